@@ -37,7 +37,9 @@
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
 #include "platform/data/connection.h"
+#include "pelisk2012/dialogs/qj_tooltip.h"
 #include "platform/system/common_dialogs.h"
+#include "platform/user/tooltip.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/msgbox.h"
 
@@ -133,7 +135,7 @@ protected:
         for (const char* s : {
                  "INSERT INTO tbl_tipos_contas (C_CODTCT, C_DESCRICAO) VALUES (1, 'Corrente'), (2, 'Poupança')",
                  "INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_INATIVO, C_CONTA_PADRAO, C_AGENCIA, C_CONTA_CARTAO) VALUES "
-                 "(1, 'Banco', 0, 1, '0001', '12345-6'), (2, 'Caixa', 0, 0, NULL, NULL)",
+                 "(1, 'Banco', 0, 1, '0001', '12345-6'), (2, 'Caixa', 0, 0, '', '')",
                  "INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO, C_INATIVO) VALUES (1, 'Ana', 1, 0), (2, 'Beto', 2, 0)",
                  "INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel'), (2, 'Salário')",
                  "INSERT INTO tbl_usuarios (C_NOME, C_LOGIN, C_SENHA) VALUES ('Ana', 'ANA', 'x'), ('Beto', 'BETO', 'y')",
@@ -176,7 +178,8 @@ protected:
     // Opens the screen `nome` as the main window does and runs `caso` on its form once it is
     // shown (a modal one inside its modal showing); false when no form of the program came.
     bool em_cada(const std::string& nome, const std::function<void(vb::Form&)>& caso) {
-        std::set<vb::Form*> antes(vb::Forms().begin(), vb::Forms().end());
+        const std::vector<vb::Form*> abertos = vb::Forms();
+        const std::set<vb::Form*> antes(abertos.begin(), abertos.end());
         bool achou = false;
         AoMostrarModal = [&](vb::Form& f) {
             f.Show();
@@ -293,7 +296,12 @@ void mostrar_outro(vb::Form& f) {
         h->Grid().Row(1);
         h->Grid_DblClick();
     } else if (auto* g = dynamic_cast<pelisk::USFlexGrid*>(f.controls().find("GridRegras"))) {
-        g->Row(1);
+        // The rules' list shows the rule of the row the keyboard moves to.
+        win::SetFocus(g->hWnd());
+        t::pump();
+        const int vk = g->Row() > 0 ? win::VK_UP : win::VK_DOWN;
+        t::key_down(vk);
+        t::key_up(vk);
     } else {
         ADD_FAILURE() << f.Name() << ": no road to another record";
     }
@@ -308,7 +316,15 @@ void abrir_um_registro(vb::Form& f) {
             g->Row(0);
             static_cast<CadastroLista&>(f).Grid_DblClick();
         }
-    if (auto* g = dynamic_cast<pelisk::USFlexGrid*>(f.controls().find("GridRegras"))) g->Row(0);
+    if (auto* g = dynamic_cast<pelisk::USFlexGrid*>(f.controls().find("GridRegras"))) {
+        win::SetFocus(g->hWnd());
+        t::pump();
+        t::key_down(win::VK_DOWN);
+        t::key_up(win::VK_DOWN);
+        t::pump();
+        EXPECT_FALSE(dynamic_cast<pelisk::USTextBoxEx&>(f.controls().Item("txtTexto")).Text().empty())
+            << "no rule was opened";
+    }
 }
 
 TEST_F(FormulariosECaminhos, EveryFormThatTakesTypingAsksByEveryRoadOut) {
@@ -407,6 +423,56 @@ TEST_F(FormulariosECaminhos, EveryFormThatTakesTypingAsksByEveryRoadOut) {
             << nome << " takes typing: open it from the main window (telas()) with the question, or say here why it "
                        "holds nothing to save";
     }
+}
+
+// Every amount box that takes no sign, in every form the main window opens, refuses a typed
+// minus with the balloon that says why, while the digits after it go in: "-50" never reads as
+// 50 without a word. A box added to a form is walked too.
+TEST_F(FormulariosECaminhos, EveryAmountBoxRefusesATypedMinusWithItsBalloon) {
+    auto recusa = [](const pelisk::USTextBoxBase& b) -> std::string {
+        const pelisk::QJ_TOOLTIP* tip = b.refusal_tip();
+        if (!tip || !tip->tip_window() || !win::tooltip_showing(tip->tip_window())) return {};
+        return win::tooltip_text(tip->tip_window());
+    };
+    auto tecla = [](int vk, const char* texto) {
+        t::key_down(vk);
+        if (texto) t::type_text(texto);
+        t::key_up(vk);
+        t::pump();
+    };
+    std::vector<std::string> caixas;
+    for (const auto& [nome, tela] : std::map<std::string, Tela>(telas().telas.begin(), telas().telas.end())) {
+        if (!tela.Mostrar) continue;
+        SCOPED_TRACE(nome);
+        em_cada(nome, [&](vb::Form& f) {
+            for (vb::Control* c : f.tab_order()) {
+                auto* valor = dynamic_cast<pelisk::USTextBoxEx*>(c);
+                if (!valor || !valor->Visible() || !valor->Enabled() || valor->AllowNegativeNumber() ||
+                    valor->FormatType() != pelisk::ENUM_FORMAT_TYPE::To_Currency)
+                    continue;
+                SCOPED_TRACE(valor->Name());
+                caixas.push_back(f.Name() + "." + valor->Name());
+                win::SetActiveWindow(f.hWnd());
+                win::SetFocus(valor->vb::Control::hWnd());
+                t::pump();
+                valor->SelStart(0);
+                valor->SelLength(static_cast<std::int32_t>(valor->Text().size()));
+                tecla(0xBD, "-");
+                EXPECT_EQ(recusa(*valor), "Este campo não aceita valores negativos.");
+                tecla('5', "5");
+                tecla('0', "0");
+                EXPECT_EQ(recusa(*valor), "Este campo não aceita valores negativos.") << "gone before it could be read";
+                EXPECT_EQ(valor->Text().find('-'), std::string::npos) << valor->Text();
+            }
+            resposta_ = vb::vbNo;
+        });
+        recomecar();
+    }
+    // The walk met the amounts of the entries, the recurring bills and the account's limit.
+    for (const char* c : {"FLanDespesasS.txtValor", "FLanReceitasS.txtValor", "FLanDespesas.txtValor",
+                          "FLanReceitas.txtValor", "FLanTransferencias.txtValor", "FLanDespesasR.txtValor",
+                          "FLanReceitasR.txtValor", "FCadContas.txtLimite"})
+        EXPECT_NE(std::find(caixas.begin(), caixas.end(), c), caixas.end()) << c;
 }
 
 }  // namespace

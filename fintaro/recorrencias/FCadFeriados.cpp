@@ -8,6 +8,7 @@
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/format.h"
 #include "platform/base/datetime.h"
 #include "platform/base/error.h"
 #include "platform/base/vbstring.h"
@@ -49,7 +50,7 @@ std::string ListaRemarcadas(const std::vector<recorrencias::Remarcada>& remarcad
     for (std::size_t i = 0; i < remarcadas.size() && i < MaisLinhas; ++i) {
         const auto& r = remarcadas[i];
         if (!texto.empty()) texto += "\r\n";
-        texto += texto_de_dia(r.de) + " → " + texto_de_dia(r.para) + "  " + r.historico + "  R$ " + TextoDeValor(r.valor);
+        texto += texto_de_dia(r.de) + " → " + texto_de_dia(r.para) + "  " + r.historico + "  R$ " + vb::Format(vb::Variant(r.valor), "#,##0.00");
     }
     if (remarcadas.size() > MaisLinhas) texto += "\r\n… e mais " + std::to_string(remarcadas.size() - MaisLinhas) + ".";
     return texto;
