@@ -318,23 +318,27 @@ void FLancamento::depois_de_salvar(bool novo) {
     }
 }
 
+bool FLancamento::pela_serie(const char* procedimento, const std::function<void()>& acao) {
+    bool recusada = false;
+    const bool feita = Rotina(perfil_.nome, procedimento, [&] {
+        try {
+            acao();
+        } catch (const vb::Error& e) {
+            // The series' own refusals, in words the person can act on.
+            if (e.number() != static_cast<std::int32_t>(vb::ErrorNumber::InvalidProcedureCall)) throw;
+            MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbExclamation);
+            recusada = true;
+        }
+        return true;
+    });
+    return feita && !recusada;
+}
+
 bool FLancamento::gravar_ocorrencia(const CabecalhoLancamento& cab, const ParcelaLancamento& parcela) {
     const std::optional<Alcance> alcance = PerguntarAlcance(AcaoNaOcorrencia::Alterar);
     if (!alcance) return false;
     std::int32_t agora = 0;
-    bool recusada = false;
-    if (!Rotina(perfil_.nome, "SalvarTbl", [&] {
-            try {
-                agora = Ocorrencias().Alterar(codigo_atual_, cab, parcela, *alcance);
-            } catch (const vb::Error& e) {
-                // The series' own refusals, in words the person can act on.
-                if (e.number() != static_cast<std::int32_t>(vb::ErrorNumber::InvalidProcedureCall)) throw;
-                MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbExclamation);
-                recusada = true;
-            }
-            return true;
-        }) ||
-        recusada)
+    if (!pela_serie("SalvarTbl", [&] { agora = Ocorrencias().Alterar(codigo_atual_, cab, parcela, *alcance); }))
         return false;
     alterado_ = true;
     if (!loaded()) return true;
@@ -407,19 +411,7 @@ void FLancamento::ExcluirTbl() {
         // One question: its scope, which says the delete cannot be undone.
         const std::optional<Alcance> alcance = PerguntarAlcance(AcaoNaOcorrencia::Excluir);
         if (!alcance) return;
-        bool recusada = false;
-        if (!Rotina(perfil_.nome, "ExcluirTbl", [&] {
-                try {
-                    Ocorrencias().Excluir(codigo_atual_, *alcance);
-                } catch (const vb::Error& e) {
-                    if (e.number() != static_cast<std::int32_t>(vb::ErrorNumber::InvalidProcedureCall)) throw;
-                    MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbExclamation);
-                    recusada = true;
-                }
-                return true;
-            }) ||
-            recusada)
-            return;
+        if (!pela_serie("ExcluirTbl", [&] { Ocorrencias().Excluir(codigo_atual_, *alcance); })) return;
         r = ResultadoExclusao::Excluido;
     } else {
         if (MsgBoxEx("<b>Atenção</b>: Esta operação não poderá ser desfeita. Confirma a exclusão da " +

@@ -5,6 +5,7 @@
 // on unload. Each form gives its profile and its own fields, checks and rows.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,6 +110,8 @@ protected:
     // saved and shows the entry as it is stored.
     bool gravar(bool ocorrencia, bool& novo);
     bool gravar_ocorrencia(const CabecalhoLancamento& cab, const ParcelaLancamento& parcela);
+    // A change through the recurring bill's series; its refusals told in a box. True when done.
+    bool pela_serie(const char* procedimento, const std::function<void()>& acao);
     void depois_de_salvar(bool novo);
     // Excluir: its confirmation (for an open due date of a recurring bill, its scope
     // question), the delete, then the neighbour of the type (or the form closes when it was

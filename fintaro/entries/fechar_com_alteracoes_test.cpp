@@ -86,6 +86,18 @@ const Caminho Caminhos[] = {
 
 pelisk::USTextBoxEx& caixa(vb::Form& f, const char* nome) { return ctl<pelisk::USTextBoxEx>(f, nome); }
 
+// A key pressed and let go, where the keyboard is; `em`: in that control first.
+void tecla(int vk) {
+    t::key_down(vk);
+    t::key_up(vk);
+    t::pump();
+}
+void tecla(int vk, vb::Control& em) {
+    win::SetFocus(em.hWnd());
+    t::pump();
+    tecla(vk);
+}
+
 // Every entry form closed by every road: `antes` runs first, then the form is shown anew and
 // `caso` is the case; a failure names the form and the road.
 void EmCadaFormularioECaminho(const std::function<void(const Formulario&, const Caminho&, FLancamento&)>& caso,
@@ -241,18 +253,10 @@ TEST_F(FecharComAlteracoes, EscVoltaUmCampoEDoPrimeiroSai) {
     FLanDespesasS& f = FLanDespesasS::Obter();
     f.Show();
     t::pump();
-    win::SetFocus(caixa(f, "txtHistorico").hWnd());
-    t::pump();
-    t::key_down(win::VK_ESCAPE);
-    t::key_up(win::VK_ESCAPE);
-    t::pump();
+    tecla(win::VK_ESCAPE, caixa(f, "txtHistorico"));
     EXPECT_TRUE(f.loaded());
     EXPECT_EQ(f.ActiveControl(), &f.controls().Item("txtDocumento"));
-    win::SetFocus(f.controls().Item("USBtn", 1).hWnd());
-    t::pump();
-    t::key_down(win::VK_ESCAPE);
-    t::key_up(win::VK_ESCAPE);
-    t::pump();
+    tecla(win::VK_ESCAPE, f.controls().Item("USBtn", 1));
     EXPECT_FALSE(f.loaded());
     EXPECT_EQ(perguntas(), 0);
 }
@@ -320,25 +324,15 @@ TEST_F(FecharComAlteracoes, EscFechaAListaAbertaAntesDoFormulario) {
     for (const char* nome : {"txtConta", "txtCategoria"}) {
         SCOPED_TRACE(nome);
         auto& lista = ctl<pelisk::USComboBox>(f, nome);
-        win::SetFocus(lista.hWnd());
-        t::pump();
-        t::key_down(win::VK_F4);
-        t::key_up(win::VK_F4);
-        t::pump();
+        tecla(win::VK_F4, lista);
         ASSERT_TRUE(lista.list() && lista.list()->Visible()) << "F4 did not open the list";
-        t::key_down(win::VK_ESCAPE);
-        t::key_up(win::VK_ESCAPE);
-        t::pump();
+        tecla(win::VK_ESCAPE);
         EXPECT_TRUE(f.loaded());
         EXPECT_FALSE(lista.list()->Visible()) << "Esc left the list open";
         EXPECT_EQ(f.ActiveControl(), &lista) << "Esc moved the focus";
     }
     // The list closed, Esc on the first field leaves the form.
-    win::SetFocus(f.controls().Item("txtConta").hWnd());
-    t::pump();
-    t::key_down(win::VK_ESCAPE);
-    t::key_up(win::VK_ESCAPE);
-    t::pump();
+    tecla(win::VK_ESCAPE, f.controls().Item("txtConta"));
     EXPECT_FALSE(f.loaded());
     EXPECT_EQ(perguntas(), 0);
 }

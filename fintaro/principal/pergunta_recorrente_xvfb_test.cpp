@@ -277,6 +277,8 @@ struct CasoJunho {
     bool seguintes;               // this and the following changed
 };
 
+void PrintTo(const CasoJunho& c, std::ostream* os) { *os << c.nome; }
+
 class PerguntaRecorrenteXvfbJunho : public PerguntaRecorrenteNaTela,
                                     public ::testing::WithParamInterface<CasoJunho> {
 protected:
@@ -376,7 +378,7 @@ TEST_P(PerguntaRecorrenteXvfbJunho, OAluguelDeJunhoAlteradoEUmaLinhaPorMes) {
     }
     EXPECT_EQ(linhas_da_base("SELECT CAST(YEAR(C_DATA) AS CHAR), CAST(MONTH(C_DATA) AS CHAR), CAST(COUNT(*) AS CHAR), "
                              "CAST(MIN(C_VALOR) AS CHAR), MIN(C_HISTORICO) FROM tbl_financeiro_comp WHERE C_CODFIN > 1 "
-                             "GROUP BY YEAR(C_DATA), MONTH(C_DATA) ORDER BY 1, 2"),
+                             "GROUP BY YEAR(C_DATA), MONTH(C_DATA) ORDER BY YEAR(C_DATA), MONTH(C_DATA)"),
               esperado);
 }
 

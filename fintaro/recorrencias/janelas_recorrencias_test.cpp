@@ -55,6 +55,22 @@ protected:
         f.Show();
         return f;
     }
+    // A monthly expense of the bank account stored as a series from `inicio` (`quantidade`
+    // times, 0: open), on 16/12/2026; its key.
+    std::int32_t serie(const char* historico, const char* valor, vencimentos::Dia inicio, int quantidade = 0) {
+        recorrencias::Recorrencia r;
+        r.conta = ContaBanco;
+        r.contato = Fornecedor;
+        r.categoria = CatAluguel;
+        r.historico = historico;
+        r.valor = *vb::currency_from_decimal_text(valor);
+        r.serie.inicio = inicio;
+        if (quantidade > 0) {
+            r.serie.fim = vencimentos::Fim::Quantidade;
+            r.serie.quantidade = quantidade;
+        }
+        return recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+    }
 };
 
 TEST_F(JanelasRecorrencias, ABoletoTypedOrPastedFillsTheAmountAndTheDueDate) {
@@ -272,16 +288,7 @@ class OcorrenciaNoFormulario : public JanelasRecorrencias {
 protected:
     void SetUp() override {
         JanelasRecorrencias::SetUp();
-        recorrencias::Recorrencia r;
-        r.conta = ContaBanco;
-        r.contato = Fornecedor;
-        r.categoria = CatAluguel;
-        r.historico = "Internet";
-        r.valor = *vb::currency_from_decimal_text("99.90");
-        r.serie.inicio = vencimentos::dia_de(2026, 12, 10);
-        r.serie.fim = vencimentos::Fim::Quantidade;
-        r.serie.quantidade = 4;
-        codrec_ = recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+        codrec_ = serie("Internet", "99.90", vencimentos::dia_de(2026, 12, 10), 4);
         avisos();
     }
     std::int32_t codfin(int numero) {
@@ -399,14 +406,7 @@ protected:
         sql("DELETE FROM tbl_recorrencias");
         sql("DELETE FROM tbl_financeiro_comp");
         sql("DELETE FROM tbl_financeiro");
-        recorrencias::Recorrencia r;
-        r.conta = ContaBanco;
-        r.contato = Fornecedor;
-        r.categoria = CatAluguel;
-        r.historico = "Aluguel";
-        r.valor = *vb::currency_from_decimal_text("1500");
-        r.serie.inicio = vencimentos::dia_de(2027, 1, 5);
-        codrec_ = recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+        codrec_ = serie("Aluguel", "1500", vencimentos::dia_de(2027, 1, 5));
     }
     std::int32_t de_junho() {
         const auto l = linhas("SELECT d.C_CODFIN FROM tbl_financeiro_comp d WHERE MONTH(d.C_DATA) = 6");
@@ -592,15 +592,7 @@ TEST_F(JanelasRecorrencias, AHolidayAddedMovesTheDueDatesOfASeriesMadeAfterIt) {
 TEST_F(JanelasRecorrencias, AHolidayChangeRefreshesTheMainListAndSaysWhichBillsMoved) {
     int refrescos = 0;
     servicos().InicializarFuncoes = [&] { ++refrescos; };
-    recorrencias::Recorrencia r;
-    r.conta = ContaBanco;
-    r.categoria = CatAluguel;
-    r.historico = "Internet";
-    r.valor = *vb::currency_from_decimal_text("99.90");
-    r.serie.inicio = vencimentos::dia_de(2027, 1, 21);
-    r.serie.fim = vencimentos::Fim::Quantidade;
-    r.serie.quantidade = 2;
-    recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+    serie("Internet", "99.90", vencimentos::dia_de(2027, 1, 21), 2);
     avisos();
 
     FCadFeriados::Mostrar();

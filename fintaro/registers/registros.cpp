@@ -53,6 +53,26 @@ void Cadastro::SalvarTbl() {
     });
 }
 
+bool Cadastro::escrever_linha(bool& novo, const std::function<bool(ado::Recordset&)>& preencher,
+                              const std::function<void()>& depois) {
+    const bool gravado = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
+        auto rs = abrir_para_salvar(novo, tx);
+        if (!rs) return false;
+        if (!preencher(*rs)) {
+            if (rs->EditMode() != ado::adEditNone) rs->CancelUpdate();
+            return false;
+        }
+        codigo_ = NumeroCampo(rs->Fields(chave_));
+        rs->Close();
+        if (depois) depois();
+        return true;
+    });
+    if (!gravado) return false;
+    alterado_ = true;
+    Lembrar();
+    return true;
+}
+
 bool Cadastro::SalvarAlteracoes() {
     com::Ref<vb::Form> manter(this);
     bool salvo = false;
@@ -300,22 +320,11 @@ bool CadastroLista::conferir_campos() {
 
 bool CadastroLista::escrever(bool& novo) {
     auto& nome = caixa("txtNome");
-    const bool gravado = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
-        auto rs = abrir_para_salvar(novo, tx);
-        if (!rs) return false;
-        if (!texto_coluna(*rs, "C_DESCRICAO", nome.TextTrim(), nome)) {
-            rs->CancelUpdate();
-            return false;
-        }
-        rs->Update();
-        codigo_ = NumeroCampo(rs->Fields(chave_));
-        rs->Close();
+    return escrever_linha(novo, [&](ado::Recordset& rs) {
+        if (!texto_coluna(rs, "C_DESCRICAO", nome.TextTrim(), nome)) return false;
+        rs.Update();
         return true;
     });
-    if (!gravado) return false;
-    alterado_ = true;
-    Lembrar();
-    return true;
 }
 
 void CadastroLista::depois_de_salvar(bool novo) {
@@ -497,22 +506,8 @@ bool CadastroRegistro::conferir_campos() {
 }
 
 bool CadastroRegistro::escrever(bool& novo) {
-    const bool gravado = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
-        auto rs = abrir_para_salvar(novo, tx);
-        if (!rs) return false;
-        if (!gravar(*rs) || !enviar(*rs)) {
-            if (rs->EditMode() != ado::adEditNone) rs->CancelUpdate();
-            return false;
-        }
-        codigo_ = NumeroCampo(rs->Fields(chave_));
-        rs->Close();
-        depois_de_gravar();
-        return true;
-    });
-    if (!gravado) return false;
-    alterado_ = true;
-    Lembrar();
-    return true;
+    return escrever_linha(
+        novo, [&](ado::Recordset& rs) { return gravar(rs) && enviar(rs); }, [this] { depois_de_gravar(); });
 }
 
 void CadastroRegistro::depois_de_salvar(bool novo) {

@@ -55,6 +55,12 @@ protected:
     virtual bool escrever(bool& novo) = 0;
     // What the register does after Salvar saved.
     virtual void depois_de_salvar(bool novo) = 0;
+    // The row of Codigo written through a lost link: opened for the save (a new row added for a
+    // new record), `preencher` assigns and sends its columns (false: refused, nothing saved),
+    // `depois` runs in the same transaction once it is sent. True when saved (`novo`: a row
+    // was added); the form then remembers its fields as saved.
+    bool escrever_linha(bool& novo, const std::function<bool(ado::Recordset&)>& preencher,
+                        const std::function<void()>& depois = {});
     // How a row stands against the row as the form read it.
     enum class Situacao { Igual, Alterada, Excluida };
     // The row of `chave` read again with a lock, which the caller's transaction holds until it

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pelisk2012/dialogs/frmMsg.h"
+#include "pelisk2012/dialogs/msgbox_testing.h"
 #include "pelisk2012/dialogs/qj_msgbox.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/display/display.h"
@@ -221,24 +222,8 @@ TEST_F(BoxesFrontXvfb, WhileAnotherProgramHasTheKeyboard) {
 // never reach the field of the window the box was over, which has the keyboard again after it
 // (the desktop sends a typed letter as the key and then its character).
 TEST_F(BoxesFrontXvfb, AnAnswerKeyNeverReachesTheFieldBehindTheBox) {
-    static const char* field_form = R"(PeliskForm 1
-Begin Form Campo
-    Caption = "Campo"
-    ClientWidth = 6000
-    ClientHeight = 1500
-    BorderStyle = 0
-    BackColor = &HFFFFFF
-    Begin TextBox txtNome
-        Left = 300
-        Top = 300
-        Width = 4500
-        Height = 330
-        TabIndex = 0
-    End
-End
-)";
     auto form = com::make_ref<vb::Form>();
-    form->form_text("Campo", field_form);
+    form->form_text("Campo", msgbox_testing::form_with_a_field());
     form->Move(40 * 15, 40 * 15);
     form->Show();
     ASSERT_TRUE(t::wait_shown(form->hWnd(), 30000));

@@ -365,22 +365,8 @@ TEST_F(MsgBox, NamedButtonsAnswerAsTheSetsButtonsAndFitTheirNames) {
 // closes it, and its character must go with it: never into the field of the form the box was
 // over, which has the keyboard again by then ("c" for Cancelar typed into the text box).
 TEST_F(MsgBox, AnAnswerKeyNeverReachesTheFieldBehindTheBox) {
-    static const char* form_text = R"(PeliskForm 1
-Begin Form FCampo
-    Caption = "Campo"
-    ClientWidth = 4500
-    ClientHeight = 1500
-    Begin TextBox txtNome
-        Left = 150
-        Top = 150
-        Width = 3000
-        Height = 330
-        TabIndex = 0
-    End
-End
-)";
     auto form = com::make_ref<vb::Form>();
-    form->form_text("FCampo", form_text);
+    form->form_text("Campo", msgbox_testing::form_with_a_field());
     form->Show();
     auto& campo = dynamic_cast<vb::TextBox&>(form->controls().Item("txtNome"));
     struct Caso {
