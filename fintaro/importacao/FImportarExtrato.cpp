@@ -196,6 +196,10 @@ void FImportarExtrato::Form_Load() {
     limpar_conciliacao();
     caber_na_tela();
     if (auto* frame = achar<pelisk::USForm>(*this, "Formulario")) frame->CenterOnScreenEx();
+    // The person's choices are the grid's lines; the fields under it show the line selected,
+    // and a file, account or statement chosen reads the review again.
+    for (const auto& c : controls().items())
+        if (c.get() != grid_) ForaDoRegistro(c->display_name());
 }
 
 void FImportarExtrato::caber_na_tela() {
@@ -367,6 +371,8 @@ void FImportarExtrato::rever() {
         propostas_ = revisao_.linhas;
     }
     preencher_grade();
+    // The review as read holds nothing of the person's yet.
+    Lembrar();
     if (!extratos_.empty() && conta() <= 0)
         BalaoAtencao(*txtConta, "Escolha a conta em que o extrato será importado.", 3);
 }
@@ -575,7 +581,9 @@ void FImportarExtrato::atualizar_depois_de_gravar() {
     if (servicos().InicializarFuncoes) servicos().InicializarFuncoes();
 }
 
-bool FImportarExtrato::TemAlteracoes() const { return linhas_a_gravar(revisao_) > 0; }
+bool FImportarExtrato::TemAlteracoes() const {
+    return linhas_a_gravar(revisao_) > 0 && FormularioEditavel::TemAlteracoes();
+}
 
 bool FImportarExtrato::SalvarAlteracoes() { return conferir() > 0 && gravar(); }
 

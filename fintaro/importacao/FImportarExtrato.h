@@ -64,7 +64,7 @@ public:
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
     void Form_Unload(int& Cancel) override;
     void Form_Resize() override;
-    // A statement read whose reviewed lines are not imported yet is typing not saved.
+    // The person's choices in the review of a statement whose lines are not imported yet.
     bool TemAlteracoes() const override;
     // The import of the reviewed lines, without its confirmation and its closing message.
     bool SalvarAlteracoes() override;

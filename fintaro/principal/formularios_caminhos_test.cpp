@@ -200,9 +200,20 @@ protected:
         return false;
     }
 
-    // The form holding something not saved: a statement read for the import; typing elsewhere.
+    // The form holding something not saved: in the import, a statement read and the category of
+    // its line chosen in the review; typing elsewhere.
     bool preparar(vb::Form& f) {
-        if (auto* imp = dynamic_cast<FImportarExtrato*>(&f)) return imp->AbrirArquivo(extrato_);
+        if (auto* imp = dynamic_cast<FImportarExtrato*>(&f)) {
+            if (!imp->AbrirArquivo(extrato_)) return false;
+            dynamic_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato")).Row(0);
+            auto& categoria = dynamic_cast<pelisk::USComboBox&>(f.controls().Item("txtCategoria"));
+            for (std::int32_t i = 0; i < categoria.ListCount(); ++i)
+                if (i != categoria.ListIndex() && categoria.ItemData(i) > 0) {
+                    categoria.ListIndex(i);
+                    return true;
+                }
+            return false;
+        }
         return digitar(f);
     }
 
