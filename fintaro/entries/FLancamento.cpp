@@ -309,7 +309,7 @@ void FLancamento::depois_de_salvar(bool novo) {
     if (exibir_formulario_) {
         Unload();
     } else if (novo) {
-        if (MsgBoxSimples(std::string("Alterações efetuadas com sucesso. Você deseja cadastrar uma nova ") + perfil_.palavra +
+        if (MsgBoxSimples(std::string(PerguntaCadastrarNova) + perfil_.palavra +
                               "?",
                           vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
             LimparCampos();

@@ -33,6 +33,10 @@ class PassosDeCarga;
 // Registers the control classes the entry screens' form files use beyond the program's.
 void RegistrarControlesLancamentos();
 
+// What a new entry's save asks before the form clears for the next one; the entry's word
+// ("despesa") and "?" follow.
+inline constexpr const char* PerguntaCadastrarNova = "Alterações efetuadas com sucesso. Você deseja cadastrar uma nova ";
+
 class FLancamento : public ComAlteracoes<vb::Form> {
 public:
     struct Perfil {
