@@ -189,9 +189,9 @@ bool FCadFeriados::gravar(const vencimentos::Feriado& f) {
         // A lost link is asked about and the save made again (or found committed); the typed
         // fields stay as they are meanwhile.
         const std::int32_t codigo = codigo_;
-        auto feita = GravarComReconexao(Name(), "SalvarTbl",
-                                        [&] { chave = recorrencias::GravarFeriado(codigo, f, &remarcadas); });
-        if (feita) chave = static_cast<std::int32_t>(std::stol(*feita));
+        chave = GravarComReconexao<std::int32_t>(Name(), "SalvarTbl", [&] {
+                    return recorrencias::GravarFeriado(codigo, f, &remarcadas);
+                }).valor();
     } catch (const vb::Error& e) {
         if (e.number() == static_cast<std::int32_t>(vb::ErrorNumber::InvalidProcedureCall)) {
             BalaoAtencao(caixa("txtData"), e.description(), 3);
@@ -251,11 +251,11 @@ void FCadFeriados::ExcluirTbl() {
                  vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
         return;
     const std::int32_t codigo = codigo_;
-    bool excluido = false;
     std::vector<recorrencias::Remarcada> remarcadas;
-    auto feita = GravarComReconexao(
-        Name(), "ExcluirTbl", [&] { excluido = recorrencias::ExcluirFeriado(codigo, &remarcadas); }, Pendente::Acao);
-    if (feita) excluido = *feita == "1";
+    const bool excluido =
+        GravarComReconexao<bool>(
+            Name(), "ExcluirTbl", [&] { return recorrencias::ExcluirFeriado(codigo, &remarcadas); }, Pendente::Acao)
+            .valor();
     if (!excluido) MsgBoxEx(recorrencias::MsgFeriadoExcluido, vb::vbExclamation);
     com::Ref<vb::Form> manter(this);
     CarregarGrid();

@@ -29,16 +29,18 @@ bool em_aberto(std::int32_t codfin, AcaoNaOcorrencia acao, bool paga_agora) {
     const bool excluir = acao == AcaoNaOcorrencia::Excluir;
     // Every save and delete of an entry looks here first: a link already lost is asked about
     // here, as the save's own road would, instead of ending the program on this look.
-    GravarComReconexao(
+    GravarComReconexao<Nada>(
         Objeto, excluir ? "ExcluirTbl" : "SalvarTbl",
         [&] {
             aberta = false;
-            if (paga_agora || !recorrencias::OcorrenciaDoLancamento(codfin)) return;
+            if (paga_agora || !recorrencias::OcorrenciaDoLancamento(codfin)) return Nada{};
             // A paid due date belongs to the books: it is an entry like any other.
             auto rs = Executar("Select C_CONCLUIDO From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codfin)});
             aberta = !rs->EOF_() && CampoInteiro(*rs, "C_CONCLUIDO") == 0;
+            return Nada{};
         },
-        excluir ? Pendente::Acao : Pendente::Digitado);
+        excluir ? Pendente::Acao : Pendente::Digitado)
+        .exigir();
     return aberta;
 }
 
@@ -46,15 +48,16 @@ std::int32_t alterar(std::int32_t codfin, const CabecalhoLancamento& cab, const 
     std::optional<recorrencias::Ocorrencia> oc;
     std::optional<recorrencias::Recorrencia> serie;
     recorrencias::Dia armazenada = 0;
-    GravarComReconexao(Objeto, "SalvarTbl", [&] {
+    GravarComReconexao<Nada>(Objeto, "SalvarTbl", [&] {
         serie.reset();
         oc = recorrencias::OcorrenciaDoLancamento(codfin);
-        if (!oc) return;
+        if (!oc) return Nada{};
         auto rs = Executar("Select C_DATA From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codfin)});
-        if (rs->EOF_()) return;
+        if (rs->EOF_()) return Nada{};
         armazenada = static_cast<recorrencias::Dia>(rs->Fields("C_DATA").Value().to_date().serial);
         serie = recorrencias::LerRecorrencia(oc->recorrencia);
-    });
+        return Nada{};
+    }).exigir();
     if (!oc || !serie) vb::raise(vb::ErrorNumber::InvalidProcedureCall, "Este lançamento foi excluído por outro usuário.", Objeto);
     const recorrencias::Alcance alcance = da_pergunta(a);
     recorrencias::Recorrencia novos = *serie;

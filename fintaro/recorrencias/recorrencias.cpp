@@ -331,6 +331,7 @@ Ocorrencia ocorrencia_ou_recusa(std::int32_t codfin) {
 // and the making goes on, each occurrence made once by its name's key. When the server is not
 // back, what is missing is made at the next start or at midnight.
 void gerar_depois_de_gravar(const Recorrencia& r, Dia hoje) {
+    LeituraSilenciosa silencio;
     std::int64_t ligacao = 0;
     try {
         auto rs = ConexaoDb->Execute("SELECT CONNECTION_ID()");
@@ -341,7 +342,7 @@ void gerar_depois_de_gravar(const Recorrencia& r, Dia hoje) {
         if (!ErroDeConexao(e)) throw;
     }
     try {
-        if (!(ReconectarDb ? ReconectarDb() : ConectarDb(false))) return;
+        if (!Reconectar()) return;
         // A link cut on this side only is still on the server, maybe in the middle of an
         // occurrence's transaction, whose name's key would hold the new link waiting: ended,
         // that occurrence is either stored or free to be made.
@@ -393,7 +394,7 @@ std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f, s
     const Calendario antes = CalendarioAtual();
     if (codigo > 0 && Executar("Select C_CODFER From tbl_feriados Where C_CODFER=? For Update", {vb::Variant(codigo)})->EOF_()) {
         // Deleted on another PC since the list showed it: nothing to change.
-        MarcarGravacao("0");
+        MarcarResultado<std::int32_t>(0);
         t.confirmar();
         return 0;
     }
@@ -421,7 +422,7 @@ std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f, s
         throw;
     }
     redatar(series, antes, CalendarioAtual(), remarcadas);
-    MarcarGravacao(std::to_string(chave));
+    MarcarResultado(chave);
     t.confirmar();
     return chave;
 }
@@ -434,7 +435,7 @@ bool ExcluirFeriado(std::int32_t codigo, std::vector<Remarcada>* remarcadas) {
     std::int64_t n = 0;
     Executar("Delete From tbl_feriados Where C_CODFER=?", {vb::Variant(codigo)}, &n);
     if (n > 0) redatar(series, antes, CalendarioAtual(), remarcadas);
-    MarcarGravacao(n > 0 ? "1" : "0");
+    MarcarResultado(n > 0);
     t.confirmar();
     return n > 0;
 }
@@ -449,13 +450,13 @@ std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto) 
     validar(r);
     // The series and its mark in one transaction: a commit whose answer was lost is found by
     // its mark and not made a second time.
-    auto feita = GravarComReconexao(objeto, "SalvarTbl", [&] {
-        TransacaoDb t;
-        r.codigo = inserir_serie(r);
-        MarcarGravacao(std::to_string(r.codigo));
-        t.confirmar();
-    });
-    if (feita) r.codigo = static_cast<std::int32_t>(std::stol(*feita));
+    r.codigo = GravarComReconexao<std::int32_t>(objeto, "SalvarTbl", [&] {
+                   TransacaoDb t;
+                   const std::int32_t codigo = inserir_serie(r);
+                   MarcarResultado(codigo);
+                   t.confirmar();
+                   return codigo;
+               }).valor();
     gerar_depois_de_gravar(r, hoje);
     return r.codigo;
 }
@@ -506,7 +507,7 @@ std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Al
                                std::string_view objeto) {
     if (alcance == Alcance::SoEsta) {
         if (novos.valor.scaled <= 0) recusar("Informe o valor da recorrência.");
-        GravarComReconexao(objeto, "SalvarTbl", [&] {
+        GravarComReconexao<Nada>(objeto, "SalvarTbl", [&] {
             ocorrencia_ou_recusa(codfin);
             TransacaoDb t;
             auto rs = Executar("Select C_CONCLUIDO From tbl_financeiro_comp Where C_CODFIN=? For Update", {vb::Variant(codfin)});
@@ -519,9 +520,10 @@ std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Al
             Executar("Update tbl_financeiro_comp Set C_DATA=?, C_NUMERO_DOCUMENTO=?, C_HISTORICO=?, C_VALOR=? Where C_CODFIN=?",
                      {data(novos.serie.inicio), vb::Variant(novos.documento), vb::Variant(novos.historico),
                       vb::Variant(novos.valor), vb::Variant(codfin)});
-            MarcarGravacao("1");
+            MarcarResultado(Nada{});
             t.confirmar();
-        });
+            return Nada{};
+        }).exigir();
         return codfin;
     }
     validar(novos);
@@ -529,7 +531,7 @@ std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Al
     // The split and the new series with its mark in one transaction: a commit whose answer was
     // lost is found by its mark (the new series' key) and not repeated, which would find the
     // entry gone and the person refused.
-    auto feita = GravarComReconexao(objeto, "SalvarTbl", [&] {
+    nova.codigo = GravarComReconexao<std::int32_t>(objeto, "SalvarTbl", [&] {
         const Ocorrencia oc = ocorrencia_ou_recusa(codfin);
         TransacaoDb t;
         Recorrencia antiga = serie_travada(oc.recorrencia);
@@ -551,10 +553,10 @@ std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Al
             Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",
                      {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(o.numero))});
         }
-        MarcarGravacao(std::to_string(nova.codigo));
+        MarcarResultado(nova.codigo);
         t.confirmar();
-    });
-    if (feita) nova.codigo = static_cast<std::int32_t>(std::stol(*feita));
+        return nova.codigo;
+    }).valor();
     gerar_depois_de_gravar(nova, hoje);
     try {
         auto primeira = Executar("Select C_CODFIN From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=1",
@@ -571,7 +573,7 @@ std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Al
 void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view objeto) {
     // With its mark: a commit whose answer was lost is not repeated, which would find the
     // entry no occurrence any more and refuse the person.
-    GravarComReconexao(
+    GravarComReconexao<Nada>(
         objeto, "ExcluirTbl",
         [&] {
             const Ocorrencia oc = ocorrencia_ou_recusa(codfin);
@@ -581,9 +583,9 @@ void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view ob
                 // Its name stays, without an entry, so that it is not made again.
                 Executar("Update tbl_recorrencias_ocorrencias Set C_CODFIN=NULL Where C_CODREC=? And C_NUMERO=?",
                          {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(oc.numero))});
-                MarcarGravacao("1");
+                MarcarResultado(Nada{});
                 t.confirmar();
-                return;
+                return Nada{};
             }
             Recorrencia serie = serie_travada(oc.recorrencia);
             serie.serie = vencimentos::parte_anterior(serie.serie, oc.numero);
@@ -594,10 +596,12 @@ void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view ob
                 Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",
                          {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(o.numero))});
             }
-            MarcarGravacao("1");
+            MarcarResultado(Nada{});
             t.confirmar();
+            return Nada{};
         },
-        Pendente::Acao);
+        Pendente::Acao)
+        .exigir();
 }
 
 AVencer ContasAVencer(Dia hoje) {
