@@ -231,9 +231,38 @@ TEST_F(ImportacaoXvfb, TheReviewByKeyboardAndMouseFromTheMenuToTheUndo) {
     t::settle(300);
     foto("importacao_4_desfeita.png");
 
-    // Alt+F4 closes it (the window manager's, or the program's own without one).
+    // A line's action changed again by the keyboard, then Alt+F4 (the window manager's, or the
+    // program's own without one): the question on the real box; the letter of Cancelar keeps
+    // the review as changed, the letter of Não lets it go with nothing stored.
+    ASSERT_TRUE(teclado_em(acao));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.TemAlteracoes(); })) << "Down in the action's list changed nothing";
+    const std::string gravado = importacao::testing::saldos(*ConexaoDb);
+    vb::set_msgbox_hook({});
+    std::vector<std::string> caixas;
+    pelisk::frmMsg::set_shown_hook([&](pelisk::frmMsg& caixa) { caixas.push_back(caixa.plain_label().Caption()); });
+    const std::vector<std::string> teclas = {"c", "n"};
+    std::size_t respondidas = 0;
+    struct Parar {
+        win::UINT_PTR id;
+        ~Parar() {
+            win::KillTimer(win::HWND{}, id);
+            pelisk::frmMsg::set_shown_hook({});
+        }
+    } parar{win::SetTimer(win::HWND{}, 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        if (respondidas >= caixas.size() || respondidas >= teclas.size()) return;
+        if (respondidas == 0) foto("importacao_4b_pergunta.png");
+        t::xdo("key " + teclas[respondidas++]);
+    })};
     t::x_keys("alt+F4");
-    EXPECT_TRUE(until([] { return !aberto("FImportarExtrato"); }));
+    ASSERT_TRUE(t::pump_until([&] { return respondidas == 1; }, 20000)) << "no question came";
+    t::settle(500);
+    EXPECT_TRUE(aberto("FImportarExtrato")) << "Cancelar let the review go";
+    EXPECT_TRUE(f.TemAlteracoes()) << "Cancelar dropped the change";
+    t::x_keys("alt+F4");
+    EXPECT_TRUE(t::pump_until([] { return !aberto("FImportarExtrato"); }, 20000));
+    EXPECT_EQ(caixas, (std::vector<std::string>{PerguntaSalvarAlteracoes, PerguntaSalvarAlteracoes}));
+    EXPECT_EQ(importacao::testing::saldos(*ConexaoDb), gravado);
 }
 
 // A statement dropped from the desktop on the main window's list opens the import with it.
