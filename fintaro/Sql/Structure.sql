@@ -291,6 +291,20 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_layouts (
   PRIMARY KEY (C_CODCTA, C_LAYOUT)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- The budget: the amount planned for a category in a month (C_ANO, C_MES 1 to 12), of what it
+-- is to receive (C_TIPO 0) or to spend (C_TIPO 1). C_ACUMULAR 1: what is left of that month, or
+-- overspent, carries into the next month's available amount. One row per kind, category and
+-- month, so that two computers typing the same cell at once never make it twice.
+CREATE TABLE IF NOT EXISTS tbl_orcamento (
+  C_TIPO INT NOT NULL DEFAULT 1,
+  C_CODCAT INT NOT NULL,
+  C_ANO INT NOT NULL,
+  C_MES INT NOT NULL,
+  C_VALOR DECIMAL(14,2) NOT NULL DEFAULT 0,
+  C_ACUMULAR TINYINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (C_TIPO, C_CODCAT, C_ANO, C_MES)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
 -- Balance of an account: paid income - paid expenses - paid transfers out + paid transfers in;
 -- the total adds the credit limit.
 --

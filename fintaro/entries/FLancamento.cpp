@@ -348,6 +348,8 @@ bool FLancamento::salvar(bool ao_fechar) {
     alterado_ = true;
     if (loaded()) alteracoes_.lembrar(*this);
     if (ao_fechar) return true;
+    if (!exibir_formulario_ && loaded() && AoGravarLancamento)
+        Rotina(perfil_.nome, "SalvarTbl", [&] { AoGravarLancamento(*this, cab, parcelas); });
     if (exibir_formulario_) {
         Unload();
     } else if (novo) {
