@@ -142,8 +142,13 @@ void FOrcamento::ligar_eventos() {
     pelisk::USFlexGrid& g = *grid_plano_;
     conexoes_.emplace_back(g.AfterEdit.connect([this](std::int32_t linha, std::int32_t coluna, std::string& texto,
                                                       bool& cancelar) { depois_de_editar(linha, coluna, texto, cancelar); }));
+    // A cell left as it was (Esc) takes the balloon of what was refused in it with it.
+    conexoes_.emplace_back(g.KeyDown.connect([](std::int16_t& KeyCode, std::int16_t&) {
+        if (KeyCode == win::VK_ESCAPE) FecharBalao();
+    }));
     // The lower part follows the plan's cell: its month, and its category in the year's chart.
     conexoes_.emplace_back(g.RowColChanged.connect([this] {
+        FecharBalao();
         if (mudando_ || !grid_plano_) return;
         const std::int32_t coluna = grid_plano_->Col();
         if (coluna >= 1 && coluna <= 12 && coluna != mes_) {
@@ -341,7 +346,10 @@ void FOrcamento::depois_de_editar(std::int32_t linha, std::int32_t coluna, std::
         // The cell stays open with what was typed, and the balloon says why: never another
         // amount than the one typed.
         cancelar = true;
-        BalaoAtencao(*grid_plano_, motivo.empty() ? "Informe o valor como 1.234,56." : motivo, 3);
+        // Over the cell being typed, which keeps the keyboard.
+        vb::Control* celula = grid_plano_->editor();
+        BalaoAtencao(celula ? *celula : static_cast<vb::Control&>(*grid_plano_),
+                     motivo.empty() ? "Informe o valor como 1.234,56." : motivo, 3);
         return;
     }
     l.meses[static_cast<std::size_t>(coluna - 1)] = *lido.value;

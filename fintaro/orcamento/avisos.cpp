@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fintaro/orcamento/previsao.h"
 #include "platform/base/format.h"
 #include "platform/base/variant.h"
 
@@ -38,6 +39,25 @@ std::string TextoDosAvisos(const Figuras& f) {
         if (i) s += ", ";
         s += l.nome + " " + (l.uso ? TextoDoUso(*l.uso) : std::string("sem saldo"));
         if (l.nivel == Nivel::Estourado) s += " (estourado)";
+    }
+    return s;
+}
+
+std::string TextoDoOrcamento(const Figuras& f, const Previsao& p) {
+    bool orcado = false;
+    for (Tipo t : {Tipo::Receita, Tipo::Despesa})
+        for (const Linha& l : f.linhas(t)) orcado = orcado || l.orcado();
+    if (!orcado) return {};
+    std::string s = "<b>Orçamento de " + NomeDoMes(f.mes.mes) + ":</b> livre para gastar ";
+    s += p.livre.scaled < 0 ? "<c=128,0,0>" + valor(p.livre) + "</c>" : valor(p.livre);
+    const std::vector<const Linha*> avisos = Avisos(f);
+    for (std::size_t i = 0; i < avisos.size(); ++i) {
+        const Linha& l = *avisos[i];
+        s += i ? ", " : " | ";
+        const bool estourado = l.nivel == Nivel::Estourado;
+        s += estourado ? "<c=128,0,0>" : "<c=176,96,0>";
+        s += l.nome + " " + (l.uso ? TextoDoUso(*l.uso) : std::string("sem saldo")) + (estourado ? " (estourado)" : "");
+        s += "</c>";
     }
     return s;
 }

@@ -19,6 +19,13 @@ std::vector<const Linha*> Avisos(const Figuras& f);
 // 85 %"; empty when there is none.
 std::string TextoDosAvisos(const Figuras& f);
 
+// The main window's line of the month's budget, with the label's mark-up: "<b>Orçamento de
+// março:</b> livre para gastar 2.427,15 | Mercado 109,0 % (estourado), Aluguel 100,0 %", those
+// past it in dark red, those near its end in dark orange; empty while the month has no budget.
+// `p` is the month's forecast (PrevisaoDoMes).
+struct Previsao;
+std::string TextoDoOrcamento(const Figuras& f, const Previsao& p);
+
 // The share used as the window writes it: "85,3 %" (one decimal, the regional comma).
 std::string TextoDoUso(double uso);
 

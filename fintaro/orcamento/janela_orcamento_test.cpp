@@ -172,9 +172,11 @@ TEST_F(JanelaOrcamento, AYearOfAHouseholdsBudgetTypedByKeyboardAndFilledByTheThr
     digitar("12.5");
     tecla(win::VK_RETURN, "\r");
     EXPECT_TRUE(g.EditPending());
-    EXPECT_EQ(UltimoBalao().controle, "GridPlano");
+    EXPECT_EQ(UltimoBalao().controle, "txtEdit");
+    EXPECT_TRUE(UltimoBalao().visivel);
     tecla(win::VK_ESCAPE, "\x1b");
     EXPECT_FALSE(g.EditPending());
+    EXPECT_FALSE(UltimoBalao().visivel);
     EXPECT_EQ(g.CellText(5, 9), "200,00");
 
     EXPECT_TRUE(f.Alterado());

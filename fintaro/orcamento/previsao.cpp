@@ -57,12 +57,14 @@ DespesasDoMes LerDespesasDoMes(Mes m, const std::vector<std::int32_t>& cartoes) 
     return r;
 }
 
-Previsao PrevisaoDoMes(Mes m) {
+Previsao PrevisaoDoMes(const Figuras& f) {
     const CartoesDaPrevisao& c = CartoesNaPrevisao();
     const std::vector<std::int32_t> cartoes = c.contas ? c.contas() : std::vector<std::int32_t>{};
-    const vb::Currency faturas = c.faturas_a_pagar ? c.faturas_a_pagar(m) : vb::Currency{};
-    return CalcularPrevisao(FigurasDoMes(m), LerDespesasDoMes(m, cartoes), faturas);
+    const vb::Currency faturas = c.faturas_a_pagar ? c.faturas_a_pagar(f.mes) : vb::Currency{};
+    return CalcularPrevisao(f, LerDespesasDoMes(f.mes, cartoes), faturas);
 }
+
+Previsao PrevisaoDoMes(Mes m) { return PrevisaoDoMes(FigurasDoMes(m)); }
 
 std::string TextoDaPrevisao(const Previsao& p) {
     return "Previsão de " + NomeDoMes(p.mes.mes) + ": livre para gastar " + valor(p.livre);

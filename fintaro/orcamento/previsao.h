@@ -39,8 +39,9 @@ struct DespesasDoMes {
 Previsao CalcularPrevisao(const Figuras& f, const DespesasDoMes& despesas, vb::Currency faturas);
 // The sums read: one statement over the month's rows.
 DespesasDoMes LerDespesasDoMes(Mes m, const std::vector<std::int32_t>& cartoes);
-// All of it read now.
+// All of it read now; from the month's figures (FigurasDoMes), the rest read now.
 Previsao PrevisaoDoMes(Mes m);
+Previsao PrevisaoDoMes(const Figuras& f);
 
 // The cards as the forecast sees them, set by the cards' module: the accounts that are cards
 // (their purchases are paid by the invoice) and what is still to pay of the invoices due in a
