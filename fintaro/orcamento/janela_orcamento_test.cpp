@@ -34,6 +34,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace t = win::testing;
 using testing::reais;
+using testing::CatFreelance;
+using testing::CatLazer;
+using testing::CatMercado;
+using testing::CatTransporte;
+using testing::ContaCartao;
 using Linhas = std::vector<std::vector<std::string>>;
 
 class JanelaOrcamento : public testing::OrcamentoTest {

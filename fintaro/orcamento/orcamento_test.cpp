@@ -22,6 +22,11 @@ namespace fintaro::orcamento {
 namespace {
 
 using testing::reais;
+using testing::CatFreelance;
+using testing::CatLazer;
+using testing::CatMercado;
+using testing::CatTransporte;
+using testing::ContaCartao;
 
 std::string texto(vb::Currency c) { return vb::currency_decimal_text(c); }
 

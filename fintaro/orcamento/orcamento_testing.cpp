@@ -6,6 +6,11 @@
 
 namespace fintaro::orcamento::testing {
 
+namespace {
+// The entries' fixture's accounts and categories.
+constexpr std::int32_t ContaBanco = 1, ContaCaixa = 2, ContaPoupanca = 4, CatAluguel = 1, CatSalario = 2;
+}  // namespace
+
 vb::Currency reais(const char* decimal) { return *vb::currency_from_decimal_text(decimal); }
 
 void OrcamentoTest::SetUp() {
@@ -18,13 +23,13 @@ void OrcamentoTest::TearDown() {
     LancamentosTest::TearDown();
 }
 
-std::int32_t OrcamentoTest::lancar(int tipo, std::int32_t conta, std::int32_t categoria,
+std::int32_t Lancar(int tipo, std::int32_t conta, std::int32_t categoria,
                                    const std::vector<Parcela>& parcelas, std::int32_t destino) {
     std::int64_t codigo = 0;
     Executar("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) "
              "VALUES (?, ?, ?, ?, ?, ?)",
              {vb::Variant(tipo), vb::Variant(conta), destino ? vb::Variant(destino) : vb::Variant::null(),
-              tipo == 2 ? vb::Variant::null() : vb::Variant(tipo == 0 ? Cliente : Fornecedor),
+              tipo == 2 ? vb::Variant::null() : vb::Variant(tipo == 0 ? 1 : 2),
               categoria ? vb::Variant(categoria) : vb::Variant::null(), vb::Variant(parcelas.size() > 1 ? 1 : 0)},
              nullptr, &codigo);
     for (const Parcela& p : parcelas)
@@ -35,7 +40,7 @@ std::int32_t OrcamentoTest::lancar(int tipo, std::int32_t conta, std::int32_t ca
     return static_cast<std::int32_t>(codigo);
 }
 
-void OrcamentoTest::orcar(Tipo t, std::int32_t categoria, Mes m, const char* valor, bool acumular) {
+void Orcar(Tipo t, std::int32_t categoria, Mes m, const char* valor, bool acumular) {
     Celula c{Chave{t, categoria}, m, std::nullopt, Previsto{reais(valor), acumular}};
     auto lido = Executar("SELECT C_VALOR, C_ACUMULAR FROM tbl_orcamento WHERE C_TIPO=? AND C_CODCAT=? AND C_ANO=? AND "
                          "C_MES=?",
@@ -45,8 +50,8 @@ void OrcamentoTest::orcar(Tipo t, std::int32_t categoria, Mes m, const char* val
     ASSERT_TRUE(Gravar({c}, "OrcamentoTest").empty());
 }
 
-void OrcamentoTest::orcar_ano(Tipo t, std::int32_t categoria, int ano, const char* valor, bool acumular) {
-    for (int m = 1; m <= 12; ++m) orcar(t, categoria, Mes{ano, m}, valor, acumular);
+void OrcarAno(Tipo t, std::int32_t categoria, int ano, const char* valor, bool acumular) {
+    for (int m = 1; m <= 12; ++m) Orcar(t, categoria, Mes{ano, m}, valor, acumular);
 }
 
 // A household's 2027 (and December 2026), "today" in March 2027:
@@ -64,42 +69,42 @@ void OrcamentoTest::orcar_ano(Tipo t, std::int32_t categoria, int ano, const cha
 // Budget: Aluguel 1.500,00, Mercado 800,00 (carried over), Transporte 200,00, Lazer 300,00
 // (carried over) every month of 2027, Mercado 600,00 (carried over) in December 2026; Salário
 // 5.000,00 every month.
-void OrcamentoTest::casa(bool com_orcamento) {
-    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_INATIVO, C_CONTA_PADRAO, C_LIMITE) VALUES (5, 'Cartão Visa', 0, 0, "
+void Casa(bool com_orcamento) {
+    Executar("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_INATIVO, C_CONTA_PADRAO, C_LIMITE) VALUES (5, 'Cartão Visa', 0, 0, "
         "5000)");
-    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (3, 'Mercado'), (4, 'Transporte'), (5, 'Lazer'), "
+    Executar("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (3, 'Mercado'), (4, 'Transporte'), (5, 'Lazer'), "
         "(7, 'Freelance')");
     for (int m = 1; m <= 12; ++m) {
         const std::string mm = (m < 10 ? "0" : "") + std::to_string(m);
         const std::string salario = "2027-" + mm + "-05", aluguel = "2027-" + mm + "-10";
-        lancar(0, ContaBanco, CatSalario, {{salario.c_str(), "5000.00", m <= 3}});
-        lancar(1, ContaBanco, CatAluguel, {{aluguel.c_str(), "1500.00", m <= 3}});
+        Lancar(0, ContaBanco, CatSalario, {{salario.c_str(), "5000.00", m <= 3}});
+        Lancar(1, ContaBanco, CatAluguel, {{aluguel.c_str(), "1500.00", m <= 3}});
     }
-    lancar(0, ContaBanco, CatFreelance, {{"2027-03-15", "800.00", false}});
-    lancar(0, ContaBanco, CatFreelance, {{"2027-09-10", "1200.00", false}});
-    lancar(1, ContaBanco, CatMercado, {{"2026-12-15", "700.00"}});
-    lancar(1, ContaBanco, CatMercado, {{"2027-01-08", "350.25"}});
-    lancar(1, ContaCartao, CatMercado, {{"2027-01-20", "412.80"}});
-    lancar(1, ContaCartao, CatMercado, {{"2027-02-14", "620.00"}});
-    lancar(1, ContaBanco, CatMercado, {{"2027-03-03", "380.10"}});
-    lancar(1, ContaCartao, CatMercado, {{"2027-03-18", "190.00"}});
-    lancar(1, ContaCaixa, CatTransporte, {{"2027-03-09", "150.00"}});
-    lancar(1, ContaBanco, CatTransporte,
+    Lancar(0, ContaBanco, CatFreelance, {{"2027-03-15", "800.00", false}});
+    Lancar(0, ContaBanco, CatFreelance, {{"2027-09-10", "1200.00", false}});
+    Lancar(1, ContaBanco, CatMercado, {{"2026-12-15", "700.00"}});
+    Lancar(1, ContaBanco, CatMercado, {{"2027-01-08", "350.25"}});
+    Lancar(1, ContaCartao, CatMercado, {{"2027-01-20", "412.80"}});
+    Lancar(1, ContaCartao, CatMercado, {{"2027-02-14", "620.00"}});
+    Lancar(1, ContaBanco, CatMercado, {{"2027-03-03", "380.10"}});
+    Lancar(1, ContaCartao, CatMercado, {{"2027-03-18", "190.00"}});
+    Lancar(1, ContaCaixa, CatTransporte, {{"2027-03-09", "150.00"}});
+    Lancar(1, ContaBanco, CatTransporte,
            {{"2027-11-25", "300.00", false}, {"2027-12-25", "300.00", false}, {"2028-01-25", "300.00", false}});
-    lancar(1, ContaBanco, CatLazer, {{"2027-01-30", "200.00"}});
-    lancar(1, ContaCartao, CatLazer, {{"2027-03-06", "450.00"}});
-    lancar(1, ContaCartao, CatLazer, {{"2027-03-22", "-50.00"}});
-    lancar(1, ContaBanco, 0, {{"2027-03-12", "25.90", false}});
-    lancar(2, ContaBanco, 0, {{"2027-03-05", "1000.00"}}, ContaPoupanca);
-    lancar(2, ContaBanco, 0, {{"2027-02-10", "412.80"}}, ContaCartao);
+    Lancar(1, ContaBanco, CatLazer, {{"2027-01-30", "200.00"}});
+    Lancar(1, ContaCartao, CatLazer, {{"2027-03-06", "450.00"}});
+    Lancar(1, ContaCartao, CatLazer, {{"2027-03-22", "-50.00"}});
+    Lancar(1, ContaBanco, 0, {{"2027-03-12", "25.90", false}});
+    Lancar(2, ContaBanco, 0, {{"2027-03-05", "1000.00"}}, ContaPoupanca);
+    Lancar(2, ContaBanco, 0, {{"2027-02-10", "412.80"}}, ContaCartao);
     if (!com_orcamento) return;
 
-    orcar(Tipo::Despesa, CatMercado, Mes{2026, 12}, "600.00", true);
-    orcar_ano(Tipo::Despesa, CatAluguel, 2027, "1500.00");
-    orcar_ano(Tipo::Despesa, CatMercado, 2027, "800.00", true);
-    orcar_ano(Tipo::Despesa, CatTransporte, 2027, "200.00");
-    orcar_ano(Tipo::Despesa, CatLazer, 2027, "300.00", true);
-    orcar_ano(Tipo::Receita, CatSalario, 2027, "5000.00");
+    Orcar(Tipo::Despesa, CatMercado, Mes{2026, 12}, "600.00", true);
+    OrcarAno(Tipo::Despesa, CatAluguel, 2027, "1500.00");
+    OrcarAno(Tipo::Despesa, CatMercado, 2027, "800.00", true);
+    OrcarAno(Tipo::Despesa, CatTransporte, 2027, "200.00");
+    OrcarAno(Tipo::Despesa, CatLazer, 2027, "300.00", true);
+    OrcarAno(Tipo::Receita, CatSalario, 2027, "5000.00");
 }
 
 }  // namespace fintaro::orcamento::testing

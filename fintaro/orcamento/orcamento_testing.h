@@ -21,26 +21,34 @@ struct Parcela {
     bool pago = true;
 };
 
+// An entry of kind `tipo` (0, 1, 2) on account `conta` (to `destino` for a transfer), of
+// category `categoria` (0: none), with its rows, written on ConexaoDb; its key.
+std::int32_t Lancar(int tipo, std::int32_t conta, std::int32_t categoria, const std::vector<Parcela>& parcelas,
+                    std::int32_t destino = 0);
+// A budget cell written as the window writes it; every month of a year.
+void Orcar(Tipo t, std::int32_t categoria, Mes m, const char* valor, bool acumular = false);
+void OrcarAno(Tipo t, std::int32_t categoria, int ano, const char* valor, bool acumular = false);
+
+inline constexpr std::int32_t ContaCartao = 5;
+inline constexpr std::int32_t CatMercado = 3, CatTransporte = 4, CatLazer = 5, CatFreelance = 7;
+
+// The household, on the entries' fixture (its accounts, contacts and categories): categories,
+// the card, the year's entries and (`com_orcamento`) its budget (see the .cpp).
+void Casa(bool com_orcamento = true);
+
 class OrcamentoTest : public fintaro::testing::LancamentosTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // An entry of kind `tipo` (0, 1, 2) on account `conta` (to `destino` for a transfer), of
-    // category `categoria` (0: none), with its rows; its key.
     std::int32_t lancar(int tipo, std::int32_t conta, std::int32_t categoria, const std::vector<Parcela>& parcelas,
-                        std::int32_t destino = 0);
-    // A budget cell written as the window writes it.
-    void orcar(Tipo t, std::int32_t categoria, Mes m, const char* valor, bool acumular = false);
-    // Every month of a year.
-    void orcar_ano(Tipo t, std::int32_t categoria, int ano, const char* valor, bool acumular = false);
-
-    // The household: categories, the card, the year's entries and (`com_orcamento`) its budget
-    // (see the .cpp).
-    void casa(bool com_orcamento = true);
-
-    static constexpr std::int32_t ContaCartao = 5;
-    static constexpr std::int32_t CatMercado = 3, CatTransporte = 4, CatLazer = 5, CatFreelance = 7;
+                        std::int32_t destino = 0) {
+        return Lancar(tipo, conta, categoria, parcelas, destino);
+    }
+    void orcar(Tipo t, std::int32_t categoria, Mes m, const char* valor, bool acumular = false) {
+        Orcar(t, categoria, m, valor, acumular);
+    }
+    void casa(bool com_orcamento = true) { Casa(com_orcamento); }
 };
 
 }  // namespace fintaro::orcamento::testing
