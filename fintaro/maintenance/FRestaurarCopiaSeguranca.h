@@ -65,6 +65,7 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_importacao_mapeamentos", SecaoDaCopia::Posterior},
     {"tbl_importacao_layouts", SecaoDaCopia::Posterior},
     {"tbl_orcamento", SecaoDaCopia::Posterior},
+    {"tbl_orcamento_realizado", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of

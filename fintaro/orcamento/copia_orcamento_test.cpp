@@ -75,13 +75,25 @@ TEST_F(CopiaOrcamento, TheBudgetRoundTripsThroughTheBackupAndItsFiguresWithIt) {
 }
 
 TEST_F(CopiaOrcamento, ABackupOfAnEarlierVersionWithoutTheTableRestoresWithItEmpty) {
+    // An earlier version had neither the budget nor its kept sums, nor their triggers.
+    RemoverGatilhos(*ConexaoDb);
     sql("DROP TABLE tbl_orcamento");
+    sql("DROP TABLE tbl_orcamento_realizado");
     const fs::path ict = arquivo_de_backup("sem_orcamento");
-    // Books of an earlier version get the table at their next start.
+    // Books of an earlier version get the tables at their next start, the sums made from the
+    // rows already there.
     CriarTabelasQueFaltam(*ConexaoDb);
+    ManterSaldos(*ConexaoDb);
+    const std::string somas = "SELECT C_TIPO, C_CODCAT, C_ANO, C_MES, CAST(C_VALOR AS CHAR) FROM tbl_orcamento_realizado";
+    EXPECT_EQ(linhas(somas), "1|1|2027|3|950.10|\n");
+    EXPECT_TRUE(SomasMantidas(*ConexaoDb));
     sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 1, 2027, 3, 10)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (1, '2027-03-06', 1)");
     restaurar(ict, true);
     EXPECT_EQ(orcamento(), "");
+    // The sums are the restored rows', not those of the books before.
+    EXPECT_EQ(linhas(somas), "1|1|2027|3|950.10|\n");
+    EXPECT_TRUE(SomasMantidas(*ConexaoDb));
     EXPECT_EQ(FigurasDoMes(Mes{2027, 3}).linha(Tipo::Despesa, 1)->realizado.scaled, 9501000);
 }
 

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/esquema.h"
 #include "platform/base/error.h"
 #include "platform/data/recordset.h"
 
@@ -113,12 +115,15 @@ std::string NomeCurtoDoMes(int mes) { return mes >= 1 && mes <= 12 ? MesesCurtos
 std::string TextoDoMes(Mes m) { return NomeDoMes(m.mes) + "/" + std::to_string(m.ano); }
 
 std::string ConsultaRealizado() {
-    // The rows of the dates through the index of open and paid rows by date (both states, each
-    // a range of it), each entry's kind and category by its key.
     return "SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0) AS C_CODCAT, YEAR(d.C_DATA) * 12 + MONTH(d.C_DATA) - 1 AS C_MES, "
            "SUM(d.C_VALOR) AS C_VALOR FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN "
-           "WHERE d.C_CONCLUIDO IN (0, 1) AND d.C_DATA >= ? AND d.C_DATA < ? AND f.C_TIPO IN (0, 1) "
-           "GROUP BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA)";
+           "WHERE d.C_DATA >= ? AND d.C_DATA < ? AND f.C_TIPO IN (0, 1) "
+           "GROUP BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA) HAVING SUM(d.C_VALOR) <> 0";
+}
+
+std::string ConsultaRealizadoMantido() {
+    return "SELECT C_TIPO, C_CODCAT, C_ANO * 12 + C_MES - 1 AS C_MES, C_VALOR FROM tbl_orcamento_realizado WHERE "
+           "C_ANO * 12 + C_MES - 1 BETWEEN ? AND ? AND C_MES BETWEEN 1 AND 12 AND C_VALOR <> 0";
 }
 
 Dados LerDados(Mes de, Mes ate) {
@@ -153,8 +158,13 @@ Dados LerDados(Mes de, Mes ate) {
     }
     d.desde = desde;
     d.ate = ate.indice();
-    auto rs = Executar(ConsultaRealizado(),
-                       {vb::Variant(primeiro_dia(Mes::de_indice(desde))), vb::Variant(primeiro_dia(ate.seguinte()))});
+    // The kept sums while they can be trusted; every row of the months added here otherwise (a
+    // restore under way, triggers another program dropped), which the next start sets right.
+    ExigirConexao("Orcamento");
+    auto rs = SomasMantidas(*ConexaoDb)
+                  ? Executar(ConsultaRealizadoMantido(), {vb::Variant(desde), vb::Variant(ate.indice())})
+                  : Executar(ConsultaRealizado(), {vb::Variant(primeiro_dia(Mes::de_indice(desde))),
+                                                   vb::Variant(primeiro_dia(ate.seguinte()))});
     const ado::Field &tipo = rs->Fields("C_TIPO"), &cat = rs->Fields("C_CODCAT"), &mes = rs->Fields("C_MES"),
                      &valor = rs->Fields("C_VALOR");
     for (; !rs->EOF_(); rs->MoveNext()) {

@@ -83,12 +83,17 @@ struct Dados {
 
 // Reads the budget, the categories and what the books hold from month `de` to `ate`, and, for
 // the categories whose months carry into `de`, from where that chain starts. One statement for
-// the budget, one for the categories, one for the sums (ConsultaRealizado).
+// the budget, one for the categories, one for the sums: the sums the triggers keep
+// (tbl_orcamento_realizado, ConsultaRealizadoMantido), or, while those cannot be trusted
+// (SomasMantidas), every row of the months added (ConsultaRealizado).
 Dados LerDados(Mes de, Mes ate);
-// The sums of the books by kind, category and month, for the dates from the first "?" up to
-// (not including) the second: columns C_TIPO, C_CODCAT (0 for none), C_MES (Mes::indice),
-// C_VALOR.
+// The sums of the books by kind, category and month, of every row dated from the first "?" up
+// to (not including) the second: columns C_TIPO, C_CODCAT (0 for none), C_MES (Mes::indice),
+// C_VALOR; the sums that are 0 left out.
 std::string ConsultaRealizado();
+// The same sums as the triggers keep them, for the months (Mes::indice) from the first "?" to
+// the second.
+std::string ConsultaRealizadoMantido();
 
 enum class Nivel {
     SemOrcamento,  // nothing planned or carried for the month

@@ -14,6 +14,7 @@
 #include "fintaro/orcamento/planejamento.h"
 #include "fintaro/orcamento/previsao.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/esquema.h"
 #include "platform/base/currency_text.h"
 #include "platform/base/error.h"
 #include "platform/data/connection.h"
@@ -354,6 +355,65 @@ TEST_F(Orcamento, TwoComputersTypingAtOnceEachKeepWhatTheyTyped) {
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_orcamento WHERE C_CODCAT = 7")[0][0], "1");
     // Its old rows are no line of the budget.
     EXPECT_EQ(FigurasDoMes(Mes{2027, 1}).linha(Tipo::Despesa, 7), nullptr);
+}
+
+// The sums the triggers keep are the full sum of the rows after every kind of change a form, an
+// import or a script makes: a row added, its amount, date or entry changed, an entry's category
+// or kind changed (to a transfer and back), rows and entries deleted in either order, an entry
+// whose rows went in before it. While they cannot be trusted (a trigger dropped) the figures add
+// the rows themselves, and the next start makes them again.
+TEST_F(Orcamento, TheKeptSumsFollowEveryChangeAsTheFullSumDoes) {
+    casa();
+    auto mantidas = [&] {
+        return linhas("SELECT C_TIPO, C_CODCAT, C_ANO, C_MES, CAST(C_VALOR AS CHAR) FROM tbl_orcamento_realizado WHERE "
+                      "C_VALOR <> 0 ORDER BY 1, 2, 3, 4");
+    };
+    auto completas = [&] {
+        return linhas("SELECT f.C_TIPO, IFNULL(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), CAST(SUM(d.C_VALOR) AS "
+                      "CHAR) FROM tbl_financeiro f, tbl_financeiro_comp d WHERE d.C_CODFIN = f.C_CODFIN AND f.C_TIPO IN "
+                      "(0, 1) AND d.C_DATA IS NOT NULL GROUP BY 1, 2, 3, 4 HAVING SUM(d.C_VALOR) <> 0 ORDER BY 1, 2, 3, 4");
+    };
+    ASSERT_FALSE(mantidas().empty());
+    EXPECT_EQ(mantidas(), completas());
+    const std::int32_t compra = lancar(1, ContaCartao, CatMercado, {{"2027-05-10", "99.99"}, {"2027-06-10", "0.01"}});
+    const char* mudancas[] = {
+        "UPDATE tbl_financeiro_comp SET C_VALOR = 150.50 WHERE C_DATA = '2027-05-10'",
+        "UPDATE tbl_financeiro_comp SET C_DATA = '2027-07-31' WHERE C_DATA = '2027-05-10'",
+        "UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 0 WHERE C_DATA = '2027-07-31'",
+        "UPDATE tbl_financeiro SET C_CODCAT = 5 WHERE C_CODCAT = 3 AND C_CODCTA = 5",
+        "UPDATE tbl_financeiro SET C_CODCAT = NULL WHERE C_CODCAT = 7",
+        "UPDATE tbl_financeiro SET C_TIPO = 2, C_CODCTA_DEST = 4 WHERE C_CODCAT = 4",
+        "UPDATE tbl_financeiro SET C_TIPO = 1, C_CODCTA_DEST = NULL WHERE C_TIPO = 2 AND C_CODCAT = 4",
+        "UPDATE tbl_financeiro SET C_TIPO = 0 WHERE C_CODCAT = 5",
+        "UPDATE tbl_financeiro_comp SET C_DATA = NULL WHERE C_DATA = '2027-06-10'",
+        "DELETE FROM tbl_financeiro_comp WHERE C_DATA = '2027-03-09'",
+        "DELETE FROM tbl_financeiro WHERE C_CODCAT = 1 AND C_CODFIN IN (SELECT C_CODFIN FROM tbl_financeiro_comp WHERE "
+        "C_DATA = '2027-04-10')",
+        "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (9999, '2027-08-01', 42)",
+        "INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (9999, 1, 1, 3)",
+        "UPDATE tbl_financeiro SET C_CODFIN = 10000 WHERE C_CODFIN = 9999",
+    };
+    for (const char* m : mudancas) {
+        SCOPED_TRACE(m);
+        sql(m);
+        EXPECT_EQ(mantidas(), completas());
+    }
+    sql("DELETE FROM tbl_financeiro WHERE C_CODFIN = " + std::to_string(compra));
+    sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN = " + std::to_string(compra));
+    EXPECT_EQ(mantidas(), completas());
+
+    // A trigger dropped: the figures add the rows themselves, and see what it missed.
+    EXPECT_TRUE(SomasMantidas(*ConexaoDb));
+    const Figuras antes = FigurasDoMes(Mes{2027, 3});
+    sql("DROP TRIGGER trg_saldos_orcamento_parcela_inclusao");
+    EXPECT_FALSE(SomasMantidas(*ConexaoDb));
+    lancar(1, ContaBanco, CatMercado, {{"2027-03-25", "10.00"}});
+    EXPECT_EQ(FigurasDoMes(Mes{2027, 3}).linha(Tipo::Despesa, CatMercado)->realizado,
+              Somar(antes.linha(Tipo::Despesa, CatMercado)->realizado, reais("10.00")));
+    // The start makes the trigger and the sums again.
+    ManterSaldos(*ConexaoDb);
+    EXPECT_TRUE(SomasMantidas(*ConexaoDb));
+    EXPECT_EQ(mantidas(), completas());
 }
 
 }  // namespace
