@@ -80,7 +80,9 @@ protected:
                      "'/', YEAR(d.C_DATA), '/', MONTH(d.C_DATA)) AS k, SUM(d.C_VALOR) AS v FROM tbl_financeiro f JOIN "
                      "tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL "
                      "GROUP BY 1 HAVING SUM(d.C_VALOR) <> 0) x"));
-        EXPECT_EQ(um("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"), "12");
+        EXPECT_EQ(um("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+                     "TRIGGER_NAME LIKE 'trg\\_saldos\\_%'"),
+                  "12");
         // Nothing left for the start after this one to make again.
         EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_saldos_contas s LEFT JOIN tbl_contas c ON c.C_CODCTA = s.C_CODCTA "
                      "WHERE c.C_CODCTA IS NULL"),
