@@ -187,17 +187,12 @@ void refazer_realizado(ado::Connection& conexao) {
                     "GROUP BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA)");
 }
 
-}  // namespace
-
-void ReconstruirSaldos(ado::Connection& conexao) {
+// `fazer` in a transaction of its own: whole or not at all. A failure raises.
+template <class F>
+void em_transacao(ado::Connection& conexao, F&& fazer) {
     conexao.BeginTrans();
     try {
-        conexao.Execute("DELETE FROM tbl_saldos_contas");
-        conexao.Execute("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) SELECT C_CODCTA, C_SALDO FROM " +
-                        std::string(VisaoPagos));
-        // The budget's sums are kept by triggers of the same kind: they are made again with
-        // the balances, whenever those are.
-        refazer_realizado(conexao);
+        fazer();
         conexao.CommitTrans();
     } catch (const vb::Error&) {
         try {
@@ -207,6 +202,19 @@ void ReconstruirSaldos(ado::Connection& conexao) {
         }
         throw;
     }
+}
+
+}  // namespace
+
+void ReconstruirSaldos(ado::Connection& conexao) {
+    em_transacao(conexao, [&] {
+        conexao.Execute("DELETE FROM tbl_saldos_contas");
+        conexao.Execute("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) SELECT C_CODCTA, C_SALDO FROM " +
+                        std::string(VisaoPagos));
+        // The budget's sums are kept by triggers of the same kind: they are made again with
+        // the balances, whenever those are.
+        refazer_realizado(conexao);
+    });
 }
 
 void MarcarSaldosParaRefazer(ado::Connection& conexao) {
@@ -274,17 +282,7 @@ void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
     // Made after the triggers, it is made whole from the full sum.
     if (!tabela) {
         conexao.Execute(declaracao(InicioTabelaSaldos));
-        conexao.BeginTrans();
-        try {
-            refazer_realizado(conexao);
-            conexao.CommitTrans();
-        } catch (const vb::Error&) {
-            try {
-                conexao.RollbackTrans();
-            } catch (const vb::Error&) {
-            }
-            throw;
-        }
+        em_transacao(conexao, [&] { refazer_realizado(conexao); });
     } else {
         ReconstruirSaldos(conexao);
     }
