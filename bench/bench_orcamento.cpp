@@ -68,16 +68,7 @@ void orcar(ado::Connection& c) {
 }
 
 struct Base {
-    Base() {
-        if (!std::getenv("FINTARO_FORMS"))
-            if (const char* src = std::getenv("PELISK_SOURCE_DIR"))
-                ::setenv("FINTARO_FORMS", (std::string(src) + "/fintaro/forms").c_str(), 1);
-        win::testing::reset_window_manager();
-        fintaro::RegistrarControles();
-        static vb::Date hoje = vb::DateSerial(bench_livros::Ano, bench_livros::Mes, bench_livros::Dia);
-        vb::set_clock_for_testing(&hoje);
-        vb::set_msgbox_hook([](const vb::MsgBoxRequest&) { return vb::vbOK; });
-    }
+    Base() { bench_livros::preparar_janelas(); }
     void usar(int entradas) {
         if (feitos.insert(entradas).second) {
             conexoes[entradas] = bench_livros::abrir(banco(entradas), entradas);
