@@ -67,6 +67,8 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_importacao_layouts", SecaoDaCopia::Posterior},
     {"tbl_orcamento", SecaoDaCopia::Posterior},
     {"tbl_orcamento_realizado", SecaoDaCopia::Posterior},
+    {"tbl_importacao_ajustes", SecaoDaCopia::Posterior},
+    {"tbl_importacao_contas", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of
