@@ -28,7 +28,7 @@ src="$1"
 build="$2"
 if [ "$(id -u)" != 0 ]; then echo "skipped: needs root to add a user"; exit 0; fi
 for t in Xvfb xdotool dpkg useradd setpriv mariadb identify; do
-  command -v "$t" >/dev/null || { echo "skipped: no $t"; exit 0; }
+  command -v "$t" >/dev/null || { echo "FAIL: $t is missing (scripts/deps.sh installs it)"; exit 1; }
 done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/fintaro_pacote.XXXXXX")"
