@@ -140,4 +140,27 @@ function(project_xvfb_tests target filter)
     set_tests_properties(${X_NAME} PROPERTIES PROCESSORS ${X_PROCESSORS})
   endif()
 endfunction()
+
+# A fuzz tree (PELISK_FUZZ) is for its fuzzers: its default target builds them and what they
+# link, and leaves out the test programs, benchmarks and tools, which nobody runs there (a
+# test builds such a tree whole from a fresh folder: tools/sanitize/fuzz_build_check.sh).
+# Called once every folder has added its targets.
+function(project_fuzz_tree_default)
+  get_property(fuzzers GLOBAL PROPERTY PROJECT_FUZZERS)
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(t IN_LIST fuzzers OR type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+        continue()
+      endif()
+      set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    endforeach()
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+  endwhile()
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/OptionalDeps.cmake)

@@ -18,14 +18,9 @@ namespace {
 // The longest path the request may hold; anything longer is no request of ours.
 constexpr std::size_t TamanhoMaximo = 8192;
 
-bool extensao_de_extrato(const std::string& arquivo) {
-    const std::string fim = vb::ascii_lower(arquivo.size() > 4 ? arquivo.substr(arquivo.size() - 4) : std::string());
-    return fim == ".ofx" || fim == ".csv" || fim == ".ofc";
-}
-
 bool extrato_legivel(const std::string& arquivo) {
     std::error_code ec;
-    return extensao_de_extrato(arquivo) && std::filesystem::is_regular_file(arquivo, ec) &&
+    return NomeDeExtrato(arquivo) && std::filesystem::is_regular_file(arquivo, ec) &&
            ::access(arquivo.c_str(), R_OK) == 0;
 }
 
@@ -45,10 +40,17 @@ bool gravar_tudo(int fd, const std::string& texto) {
 std::string ExtratoDoComando(std::string_view comando) {
     std::string arquivo = vb::Trim(std::string(comando));
     if (arquivo.size() >= 2 && arquivo.front() == '"' && arquivo.back() == '"') arquivo = arquivo.substr(1, arquivo.size() - 2);
-    if (!extensao_de_extrato(arquivo)) return {};
+    if (!NomeDeExtrato(arquivo)) return {};
     std::error_code ec;
     if (!std::filesystem::is_regular_file(arquivo, ec)) return {};
     return arquivo;
+}
+
+bool NomeDeExtrato(const std::string& arquivo) {
+    const std::string fim = vb::ascii_lower(arquivo.size() > 4 ? arquivo.substr(arquivo.size() - 4) : std::string());
+    // .qfx: the OFX statements that banks give for Quicken, read as OFX. (Not .ofc: no reader of
+    // that older format exists.)
+    return fim == ".ofx" || fim == ".qfx" || fim == ".csv";
 }
 
 std::string ArquivoPedidoExtrato(const std::string& pasta_programa) { return pasta_programa + "/.extrato-pedido"; }

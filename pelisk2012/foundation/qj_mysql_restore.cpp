@@ -260,7 +260,7 @@ public:
                 }
                 if (before == 0 && frame_) frame_->statement();
                 if (statement.size() > limit_)
-                    throw vb::Error(invalid_file_format, "O arquivo contém um comando longo demais.");
+                    throw vb::Error(invalid_file_format, dump::too_long_statement);
             } catch (...) {
                 statement.resize(before);
                 throw;
