@@ -86,22 +86,29 @@ mariadb --defaults-file="$pasta/Servidor/my.ini" -D "$base" < "$amostra/livros.s
 
 # The main window on those books.
 iniciar
-principal="$(janela '^Fintaro - Gerenciador financeiro' 120)" || falha "the main window did not come up"
+janela '^Fintaro - Gerenciador financeiro' 120 >/dev/null || falha "the main window did not come up"
 foto janela-principal
 
 # A statement of the current account handed to the running program, as a double click on it
 # does: the import opens on it and proposes what each line is.
 hoje=$(date +%Y%m%d)
 sed -e "s/@HOJE@/$hoje/g" $(for d in 1 2 3 4 5 6 7; do printf -- "-e s/@D-%d@/%s/g " "$d" "$(date -d "-$d day" +%Y%m%d)"; done) \
-  "$amostra/extrato.ofx.in" > "$work/casa/Extrato.ofx"
-iniciar "$work/casa/Extrato.ofx"
-importacao="$(janela '^Importar extrato' 60)" || falha "the import did not open on the statement"
+  "$amostra/extrato.ofx.in" > "$work/casa/Extrato da conta corrente.ofx"
+iniciar "$work/casa/Extrato da conta corrente.ofx"
+janela '^Importar extrato' 60 >/dev/null || falha "the import did not open on the statement"
 foto importacao
-xdotool key --window "$importacao" Escape
-sleep 1
 
-# The financial statement, from the main window's ribbon.
-xdotool mousemove --window "$principal" "${DEMONSTRATIVO_X:-0}" "${DEMONSTRATIVO_Y:-0}" click 1
-demonstrativo="$(janela '^Demonstrativo financeiro' 60)" || falha "the financial statement did not open"
+# The financial statement, from the main window's ribbon, every entry listed. The windows stand
+# where they always do on this screen: the import's "Sair", the ribbon's "Demonstrativo
+# Financeiro", the statement's "Todas" and "Pesquisar".
+clicar() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
+clicar 876 558 2
+xdotool search --onlyvisible --name '^Importar extrato' >/dev/null 2>&1 && falha "the import did not close"
+clicar 517 100
+janela '^Demonstrativo financeiro' 60 >/dev/null || falha "the financial statement did not open"
+clicar 290 249 0.5
+clicar 551 565 2
+xdotool mousemove 1010 590
 foto demonstrativo
+terminar
 echo "$saida"

@@ -103,11 +103,12 @@ servicos='^/(etc/systemd/|(usr/)?lib/systemd/system/|etc/init\.d/|etc/rc[0-6S]\.
 dpkg-deb -e "$deb" "$work/controle"
 ! grep -lE 'systemctl|deb-systemd|update-rc\.d|invoke-rc\.d' "$work/controle"/* 2>/dev/null || fail "a script of the package enables a service"
 declare -A depende provido
-while IFS=$'\t' read -r pacote estado dep pre prov; do
+# (Fields apart by a character that is no blank: an empty field stays a field.)
+while IFS=$'\x1f' read -r pacote estado dep pre prov; do
   [ "$estado" = installed ] || continue
   depende[$pacote]="$pre, $dep"
   for v in ${prov//,/ }; do [[ "$v" =~ ^[a-z0-9] ]] && provido[$v]="${provido[$v]:-$pacote}"; done
-done < <(dpkg-query -W -f='${Package}\t${db:Status-Status}\t${Depends}\t${Pre-Depends}\t${Provides}\n')
+done < <(dpkg-query -W -f='${Package}'$'\x1f''${db:Status-Status}'$'\x1f''${Depends}'$'\x1f''${Pre-Depends}'$'\x1f''${Provides}\n')
 declare -A trazido
 fila=()
 entra() {  # of "a (>= 1) | b", the first one installed (as apt takes it), or its provider
@@ -234,8 +235,17 @@ terminar() {  # ends user $1's program as a session end does, and waits for it
   pkill -KILL -u "$1" -x fintaro 2>/dev/null || true
   fail "$1's program did not end on SIGTERM"
 }
-parar_servidor() { como "$1" fintaro-setup --parar-servidor >/dev/null 2>&1 || fail "$1's server did not stop"; }
-servidor() { pgrep -u "$1" -x mariadbd || true; }
+parar_servidor() {
+  local dito
+  dito="$(como "$1" fintaro-setup --parar-servidor 2>&1)" || fail "$1's server did not stop: $dito"
+  [ -z "$(servidor "$1")" ] || { echo "$dito"; ps -o pid,ppid,lstart,args -u "$1"; fail "$1's server still runs after its stop"; }
+}
+servidor() {  # user $1's database server processes (not one that has ended and waits to be reaped)
+  local p
+  for p in $(pgrep -u "$1" -x mariadbd || true); do
+    [ "$(cut -d' ' -f3 "/proc/$p/stat" 2>/dev/null)" = Z ] || echo "$p"
+  done
+}
 # The program folder's files but the server's data and what a running server alone has (its
 # process id file and socket).
 conteudo() { (cd "${pasta[$1]}" && find . -path ./Servidor/data -prune -o ! -name 'mariadbd.pid' ! -name 'mariadbd.sock' -print | sort | tr '\n' ' '); }
@@ -275,7 +285,7 @@ ARRANQUE="fintaro-teste-${sufixo}_TIME$(date +%s)" iniciar "$a"
 iniciar "$b"
 preparo=""
 for _ in $(seq 600); do
-  preparo="$(DISPLAY="${display[$a]}" xdotool search --onlyvisible --name '^Fintaro - Preparando o primeiro uso$' 2>/dev/null | head -1)"
+  preparo="$(DISPLAY="${display[$a]}" xdotool search --onlyvisible --name '^Fintaro - Preparando o primeiro uso$' 2>/dev/null | head -1 || true)"
   [ -n "$preparo" ] && break
   sleep 0.05
 done
@@ -333,14 +343,15 @@ terminar "$a"
 # the MIME database's trigger makes them on an installed system) and offers the program for it,
 # and a double click on one (gio open) starts the program, which opens its import once the
 # person is in.
-update-mime-database "$root/usr/share/mime" || fail "update-mime-database"
+update-mime-database "$root/usr/share/mime" >/dev/null 2>&1 || fail "update-mime-database"
 update-desktop-database "$root/usr/share/applications" || fail "update-desktop-database"
 extrato="${casa[$a]}/Extrato de março.ofx"
 cp "$src/fintaro/extrato/testdata/bb.ofx" "$extrato"
 chown "$a:" "$extrato"
 tipo="$(como "$a" gio info -a standard::content-type "$extrato" 2>&1 | sed -n 's/.*standard::content-type: //p')"
 [ "$tipo" = application/x-ofx ] || fail "gio types a statement as '$tipo'"
-como "$a" gio mime application/x-ofx 2>&1 | grep -q 'fintaro\.desktop' || fail "gio offers no program for application/x-ofx"
+programas="$(como "$a" gio mime application/x-ofx 2>&1 || true)"
+grep -q 'fintaro\.desktop' <<<"$programas" || { echo "$programas"; fail "gio offers no program for application/x-ofx"; }
 como "$a" gio open "$extrato" > "$work/programa-$a.log" 2>&1
 janela "$a" '^Fintaro - Gerenciador financeiro' 120 || fail "a double click on a statement did not start the program"
 janela "$a" '^Importar extrato' 60 || fail "a double click on a statement did not open the import"
@@ -361,7 +372,6 @@ sql "$a" "SET FOREIGN_KEY_CHECKS = 0;
 [ "$(sql "$a" "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_NAME = 'tbl_recorrencias' AND TABLE_SCHEMA = DATABASE()")" = 0 ] ||
   fail "$a's books were not aged"
 parar_servidor "$a"
-[ -z "$(servidor "$a")" ] || fail "$a's server still runs after its stop"
 
 # One user ended: the other goes on.
 sleep 3

@@ -121,35 +121,76 @@ novos="$(comm -13 <(echo "$antes") <(servicos))"
 echo "no system service enabled"
 
 passo "a user's first start, then apt remove fintaro"
-dentro useradd -m -s /bin/bash pessoa
+# A user id no account of this machine has: the chroot shares the machine's processes, and the
+# person's are found by their user.
+dentro useradd -m -u 48213 -s /bin/bash pessoa
+cp "$raiz/root/fintaro/fintaro/extrato/testdata/bb.ofx" "$raiz/home/pessoa/Extrato de março.ofx"
+dentro chown pessoa: "/home/pessoa/Extrato de março.ofx"
 cat > "$raiz/usr/local/bin/primeira-vez" <<'PRIMEIRA'
 #!/bin/bash
-# As the person: the menu entry's program on an X server of 1024x600, until its main window.
+# As the person, on an X server of 1024x600: the menu entry started as a desktop starts it (gio
+# launch), the set-up's window, the main window; the program ended; then a double click on a bank
+# statement (xdg-open, as a desktop's file manager opens it), which starts the program on its
+# import.
 rm -f /tmp/primeira-vez.display
 Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>/tmp/primeira-vez.display 2>/dev/null &
 x=$!
 for _ in $(seq 50); do [ -s /tmp/primeira-vez.display ] && break; sleep 0.1; done
-export DISPLAY=":$(cat /tmp/primeira-vez.display)"
-cd ~ && PELISK_DISPLAY=sdl fintaro > /tmp/primeira-vez.log 2>&1 &
-p=$!
-for _ in $(seq 240); do
-  xdotool search --onlyvisible --name '^Fintaro - Gerenciador financeiro' >/dev/null 2>&1 && break
-  sleep 0.5
+export DISPLAY=":$(cat /tmp/primeira-vez.display)" PELISK_DISPLAY=sdl
+falha() { echo "$1"; cat /tmp/primeira-vez.log; kill $x; exit 1; }
+espera() {  # a visible window named $1 within $2 half seconds
+  for _ in $(seq "$2"); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+    sleep 0.5
+  done
+  return 1
+}
+termina() {  # the program ended as a session end ends it
+  local p
+  p="$(pgrep -u "$(id -u)" -x fintaro | head -1)"
+  [ -n "$p" ] || return 0
+  kill -TERM "$p"
+  for _ in $(seq 60); do kill -0 "$p" 2>/dev/null || return 0; sleep 0.5; done
+  return 1
+}
+cd ~
+clique=$(date +%s%N)
+gio launch /usr/share/applications/fintaro.desktop > /tmp/primeira-vez.log 2>&1
+for _ in $(seq 600); do
+  xdotool search --onlyvisible --name '^Fintaro - Preparando o primeiro uso$' >/dev/null 2>&1 && break
+  sleep 0.05
 done
-xdotool search --onlyvisible --name '^Fintaro - Gerenciador financeiro' >/dev/null 2>&1 || { cat /tmp/primeira-vez.log; kill $x; exit 1; }
-kill -TERM $p
-for _ in $(seq 60); do kill -0 $p 2>/dev/null || break; sleep 0.5; done
+visto=$(date +%s%N)
+xdotool search --onlyvisible --name '^Fintaro - Preparando o primeiro uso$' >/dev/null 2>&1 ||
+  [ -s ~/.local/share/fintaro/Config.ini ] || falha "no window while the first start's set-up works"
+echo "the first start's window showed $(( (visto - clique) / 1000000 )) ms after the launch"
+espera '^Fintaro - Gerenciador financeiro' 240 || falha "the first start did not reach the main window"
+echo "the main window of the first start showed $(( ($(date +%s%N) - clique) / 1000000 )) ms after the launch"
+termina || falha "the program did not end on SIGTERM"
+tipo="$(gio info -a standard::content-type ~/"Extrato de março.ofx" | sed -n 's/.*standard::content-type: //p')"
+echo "a bank statement is typed $tipo"
+[ "$tipo" = application/x-ofx ] || falha "the statement is typed $tipo"
+XDG_CURRENT_DESKTOP=GNOME xdg-open ~/"Extrato de março.ofx" >> /tmp/primeira-vez.log 2>&1 || falha "xdg-open failed"
+espera '^Importar extrato' 120 || falha "a double click on a statement did not open the import"
+echo "a double click on a statement opened the import"
 kill $x
 PRIMEIRA
 chmod 0755 "$raiz/usr/local/bin/primeira-vez"
 dentro setpriv --reuid=pessoa --regid=pessoa --init-groups env HOME=/home/pessoa USER=pessoa LOGNAME=pessoa \
-  LANG=pt_BR.UTF-8 bash -c 'cd ~ && primeira-vez' || falha "the person's first start did not reach the main window"
+  LANG=pt_BR.UTF-8 bash -c 'cd ~ && primeira-vez' || falha "the person's first start or double click failed"
 servidor_da_pessoa() { dentro pgrep -u pessoa -x mariadbd || true; }
 [ -n "$(servidor_da_pessoa)" ] || falha "no database server of the person's after the first start"
+[ -n "$(dentro pgrep -u pessoa -x fintaro || true)" ] || falha "the program opened by the double click is not running"
 dentro bash -c 'DEBIAN_FRONTEND=noninteractive apt-get remove -y fintaro' > "$dir/apt-remove.log" 2>&1 ||
   { tail -20 "$dir/apt-remove.log"; falha "apt remove fintaro"; }
 [ -z "$(servidor_da_pessoa)" ] || falha "the person's database server still runs after the removal"
-echo "the person's server stopped with the removal"
+echo "the person's server stopped with the removal (the program was open)"
+dentro pkill -TERM -u pessoa -x fintaro || true
+sleep 5
+# (A session bus that GLib started for the person's X server, as a desktop session has its own, aside.)
+restos="$(dentro ps -o pid=,comm= -u pessoa | grep -vE ' dbus-(daemon|launch)$' || true)"
+[ -z "$restos" ] || { echo "$restos"; falha "something of the person's still runs after the program ended"; }
+echo "nothing of the person's runs after the program ended"
 dentro apt-get -s autoremove | sed -n 's/^Remv /  apt autoremove would remove: /p'
 [ -s "$raiz/home/pessoa/.local/share/fintaro/Config.ini" ] || falha "the removal took the person's Config.ini"
 echo "ok: scripts/test.sh and the package on a fresh Debian 12 system"

@@ -3,9 +3,10 @@
 # /usr/bin, the control library in /usr/lib/fintaro, what the programs read in
 # /usr/share/fintaro, and the desktop's entry, icons, file types, metainfo and manual pages.
 # The version is the one of CMakeLists.txt's project(); the dependencies are those dpkg-shlibdeps
-# finds in the programs, the database server the program runs and the fonts it maps. lintian,
-# appstreamcli and desktop-file-validate check the result (an error fails the script). The
-# screenshot of the main window the package carries is taken here (packaging/captura.sh).
+# finds in the programs, the database server's core the program runs and the fonts it maps.
+# lintian (any tag not overridden with its reason, information ones too), appstreamcli and
+# desktop-file-validate check the result. The screenshots the package carries are taken here
+# (packaging/captura.sh).
 # Usage: scripts/package.sh            (BUILD_DIR chooses the build folder, as for test.sh; JOBS the
 #                                        build's jobs, all the cores by default)
 set -euo pipefail
@@ -70,6 +71,8 @@ fi
 gzip -9n <<<"$catalogo" > "$stage/usr/share/swcatalog/xml/fintaro.xml.gz"
 doc="$stage/usr/share/doc/fintaro"
 mkdir -p "$doc"
+# What lintian reads as misspelt English and stays as it is, each with its reason (docs/package.md).
+install -D -m 0644 "$root/packaging/lintian-overrides" "$stage/usr/share/lintian/overrides/fintaro"
 cat > "$doc/copyright" <<COPYRIGHT
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: Fintaro
@@ -137,5 +140,13 @@ if grep -rlaF -e "$build" -e "$root" "$stage/usr" >/dev/null; then
 fi
 desktop-file-validate "$stage/usr/share/applications/fintaro.desktop"
 appstreamcli validate --no-net "$stage/usr/share/metainfo/br.com.fintaro.Fintaro.metainfo.xml" >/dev/null
-lintian --fail-on error "$deb"
+# Every tag fails the package, information ones too, but those overridden with their reason
+# (packaging/lintian-overrides). Some overridden texts are pieces that the compiler's layout
+# makes and that come and go with the code around them: an override left without its tag is
+# not reported.
+lintian --display-info --fail-on none "$deb" > "$work/lintian.txt" 2>&1 || { cat "$work/lintian.txt" >&2; exit 1; }
+if grep -E '^[EWI]: ' "$work/lintian.txt" | grep -v ' mismatched-override ' >&2; then
+  echo "package.sh: lintian has the tags above for the package" >&2
+  exit 1
+fi
 echo "$deb"

@@ -1,6 +1,7 @@
 #include "fintaro/setup/FPrimeiroUso.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,13 +57,16 @@ bool AbrirTelaDoInstalador() {
 com::Ref<FPrimeiroUso> MostrarPrimeiroUso() {
     if (!AbrirTelaDoInstalador()) return {};
     RegistrarControles();
+    // The program's own forms take it from the maintenance screens; this one is the set-up's.
+    pelisk::USProgressBar::register_class();
     com::Ref<FPrimeiroUso> f = com::make_ref<FPrimeiroUso>();
     try {
         f->Show();
         vb::DoEvents();
-    } catch (const vb::Error&) {
+    } catch (const vb::Error& e) {
         // A form file that cannot be read (a damaged installation) takes nothing from the
-        // set-up: it goes on without its window.
+        // set-up: it goes on without its window, and says why.
+        std::fprintf(stderr, "fintaro-setup: a janela da preparação não abriu: %s\n", e.description().c_str());
         return {};
     }
     return f;

@@ -445,14 +445,7 @@ bool Outside::take_one(char c) {
             ++line_size_;
             if (head_size_ < sizeof head_) head_[head_size_++] = c;
             if (c != ' ' && c != '\t') last_ = c;
-            if (escaped_) {
-                escaped_ = false;
-            } else if (quote_) {
-                if (c == '\\' && quote_ != '`') escaped_ = true;
-                else if (c == quote_) quote_ = 0;
-            } else if (c == '\'' || c == '"' || c == '`') {
-                quote_ = c;
-            }
+            follow_quotes(c, quote_, escaped_);
         }
     }
     if (statement_ > limit_) {

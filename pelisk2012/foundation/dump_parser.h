@@ -66,6 +66,20 @@ struct Statement {
     std::string engine, charset;
 };
 
+// How a statement's text goes in and out of quoted texts, a character at a time, as the restore
+// joins its lines: `quote` is the quote open (0: none), `escaped` whether a backslash in it
+// escapes the next character (not in a quoted name).
+inline void follow_quotes(char c, char& quote, bool& escaped) {
+    if (escaped) {
+        escaped = false;
+    } else if (quote) {
+        if (c == '\\' && quote != '`') escaped = true;
+        else if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"' || c == '`') {
+        quote = c;
+    }
+}
+
 // Looks at a dump's bytes as they come, in pieces of any size (an archive as it unpacks), for
 // what Backup never writes and the restore refuses: a NUL byte (values write it escaped), more
 // besides its statements than dump_outside_lines and dump_outside_bytes, or a statement longer
@@ -101,6 +115,12 @@ private:
     std::uint8_t mark_ = 0;  // bytes of a leading byte-order mark seen; 3: past the file's start
     const char* why_ = nullptr;
 };
+
+// What the bounds above refuse, as the restore and Outside tell it.
+inline constexpr const char* too_long_statement = "O arquivo contém um comando longo demais.";
+inline constexpr const char* too_much_outside =
+    "há texto demais fora dos comandos (linhas em branco ou de comentário), muito mais do que uma cópia de "
+    "segurança tem";
 
 // Reads one whole statement (its final ";" included). False, with `why` in Portuguese, for
 // anything that is not one of the statements above in the form a dump writes. `out` may be

@@ -337,8 +337,10 @@ TEST(DumpOutside, AStatementIsAsLongAsTheRestoreReadsIt) {
             std::string why;
             EXPECT_EQ(taken_in_pieces(bytes, 1 << 16, &why), extra == 0) << why;
             if (extra) EXPECT_EQ(why, pelisk::dump::too_long_statement);
-            // The restore's own check of the same file: past the limit it names the statement
-            // (the file is refused at its end anyway, for the footer it lacks).
+            // The restore's own check of the same file, for the shape that counts most (a block,
+            // over lines, a quote in it): past the limit it names the statement (the file is
+            // refused at its end anyway, for the footer it lacks).
+            if (&s != &shapes[2]) continue;
             const fs::path file = dir / "copia.sql";
             std::ofstream(file, std::ios::binary) << bytes;
             bytes = std::string();

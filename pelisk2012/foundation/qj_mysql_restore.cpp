@@ -276,16 +276,7 @@ public:
             }
             // The statement goes on: where its line ends, inside a quoted text or not, tells
             // how the next line is joined.
-            for (const char c : line) {
-                if (escaped) {
-                    escaped = false;
-                } else if (quote) {
-                    if (c == '\\' && quote != '`') escaped = true;
-                    else if (c == quote) quote = 0;
-                } else if (c == '\'' || c == '"' || c == '`') {
-                    quote = c;
-                }
-            }
+            for (const char c : line) dump::follow_quotes(c, quote, escaped);
             joint = quote ? end_ : std::string_view("\n");
             yield_now();
         }

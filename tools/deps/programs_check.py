@@ -199,28 +199,17 @@ def shell_words(text):
                 word += "$((...))"
             i = k2 + (0 if text[i] == "$" else 0)
             continue
-        if text.startswith("$(", i):
-            k = matching(i + 1, "(", ")")
-            out.append(("sub", text[i + 2:k], line))
+        # $( ), backquotes and <( ) >(: shell code of their own, a word of their value here.
+        k = -1
+        if text.startswith("$(", i) or text.startswith("<(", i) or text.startswith(">(", i):
+            k, inner = matching(i + 1, "(", ")"), i + 2
+        elif c == "`":
+            k = text.find("`", i + 1)
+            k, inner = (n if k < 0 else k), i + 1
+        if k >= 0:
+            out.append(("sub", text[inner:k], line))
             if word == "":
                 word_line = line
-            word += "$(...)"
-            quoted_only = False
-            line += text[i:k].count("\n")
-            i = k + 1
-            continue
-        if c == "`":
-            k = text.find("`", i + 1)
-            k = n if k < 0 else k
-            out.append(("sub", text[i + 1:k], line))
-            word += "$(...)"
-            quoted_only = False
-            line += text[i:k].count("\n")
-            i = k + 1
-            continue
-        if text.startswith("<(", i) or text.startswith(">(", i):
-            k = matching(i + 1, "(", ")")
-            out.append(("sub", text[i + 2:k], line))
             word += "$(...)"
             quoted_only = False
             line += text[i:k].count("\n")
@@ -274,6 +263,11 @@ def heredocs(text):
         else:
             i += 1
     return "\n".join(lines), bodies
+
+
+# The build's own programs (its add_executable targets): a script may run them by name, as the
+# installed package puts them on the PATH.
+OWN_PROGRAMS = set()
 
 
 def scan_shell(code, place, first_line, found, functions=None):
@@ -399,6 +393,8 @@ def scan_shell(code, place, first_line, found, functions=None):
         name = word
         command_place = False
         wrapper = None
+        if name in OWN_PROGRAMS:
+            continue
         if name in SHELL_WORDS or name in functions:
             if name in ("exec", "command", "builtin", "time"):
                 command_place = True
@@ -473,6 +469,8 @@ def scan_cmake(path, rel, found, targets):
             if "NAMES" in names:
                 names = names[names.index("NAMES") + 1:]
             for w in names:
+                if "${" in w:
+                    break
                 if w in ("REQUIRED", "NO_CACHE", "PATHS", "HINTS", "DOC", "NO_DEFAULT_PATH"):
                     break
                 found.add(w, place)
@@ -674,6 +672,7 @@ def main():
         if rel.endswith("CMakeLists.txt") or rel.endswith(".cmake"):
             text = open(os.path.join(src, rel), encoding="utf-8", errors="replace").read()
             targets |= set(re.findall(r"add_executable\(\s*([A-Za-z0-9_.+-]+)", text))
+    OWN_PROGRAMS.update(targets)
     for rel in files:
         path = os.path.join(src, rel)
         if not os.path.isfile(path):

@@ -15,8 +15,8 @@ cat > "$work/scripts/deps.sh" <<'END'
 PACKAGES=(coreutils)
 [ "${1:-}" = --list ] && printf '%s\n' "${PACKAGES[@]}"
 END
+# (No first line naming a shell: written from here it is data, not a script of this clone.)
 cat > "$work/scripts/uso.sh" <<'END'
-#!/usr/bin/env bash
 lista=(lintian xdotool)
 ajuda() { echo "$1"; }
 ajuda "$(date +%s)"
@@ -34,8 +34,8 @@ st=0
 out="$(python3 "$check" "$work" 2>&1)" || st=$?
 fail() { echo "FAIL: $*"; echo "$out"; exit 1; }
 [ "$st" = 1 ] || fail "exit status $st, not 1"
-grep -q "sem-pacote-algum (scripts/uso.sh:9): no program of that name is installed" <<<"$out" || fail "the missing program is not named"
-grep -q "lintian (scripts/uso.sh:9): its package (lintian) is neither" <<<"$out" || fail "lintian is not named"
+grep -q "sem-pacote-algum (scripts/uso.sh:8): no program of that name is installed" <<<"$out" || fail "the missing program is not named"
+grep -q "lintian (scripts/uso.sh:8): its package (lintian) is neither" <<<"$out" || fail "lintian is not named"
 grep -q "xdotool (CMakeLists.txt:1): its package (xdotool) is neither" <<<"$out" || fail "the CMake command is not named"
 for palavra in ajuda date mkdir head cat echo lista import; do
   ! grep -q "^  $palavra " <<<"$out" || fail "$palavra taken for a missing program"
