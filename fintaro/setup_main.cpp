@@ -4,13 +4,15 @@
 // set-up cut short goes on from where it stopped.
 //
 //   fintaro-setup [--port N] [folder]
-//   fintaro-setup --conta-remota [--hosts PATTERN] [folder]
-//       prints what another host's database server needs for this folder's program (its
-//       database, its account with the password of Config.ini, the structure), for that
-//       server's administrator to run; PATTERN is the hosts the program connects from, as
-//       MariaDB writes them ("%", the default: any; "192.168.0.%"). An account that is there
-//       keeps its password: when an account of that name has another, the statements stop,
-//       changing nothing, and say to copy Usuário= and Senha= from the first computer
+//   fintaro-setup --conta-remota [--conta NAME] [--hosts PATTERN] [--saida FILE] [folder]
+//       prints (or writes to FILE, readable by this user alone) what another host's database
+//       server needs for this computer's program: the database, the role that gives every
+//       computer's account the books, this computer's own account (NAME, else one named after
+//       the computer) entering only through TLS, the structure; for that server's administrator
+//       to run. PATTERN is the hosts the program connects from, as MariaDB writes them ("%", the
+//       default: any; "192.168.0.%"). A new account gets a new password made on this computer,
+//       which never leaves it. When an account of that name has another password there, the
+//       statements stop first, changing nothing, and say so
 //   fintaro-setup --parar-servidor [folder]
 //       stops the folder's database server (the user's service), without talking to its socket
 #include <unistd.h>
@@ -48,12 +50,12 @@ int main(int argc, char** argv) {
     if (const char* home = std::getenv("FINTARO_HOME"); home && *home) o.pasta = home;
     bool conta_remota = false;
     bool parar = false;
-    std::string hosts = "%";
+    std::string hosts = "%", conta, saida;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::printf(
                 "Uso: fintaro-setup [--port N] [PASTA]\n"
-                "     fintaro-setup --conta-remota [--hosts PADRÃO] [PASTA]\n"
+                "     fintaro-setup --conta-remota [--conta NOME] [--hosts PADRÃO] [--saida ARQUIVO] [PASTA]\n"
                 "     fintaro-setup --parar-servidor [PASTA]\n"
                 "Prepara a pasta do programa do Fintaro: o servidor de dados do usuário (o serviço\n"
                 "\"Fintaro\"), a base de dados, a conta do programa, a estrutura e o Config.ini. Executar\n"
@@ -64,8 +66,12 @@ int main(int argc, char** argv) {
                 "                    usuário atende só pelo seu socket)\n"
                 "  --conta-remota    escreve os comandos que o servidor de dados de outro computador\n"
                 "                    precisa para o programa desta pasta, para o administrador dele\n"
+                "  --conta NOME      o nome da conta deste computador no servidor (por padrão\n"
+                "                    fintaro_ e o nome do computador)\n"
                 "  --hosts PADRÃO    os computadores de onde o programa se conecta, como o MariaDB\n"
                 "                    os escreve (\"%%\", o padrão: qualquer um; \"192.168.0.%%\")\n"
+                "  --saida ARQUIVO   grava os comandos nesse arquivo, que só o usuário lê, em vez de\n"
+                "                    escrevê-los na saída\n"
                 "  --parar-servidor  para o servidor de dados da pasta (o serviço do usuário)\n"
                 "  --help            mostra esta ajuda e termina\n");
             return 0;
@@ -86,6 +92,14 @@ int main(int argc, char** argv) {
             hosts = argv[++i];
             continue;
         }
+        if (std::strcmp(argv[i], "--conta") == 0 && i + 1 < argc) {
+            conta = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--saida") == 0 && i + 1 < argc) {
+            saida = argv[++i];
+            continue;
+        }
         o.pasta = argv[i];
     }
     if (o.pasta.empty()) o.pasta = fintaro::PastaProgramaPadrao();
@@ -93,7 +107,15 @@ int main(int argc, char** argv) {
     com::Ref<fintaro::FPrimeiroUso> janela;
     try {
         if (conta_remota) {
-            std::fputs(fintaro::ContaRemota(o.pasta, hosts).c_str(), stdout);
+            const std::string sql = fintaro::ContaRemota(o.pasta, hosts, conta);
+            if (saida.empty()) {
+                std::fputs(sql.c_str(), stdout);
+            } else {
+                fintaro::GravarArquivoPrivado(saida, sql);
+                std::printf("fintaro-setup: %s written (readable by this user alone); run it on the server with "
+                            "sudo mariadb < %s, then delete it\n",
+                            saida.c_str(), saida.c_str());
+            }
             return 0;
         }
         if (parar) {
