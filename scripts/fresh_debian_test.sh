@@ -16,7 +16,9 @@
 #   JOBS          build jobs and tests at once inside (default 3); the run is niced
 #   CCACHE_SHARED a compiler cache folder of this machine to use inside (ccache's own folder of
 #                 root, say), so that a build of sources built here before takes minutes, not an
-#                 hour; the compilers inside are the same Debian 12 ones (compared by content)
+#                 hour. ccache knows a compiler by its size and time, which dpkg sets from the
+#                 package: the same compiler package inside and here shares the objects, another
+#                 version shares none
 #   KEEP=1        keeps the system afterwards (it is removed by default)
 #   DEBIAN_MIRROR Debian's registry (default http://deb.debian.org/debian)
 # The output goes to <folder>.log as well; the exit status is the tests' (or 1 for a failed step).
@@ -59,6 +61,9 @@ limpar() {
   echo "fresh_debian_test: exit $status; the output is in $log"
 }
 trap limpar EXIT
+# Stopped by a signal, it cleans up too (the mounts above all).
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 passo "debootstrap bookworm (minbase) into $raiz"
 debootstrap --variant=minbase bookworm "$raiz" "$mirror" > "$dir/debootstrap.log" 2>&1 ||
@@ -83,7 +88,7 @@ ambiente=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbi
 if [ -n "${CCACHE_SHARED:-}" ]; then
   mkdir -p "$raiz/ccache"
   mount --bind "$CCACHE_SHARED" "$raiz/ccache"; montadas+=("$raiz/ccache")
-  ambiente+=(CCACHE_DIR=/ccache CCACHE_COMPILERCHECK=content)
+  ambiente+=(CCACHE_DIR=/ccache)
 fi
 dentro() { chroot "$raiz" /usr/bin/env -i "${ambiente[@]}" "$@"; }
 
