@@ -24,6 +24,7 @@
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/pedido_extrato.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/foundation/qj_commondialogs.h"
@@ -187,11 +188,7 @@ void FImportarExtrato::Mostrar(vb::Form* dono, const std::vector<std::string>& a
     if (!arquivos.empty()) f.Receber(arquivos);
 }
 
-bool FImportarExtrato::ArquivoDeExtrato(const std::string& caminho) {
-    if (caminho.size() < 4) return false;
-    std::string fim = vb::ascii_lower(caminho.substr(caminho.size() - 4));
-    return fim == ".ofx" || fim == ".csv";
-}
+bool FImportarExtrato::ArquivoDeExtrato(const std::string& caminho) { return NomeDeExtrato(caminho); }
 
 std::string FImportarExtrato::TextoMoeda(vb::Currency valor) {
     return vb::Format(vb::Variant(valor), "#,##0.00");
@@ -368,7 +365,7 @@ void FImportarExtrato::botoes(bool habilitados) {
 void FImportarExtrato::escolher_arquivo() {
     com::Ref<pelisk::QJ_COMMONDIALOGS> dialogo = com::make_ref<pelisk::QJ_COMMONDIALOGS>();
     dialogo->Path(vb::GetSetting(NomeProduto, "Principal", "Último extrato"));
-    dialogo->Filter("Extratos (*.ofx;*.csv)|*.ofx;*.csv|Todos os arquivos (*.*)|*.*");
+    dialogo->Filter("Extratos (*.ofx;*.qfx;*.csv)|*.ofx;*.qfx;*.csv|Todos os arquivos (*.*)|*.*");
     dialogo->DialogFile(static_cast<pelisk::wModeType>(1), "::. Importar extrato");
     if (dialogo->Cancel().to_bool()) return;
     vb::SaveSetting(NomeProduto, "Principal", "Último extrato", dialogo->Path());
