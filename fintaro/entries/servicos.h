@@ -15,6 +15,9 @@ class Form;
 
 namespace fintaro {
 
+struct CabecalhoLancamento;
+struct ParcelaLancamento;
+
 struct ServicosLancamentos {
     // Register forms (Incluir) and pick lists (Selecionar): each does nothing and returns 0
     // while its form is open; the form object is released after the call.

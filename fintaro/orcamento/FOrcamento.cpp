@@ -62,7 +62,7 @@ const pelisk::textinput::AmountOptions& opcoes_de_valor() {
 
 }  // namespace
 
-FOrcamento::FOrcamento() {
+FOrcamento::FOrcamento() : FormularioEditavel(static_cast<vb::Form&>(*this)) {
     RegistrarControlesLancamentos();
     chart::ChartControl::register_class();
     Name("FOrcamento");
@@ -92,7 +92,7 @@ void FOrcamento::Form_Load() {
             vb::raise(vb::ErrorNumber::ObjectVariableNotSet, "FOrcamento");
         // The lists that choose what is shown, the month's figures and the view are no typing.
         for (const char* fora : {"cmbAno", "cmbTipo", "cmbMes", "GridMes", "Opcao(0)", "Opcao(1)", "Opcao(2)"})
-            alteracoes_.fora_do_registro(fora);
+            ForaDoRegistro(fora);
         passo = 2;
         const vb::Date hoje = vb::Today();
         mes_ = vb::Month(hoje);
@@ -167,7 +167,7 @@ void FOrcamento::ler() {
     plano_ = orcamento::PlanoDoAno(dados_, plano_.tipo, plano_.ano);
     mostrar_plano();
     recalcular();
-    alteracoes_.lembrar(*this);
+    Lembrar();
     vb::Screen().MousePointer = vb::vbDefault;
 }
 
@@ -376,7 +376,7 @@ void FOrcamento::MudarPlano(int ano, orcamento::Tipo t) {
     com::Ref<vb::Form> manter(this);
     if (grid_plano_) grid_plano_->UpdateCell(false);
     // Typing not saved is asked about first: Cancelar keeps it, and the lists go back to it.
-    if (!alteracoes_.pode_mudar(*this, 1, 2, [this] { return Salvar(); })) {
+    if (!PodeMudar(1, 2)) {
         mudando_ = true;
         struct Fim {
             bool& f;
@@ -400,7 +400,7 @@ bool FOrcamento::Salvar() {
     if (grid_plano_ && !grid_plano_->UpdateCell(false)) return false;
     const std::vector<orcamento::Celula> alteradas = orcamento::Alteracoes(plano_, dados_);
     if (alteradas.empty()) {
-        alteracoes_.lembrar(*this);
+        Lembrar();
         return true;
     }
     std::vector<orcamento::Celula> recusadas;
@@ -503,7 +503,7 @@ void FOrcamento::USBtn_Click(int Index) {
 }
 
 void FOrcamento::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    if (EscSaiDoFormulario(*this, KeyCode, Shift)) {
+    if (EscSai(KeyCode, Shift)) {
         KeyCode = 0;
         USBtn_Click(8);
         return;
@@ -517,7 +517,7 @@ void FOrcamento::Form_QueryUnload(int& Cancel, int UnloadMode) {
         if (FinalizarSemPerguntar.empty()) Cancel = 1;
         return;
     }
-    alteracoes_.ao_fechar(*this, Cancel, UnloadMode, [this] { return Salvar(); });
+    AoFechar(Cancel, UnloadMode);
 }
 
 void FOrcamento::Form_Unload(int& Cancel) {

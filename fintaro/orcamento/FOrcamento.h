@@ -15,7 +15,7 @@
 
 #include "fintaro/orcamento/orcamento.h"
 #include "fintaro/orcamento/planejamento.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
 
@@ -30,7 +30,7 @@ class USOptionButton;
 
 namespace fintaro {
 
-class FOrcamento : public vb::Form {
+class FOrcamento : public vb::Form, public FormularioEditavel {
 public:
     FOrcamento();
     ~FOrcamento() override;
@@ -66,6 +66,7 @@ public:
     void MudarVista(Vista v);
     // Stores what was typed; true when it was stored (or there was nothing to store).
     bool Salvar();
+    bool SalvarAlteracoes() override { return Salvar(); }
     void USBtn_Click(int Index);
 
     pelisk::USFlexGrid* GridPlano() const { return grid_plano_; }
@@ -97,7 +98,6 @@ private:
     orcamento::Dados dados_;
     orcamento::Plano plano_;
     orcamento::Figuras figuras_;
-    AlteracoesPendentes alteracoes_;
     pelisk::USComboBox* cmb_ano_ = nullptr;
     pelisk::USComboBox* cmb_tipo_ = nullptr;
     pelisk::USComboBox* cmb_mes_ = nullptr;

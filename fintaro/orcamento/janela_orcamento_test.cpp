@@ -16,7 +16,7 @@
 #include "fintaro/orcamento/relatorio_orcamento.h"
 #include "fintaro/reports/motor_relatorio.h"
 #include "fintaro/reports/relatorios.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/grid/USFlexGrid.h"
