@@ -256,6 +256,13 @@ TEST_F(SaldosMantidos, SavesFromTwoConnectionsAtOnceKeepThem) {
 TEST_F(SaldosMantidos, ASaveRefusedAsADeadlockLeavesNothingAndTheNextOneGoesThrough) {
     sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (50, 1, 4, 2, 1)");
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (50, 10, 0)");
+    // An entry of many rows, few of them paid, in the server's statistics: the reads of a new
+    // entry's rows would then rather go through every paid row of the books than through the
+    // entry's own (and wait for the other program's paid row before the save even reaches
+    // its rows), were the triggers free to choose.
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) SELECT 50, 0, 0 FROM "
+        "information_schema.COLUMNS LIMIT 300");
+    sql("ANALYZE TABLE tbl_financeiro_comp");
     // The other program on the client library's own calls, as SavesFromTwoConnectionsAtOnce's.
     auto& servidor = ado::testing::PrivateServer::shared();
     const auto ligar = [&] {
