@@ -345,10 +345,11 @@ CREATE TABLE IF NOT EXISTS tbl_orcamento (
 -- adds what the rows it touches now count minus what they counted before, as the full sum
 -- pairs an entry with its rows: a row whose entry is gone counts for nothing, as it does
 -- there. The accounts are written in key order, so two saves lock them in the same order.
--- The triggers read an entry's rows through its own index (FORCE INDEX): their reads lock
--- what they read, and once the server's statistics tell of an entry of many rows and few paid
--- ones it would rather walk every paid row of the books, waiting for whatever row another
--- program has just paid instead of touching the entry's rows alone.
+-- The triggers read an entry's rows through its own index (FORCE INDEX, the entry's keys
+-- first: STRAIGHT_JOIN): their reads lock what they read, and once the server's statistics
+-- tell of an entry of many rows and few paid ones it would rather walk every paid row of the
+-- books (or, on a small table, every row), waiting for whatever row another program has just
+-- paid instead of touching the entry's rows alone.
 -- The table is made full (from the full sum) when it is made; the program makes it again from
 -- the full sum whenever the triggers were missing or not these, and after a restore or an
 -- update script.
@@ -428,7 +429,7 @@ SELECT m.C_CODCTA, SUM(m.C_SINAL * d.C_VALOR) FROM (
   SELECT NEW.C_CODCTA AS C_CODCTA, IF(NEW.C_TIPO = 0, 1, -1) AS C_SINAL FROM DUAL WHERE NEW.C_TIPO IN (0, 1, 2)
   UNION ALL
   SELECT NEW.C_CODCTA_DEST, 1 FROM DUAL WHERE NEW.C_TIPO = 2 AND NEW.C_CODCTA_DEST IS NOT NULL
-) m JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) ON d.C_CODFIN = NEW.C_CODFIN AND d.C_CONCLUIDO = 1
+) m STRAIGHT_JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) ON d.C_CODFIN = NEW.C_CODFIN AND d.C_CONCLUIDO = 1
 GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
 ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
 END IF;
@@ -444,7 +445,7 @@ SELECT m.C_CODCTA, SUM(m.C_SINAL * d.C_VALOR) FROM (
   SELECT NEW.C_CODFIN, NEW.C_CODCTA, IF(NEW.C_TIPO = 0, 1, -1) FROM DUAL WHERE NEW.C_TIPO IN (0, 1, 2)
   UNION ALL
   SELECT NEW.C_CODFIN, NEW.C_CODCTA_DEST, 1 FROM DUAL WHERE NEW.C_TIPO = 2 AND NEW.C_CODCTA_DEST IS NOT NULL
-) m JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) ON d.C_CODFIN = m.C_CODFIN AND d.C_CONCLUIDO = 1
+) m STRAIGHT_JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) ON d.C_CODFIN = m.C_CODFIN AND d.C_CONCLUIDO = 1
 WHERE NOT (OLD.C_CODFIN <=> NEW.C_CODFIN AND OLD.C_TIPO <=> NEW.C_TIPO AND OLD.C_CODCTA <=> NEW.C_CODCTA
            AND OLD.C_CODCTA_DEST <=> NEW.C_CODCTA_DEST)
 GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
@@ -456,7 +457,7 @@ SELECT m.C_CODCTA, SUM(m.C_SINAL * d.C_VALOR) FROM (
   SELECT OLD.C_CODCTA AS C_CODCTA, IF(OLD.C_TIPO = 0, -1, 1) AS C_SINAL FROM DUAL WHERE OLD.C_TIPO IN (0, 1, 2)
   UNION ALL
   SELECT OLD.C_CODCTA_DEST, -1 FROM DUAL WHERE OLD.C_TIPO = 2 AND OLD.C_CODCTA_DEST IS NOT NULL
-) m JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) ON d.C_CODFIN = OLD.C_CODFIN AND d.C_CONCLUIDO = 1
+) m STRAIGHT_JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) ON d.C_CODFIN = OLD.C_CODFIN AND d.C_CONCLUIDO = 1
 GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
 ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
 
@@ -516,7 +517,7 @@ SELECT m.C_TIPO, m.C_CODCAT, YEAR(d.C_DATA), MONTH(d.C_DATA), SUM(m.C_SINAL * d.
   FROM DUAL WHERE OLD.C_TIPO IN (0, 1)
   UNION ALL
   SELECT NEW.C_CODFIN, NEW.C_TIPO, COALESCE(NEW.C_CODCAT, 0), 1 FROM DUAL WHERE NEW.C_TIPO IN (0, 1)
-) m JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) ON d.C_CODFIN = m.C_CODFIN AND d.C_DATA IS NOT NULL
+) m STRAIGHT_JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) ON d.C_CODFIN = m.C_CODFIN AND d.C_DATA IS NOT NULL
 WHERE NOT (OLD.C_CODFIN <=> NEW.C_CODFIN AND OLD.C_TIPO <=> NEW.C_TIPO AND OLD.C_CODCAT <=> NEW.C_CODCAT)
 GROUP BY m.C_TIPO, m.C_CODCAT, YEAR(d.C_DATA), MONTH(d.C_DATA)
 ORDER BY m.C_TIPO, m.C_CODCAT, YEAR(d.C_DATA), MONTH(d.C_DATA)
