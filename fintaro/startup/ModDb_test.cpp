@@ -458,6 +458,48 @@ TEST_F(Programa, AnotherUserWithoutTheRightToTriggersKeepsTheFiguresRight) {
     EXPECT_EQ(finais_, 0);
 }
 
+// Books without the index the kept figures' triggers read an entry's rows by, opened by an
+// account that may make triggers but no index: the triggers would refuse every save, so its
+// start leaves the figures summed from the rows; the owner's start makes the index and keeps
+// them again.
+TEST_F(Programa, WithoutTheEntriesIndexTheTriggersGoAndEverySaveIsCounted) {
+    const std::string cs = abrir_base("fintaro_sem_indice");
+    vb::Ref<ado::Connection> dono = ConexaoDb;
+    const std::string esperados = gatilhos();
+    const std::string saldos = "SELECT GROUP_CONCAT(C_CODCTA, ':', C_SALDO ORDER BY C_CODCTA) FROM SALDOCONTAS";
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 0, 1)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 10, 1)");
+    ConexaoDb->Execute("DROP INDEX ix_financeiro_comp_cab_situacao ON tbl_financeiro_comp");
+    auto& servidor = ado::testing::PrivateServer::shared();
+    servidor.admin("DROP USER IF EXISTS 'fintaro_sem_indice'@'%'");
+    servidor.admin("CREATE USER 'fintaro_sem_indice'@'%' IDENTIFIED BY 'senha-sem-indice'");
+    servidor.admin("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, TRIGGER, CREATE VIEW, SHOW VIEW ON "
+                   "`fintaro_sem_indice`.* TO 'fintaro_sem_indice'@'%'");
+    std::string outra = cs;
+    outra.replace(outra.find(";User="), outra.find(";Port=") - outra.find(";User="),
+                  ";User=fintaro_sem_indice;Pwd=senha-sem-indice");
+    ConexaoDb = vb::Ref<ado::Connection>(new ado::Connection());
+    ConexaoDb->CursorLocation = ado::adUseClient;
+    ConexaoDb->Open(outra);
+    fintaro::VerificarVersaoDb();
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (2, 1, 1)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (2, 3, 1)");
+    ConexaoDb->Execute("UPDATE tbl_financeiro SET C_TIPO = 0 WHERE C_CODFIN = 2");
+    EXPECT_EQ(um(saldos), "1:13.00");
+    EXPECT_EQ(um("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND TRIGGER_NAME "
+                 "LIKE 'trg\\_saldos\\_%'"),
+              "0");
+    ConexaoDb = dono;
+    fintaro::VerificarVersaoDb();
+    EXPECT_EQ(gatilhos(), esperados);
+    ConexaoDb->Execute("DELETE FROM tbl_financeiro WHERE C_CODFIN = 2");
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_CODCTA, ':', C_SALDO ORDER BY C_CODCTA) FROM tbl_saldos_contas"), "1:10.00");
+    EXPECT_EQ(um(saldos), "1:10.00");
+    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_EQ(finais_, 0);
+}
+
 // Books made before the later tables were added (only those of the first version, the kept
 // balances aside, and without the indexes made apart): the start makes what they lack, the
 // same as new books have, and keeps the rows.

@@ -227,6 +227,14 @@ void MarcarSaldosParaRefazer(ado::Connection& conexao) {
 }
 
 void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
+    // The triggers read an entry's rows through this index by its name: without it (books of
+    // an earlier version opened by an account that may not make indexes) they would refuse
+    // every save, so the figures are then summed from the rows instead.
+    if (conexao
+            .Execute("SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
+                     "'tbl_financeiro_comp' AND INDEX_NAME = 'ix_financeiro_comp_cab_situacao'")
+            ->EOF_())
+        throw vb::Error(vb::ErrorNumber::InvalidProcedureCall, "Falta o índice ix_financeiro_comp_cab_situacao", "esquema");
     struct Existente {
         std::string momento, evento, tabela, corpo, definidor;
     };
