@@ -237,10 +237,14 @@ protected:
         TPrincipal* p = TPrincipal::Instancia();
         ASSERT_TRUE(p);
         pelisk::USRibbon& r = *p->Ribbon();
-        for (int slot = 0; slot < pelisk::USRibbon::max_records; ++slot) {
-            if (r.button(slot).ButtonCaption.empty() || r.button(slot).ButtonId != indice) continue;
-            // Element 0 of each array is its template: button slot n is element n + 1.
-            vb::Label& area = r.label("ButMouse", slot + 1);
+        // The ribbon lays its buttons out category by category: the area of a button is the
+        // element whose tag is its id (element 0 of each array is the template), whatever the
+        // order the buttons were added in.
+        const int elementos = static_cast<int>(r.elements("ButMouse").Count());
+        for (int n = 1; n < elementos; ++n) {
+            vb::Label& area = r.label("ButMouse", n);
+            const std::string tag = area.Tag;
+            if (tag.empty() || std::stoi(tag) != indice) continue;
             // On the caption, under the button's icon.
             win::POINT centro = t::screen_point(r.hWnd(), static_cast<int>((area.Left() + area.Width() / 2) / 15),
                                                 static_cast<int>((area.Top() + area.Height()) / 15) - 8);
