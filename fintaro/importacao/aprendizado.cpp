@@ -281,10 +281,15 @@ std::vector<std::size_t> escolher(std::vector<Proposta>& ps, const std::vector<s
             p.contato = *e.contato;
             p.origem_contato = Origem::Escolha;
             p.contato_novo.clear();
+            p.criar_contato = false;
+        }
+        if (e.criar_contato && p.contato == 0 && !p.contato_novo.empty()) {
+            p.criar_contato = *e.criar_contato;
+            p.origem_contato = Origem::Escolha;
         }
         mudadas.push_back(i);
     }
-    if (!e.categoria && !e.contato) return mudadas;
+    if (!e.categoria && !e.contato && !e.criar_contato) return mudadas;
     // What a rule of each chosen line's text would take next time, taken now.
     std::vector<std::pair<RegraPronta, std::size_t>> regras;
     for (std::size_t i : mudadas)
@@ -305,6 +310,16 @@ std::vector<std::size_t> escolher(std::vector<Proposta>& ps, const std::vector<s
                 p.contato = *e.contato;
                 p.origem_contato = Origem::MesmaLoja;
                 p.contato_novo.clear();
+                p.criar_contato = false;
+                p.linha_escolhida = i;
+                mudou = true;
+            }
+            // The shop's payee agreed to on one line is the payee of its other lines that name
+            // him alike: one contact, made once, for all of them.
+            if (e.criar_contato && !e.contato && p.origem_contato != Origem::Escolha && p.contato == 0 &&
+                !p.contato_novo.empty() && ps[i].contato == 0 && dobrar(p.contato_novo) == dobrar(ps[i].contato_novo)) {
+                p.criar_contato = *e.criar_contato;
+                p.origem_contato = Origem::MesmaLoja;
                 p.linha_escolhida = i;
                 mudou = true;
             }
@@ -319,7 +334,7 @@ void tomar_proposta(const Proposta& p, LinhaRevisao& l) {
     l.categoria = p.categoria;
     l.contato = p.contato;
     l.contato_novo = p.contato == 0 ? p.contato_novo : std::string();
-    if (l.contato_novo.empty()) l.criar_contato = false;
+    l.criar_contato = !l.contato_novo.empty() && p.criar_contato;
     l.regra = p.regra;
     l.texto_regra = p.loja.texto;
     l.regra_comeca_com = false;
