@@ -38,6 +38,7 @@
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
 #include "platform/data/connection.h"
+#include "platform/system/common_dialogs.h"
 #include "platform/system/settings.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
@@ -366,13 +367,34 @@ void FImportarExtrato::escolher_arquivo() {
     com::Ref<pelisk::QJ_COMMONDIALOGS> dialogo = com::make_ref<pelisk::QJ_COMMONDIALOGS>();
     dialogo->Path(vb::GetSetting(NomeProduto, "Principal", "Último extrato"));
     dialogo->Filter("Extratos (*.ofx;*.qfx;*.csv)|*.ofx;*.qfx;*.csv|Todos os arquivos (*.*)|*.*");
+    // Several statements may be chosen at once (a month of each bank).
+    dialogo->FileFlags(static_cast<std::int32_t>(win::OFN_FILEMUSTEXIST | win::OFN_PATHMUSTEXIST | win::OFN_HIDEREADONLY |
+                                                 win::OFN_ALLOWMULTISELECT | win::OFN_EXPLORER));
     dialogo->DialogFile(static_cast<pelisk::wModeType>(1), "::. Importar extrato");
     if (dialogo->Cancel().to_bool()) return;
     vb::SaveSetting(NomeProduto, "Principal", "Último extrato", dialogo->Path());
-    std::string caminho = dialogo->FullPath();
+    std::vector<std::string> caminhos;
+    if (dialogo->MultipleFiles()) {
+        const std::string pasta = dialogo->Path(), nomes = dialogo->FileName();
+        std::size_t ini = 0;
+        for (;;) {
+            const std::size_t fim = nomes.find('|', ini);
+            const std::string nome = nomes.substr(ini, fim == std::string::npos ? std::string::npos : fim - ini);
+            if (!nome.empty()) caminhos.push_back((std::filesystem::path(pasta) / nome).string());
+            if (fim == std::string::npos) break;
+            ini = fim + 1;
+        }
+    } else {
+        caminhos.push_back(dialogo->FullPath());
+    }
     dialogo = nullptr;
     vb::DoEvents();
-    AbrirArquivo(caminho);
+    if (caminhos.empty()) return;
+    // The first is read now, in place of the review shown (one refused, the next); the others
+    // wait their turn before the files handed over earlier, each reviewed and saved into its
+    // own account in turn, a batch each.
+    fila_.insert(fila_.begin(), caminhos.begin(), caminhos.end());
+    abrir_proximo();
 }
 
 bool FImportarExtrato::EmRevisao() const { return trabalho_ != nullptr || linhas_a_gravar(revisao_) > 0; }

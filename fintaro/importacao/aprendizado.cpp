@@ -285,7 +285,7 @@ std::vector<std::size_t> escolher(std::vector<Proposta>& ps, const std::vector<s
         }
         if (e.criar_contato && p.contato == 0 && !p.contato_novo.empty()) {
             p.criar_contato = *e.criar_contato;
-            p.origem_contato = Origem::Escolha;
+            p.origem_criar = Origem::Escolha;
         }
         mudadas.push_back(i);
     }
@@ -316,11 +316,11 @@ std::vector<std::size_t> escolher(std::vector<Proposta>& ps, const std::vector<s
             }
             // The shop's payee agreed to on one line is the payee of its other lines that name
             // him alike: one contact, made once, for all of them.
-            if (e.criar_contato && !e.contato && p.origem_contato != Origem::Escolha && p.contato == 0 &&
+            if (e.criar_contato && !e.contato && p.origem_criar != Origem::Escolha && p.contato == 0 &&
                 !p.contato_novo.empty() && ps[i].contato == 0 && dobrar(p.contato_novo) == dobrar(ps[i].contato_novo)) {
                 p.criar_contato = *e.criar_contato;
-                p.origem_contato = Origem::MesmaLoja;
-                p.linha_escolhida = i;
+                p.origem_criar = Origem::MesmaLoja;
+                p.linha_criar = i;
                 mudou = true;
             }
             if (mudou) mudadas.push_back(j);
@@ -370,7 +370,11 @@ std::string motivo(const Proposta& p) {
     const std::string categoria = por(p.origem_categoria);
     juntar(categoria);
     if (const std::string contato = por(p.origem_contato); contato != categoria) juntar(contato);
-    if (!p.contato && !p.contato_novo.empty()) juntar("Novo contato: " + p.contato_novo);
+    if (!p.contato && !p.contato_novo.empty())
+        juntar("Novo contato: " + p.contato_novo +
+               (p.origem_criar == Origem::MesmaLoja
+                    ? (p.criar_contato ? " (aceito na linha " : " (recusado na linha ") + std::to_string(p.linha_criar + 1) + ")"
+                    : std::string()));
     return out;
 }
 

@@ -59,8 +59,12 @@ struct Proposta {
     std::int32_t categoria = 0, contato = 0;  // 0: none
     Origem origem_categoria = Origem::Nenhuma, origem_contato = Origem::Nenhuma;
     std::string contato_novo;   // a PIX/transfer's payee in no contact: the contact to make
-    bool criar_contato = false; // the person agreed to make contato_novo (on this line, or on
-                                // another line of the shop proposing the same name: MesmaLoja)
+    bool criar_contato = false; // the person agreed to make contato_novo: on this line
+                                // (origem_criar Escolha) or on another line of the shop that
+                                // proposes the same name (MesmaLoja, linha_criar); no rule is
+                                // kept of it (the contact made is found by its name next time)
+    Origem origem_criar = Origem::Nenhuma;
+    std::size_t linha_criar = 0;
     std::int32_t regra = 0;     // Origem::Regra: the rule, its text and kind
     std::string regra_texto;
     bool regra_comeca_com = false;

@@ -843,7 +843,7 @@ TEST_F(TelasImportacao, AChoiceCarriesToTheFilesLinesOfItsShopAndItsRuleProposes
     EXPECT_EQ(coluna(f, Categoria), (std::vector<std::string>{"Aluguel", "Aluguel", "", ""}));
     EXPECT_EQ(coluna(f, Lembrar), (std::vector<std::string>{"Sim", "", "", ""}));
     grade(f).Row(1);
-    EXPECT_THAT(texto_de(f, "lblDetalhe"), ::testing::HasSubstr("Escolhido na linha 1"));
+    EXPECT_THAT(texto_de(f, "lblDetalhe"), ::testing::HasSubstr("Novo contato: Joana Prado (aceito na linha 1)"));
     EXPECT_EQ(combo(f, "txtCategoria").CurrentItemData(), CatAluguel);
 
     // Only the "contém" of a new entry is written in the grid: the bakery's rule is "Padaria".
@@ -1076,7 +1076,7 @@ TEST_F(TelasImportacao, ConsentToMakeAPayeeHoldsForItsShopsOtherLinesAndMakesOne
                                                             "Joana Prado (novo)", "JOANA PRADO (novo)"}));
     grade(f).Row(2);
     EXPECT_EQ(ctl<pelisk::USCheckBox>(f, "chkCriarContato").Value(), 1);
-    EXPECT_THAT(texto_de(f, "lblDetalhe"), ::testing::HasSubstr("Escolhido na linha 1"));
+    EXPECT_THAT(texto_de(f, "lblDetalhe"), ::testing::HasSubstr("Novo contato: Joana Prado (aceito na linha 1)"));
     // Withdrawn on another line: it carries as any choice, but not to the line chosen on.
     grade(f).Row(3);
     clicar(ctl<pelisk::USCheckBox>(f, "chkCriarContato"));
@@ -1093,6 +1093,63 @@ TEST_F(TelasImportacao, ConsentToMakeAPayeeHoldsForItsShopsOtherLinesAndMakesOne
                       {"Pix enviado - Carlos Reis", "-"},
                       {"Pix enviado - Joana Prado", "Joana Prado"},
                       {"PIX ENVIADO - JOANA PRADO", "Joana Prado"}}));
+}
+
+// The May statement of another account of the books (agency and number), its FITIDs its own.
+std::string ofx_da_conta(const std::string& agencia, const std::string& numero, const std::string& ids) {
+    std::string o = Ofx;
+    const std::string de = "<BRANCHID>0001<ACCTID>12345-6";
+    o.replace(o.find(de), de.size(), "<BRANCHID>" + agencia + "<ACCTID>" + numero);
+    for (const char* id : {"<FITID>A1", "<FITID>A2", "<FITID>A3"}) {
+        const std::size_t i = o.find(id);
+        o.replace(i, 8, "<FITID>" + ids);
+    }
+    return o;
+}
+
+TEST_F(TelasImportacao, ThreeFilesChosenTogetherAreSavedEachInItsAccountInTurnAndUndoneAlone) {
+    sql("UPDATE tbl_contas SET C_AGENCIA='0002', C_CONTA_CARTAO='22222-2' WHERE C_CODCTA=1");
+    sql("UPDATE tbl_contas SET C_AGENCIA='0003', C_CONTA_CARTAO='33333-3' WHERE C_CODCTA=2");
+    const std::vector<std::string> arquivos = {arquivo("poupanca.ofx", Ofx),
+                                               arquivo("banco.ofx", ofx_da_conta("0002", "22222-2", "B")),
+                                               arquivo("caixa.ofx", ofx_da_conta("0003", "33333-3", "C"))};
+    win::set_dialog_hook([&](const win::DialogRequest& r) {
+        pedidos_.push_back(r);
+        win::DialogAnswer a;
+        a.accepted = true;
+        a.paths = arquivos;
+        return a;
+    });
+    FImportarExtrato& f = FImportarExtrato::Obter();
+    f.Show();
+    f.USBtn_Click(0);
+    ASSERT_EQ(pedidos_.size(), 1u);
+    EXPECT_TRUE(pedidos_[0].multiple) << "the dialog takes several files";
+    EXPECT_EQ(f.Revisao().arquivo, "poupanca.ofx");
+    EXPECT_EQ(f.Conta(), ContaPoupanca);
+    EXPECT_EQ(f.Fila(), (std::deque<std::string>{arquivos[1], arquivos[2]}));
+    EXPECT_THAT(texto_de(f, "lblSituacao"), ::testing::EndsWith("Na fila: banco.ofx, caixa.ofx."));
+    // Each saved in turn brings the next, in the account its file names.
+    for (const auto& [nome, conta] : {std::pair<std::string, std::int32_t>{"banco.ofx", ContaBanco}, {"caixa.ofx", ContaCaixa}}) {
+        avisos();
+        f.USBtn_Click(1);
+        EXPECT_EQ(avisos().at(1), "Extrato importado com sucesso.");
+        EXPECT_EQ(f.Revisao().arquivo, nome);
+        EXPECT_EQ(f.Conta(), conta);
+        EXPECT_EQ(combo(f, "txtConta").CurrentItemData(), conta);
+    }
+    EXPECT_TRUE(f.Fila().empty());
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT l.C_CODCTA, l.C_ARQUIVO, l.C_LINHAS, COUNT(k.C_CODCHAVE) FROM tbl_importacao_lotes l JOIN "
+                     "tbl_importacao_chaves k ON k.C_CODLOTE = l.C_CODLOTE GROUP BY l.C_CODLOTE ORDER BY l.C_CODLOTE"),
+              (Linhas{{"4", "poupanca.ofx", "3", "3"}, {"1", "banco.ofx", "3", "3"}, {"2", "caixa.ofx", "3", "3"}}));
+    // The bank's batch undone alone: the other accounts keep theirs.
+    FImportarExtrato::EscolherLoteHook = [](const std::vector<importacao::Lote>& l) { return l.at(0).codigo; };
+    setItemIndexByData(combo(f, "txtConta"), ContaBanco);
+    f.USBtn_Click(2);
+    EXPECT_EQ(linhas("SELECT C_CODCTA, COUNT(*) FROM tbl_financeiro GROUP BY C_CODCTA ORDER BY 1"),
+              (Linhas{{"2", "3"}, {"4", "3"}}));
+    EXPECT_EQ(linhas("SELECT C_ARQUIVO FROM tbl_importacao_lotes ORDER BY C_CODLOTE"), (Linhas{{"poupanca.ofx"}, {"caixa.ofx"}}));
 }
 
 TEST(TelasImportacaoTextos, MoneyIsShownInTheBrazilianForm) {
