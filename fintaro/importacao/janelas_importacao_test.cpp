@@ -843,7 +843,7 @@ TEST_F(TelasImportacao, AChoiceCarriesToTheFilesLinesOfItsShopAndItsRuleProposes
     EXPECT_EQ(coluna(f, Categoria), (std::vector<std::string>{"Aluguel", "Aluguel", "", ""}));
     EXPECT_EQ(coluna(f, Lembrar), (std::vector<std::string>{"Sim", "", "", ""}));
     grade(f).Row(1);
-    EXPECT_THAT(texto_de(f, "lblDetalhe"), ::testing::HasSubstr("Novo contato: Joana Prado (aceito na linha 1)"));
+    EXPECT_THAT(texto_de(f, "lblDetalhe"), ::testing::HasSubstr("Escolhido na linha 1"));
     EXPECT_EQ(combo(f, "txtCategoria").CurrentItemData(), CatAluguel);
 
     // Only the "contém" of a new entry is written in the grid: the bakery's rule is "Padaria".
@@ -993,6 +993,17 @@ TEST_F(TelasImportacao, AMissingOpeningBalanceIsSaidInWordsAndItsAdjustmentIsSav
     EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: 0,00");
     EXPECT_EQ(legenda(f, "lblExplicacao"), "Com o ajuste de saldo de 2.500,00, a conta fica igual ao extrato. O ajuste será "
                                            "gravado com a importação e desfeito com ela.");
+    // A line changed afterwards: the adjustment agreed to no longer fits and is offered anew.
+    grade(f).Row(2);
+    setItemIndexByData(combo(f, "txtAcao"), static_cast<int>(Acao::Ignorar));
+    EXPECT_FALSE(f.Ajuste());
+    EXPECT_TRUE(ajuste.Enabled());
+    EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: -2.450,10");
+    EXPECT_THAT(legenda(f, "lblExplicacao"), ::testing::EndsWith("(2.450,10 em 20/05/2024)."));
+    setItemIndexByData(combo(f, "txtAcao"), static_cast<int>(Acao::Novo));
+    EXPECT_FALSE(f.Ajuste()) << "agreed to again, not by itself";
+    f.USBtn_Click(6);
+    ASSERT_TRUE(f.Ajuste());
     avisos();
     f.USBtn_Click(1);
     EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma a importação de 3 linhas do extrato e do ajuste de saldo de "
