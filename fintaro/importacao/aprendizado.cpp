@@ -297,9 +297,20 @@ std::vector<std::size_t> escolher(std::vector<Proposta>& ps, const std::vector<s
     for (std::size_t j = 0; j < ps.size(); ++j) {
         if (escolhida[j] || !aceitar(j)) continue;
         Proposta& p = ps[j];
+        bool mudou = false;
         for (const auto& [r, i] : regras) {
-            if (ps[i].saida != p.saida || !casa(r, p.loja, p.dobrada)) continue;
-            bool mudou = false;
+            if (!casa(r, p.loja, p.dobrada)) continue;
+            // The shop's payee agreed to on one line is the payee of its other lines that name
+            // him alike, whichever way their money went: one contact, made once, for all.
+            if (e.criar_contato && !e.contato && p.origem_criar != Origem::Escolha && p.contato == 0 &&
+                !p.contato_novo.empty() && ps[i].contato == 0 && dobrar(p.contato_novo) == dobrar(ps[i].contato_novo)) {
+                p.criar_contato = *e.criar_contato;
+                p.origem_criar = Origem::MesmaLoja;
+                p.linha_criar = i;
+                mudou = true;
+            }
+            // A category (and a contact chosen) is of one direction.
+            if (ps[i].saida != p.saida) continue;
             if (e.categoria && p.origem_categoria != Origem::Escolha) {
                 p.categoria = *e.categoria;
                 p.origem_categoria = Origem::MesmaLoja;
@@ -314,18 +325,9 @@ std::vector<std::size_t> escolher(std::vector<Proposta>& ps, const std::vector<s
                 p.linha_escolhida = i;
                 mudou = true;
             }
-            // The shop's payee agreed to on one line is the payee of its other lines that name
-            // him alike: one contact, made once, for all of them.
-            if (e.criar_contato && !e.contato && p.origem_criar != Origem::Escolha && p.contato == 0 &&
-                !p.contato_novo.empty() && ps[i].contato == 0 && dobrar(p.contato_novo) == dobrar(ps[i].contato_novo)) {
-                p.criar_contato = *e.criar_contato;
-                p.origem_criar = Origem::MesmaLoja;
-                p.linha_criar = i;
-                mudou = true;
-            }
-            if (mudou) mudadas.push_back(j);
             break;
         }
+        if (mudou) mudadas.push_back(j);
     }
     return mudadas;
 }

@@ -1076,15 +1076,19 @@ TEST_F(TelasImportacao, ConsentToMakeAPayeeHoldsForItsShopsOtherLinesAndMakesOne
     FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx_da_poupanca({{"20240502", "-30.00", "Pix enviado - Joana Prado"},
                                                                      {"20240503", "-12.00", "Pix enviado - Carlos Reis"},
                                                                      {"20240509", "-45.00", "Pix enviado - Joana Prado"},
-                                                                     {"20240515", "-20.00", "PIX ENVIADO - JOANA PRADO"}})));
+                                                                     {"20240515", "-20.00", "PIX ENVIADO - JOANA PRADO"},
+                                                                     {"20240516", "100.00", "Pix recebido - Joana Prado"}})));
     constexpr int Contato = 4;
-    ASSERT_EQ(grade(f).ListCount(), 4);
+    ASSERT_EQ(grade(f).ListCount(), 5);
     EXPECT_EQ(coluna(f, Contato), (std::vector<std::string>{"Joana Prado (criar?)", "Carlos Reis (criar?)",
-                                                            "Joana Prado (criar?)", "JOANA PRADO (criar?)"}));
+                                                            "Joana Prado (criar?)", "JOANA PRADO (criar?)",
+                                                            "Joana Prado (criar?)"}));
     grade(f).Row(0);
     clicar(ctl<pelisk::USCheckBox>(f, "chkCriarContato"));
+    // Money received from her too: one person, whichever way the money went.
     EXPECT_EQ(coluna(f, Contato), (std::vector<std::string>{"Joana Prado (novo)", "Carlos Reis (criar?)",
-                                                            "Joana Prado (novo)", "JOANA PRADO (novo)"}));
+                                                            "Joana Prado (novo)", "JOANA PRADO (novo)",
+                                                            "Joana Prado (novo)"}));
     grade(f).Row(2);
     EXPECT_EQ(ctl<pelisk::USCheckBox>(f, "chkCriarContato").Value(), 1);
     EXPECT_THAT(texto_de(f, "lblDetalhe"), ::testing::HasSubstr("Novo contato: Joana Prado (aceito na linha 1)"));
@@ -1092,8 +1096,9 @@ TEST_F(TelasImportacao, ConsentToMakeAPayeeHoldsForItsShopsOtherLinesAndMakesOne
     grade(f).Row(3);
     clicar(ctl<pelisk::USCheckBox>(f, "chkCriarContato"));
     EXPECT_EQ(coluna(f, Contato), (std::vector<std::string>{"Joana Prado (novo)", "Carlos Reis (criar?)",
-                                                            "Joana Prado (criar?)", "JOANA PRADO (criar?)"}));
-    // Given again through the contact list: one contact of that name for the three.
+                                                            "Joana Prado (criar?)", "JOANA PRADO (criar?)",
+                                                            "Joana Prado (criar?)"}));
+    // Given again through the contact list: one contact of that name for the four.
     setItemIndexByData(combo(f, "txtContato"), -1);
     f.USBtn_Click(1);
     EXPECT_EQ(linhas("SELECT C_NOME FROM tbl_contatos WHERE C_NOME LIKE '%Joana%' OR C_NOME LIKE '%Carlos%'"),
@@ -1103,7 +1108,8 @@ TEST_F(TelasImportacao, ConsentToMakeAPayeeHoldsForItsShopsOtherLinesAndMakesOne
               (Linhas{{"Pix enviado - Joana Prado", "Joana Prado"},
                       {"Pix enviado - Carlos Reis", "-"},
                       {"Pix enviado - Joana Prado", "Joana Prado"},
-                      {"PIX ENVIADO - JOANA PRADO", "Joana Prado"}}));
+                      {"PIX ENVIADO - JOANA PRADO", "Joana Prado"},
+                      {"Pix recebido - Joana Prado", "Joana Prado"}}));
 }
 
 // The May statement of another account of the books (agency and number), its FITIDs its own.

@@ -684,6 +684,32 @@ TEST_F(ImportacaoXvfb, AMissingOpeningBalanceIsExplainedAndAdjustedByTheKeyboard
     f.Unload();
 }
 
+// The consent to make a payee's contact, given by the keyboard (Space on its box) on one line,
+// holds for the other line of that payee.
+TEST_F(ImportacaoXvfb, AContactsConsentGivenBySpaceHoldsForThePayeesOtherLine) {
+    std::string ofx = Ofx;
+    ofx.replace(ofx.find("Padaria Pao Quente"), 18, "Pix recebido - Joao Lima");
+    FImportarExtrato::Mostrar(principal_, escrever("pix.ofx", ofx));
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    std::vector<std::int32_t> pix;
+    for (std::int32_t r = 0; r < g.ListCount(); ++r)
+        if (g.CellText(r, 1).find("Joao Lima") != std::string::npos) pix.push_back(r);
+    ASSERT_EQ(pix.size(), 2u);
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    for (std::int32_t r = g.Row(); r < pix[0]; ++r) t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return g.Row() == pix[0]; }));
+    auto& criar = static_cast<pelisk::USCheckBox&>(f.controls().Item("chkCriarContato"));
+    ASSERT_TRUE(teclado_em(criar));
+    t::x_keys("space");
+    ASSERT_TRUE(until([&] { return g.CellText(pix[1], 4) == "Joao Lima (novo)"; })) << g.CellText(pix[1], 4);
+    EXPECT_EQ(g.CellText(pix[0], 4), "Joao Lima (novo)");
+    t::settle(300);
+    foto("importacao_19_contato_aceito.png");
+    f.Unload();
+}
+
 // Three statements opened together from the desktop (a start each, while the program runs): the
 // running one takes the three; the first is reviewed, the others wait their turn, said on the
 // form, and each comes as the one before is saved.
