@@ -19,6 +19,7 @@
 #include "fintaro/entries/FLancamento.h"
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/orcamento/FOrcamento.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/telas.h"
 #include "fintaro/recorrencias/FCadFeriados.h"
@@ -215,6 +216,13 @@ protected:
                 }
             return false;
         }
+        if (auto* orcamento = dynamic_cast<FOrcamento*>(&f)) {
+            // The budget's typing is its plan's cells.
+            pelisk::USFlexGrid* plano = orcamento->GridPlano();
+            if (!plano || plano->ListCount() == 0 || plano->Cols() < 3) return false;
+            plano->CellText(0, 2, plano->CellText(0, 2) + "1");
+            return true;
+        }
         return digitar(f);
     }
 
@@ -314,6 +322,8 @@ void mostrar_outro(vb::Form& f) {
         const int vk = g->Row() > 0 ? win::VK_UP : win::VK_DOWN;
         t::key_down(vk);
         t::key_up(vk);
+    } else if (auto* o = dynamic_cast<FOrcamento*>(&f)) {
+        o->MudarPlano(o->AnoAtual() + 1, o->TipoAtual());  // the next year's plan
     } else {
         ADD_FAILURE() << f.Name() << ": no road to another record";
     }
