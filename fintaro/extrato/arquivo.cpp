@@ -60,12 +60,16 @@ Resultado ler_arquivo(const std::string& caminho, const Opcoes& opcoes) {
         const std::string grande = "O arquivo é grande demais para ser um extrato (mais de " +
                                    std::to_string(MaximoBytesArquivo >> 20) + " MiB).";
         if (tamanho > MaximoBytesArquivo) return recusado(grande);
+        // The file is read once from the disk, in blocks: its first bytes say what it is, and
+        // an OFX is not kept (it is read again through a window, so a long statement is never
+        // held whole besides its lines); any other file is kept for its reader.
+        static constexpr std::size_t Inicio = 4096 + 3;
         std::string bytes;
-        // A file of /proc says 0 and holds more: read until the end, within the bound.
-        bytes.reserve(static_cast<std::size_t>(tamanho));
+        bool janela = false, decidido = false;
+        std::optional<std::uint64_t> nulo;
         static constexpr std::size_t Bloco = std::size_t{1} << 16;
         char bloco[Bloco];
-        std::uint64_t total = tamanho, avisado = 0;
+        std::uint64_t total = tamanho, avisado = 0, lidos = 0;
         while (true) {
             if (opcoes.cancelar && opcoes.cancelar->load(std::memory_order_relaxed)) {
                 Resultado r = recusado("A leitura do arquivo foi cancelada.");
@@ -78,17 +82,61 @@ Resultado ler_arquivo(const std::string& caminho, const Opcoes& opcoes) {
                 return recusado("Não foi possível ler o arquivo: " + motivo_do_sistema(errno) + ".");
             }
             if (n == 0) break;
-            if (bytes.size() + static_cast<std::size_t>(n) > MaximoBytesArquivo) return recusado(grande);
-            bytes.append(bloco, static_cast<std::size_t>(n));
-            total = std::max<std::uint64_t>(total, bytes.size());
-            if (opcoes.progresso && bytes.size() - avisado >= (std::size_t{1} << 20)) {
-                avisado = bytes.size();
-                opcoes.progresso(bytes.size(), 2 * total);
+            const std::string_view lido(bloco, static_cast<std::size_t>(n));
+            if (lidos + lido.size() > MaximoBytesArquivo) return recusado(grande);
+            if (!decidido && bytes.size() + lido.size() >= Inicio) {
+                // The first bytes are enough to know the kind: an OFX is not kept, another
+                // file is given its room once.
+                decidido = true;
+                std::string inicio = bytes;
+                inicio.append(lido.substr(0, Inicio - std::min(Inicio, bytes.size())));
+                janela = detalhe::ofx_pelo_inicio(inicio);
+                if (janela) {
+                    if (const std::size_t z = bytes.find('\0'); z != std::string::npos) nulo = z;
+                    bytes = std::move(inicio);
+                } else {
+                    // A file of /proc says 0 and holds more: read until the end, within the bound.
+                    bytes.reserve(static_cast<std::size_t>(std::max<std::uint64_t>(tamanho, bytes.size() + lido.size())));
+                }
+            }
+            if (janela) {
+                // Only what the check before a file is read needs of it: where its first zero
+                // byte is (an OFX by its first bytes is not blank).
+                if (!nulo) {
+                    if (const std::size_t z = lido.find('\0'); z != std::string_view::npos) nulo = lidos + z;
+                }
+            } else {
+                bytes.append(lido);
+            }
+            lidos += lido.size();
+            total = std::max<std::uint64_t>(total, lidos);
+            if (opcoes.progresso && lidos - avisado >= (std::size_t{1} << 20)) {
+                avisado = lidos;
+                opcoes.progresso(lidos, 2 * total);
             }
         }
-        ::close(d.fd);
-        d.fd = -1;
-        return detalhe::ler_em(bytes, opcoes, bytes.size(), 2 * std::max<std::uint64_t>(bytes.size(), 1));
+        if (!janela)
+            return detalhe::ler_em(bytes, opcoes, bytes.size(), 2 * std::max<std::uint64_t>(bytes.size(), 1));
+        // The OFX read again, through the window; the bytes before its byte-order mark left out.
+        const bool bom = bytes.starts_with("\xEF\xBB\xBF");
+        if (::lseek(d.fd, bom ? 3 : 0, SEEK_SET) < 0)
+            return recusado("Não foi possível ler o arquivo: " + motivo_do_sistema(errno) + ".");
+        std::optional<int> linha_nulo;
+        if (nulo) {
+            // Rare: the zero byte's line counted on a second look.
+            detalhe::Janela j(d.fd, lidos);
+            const std::uint64_t alvo = *nulo - (bom ? 3 : 0);
+            while (alvo - j.inicio() >= j.texto().size() && !j.no_fim()) j.avancar(j.texto().size(), Bloco);
+            linha_nulo = j.linha(static_cast<std::size_t>(alvo - j.inicio()));
+            if (::lseek(d.fd, bom ? 3 : 0, SEEK_SET) < 0)
+                return recusado("Não foi possível ler o arquivo: " + motivo_do_sistema(errno) + ".");
+        }
+        detalhe::Janela j(d.fd, lidos - (bom ? 3 : 0));
+        return detalhe::ler_ofx_em(j, bytes, false, linha_nulo, opcoes, lidos, 2 * std::max<std::uint64_t>(lidos, 1));
+    } catch (const detalhe::FalhaDeLeitura& f) {
+        if (f.grande) return recusado("O arquivo é grande demais para ser um extrato (mais de " +
+                                      std::to_string(MaximoBytesArquivo >> 20) + " MiB).");
+        return recusado("Não foi possível ler o arquivo: " + motivo_do_sistema(f.erro) + ".");
     } catch (const std::bad_alloc&) {
         return recusado("Memória insuficiente para ler o arquivo.");
     }

@@ -11,6 +11,8 @@
 
 namespace fintaro::extrato::detalhe {
 
+class Janela;
+
 // An amount to the cent, in cents. `decimal` is the decimal mark; with `agrupamento` set,
 // that mark may group thousands ("1.234,56"); 0 allows either '.' or ',' as the decimal mark
 // and no grouping (OFX). A sign in front ("+15", "-500.5"); one or two decimals or none.
@@ -95,12 +97,63 @@ void numerar_chaves(std::vector<Extrato>& extratos);
 // ler with the progress told as base + position of total (ler_arquivo's second half).
 Resultado ler_em(std::string_view bytes, const Opcoes& opcoes, std::uint64_t base, std::uint64_t total);
 
+// ler_arquivo's road for an OFX, read through a window over the file and never held whole:
+// whether the file's first bytes (4 KiB and the byte-order mark, or all) say it is one, and its
+// reading once the whole file was looked over (blank throughout; the line of its first zero
+// byte). The window starts after the byte-order mark.
+bool ofx_pelo_inicio(std::string_view inicio);
+Resultado ler_ofx_em(Janela& janela, std::string_view inicio, bool vazio, std::optional<int> nulo,
+                     const Opcoes& opcoes, std::uint64_t base, std::uint64_t total);
+
 // Room for all the statement's lines, estimated from the first ones (`pos` of `total` bytes
 // read gave them); called as lines are added.
 void reservar(std::vector<Lancamento>& lancamentos, std::size_t pos, std::size_t total);
 
+// The bytes a reader walks: the whole text when it is already in memory, or a window over a
+// file read in blocks, so that a long statement is never held whole besides its lines.
+// Positions are the window's own (0 is the first byte present); a reader moves the window on
+// by dropping what it has passed (`avancar`), and keeps line numbers, never positions, of what
+// it may have to name later.
+class Janela {
+public:
+    explicit Janela(std::string_view tudo) : t_(tudo), total_(tudo.size()), fim_(true) {}
+    // The file from its present offset on; `total` is its size (for the progress).
+    Janela(int fd, std::uint64_t total);
+    Janela(const Janela&) = delete;
+    Janela& operator=(const Janela&) = delete;
+
+    std::string_view texto() const { return t_; }
+    bool no_fim() const { return fim_; }          // nothing more to read
+    std::uint64_t inicio() const { return inicio_; }  // offset of texto()[0] in the whole
+    std::uint64_t total() const { return total_; }
+    // Drops texto()[0, de) and reads on until `minimo` bytes follow (or the file ends): the
+    // positions after `de` move back by `de`. A read error or a file grown past the size a
+    // statement keeps within throws FalhaDeLeitura.
+    void avancar(std::size_t de, std::size_t minimo);
+    // The line texto()[pos] is on (CR LF, a lone CR and a lone LF each end one); `pos` never
+    // goes back, across avancar too.
+    int linha(std::size_t pos);
+
+private:
+    std::string buf_;
+    std::string_view t_;
+    int fd_ = -1;
+    std::uint64_t total_ = 0, inicio_ = 0;
+    bool fim_ = false;
+    std::size_t contado_ = 0;
+    int linha_ = 1;
+    char anterior_ = 0;
+};
+
+// What stopped a Janela reading its file: errno, or the file grown past MaximoBytesArquivo.
+struct FalhaDeLeitura {
+    int erro = 0;
+    bool grande = false;
+};
+
 // The readers take the file's bytes as they are (no byte-order mark).
 Resultado ler_ofx(std::string_view bytes, Contexto& contexto);
+Resultado ler_ofx(Janela& janela, Contexto& contexto);
 Resultado ler_csv(std::string_view bytes, const Mapeamento* mapeamento, Contexto& contexto);
 
 }  // namespace fintaro::extrato::detalhe

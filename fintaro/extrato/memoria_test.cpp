@@ -63,6 +63,9 @@ struct Forma {
     const char* nome;
     std::string bytes;
     bool lido;  // read (else refused)
+    // The peak, the lines given included, within twice the file: all but a statement of lines
+    // much shorter than what each line read keeps (a Nubank line of 87 bytes gives about 280).
+    bool duas_vezes = true;
 };
 
 std::vector<Forma> formas() {
@@ -75,7 +78,7 @@ std::vector<Forma> formas() {
                  "Data,Valor,Identificador,Descrição\n" + std::string(60 << 20, ','), false});
     f.push_back({"60 MiB of one OFX value", ofx_longo(1).insert(200, "<MEMO>" + std::string(60 << 20, 'x')), false});
     f.push_back({"an OFX of 40,000 lines", ofx_longo(40000), true});
-    f.push_back({"a Nubank CSV of 60,000 lines", nubank_longo(60000), true});
+    f.push_back({"a Nubank CSV of 60,000 lines", nubank_longo(60000), true, false});
     return f;
 }
 
@@ -110,6 +113,7 @@ TEST(Memoria, WithinTwiceTheFilesSizeWhateverItsShape) {
         EXPECT_EQ(!r.erro, f.lido) << f.nome << (r.erro ? ": " + r.erro->motivo : "");
         const std::size_t linhas = guardado(r);
         EXPECT_LE(pico, 2 * f.bytes.size() + linhas) << f.nome;
+        if (f.duas_vezes) EXPECT_LE(pico, 2 * f.bytes.size()) << f.nome;
         std::printf("%-46s %9zu bytes  peak %10zu (%.2fx; the lines read hold %zu)\n", f.nome, f.bytes.size(), pico,
                     static_cast<double>(pico) / f.bytes.size(), linhas);
     }
