@@ -12,6 +12,7 @@
 
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/extrato/leitura.h"
+#include "fintaro/extrato/listagem.h"
 #include "platform/base/allocation_probe_testing.h"
 #include "platform/base/test_folder_testing.h"
 
@@ -116,6 +117,74 @@ TEST(Memoria, WithinTwiceTheFilesSizeWhateverItsShape) {
         if (f.duas_vezes) EXPECT_LE(pico, 2 * f.bytes.size()) << f.nome;
         std::printf("%-46s %9zu bytes  peak %10zu (%.2fx; the lines read hold %zu)\n", f.nome, f.bytes.size(), pico,
                     static_cast<double>(pico) / f.bytes.size(), linhas);
+    }
+}
+
+// Where the k-th `marca` of the text begins.
+std::size_t nth(const std::string& t, const std::string& marca, int k) {
+    std::size_t p = 0;
+    for (int i = 0; i <= k; ++i) p = t.find(marca, i ? p + 1 : 0);
+    return p;
+}
+
+std::string trocado(std::string t, const std::string& de, const std::string& para) {
+    for (std::size_t p = t.find(de); p != std::string::npos; p = t.find(de, p + para.size())) t.replace(p, de.size(), para);
+    return t;
+}
+
+// A file read from the disk through the window over it gives what its text gives in memory:
+// the lines, their line numbers, the reason of a refusal and its line, whatever crosses the
+// window's edges (CR LF cut between two reads, a value, a CDATA, a comment or text passed over
+// longer than the window, a zero byte or a fault far into the file).
+TEST(Memoria, AnOfxReadThroughTheWindowGivesWhatItsTextGives) {
+    const std::string base = ofx_longo(3000);
+    const auto inserido = [&](const std::string& marca, int k, const std::string& texto) {
+        std::string t = base;
+        return t.insert(nth(t, marca, k), texto);
+    };
+    const std::vector<std::pair<const char*, std::string>> casos = {
+        {"CR LF", base},
+        {"lone CR", trocado(base, "\r\n", "\r")},
+        {"lone LF", trocado(base, "\r\n", "\n")},
+        {"a byte-order mark", "\xEF\xBB\xBF" + base},
+        {"300 KB of blanks inside a description: over the bound", inserido("PADARIA", 1500, std::string(300000, ' ') + "\r\n x")},
+        {"300 KB of blanks before and after a description",
+         inserido("</STMTTRN>", 1000, "<NAME>" + std::string(300000, '\n') + "Loja" + std::string(300000, ' '))},
+        {"a comment of 300 KB", inserido("<STMTTRN>", 2000, "<!-- " + std::string(300000, '-') + " -->\r\n")},
+        {"1 MB of text in a tag passed over", inserido("<STMTTRN>", 2500, "<XYZ>" + std::string(1 << 20, 'y'))},
+        {"a CDATA and a reference", inserido("</STMTTRN>", 2999, "<NAME>A &amp; <![CDATA[<b> & c]]> d")},
+        {"a CDATA of 300 KB passed over", inserido("<STMTTRN>", 10, "<![CDATA[" + std::string(300000, ']') + "]]>")},
+        {"a value over 16 KiB far down", inserido("PADARIA", 2800, std::string(20000, 'x'))},
+        {"a CDATA over 16 KiB", inserido("PADARIA", 2800, "<![CDATA[" + std::string(20000, 'x') + "]]>")},
+        {"a CDATA without its end far down", inserido("PADARIA", 2800, "<![CDATA[ab")},
+        {"an amount wrong far down", [&] {
+             std::string t = base;
+             return t.insert(nth(t, "<TRNAMT>", 2900) + 8, "1,2.3");
+         }()},
+        {"a zero byte far down", inserido("PADARIA", 2700, std::string("\0", 1))},
+        {"cut short", base.substr(0, base.size() - 200)},
+    };
+    Pasta pasta;
+    Opcoes o;
+    o.hoje = vb::Date{static_cast<double>(vb::days_from_civil(2025, 12, 31))};
+    for (const auto& [nome, texto] : casos) {
+        const auto caminho = pasta.path() / "extrato.ofx";
+        std::ofstream(caminho, std::ios::binary) << texto;
+        const Resultado a = ler(texto, o), b = ler_arquivo(caminho.string(), o);
+        // The faults are all past the first 256 KiB, and refuse the file.
+        const std::string n = nome;
+        const bool falha = n.find("over 16") != n.npos || n.find("over the bound") != n.npos || n.find("far down") != n.npos || n == "cut short";
+        EXPECT_EQ(a.erro.has_value(), falha) << nome << (a.erro ? ": " + a.erro->motivo : "");
+        ASSERT_EQ(a.erro.has_value(), b.erro.has_value()) << nome;
+        if (a.erro) {
+            EXPECT_EQ(b.erro->motivo, a.erro->motivo) << nome;
+            EXPECT_EQ(b.erro->linha, a.erro->linha) << nome;
+            continue;
+        }
+        EXPECT_EQ(listagem(b), listagem(a)) << nome;
+        ASSERT_EQ(b.extratos[0].lancamentos.size(), a.extratos[0].lancamentos.size()) << nome;
+        for (std::size_t i = 0; i < a.extratos[0].lancamentos.size(); ++i)
+            ASSERT_EQ(b.extratos[0].lancamentos[i].linha, a.extratos[0].lancamentos[i].linha) << nome << " " << i;
     }
 }
 
