@@ -60,12 +60,12 @@ Resultado ler_arquivo(const std::string& caminho, const Opcoes& opcoes) {
         const std::string grande = "O arquivo é grande demais para ser um extrato (mais de " +
                                    std::to_string(MaximoBytesArquivo >> 20) + " MiB).";
         if (tamanho > MaximoBytesArquivo) return recusado(grande);
-        // The file is read once from the disk, in blocks: its first bytes say what it is, and
-        // an OFX is not kept (it is read again through a window, so a long statement is never
-        // held whole besides its lines); any other file is kept for its reader.
+        // The file is looked over once, in blocks, and not kept: then its reader reads it again
+        // through a window over it, so a long statement is never held whole besides its lines.
+        // A file smaller than its first bytes is simply kept.
         static constexpr std::size_t Inicio = 4096 + 3;
         std::string bytes;
-        bool janela = false, decidido = false;
+        bool janela = false, vazio = true;
         std::optional<std::uint64_t> nulo;
         static constexpr std::size_t Bloco = std::size_t{1} << 16;
         char bloco[Bloco];
@@ -84,24 +84,23 @@ Resultado ler_arquivo(const std::string& caminho, const Opcoes& opcoes) {
             if (n == 0) break;
             const std::string_view lido(bloco, static_cast<std::size_t>(n));
             if (lidos + lido.size() > MaximoBytesArquivo) return recusado(grande);
-            if (!decidido && bytes.size() + lido.size() >= Inicio) {
-                // The first bytes are enough to know the kind: an OFX is not kept, another
-                // file is given its room once.
-                decidido = true;
-                std::string inicio = bytes;
-                inicio.append(lido.substr(0, Inicio - std::min(Inicio, bytes.size())));
-                janela = detalhe::ofx_pelo_inicio(inicio);
-                if (janela) {
-                    if (const std::size_t z = bytes.find('\0'); z != std::string::npos) nulo = z;
-                    bytes = std::move(inicio);
-                } else {
-                    // A file of /proc says 0 and holds more: read until the end, within the bound.
-                    bytes.reserve(static_cast<std::size_t>(std::max<std::uint64_t>(tamanho, bytes.size() + lido.size())));
+            if (!janela && bytes.size() + lido.size() >= Inicio) {
+                // The first bytes are kept for the kind of file they say.
+                janela = true;
+                const std::size_t antes = bytes.size();
+                bytes.append(lido.substr(0, Inicio - antes));
+                const std::string_view t = std::string_view(bytes).substr(bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+                vazio = detalhe::apara(t).empty();
+                if (const std::size_t z = bytes.find('\0'); z != std::string::npos) nulo = z;
+                const std::string_view resto = lido.substr(Inicio - antes);
+                if (vazio) vazio = detalhe::apara(resto).empty();
+                if (!nulo) {
+                    if (const std::size_t z = resto.find('\0'); z != std::string_view::npos) nulo = Inicio + z;
                 }
-            }
-            if (janela) {
-                // Only what the check before a file is read needs of it: where its first zero
-                // byte is (an OFX by its first bytes is not blank).
+            } else if (janela) {
+                // Only what the checks before a file is read need of it: blank throughout, and
+                // where its first zero byte is.
+                if (vazio) vazio = detalhe::apara(lido).empty();
                 if (!nulo) {
                     if (const std::size_t z = lido.find('\0'); z != std::string_view::npos) nulo = lidos + z;
                 }
@@ -117,22 +116,21 @@ Resultado ler_arquivo(const std::string& caminho, const Opcoes& opcoes) {
         }
         if (!janela)
             return detalhe::ler_em(bytes, opcoes, bytes.size(), 2 * std::max<std::uint64_t>(bytes.size(), 1));
-        // The OFX read again, through the window; the bytes before its byte-order mark left out.
+        // Read again through windows, from after its byte-order mark.
         const bool bom = bytes.starts_with("\xEF\xBB\xBF");
-        if (::lseek(d.fd, bom ? 3 : 0, SEEK_SET) < 0)
-            return recusado("Não foi possível ler o arquivo: " + motivo_do_sistema(errno) + ".");
         std::optional<int> linha_nulo;
         if (nulo) {
             // Rare: the zero byte's line counted on a second look.
-            detalhe::Janela j(d.fd, lidos);
+            detalhe::Janela j(d.fd, bom ? 3 : 0, lidos);
             const std::uint64_t alvo = *nulo - (bom ? 3 : 0);
             while (alvo - j.inicio() >= j.texto().size() && !j.no_fim()) j.avancar(j.texto().size(), Bloco);
             linha_nulo = j.linha(static_cast<std::size_t>(alvo - j.inicio()));
-            if (::lseek(d.fd, bom ? 3 : 0, SEEK_SET) < 0)
-                return recusado("Não foi possível ler o arquivo: " + motivo_do_sistema(errno) + ".");
         }
-        detalhe::Janela j(d.fd, lidos - (bom ? 3 : 0));
-        return detalhe::ler_ofx_em(j, bytes, false, linha_nulo, opcoes, lidos, 2 * std::max<std::uint64_t>(lidos, 1));
+        detalhe::Fonte fonte;
+        fonte.fd = d.fd;
+        fonte.de = bom ? 3 : 0;
+        fonte.total = lidos - fonte.de;
+        return detalhe::ler_fonte(fonte, bytes, vazio, linha_nulo, opcoes, lidos, 2 * std::max<std::uint64_t>(lidos, 1));
     } catch (const detalhe::FalhaDeLeitura& f) {
         if (f.grande) return recusado("O arquivo é grande demais para ser um extrato (mais de " +
                                       std::to_string(MaximoBytesArquivo >> 20) + " MiB).");

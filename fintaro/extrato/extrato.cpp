@@ -183,22 +183,24 @@ Resultado ler_em(std::string_view bytes, const Opcoes& opcoes, std::uint64_t bas
     return r;
 }
 
-bool ofx_pelo_inicio(std::string_view inicio) {
-    const std::string_view t = sem_bom(inicio);
-    return outro_tipo(t).empty() && parece_ofx(t);
-}
-
-Resultado ler_ofx_em(Janela& janela, std::string_view inicio, bool vazio, std::optional<int> nulo,
-                     const Opcoes& opcoes, std::uint64_t base, std::uint64_t total) {
-    if (auto r = recusa_previa(sem_bom(inicio).substr(0, 4096), vazio, nulo)) {
-        if (opcoes.progresso) opcoes.progresso(total, total);
-        return std::move(*r);
+Resultado ler_fonte(const Fonte& fonte, std::string_view inicio, bool vazio, std::optional<int> nulo,
+                    const Opcoes& opcoes, std::uint64_t base, std::uint64_t total) {
+    inicio = sem_bom(inicio).substr(0, 4096);
+    Resultado r;
+    if (auto recusa = recusa_previa(inicio, vazio, nulo)) {
+        r = std::move(*recusa);
+    } else {
+        Contexto contexto;
+        contexto.opcoes = &opcoes;
+        contexto.base = base;
+        contexto.total = total;
+        if (parece_ofx(inicio)) {
+            const auto janela = fonte.abrir();
+            r = concluir(ler_ofx(*janela, contexto), opcoes, contexto);
+        } else {
+            r = concluir(ler_csv(fonte, opcoes.mapeamento, contexto), opcoes, contexto);
+        }
     }
-    Contexto contexto;
-    contexto.opcoes = &opcoes;
-    contexto.base = base;
-    contexto.total = total;
-    Resultado r = concluir(ler_ofx(janela, contexto), opcoes, contexto);
     if (opcoes.progresso && !r.cancelado) opcoes.progresso(total, total);
     return r;
 }

@@ -247,7 +247,7 @@ int Linhas::em(std::size_t pos) {
     return linha_;
 }
 
-Janela::Janela(int fd, std::uint64_t total) : fd_(fd), total_(total) {
+Janela::Janela(int fd, std::uint64_t de, std::uint64_t total) : fd_(fd), desloc_(de), total_(total) {
     avancar(0, 0);
 }
 
@@ -266,7 +266,7 @@ void Janela::avancar(std::size_t de, std::size_t minimo) {
     while (!fim_ && (buf_.size() < minimo || buf_.empty())) {
         const std::size_t tinha = buf_.size();
         buf_.resize(tinha + Bloco);
-        const ssize_t n = ::read(fd_, buf_.data() + tinha, Bloco);
+        const ssize_t n = ::pread(fd_, buf_.data() + tinha, Bloco, static_cast<off_t>(desloc_ + inicio_ + tinha));
         const int e = errno;
         buf_.resize(tinha + static_cast<std::size_t>(n > 0 ? n : 0));
         if (n < 0) {

@@ -2,6 +2,7 @@
 // What the OFX and CSV readers share: amounts, dates, descriptions and the import keys.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,13 +98,12 @@ void numerar_chaves(std::vector<Extrato>& extratos);
 // ler with the progress told as base + position of total (ler_arquivo's second half).
 Resultado ler_em(std::string_view bytes, const Opcoes& opcoes, std::uint64_t base, std::uint64_t total);
 
-// ler_arquivo's road for an OFX, read through a window over the file and never held whole:
-// whether the file's first bytes (4 KiB and the byte-order mark, or all) say it is one, and its
-// reading once the whole file was looked over (blank throughout; the line of its first zero
-// byte). The window starts after the byte-order mark.
-bool ofx_pelo_inicio(std::string_view inicio);
-Resultado ler_ofx_em(Janela& janela, std::string_view inicio, bool vazio, std::optional<int> nulo,
-                     const Opcoes& opcoes, std::uint64_t base, std::uint64_t total);
+struct Fonte;
+// ler_arquivo's road for a file read through windows over it and never held whole, once the
+// whole file was looked over: its first bytes (4 KiB after the byte-order mark, or all),
+// whether it is blank throughout, the line of its first zero byte.
+Resultado ler_fonte(const Fonte& fonte, std::string_view inicio, bool vazio, std::optional<int> nulo,
+                    const Opcoes& opcoes, std::uint64_t base, std::uint64_t total);
 
 // Room for all the statement's lines, estimated from the first ones (`pos` of `total` bytes
 // read gave them); called as lines are added.
@@ -117,8 +117,9 @@ void reservar(std::vector<Lancamento>& lancamentos, std::size_t pos, std::size_t
 class Janela {
 public:
     explicit Janela(std::string_view tudo) : t_(tudo), total_(tudo.size()), fim_(true) {}
-    // The file from its present offset on; `total` is its size (for the progress).
-    Janela(int fd, std::uint64_t total);
+    // The file from offset `de` on (read with pread: several windows may read one file);
+    // `total` is the size of what it reads (for the progress).
+    Janela(int fd, std::uint64_t de, std::uint64_t total);
     Janela(const Janela&) = delete;
     Janela& operator=(const Janela&) = delete;
 
@@ -138,11 +139,23 @@ private:
     std::string buf_;
     std::string_view t_;
     int fd_ = -1;
+    std::uint64_t desloc_ = 0;  // the file's offset of texto()[0]
     std::uint64_t total_ = 0, inicio_ = 0;
     bool fim_ = false;
     std::size_t contado_ = 0;
     int linha_ = 1;
     char anterior_ = 0;
+};
+
+// The text a reader may go over more than once (a CSV's header is looked for first): in
+// memory, or the file, each time through a window of its own.
+struct Fonte {
+    std::string_view texto;     // when fd < 0
+    int fd = -1;
+    std::uint64_t de = 0, total = 0;  // the file's text: from this offset (after a byte-order mark), this long
+    std::unique_ptr<Janela> abrir() const {
+        return fd < 0 ? std::make_unique<Janela>(texto) : std::make_unique<Janela>(fd, de, total);
+    }
 };
 
 // What stopped a Janela reading its file: errno, or the file grown past MaximoBytesArquivo.
@@ -155,5 +168,6 @@ struct FalhaDeLeitura {
 Resultado ler_ofx(std::string_view bytes, Contexto& contexto);
 Resultado ler_ofx(Janela& janela, Contexto& contexto);
 Resultado ler_csv(std::string_view bytes, const Mapeamento* mapeamento, Contexto& contexto);
+Resultado ler_csv(const Fonte& fonte, const Mapeamento* mapeamento, Contexto& contexto);
 
 }  // namespace fintaro::extrato::detalhe

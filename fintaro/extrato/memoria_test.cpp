@@ -114,7 +114,9 @@ TEST(Memoria, WithinTwiceTheFilesSizeWhateverItsShape) {
         EXPECT_EQ(!r.erro, f.lido) << f.nome << (r.erro ? ": " + r.erro->motivo : "");
         const std::size_t linhas = guardado(r);
         EXPECT_LE(pico, 2 * f.bytes.size() + linhas) << f.nome;
-        if (f.duas_vezes) EXPECT_LE(pico, 2 * f.bytes.size()) << f.nome;
+        if (f.duas_vezes) {
+            EXPECT_LE(pico, 2 * f.bytes.size()) << f.nome;
+        }
         std::printf("%-46s %9zu bytes  peak %10zu (%.2fx; the lines read hold %zu)\n", f.nome, f.bytes.size(), pico,
                     static_cast<double>(pico) / f.bytes.size(), linhas);
     }
@@ -185,6 +187,75 @@ TEST(Memoria, AnOfxReadThroughTheWindowGivesWhatItsTextGives) {
         ASSERT_EQ(b.extratos[0].lancamentos.size(), a.extratos[0].lancamentos.size()) << nome;
         for (std::size_t i = 0; i < a.extratos[0].lancamentos.size(); ++i)
             ASSERT_EQ(b.extratos[0].lancamentos[i].linha, a.extratos[0].lancamentos[i].linha) << nome << " " << i;
+    }
+}
+
+// The same for a CSV: its records, quoted line breaks and faults past the first windows, the
+// header looked for and a mapping's layout checked on windows of their own.
+TEST(Memoria, ACsvReadThroughTheWindowGivesWhatItsTextGives) {
+    const std::string base = nubank_longo(6000);
+    const auto inserido = [&](const std::string& marca, int k, const std::string& texto) {
+        std::string t = base;
+        return t.insert(nth(t, marca, k), texto);
+    };
+    // A layout of no bank: title lines, a blank one, then its header, read through a mapping.
+    std::string proprio = "Extrato da conta\r\nPeriodo: 2025\r\n\r\nData;Historico;Valor\r\n";
+    for (int n = 0; n < 8000; ++n)
+        proprio += std::to_string(n % 28 + 1) + "/0" + std::to_string(n % 9 + 1) + "/2025;\"Pix \"\"" +
+                   std::to_string(n) + "\"\"\";-" + std::to_string(n % 700) + ",5" + std::to_string(n % 10) + "\r\n";
+    Mapeamento m;
+    m.coluna_data = 0, m.coluna_descricao = 1, m.coluna_valor = 2, m.linhas_a_pular = 4, m.separador = ';';
+    m.cabecalho = "data;historico;valor";
+    Mapeamento outro = m;
+    outro.cabecalho = "data;descricao;valor";
+    struct Caso {
+        const char* nome;
+        std::string texto;
+        bool lido;
+        const Mapeamento* mapeamento = nullptr;
+    };
+    const std::vector<Caso> casos = {
+        {"LF", base, true},
+        {"CR LF", trocado(base, "\n", "\r\n"), true},
+        {"lone CR", trocado(base, "\n", "\r"), true},
+        {"a byte-order mark", "\xEF\xBB\xBF" + base, true},
+        {"a quoted line break far down", inserido("Mercado", 5000, "\"Loja\r\n de \"\"cima\"\"\",x"), false},
+        {"a description quoted with line breaks far down",
+         [&] {
+             std::string t = base;
+             const std::size_t p = nth(t, "Compra", 5000);
+             return t.replace(p, t.find('\n', p) - p, "\"Compra\n\nem duas linhas, \"\"sim\"\"\"");
+         }(),
+         true},
+        {"a line over 16 KiB far down", inserido("Mercado", 5500, std::string(20000, 'x')), false},
+        {"101 columns far down", inserido("Mercado", 5500, std::string(101, ',')), false},
+        {"a quote left open far down", inserido("Compra", 5999, "\""), false},
+        {"a date wrong far down", inserido("/2025,", 5800, "5"), false},
+        {"a file of no bank", trocado(base, "Data,Valor,Identificador,Descrição", "Dia,Quanto,Id,Texto"), false},
+        {"a mapped layout with title lines", proprio, true, &m},
+        {"a mapping of another layout", proprio, false, &outro},
+    };
+    Pasta pasta;
+    for (const Caso& c : casos) {
+        Opcoes o;
+        o.hoje = vb::Date{static_cast<double>(vb::days_from_civil(2025, 12, 31))};
+        o.mapeamento = c.mapeamento;
+        const auto caminho = pasta.path() / "extrato.csv";
+        std::ofstream(caminho, std::ios::binary) << c.texto;
+        const Resultado a = ler(c.texto, o), b = ler_arquivo(caminho.string(), o);
+        EXPECT_EQ(!a.erro, c.lido) << c.nome << (a.erro ? ": " + a.erro->motivo : "");
+        ASSERT_EQ(a.erro.has_value(), b.erro.has_value()) << c.nome;
+        EXPECT_EQ(b.precisa_mapeamento, a.precisa_mapeamento) << c.nome;
+        EXPECT_EQ(b.formato, a.formato) << c.nome;
+        if (a.erro) {
+            EXPECT_EQ(b.erro->motivo, a.erro->motivo) << c.nome;
+            EXPECT_EQ(b.erro->linha, a.erro->linha) << c.nome;
+            continue;
+        }
+        EXPECT_EQ(listagem(b), listagem(a)) << c.nome;
+        ASSERT_EQ(b.extratos[0].lancamentos.size(), a.extratos[0].lancamentos.size()) << c.nome;
+        for (std::size_t i = 0; i < a.extratos[0].lancamentos.size(); ++i)
+            ASSERT_EQ(b.extratos[0].lancamentos[i].linha, a.extratos[0].lancamentos[i].linha) << c.nome << " " << i;
     }
 }
 
