@@ -134,6 +134,23 @@ std::string trocado(std::string t, const std::string& de, const std::string& par
     return t;
 }
 
+// The same reading from the disk (b) as from memory (a): the refusal and its line, or the
+// lines and their line numbers.
+void mesma_leitura(const Resultado& a, const Resultado& b, const std::string& nome) {
+    ASSERT_EQ(a.erro.has_value(), b.erro.has_value()) << nome;
+    EXPECT_EQ(b.precisa_mapeamento, a.precisa_mapeamento) << nome;
+    EXPECT_EQ(b.formato, a.formato) << nome;
+    if (a.erro) {
+        EXPECT_EQ(b.erro->motivo, a.erro->motivo) << nome;
+        EXPECT_EQ(b.erro->linha, a.erro->linha) << nome;
+        return;
+    }
+    EXPECT_EQ(listagem(b), listagem(a)) << nome;
+    ASSERT_EQ(b.extratos[0].lancamentos.size(), a.extratos[0].lancamentos.size()) << nome;
+    for (std::size_t i = 0; i < a.extratos[0].lancamentos.size(); ++i)
+        ASSERT_EQ(b.extratos[0].lancamentos[i].linha, a.extratos[0].lancamentos[i].linha) << nome << " " << i;
+}
+
 // A file read from the disk through the window over it gives what its text gives in memory:
 // the lines, their line numbers, the reason of a refusal and its line, whatever crosses the
 // window's edges (CR LF cut between two reads, a value, a CDATA, a comment or text passed over
@@ -177,16 +194,7 @@ TEST(Memoria, AnOfxReadThroughTheWindowGivesWhatItsTextGives) {
         const std::string n = nome;
         const bool falha = n.find("over 16") != n.npos || n.find("over the bound") != n.npos || n.find("far down") != n.npos || n == "cut short";
         EXPECT_EQ(a.erro.has_value(), falha) << nome << (a.erro ? ": " + a.erro->motivo : "");
-        ASSERT_EQ(a.erro.has_value(), b.erro.has_value()) << nome;
-        if (a.erro) {
-            EXPECT_EQ(b.erro->motivo, a.erro->motivo) << nome;
-            EXPECT_EQ(b.erro->linha, a.erro->linha) << nome;
-            continue;
-        }
-        EXPECT_EQ(listagem(b), listagem(a)) << nome;
-        ASSERT_EQ(b.extratos[0].lancamentos.size(), a.extratos[0].lancamentos.size()) << nome;
-        for (std::size_t i = 0; i < a.extratos[0].lancamentos.size(); ++i)
-            ASSERT_EQ(b.extratos[0].lancamentos[i].linha, a.extratos[0].lancamentos[i].linha) << nome << " " << i;
+        mesma_leitura(a, b, nome);
     }
 }
 
@@ -244,18 +252,7 @@ TEST(Memoria, ACsvReadThroughTheWindowGivesWhatItsTextGives) {
         std::ofstream(caminho, std::ios::binary) << c.texto;
         const Resultado a = ler(c.texto, o), b = ler_arquivo(caminho.string(), o);
         EXPECT_EQ(!a.erro, c.lido) << c.nome << (a.erro ? ": " + a.erro->motivo : "");
-        ASSERT_EQ(a.erro.has_value(), b.erro.has_value()) << c.nome;
-        EXPECT_EQ(b.precisa_mapeamento, a.precisa_mapeamento) << c.nome;
-        EXPECT_EQ(b.formato, a.formato) << c.nome;
-        if (a.erro) {
-            EXPECT_EQ(b.erro->motivo, a.erro->motivo) << c.nome;
-            EXPECT_EQ(b.erro->linha, a.erro->linha) << c.nome;
-            continue;
-        }
-        EXPECT_EQ(listagem(b), listagem(a)) << c.nome;
-        ASSERT_EQ(b.extratos[0].lancamentos.size(), a.extratos[0].lancamentos.size()) << c.nome;
-        for (std::size_t i = 0; i < a.extratos[0].lancamentos.size(); ++i)
-            ASSERT_EQ(b.extratos[0].lancamentos[i].linha, a.extratos[0].lancamentos[i].linha) << c.nome << " " << i;
+        mesma_leitura(a, b, c.nome);
     }
 }
 
