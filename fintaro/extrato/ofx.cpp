@@ -2,9 +2,10 @@
 // text up to the next tag as its value, so leaf tags with or without their closing tag, any
 // line ends and indentation, and the whole file on one line read alike. Only the aggregates
 // that hold what the import needs are followed; the others are passed over. The file's bytes
-// are read where they lie: only the values the import takes are copied, each decoded by itself
-// (UTF-8 or Windows-1252, sequence by sequence) and none longer than a bank's line, so memory
-// follows the statement's lines and not the file.
+// are read where they lie, in a window that moves on through the file (Janela): only the values
+// the import takes are copied, each decoded by itself (UTF-8 or Windows-1252, sequence by
+// sequence) and none longer than a bank's line, so memory follows the statement's lines and not
+// the file. What a fault must name later is kept as its line number, never as a position.
 #include <algorithm>
 #include <cstring>
 
