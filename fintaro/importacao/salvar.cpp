@@ -425,15 +425,10 @@ void transferir(Sql& sql, const Travadas& ts, const Revisao& r, Gravacao& g, std
 // same lines wait here for its commit; a line it took is then found taken (a duplicate key): this
 // save is taken back whole and made again without such lines.
 void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vector<Gravacao>& gs) {
-    // Each key row takes, as it is written, the digest of its row and entry for the undo: the
-    // rows are then as the batch leaves them (paid, matched and made before the keys), so no
-    // second pass over the batch's keys is needed.
-    static constexpr const char* Colunas[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o"};
     for (std::size_t ini = 0; ini < gs.size(); ini += Bloco) {
         const std::size_t n = std::min(Bloco, gs.size() - ini);
         std::vector<vb::Variant> v;
         v.reserve(n * 15);
-        std::string linhas;
         for (std::size_t j = 0; j < n; ++j) {
             const Gravacao& g = gs[ini + j];
             v.insert(v.end(), {r.conta, bytes(g.chave), lote, g.acao, data_sql(dia(g.linha->lancamento.data)),
@@ -441,20 +436,12 @@ void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vec
                                chave_ou_nulo(g.contato_criado), opcional(g.tipo_antes), opcional(g.conta_antes),
                                opcional(g.dest_antes), opcional(g.contato_antes), opcional(g.categoria_antes),
                                g.data_antes ? vb::Variant(data_sql(*g.data_antes)) : vb::Variant::null()});
-            linhas += j ? " UNION ALL SELECT " : "SELECT ";
-            for (std::size_t c = 0; c < std::size(Colunas); ++c) {
-                if (c) linhas += ", ";
-                linhas += '?';
-                if (!j) linhas.append(" AS ").append(Colunas[c]);
-            }
         }
         try {
             sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_DATA, C_CODFIN, "
                 "C_CODFIN_COMP, C_CRIADO, C_CODCON_CRIADO, C_TIPO_ANTES, C_CODCTA_ANTES, C_CODCTA_DEST_ANTES, "
-                "C_CODCON_ANTES, C_CODCAT_ANTES, C_DATA_ANTES, C_ESTADO) SELECT x.*, IF(c.C_CODFIN_COMP IS NULL, '', " +
-                    std::string(Estado) + ") FROM (" + linhas +
-                    ") x LEFT JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = x.g LEFT JOIN tbl_financeiro f ON "
-                    "f.C_CODFIN = c.C_CODFIN",
+                "C_CODCON_ANTES, C_CODCAT_ANTES, C_DATA_ANTES) VALUES " +
+                    marcas(n, "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 v);
         } catch (const vb::Error& e) {
             if (ado::native_error_of(e) == ErroChaveDuplicada) throw LinhasTomadas{};
@@ -463,8 +450,12 @@ void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vec
     }
 }
 
-// The batch its count.
+// Each row the batch made, paid or paired gets its digest for the undo; the batch its count.
 void fechar_lote(Sql& sql, std::int64_t lote, std::size_t linhas) {
+    sql(std::string("UPDATE tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
+                    "k.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN SET k.C_ESTADO = ") +
+            Estado + " WHERE k.C_CODLOTE = ?",
+        {lote});
     sql("UPDATE tbl_importacao_lotes SET C_LINHAS = ? WHERE C_CODLOTE = ?", {static_cast<int>(linhas), lote});
 }
 
