@@ -351,14 +351,16 @@ bool FLancamento::salvar(bool ao_fechar) {
     if (exibir_formulario_) {
         Unload();
     } else if (novo) {
-        if (MsgBoxSimples(std::string("Alterações efetuadas com sucesso. Você deseja cadastrar uma nova ") + perfil_.palavra +
-                              "?",
-                          vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
+        if (MsgBoxSimples(PerguntaNovoLancamento(perfil_.palavra), vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
             LimparCampos();
     } else {
         MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
     }
     return true;
+}
+
+std::string PerguntaNovoLancamento(std::string_view palavra) {
+    return "Alterações efetuadas com sucesso. Você deseja cadastrar uma nova " + std::string(palavra) + "?";
 }
 
 void FLancamento::ExcluirTbl() {

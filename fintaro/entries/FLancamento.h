@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fintaro/entries/lancamentos.h"
@@ -148,6 +149,10 @@ protected:
     AlturaAjustavel altura_;
     AlteracoesPendentes alteracoes_;
 };
+
+// The question after a new entry of the kind `palavra` ("despesa") is saved; what answers it
+// elsewhere (a benchmark's hook) asks for it by this text.
+std::string PerguntaNovoLancamento(std::string_view palavra);
 
 // Opens the entry in the form its type and mode choose (statement, main window): 0/0
 // FLanReceitasS, 0/1 FLanReceitas, 1/0 FLanDespesasS, 1/1 FLanDespesas, 2 FLanTransferencias.

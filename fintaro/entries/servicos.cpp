@@ -1,5 +1,7 @@
 #include "fintaro/entries/servicos.h"
 
+#include "fintaro/entries/recorrencia_no_lancamento.h"
+
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/registers/listas.h"
 #include "fintaro/registers/registros.h"
@@ -48,6 +50,11 @@ ServicosLancamentos padrao() {
 ServicosLancamentos& servicos() {
     static ServicosLancamentos s = padrao();
     return s;
+}
+
+AcoesDeRecorrencia& acoes_de_recorrencia() {
+    static AcoesDeRecorrencia a;
+    return a;
 }
 
 void RestaurarServicosPadrao() {

@@ -63,6 +63,7 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_importacao_chaves", SecaoDaCopia::Posterior},
     {"tbl_importacao_regras", SecaoDaCopia::Posterior},
     {"tbl_importacao_mapeamentos", SecaoDaCopia::Posterior},
+    {"tbl_recorrencias_excecoes", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of

@@ -8,9 +8,13 @@
 
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/entries/FLanSimples.h"
 #include "fintaro/recorrencias/FCadFeriados.h"
+#include "fintaro/recorrencias/FContasRecorrentes.h"
 #include "fintaro/recorrencias/FLanRecorrente.h"
 #include "fintaro/startup/mensagens.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
@@ -76,7 +80,7 @@ TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
     EXPECT_EQ(valor.Amount().value, vb::Currency::from_scaled(12345600));
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtInicio").Text(), "21/12/2026");
     foto("recorrente_2_boleto_lido.png");
-    for (const char* proximo : {"txtInicio", "txtPeriodo", "txtIntervalo", "txtDia", "txtAjuste", "txtFim"}) {
+    for (const char* proximo : {"chkVariavel", "txtInicio", "txtPeriodo", "txtIntervalo", "txtDia", "txtAjuste", "txtFim"}) {
         tecla("Tab");
         EXPECT_EQ(com_teclado(f), proximo);
     }
@@ -87,6 +91,8 @@ TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
     EXPECT_EQ(com_teclado(f), "txtQuantidade") << "the date of the end is passed over";
     digitar("3");
     foto("recorrente_3_preenchido.png");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtLembrete");
     tecla("Tab");
     EXPECT_EQ(com_teclado(f), "USBtn(0)");
     tecla("Return");
@@ -125,6 +131,79 @@ TEST_F(RecorrenciasXvfb, AHolidayTypedAndSavedByTheKeyboardAndEscapeCloses) {
               (std::vector<std::vector<std::string>>{{"0", "1", "25", "Feriado municipal"}}));
     foto("feriados_1_salvo.png");
     f.Unload();
+}
+
+// "Contas recorrentes" by the keyboard alone: the list has the keyboard, the buttons' letters
+// skip, postpone (the date typed in its own small window), pause and resume the chosen series,
+// Enter opens its next bill, Esc leaves.
+TEST_F(RecorrenciasXvfb, TheSeriesListByTheKeyboard) {
+    recorrencias::Recorrencia r;
+    r.conta = 1;
+    r.contato = 2;
+    r.categoria = 1;
+    r.historico = "Aluguel";
+    r.valor = vb::Currency::from_scaled(15000000);
+    r.serie.inicio = vencimentos::dia_de(2027, 1, 5);
+    recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+    r.historico = "Internet";
+    r.contato.reset();
+    r.serie.periodo = vencimentos::Periodo::Semanal;
+    r.serie.intervalo = 2;
+    r.serie.inicio = vencimentos::dia_de(2026, 12, 18);
+    recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+    FContasRecorrentes::Mostrar();
+    FContasRecorrentes& l = *FContasRecorrentes::Instancia();
+    t::settle(400);
+    na_tela(l);
+    auto& g = l.Grid();
+    ASSERT_EQ(g.ListCount(), 2);
+    EXPECT_EQ(com_teclado(l), "GridRecorrencias");
+    foto("contas_recorrentes_0_lista.png");
+    tecla("Down");
+    const std::int32_t linha = g.Row();
+    ASSERT_EQ(g.CellText(linha, 1), "Internet");
+    EXPECT_EQ(g.CellText(linha, 5), "18/12/2026");
+    tecla("alt+l");  // Pular: its question answered Sim
+    t::settle(300);
+    EXPECT_EQ(g.CellText(g.Row(), 5), "04/01/2027") << "the next one, New Year moved to the Monday";
+    tecla("alt+d");  // Adiar: a small window of its own takes the date
+    ASSERT_TRUE(t::pump_until([] {
+        for (vb::Form* f : vb::Forms())
+            if (f->Name() == "FPerguntaCampo" && f->loaded() && f->Visible()) return true;
+        return false;
+    }, 10000));
+    t::settle(300);
+    foto("contas_recorrentes_1_adiar.png");
+    tecla("ctrl+a");
+    digitar("08012027");
+    tecla("Return");
+    t::settle(400);
+    EXPECT_EQ(g.CellText(g.Row(), 5), "08/01/2027");
+    tecla("alt+p");
+    t::settle(300);
+    EXPECT_EQ(g.CellText(g.Row(), 5), "Pausada");
+    foto("contas_recorrentes_2_pausada.png");
+    tecla("alt+r");
+    t::settle(300);
+    EXPECT_EQ(g.CellText(g.Row(), 5), "08/01/2027");
+    // Enter on the list: the next bill in its form.
+    l.Grid().SetFocus();
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(l) == "GridRecorrencias"; }, 5000));
+    tecla("Return");
+    ASSERT_TRUE(t::pump_until([] { return FLanDespesasS::Instancia() && FLanDespesasS::Instancia()->loaded(); }, 10000));
+    FLanDespesasS& conta = *FLanDespesasS::Instancia();
+    t::settle(400);
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(conta, "txtData").Text(), "08/01/2027");
+    EXPECT_TRUE(ctl<pelisk::USButton>(conta, "btnAdiar").Visible());
+    foto("contas_recorrentes_3_conta.png");
+    conta.Unload();
+    t::settle(300);
+    l.Grid().SetFocus();
+    t::settle(200);
+    tecla("Escape");
+    t::settle(300);
+    EXPECT_FALSE(FContasRecorrentes::Carregado());
+    EXPECT_EQ(mensagens_.size(), 3u) << "Pular, Pausar and Retomar asked";
 }
 
 }  // namespace

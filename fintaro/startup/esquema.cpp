@@ -134,8 +134,12 @@ void ExecutarScript(ado::Connection& conexao, std::string_view texto, bool gatil
 
 void CriarTabelasQueFaltam(ado::Connection& conexao) {
     for (const std::string& sql : DividirScript(ScriptEstrutura())) {
-        const std::string c = vb::ascii_upper(sql.substr(0, 32));
-        if (!c.starts_with("CREATE TABLE IF NOT EXISTS ") && !c.starts_with("CREATE INDEX IF NOT EXISTS ")) continue;
+        const std::string c = vb::ascii_upper(sql.substr(0, 40));
+        // Columns added since are made by their ALTER TABLE ... ADD COLUMN IF NOT EXISTS.
+        const bool colunas = c.starts_with("ALTER TABLE ") && vb::ascii_upper(sql).find("ADD COLUMN IF NOT EXISTS") != std::string::npos;
+        if (!colunas && !c.starts_with("CREATE TABLE IF NOT EXISTS ") && !c.starts_with("CREATE INDEX IF NOT EXISTS ") &&
+            !c.starts_with("CREATE UNIQUE INDEX IF NOT EXISTS "))
+            continue;
         if (sql.starts_with(InicioTabelaSaldos)) continue;
         try {
             conexao.Execute(sql);
