@@ -72,7 +72,8 @@ void FContasRecorrentes::Form_Unload(int& Cancel) {
 }
 
 void FContasRecorrentes::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    if (EscSaiDoFormulario(*this, KeyCode, Shift)) {
+    // Esc leaves, from the list too: nothing is typed in this window.
+    if (KeyCode == win::VK_ESCAPE && Shift == 0) {
         KeyCode = 0;
         USBtn_Click(8);
         return;

@@ -53,7 +53,7 @@ public:
     bool RepetirLancamento(std::int32_t codfin);
     // The series being changed (0 for a new one) and the entry being repeated (0 for none).
     std::int32_t RecorrenciaEditada() const { return editada_; }
-    const CamposDaSerie& Campos() const { return campos_; }
+    CamposDaSerie& Campos() { return campos_; }
 
 protected:
     FLanRecorrente(const char* nome, std::int32_t tipo);

@@ -12,6 +12,7 @@
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
 #include "platform/vb/form.h"
+#include "platform/user/user.h"
 #include "platform/vb/intrinsics.h"
 
 namespace fintaro {
@@ -74,6 +75,7 @@ std::string movida(const vencimentos::Calendario& cal, const vencimentos::Ocorre
 }
 
 constexpr std::uint32_t CinzaPassado = 0x808080;
+constexpr win::UINT_PTR TimerDaPrevia = 0x5E21;
 constexpr int LinhasDaPrevia = 12;
 constexpr int PassadasNaPrevia = 6;
 
@@ -133,6 +135,7 @@ void CamposDaSerie::limpar() {
     lembrete_->Text(std::to_string(recorrencias::DiasDeLembrete));
     variavel_->Value(0);
     for (pelisk::USComboBox* c : {periodo_, dia_, ajuste_, fim_}) c->ListIndex(0);
+    anterior_ = Frequencia::Mensal;
     dia_semana_->ListIndex(vencimentos::dia_da_semana(hoje()));
     atualizando_ = false;
     frequencia_mudou();
@@ -148,6 +151,7 @@ void CamposDaSerie::mostrar(const recorrencias::Recorrencia& r, Dia inicio) {
     if (s.periodo == Periodo::Diaria) f = Frequencia::Diaria;
     if (s.periodo == Periodo::Semanal) f = s.intervalo == 2 ? Frequencia::Quinzenal : Frequencia::Semanal;
     periodo_->ListIndex(static_cast<int>(f));
+    anterior_ = f;
     intervalo_->Text(std::to_string(s.intervalo));
     dia_->ListIndex(s.ultimo_dia_util ? 1 : 0);
     dia_semana_->ListIndex(s.dia_da_semana >= 0 ? s.dia_da_semana : vencimentos::dia_da_semana(inicio));
@@ -172,8 +176,11 @@ void CamposDaSerie::frequencia_mudou() {
     const char* unidade = f == Frequencia::Anual ? "ano(s)" : f == Frequencia::Diaria ? "dia(s)" : semanal ? "semana(s)" : "mês(es)";
     legenda(*form_, "lblUnidade", unidade);
     legenda(*form_, "lblDia", semanal ? "Dia da semana:" : "Vencimento:");
-    // Every two weeks is a weekly series of step two.
+    // Every two weeks is a weekly series of step two; left for another kind, the step it set
+    // goes with it.
     if (f == Frequencia::Quinzenal) intervalo_->Text("2");
+    else if (anterior_ == Frequencia::Quinzenal) intervalo_->Text("1");
+    anterior_ = f;
     intervalo_->Enabled(f != Frequencia::Quinzenal);
     // A yearly bill falls on its day; the last business day is a month's rule, and a daily
     // one has neither.
@@ -226,12 +233,16 @@ void CamposDaSerie::atualizar() {
     const Dia agora = hoje();
     const recorrencias::Passado passado =
         s && !editando_ ? recorrencias::OcorrenciasPassadas(*s, cal, agora) : recorrencias::Passado{};
-    // What fell due already is asked about only when there is some: the box appears then.
+    // What fell due already is asked about only when there is some: the box appears then (and
+    // is filled again only when what it says changes).
     const int escolha = passadas_->ListCount() ? passadas_->CurrentItemData() : -1;
     const bool perguntar = passado.quantas > 0;
-    visivel(*form_, "lblPassadas", perguntar);
-    passadas_->Visible(perguntar);
-    if (perguntar) {
+    if (passadas_->Visible() != perguntar) {
+        visivel(*form_, "lblPassadas", perguntar);
+        passadas_->Visible(perguntar);
+    }
+    if (perguntar && (passado.quantas != passado_.quantas || passado.primeira != passado_.primeira ||
+                      passado.ultima != passado_.ultima)) {
         const std::string quantos = std::to_string(passado.quantas) +
                                     (passado.quantas == 1 ? " já venceu (" + dia_texto(passado.primeira) + ")"
                                                           : " já venceram (de " + dia_texto(passado.primeira) + " a " +
@@ -247,7 +258,24 @@ void CamposDaSerie::atualizar() {
             if (passadas_->ItemData(i) == escolha) indice = i;
         passadas_->ListIndex(indice);
     }
+    passado_ = passado;
+    atualizando_ = false;
+    // The preview is written once the typing pauses: a key typed meanwhile is the box's own.
+    previa_pendente_ = true;
+    win::SetTimer(form_->hWnd(), TimerDaPrevia, 150, [this](win::HWND h, win::UINT, win::UINT_PTR id, win::DWORD) {
+        win::KillTimer(h, id);
+        escrever_previa();
+    });
+}
 
+void CamposDaSerie::escrever_previa() {
+    if (!previa_pendente_ || !form_ || !form_->loaded()) return;
+    previa_pendente_ = false;
+    const std::optional<Serie> s = ler();
+    const vencimentos::Calendario& cal = *calendario_;
+    const Dia agora = hoje();
+    const recorrencias::Passado passado = passado_;
+    const bool perguntar = passadas_->Visible();
     grade_->WindowUpdate(false);
     grade_->ClearEx();
     grade_->Redraw(false);
@@ -278,10 +306,10 @@ void CamposDaSerie::atualizar() {
         for (int c = 0; c <= 1; ++c) grade_->CellAlignment(i, c, pelisk::grid::AlignToLeftCenter);
     grade_->Redraw(true);
     grade_->WindowUpdate(true);
-    atualizando_ = false;
 }
 
-std::vector<std::string> CamposDaSerie::previa() const {
+std::vector<std::string> CamposDaSerie::previa() {
+    escrever_previa();
     std::vector<std::string> r;
     for (std::int32_t i = 0; grade_ && i < grade_->ListCount(); ++i) {
         std::string nota = grade_->CellText(i, 1);
@@ -291,6 +319,7 @@ std::vector<std::string> CamposDaSerie::previa() const {
 }
 
 bool CamposDaSerie::montar(recorrencias::Recorrencia& r, Passadas& passadas) {
+    escrever_previa();
     const std::optional<vb::Date> inicio = DataDeTexto(inicio_->TextTrim());
     if (!inicio) {
         BalaoAtencao(*inicio_, "Data inválida.", 3);

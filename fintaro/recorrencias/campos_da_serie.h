@@ -43,13 +43,14 @@ public:
     void editando(bool sim) { editando_ = sim; }
     // The boxes' enabling and the preview, as the boxes now say.
     void atualizar();
-    // The preview's texts (tests).
-    std::vector<std::string> previa() const;
+    // The preview's texts (tests), written now if the typing's pause has not come yet.
+    std::vector<std::string> previa();
 
 private:
     // The rule as the boxes say it, quietly (the preview's); nullopt while a box says none.
     std::optional<vencimentos::Serie> ler() const;
     void frequencia_mudou();
+    void escrever_previa();
 
     vb::Form* form_ = nullptr;
     pelisk::USComboBox *periodo_ = nullptr, *dia_ = nullptr, *dia_semana_ = nullptr, *ajuste_ = nullptr, *fim_ = nullptr,
@@ -60,6 +61,9 @@ private:
     pelisk::USFlexGrid* grade_ = nullptr;
     // The calendar read once for the form: the preview changes with every key.
     std::optional<vencimentos::Calendario> calendario_;
+    Frequencia anterior_ = Frequencia::Mensal;
+    recorrencias::Passado passado_;
+    bool previa_pendente_ = false;
     bool editando_ = false;
     bool atualizando_ = false;
 };

@@ -12,6 +12,8 @@
 #include "fintaro/recorrencias/FCadFeriados.h"
 #include "fintaro/recorrencias/FContasRecorrentes.h"
 #include "fintaro/recorrencias/FLanRecorrente.h"
+#include "fintaro/recorrencias/acoes_nas_telas.h"
+#include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/grid/USFlexGrid.h"
@@ -76,6 +78,9 @@ TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
     tecla("BackSpace");
     digitar(BoletoBancario);
     EXPECT_FALSE(UltimoBalao().visivel);
+    // The amount typed first is the person's: replaced only after asking (answered Sim).
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("substituir o valor R$ 1.500,00"), std::string::npos) << mensagens_[0].prompt;
     auto& valor = ctl<pelisk::USTextBoxEx>(f, "txtValor");
     EXPECT_EQ(valor.Amount().value, vb::Currency::from_scaled(12345600));
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtInicio").Text(), "21/12/2026");
@@ -97,7 +102,7 @@ TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
     EXPECT_EQ(com_teclado(f), "USBtn(0)");
     tecla("Return");
     t::settle(400);
-    EXPECT_EQ(mensagens_.size(), 2u);
+    EXPECT_EQ(mensagens_.size(), 3u);
     EXPECT_FALSE(f.loaded());
     EXPECT_EQ(linhas("SELECT d.C_DATA, d.C_NUMERO_DOCUMENTO, d.C_HISTORICO, d.C_VALOR FROM tbl_financeiro_comp d "
                      "ORDER BY d.C_DATA"),
@@ -137,6 +142,9 @@ TEST_F(RecorrenciasXvfb, AHolidayTypedAndSavedByTheKeyboardAndEscapeCloses) {
 // skip, postpone (the date typed in its own small window), pause and resume the chosen series,
 // Enter opens its next bill, Esc leaves.
 TEST_F(RecorrenciasXvfb, TheSeriesListByTheKeyboard) {
+    // The bills' own buttons, as the program sets them at start.
+    InstalarRecorrencias();
+    InstalarAcoesDeRecorrencia();
     recorrencias::Recorrencia r;
     r.conta = 1;
     r.contato = 2;
@@ -159,26 +167,34 @@ TEST_F(RecorrenciasXvfb, TheSeriesListByTheKeyboard) {
     ASSERT_EQ(g.ListCount(), 2);
     EXPECT_EQ(com_teclado(l), "GridRecorrencias");
     foto("contas_recorrentes_0_lista.png");
+    // The arrows choose the series: the rent below, the internet (of no contact) above.
     tecla("Down");
+    EXPECT_EQ(g.CellText(g.Row(), 1), "Fornecedor Dois");
+    tecla("Up");
     const std::int32_t linha = g.Row();
     ASSERT_EQ(g.CellText(linha, 1), "Internet");
     EXPECT_EQ(g.CellText(linha, 5), "18/12/2026");
     tecla("alt+l");  // Pular: its question answered Sim
     t::settle(300);
     EXPECT_EQ(g.CellText(g.Row(), 5), "04/01/2027") << "the next one, New Year moved to the Monday";
-    tecla("alt+d");  // Adiar: a small window of its own takes the date
-    ASSERT_TRUE(t::pump_until([] {
+    // Adiar: a small window of its own takes the date; it runs its own loop, so what the person
+    // does in it comes from a timer.
+    bool na_janela = false;
+    win::SetTimer(win::HWND(), 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        vb::Form* janela = nullptr;
         for (vb::Form* f : vb::Forms())
-            if (f->Name() == "FPerguntaCampo" && f->loaded() && f->Visible()) return true;
-        return false;
-    }, 10000));
-    t::settle(300);
-    foto("contas_recorrentes_1_adiar.png");
-    tecla("ctrl+a");
-    digitar("08012027");
-    tecla("Return");
-    t::settle(400);
-    EXPECT_EQ(g.CellText(g.Row(), 5), "08/01/2027");
+            if (f->Name() == "FPerguntaCampo" && f->loaded() && f->Visible()) janela = f;
+        if (!janela || win::GetActiveWindow() != janela->hWnd()) return;
+        win::KillTimer(win::HWND(), id);
+        na_janela = true;
+        foto("contas_recorrentes_1_adiar.png");
+        t::xdo("key ctrl+a");
+        t::xdo("type --delay 40 '08012027'");
+        t::xdo("key Return");
+    });
+    tecla("alt+d");
+    ASSERT_TRUE(t::pump_until([&] { return na_janela && g.CellText(g.Row(), 5) == "08/01/2027"; }, 20000))
+        << g.CellText(g.Row(), 5);
     tecla("alt+p");
     t::settle(300);
     EXPECT_EQ(g.CellText(g.Row(), 5), "Pausada");
@@ -198,8 +214,9 @@ TEST_F(RecorrenciasXvfb, TheSeriesListByTheKeyboard) {
     foto("contas_recorrentes_3_conta.png");
     conta.Unload();
     t::settle(300);
+    win::SetActiveWindow(l.hWnd());
     l.Grid().SetFocus();
-    t::settle(200);
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(l) == "GridRecorrencias"; }, 5000));
     tecla("Escape");
     t::settle(300);
     EXPECT_FALSE(FContasRecorrentes::Carregado());

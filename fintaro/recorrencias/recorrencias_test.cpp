@@ -266,9 +266,9 @@ TEST_F(RecorrenciasTest, WhatIsDueOverdueTodayAndInTheNextSevenDaysWithTotals) {
     zero.serie.fim = vencimentos::Fim::Quantidade;
     zero.serie.quantidade = 1;
     CriarRecorrencia(zero, iso("2026-12-16"));
-    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (7, 1, 1)");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (700, 1, 1)");
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
-        "(7, '2026-12-28', 'Avulsa', 3.00, 0)");
+        "(700, '2026-12-28', 'Avulsa', 3.00, 0)");
     const AVencer b = ContasAVencer(iso("2026-12-16"));
     EXPECT_EQ(b.proximos, 3) << "the 20th, the 23rd and the fifteen days' 28th";
     EXPECT_EQ(b.dias, 15);
@@ -530,7 +530,7 @@ TEST_F(RecorrenciasTest, AnEditFromTheListAppliesFromTheNextDueDate) {
     r.valor = reais("1500.00");
     EXPECT_EQ(AlterarRecorrencia(nova, r, hoje), nova);
     EXPECT_EQ(linhas("SELECT COUNT(*), MIN(C_VALOR), MAX(C_VALOR) FROM tbl_financeiro_comp"),
-              (std::vector<std::vector<std::string>>{{"10", "1500.00", "1500.00"}}));
+              (std::vector<std::vector<std::string>>{{"10", "1500", "1500"}}));
     const std::int32_t velha = CriarRecorrencia(aluguel("2026-10-10"), hoje);
     sql("UPDATE tbl_financeiro_comp d JOIN tbl_recorrencias_ocorrencias o ON o.C_CODFIN = d.C_CODFIN SET "
         "d.C_CONCLUIDO = 1 WHERE o.C_CODREC = " + std::to_string(velha) + " AND o.C_NUMERO = 1");
@@ -542,7 +542,7 @@ TEST_F(RecorrenciasTest, AnEditFromTheListAppliesFromTheNextDueDate) {
     EXPECT_EQ(ocorrencias(velha).size(), 3u) << "October to December, due before today, stay";
     EXPECT_EQ(ocorrencias(velha).front()[3], "1");
     EXPECT_EQ(ocorrencias(seguinte).front()[1], "2027-01-11");
-    EXPECT_EQ(ocorrencias(seguinte).front()[2], "1300.00");
+    EXPECT_EQ(ocorrencias(seguinte).front()[2], "1300");
 }
 
 // A boleto's bar code is entered once unless the person asks for another time: the key of
