@@ -111,7 +111,7 @@ TEST_F(LinhaDigitavelDespesa, TheBoletoIsSavedWithTheEntryAndALoadedEntryShowsIt
     avisos();
     caixa(f, "txtHistorico").Text("Conta de luz de dezembro");
     f.USBtn_Click(1);
-    EXPECT_EQ(avisos(), std::vector<std::string>{"Confirma as alterações?"});
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma as alterações?", "Alterações efetuadas com sucesso."}));
     EXPECT_EQ(linhas("SELECT C_CODIGO_BARRAS, C_BOLETO_VEZ FROM tbl_financeiro_comp"),
               (std::vector<std::vector<std::string>>{{BoletoBancarioBarras, "0"}}));
     // A line emptied leaves the entry without its boleto.
@@ -164,15 +164,17 @@ TEST_F(LinhaDigitavelDespesa, TheBoxAsksBeforeReplacingTypedValuesOnAnExpiredBol
     // Past its due date: today's date offered; taken or not.
     for (int resposta : {vb::vbYes, vb::vbNo}) {
         hoje_ = vb::DateSerial(2026, 12, 28);
+        vb::set_clock_for_testing(&hoje_);
         f.USBtn_Click(0);
         avisos();
         respostas_["vencido"] = resposta;
         caixa(f, "txtLinhaDigitavel").Text(BoletoBancario);
-        EXPECT_EQ(avisos(), std::vector<std::string>{"<b>Atenção</b>: Este boleto está vencido em 21/12/2026. Você deseja "
+        EXPECT_EQ(avisos(), std::vector<std::string>{"Atenção: Este boleto está vencido em 21/12/2026. Você deseja "
                                                      "lançá-lo com a data de hoje (28/12/2026)?"});
         EXPECT_EQ(caixa(f, "txtData").Text(), resposta == vb::vbYes ? "28/12/2026" : "21/12/2026");
     }
     hoje_ = vb::DateSerial(2026, 12, 16);
+    vb::set_clock_for_testing(&hoje_);
     respostas_.erase("vencido");
 
     // Entered once; typed again (as its bar code): asked, and "Não" takes nothing of it.
@@ -181,7 +183,8 @@ TEST_F(LinhaDigitavelDespesa, TheBoxAsksBeforeReplacingTypedValuesOnAnExpiredBol
     caixa(f, "txtLinhaDigitavel").Text(BoletoBancario);
     f.USBtn_Click(1);
     ASSERT_EQ(contar("tbl_financeiro_comp"), 1);
-    const std::string pergunta = PerguntaBoletoRepetido("21/12/2026", "R$ 1.234,56");
+    // The boxes' hook receives their prompts without the mark-up.
+    const std::string pergunta = TextoSemMarcacao(PerguntaBoletoRepetido("21/12/2026", "R$ 1.234,56"));
     avisos();
     respostas_[pergunta] = vb::vbNo;
     caixa(f, "txtLinhaDigitavel").Text(BoletoBancarioBarras);
@@ -195,7 +198,7 @@ TEST_F(LinhaDigitavelDespesa, TheBoxAsksBeforeReplacingTypedValuesOnAnExpiredBol
     sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (500, 1, 1)");
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CODIGO_BARRAS, C_BOLETO_VEZ) VALUES (500, "
         "'2026-12-22', 99.99, '" + std::string(BoletoBancarioBarras) + "', 1)");
-    const std::string outra = PerguntaBoletoRepetido("22/12/2026", "R$ 99,99");
+    const std::string outra = TextoSemMarcacao(PerguntaBoletoRepetido("22/12/2026", "R$ 99,99"));
     respostas_[outra] = vb::vbYes;
     f.USBtn_Click(1);
     const auto a = avisos();

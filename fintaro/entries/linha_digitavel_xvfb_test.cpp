@@ -14,6 +14,7 @@
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/user/xvfb_testing.h"
+#include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
 namespace {
@@ -143,6 +144,7 @@ TEST_F(LinhaDigitavelXvfb, APrefixNeverFillsAndTheSameBoletoTwiceAndOnePastDueAr
 
     // Again, past its due date, the boxes on the screen: the same boleto first, then the date.
     hoje_ = vb::DateSerial(2026, 12, 28);
+    vb::set_clock_for_testing(&hoje_);
     if (!f.loaded()) f.Show();
     f.USBtn_Click(0);
     t::settle(300);
@@ -162,6 +164,9 @@ TEST_F(LinhaDigitavelXvfb, APrefixNeverFillsAndTheSameBoletoTwiceAndOnePastDueAr
     EXPECT_NE(caixas_[1].find("vencido em 21/12/2026"), std::string::npos) << caixas_[1];
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtData").Text(), "28/12/2026") << "today's date, as Sim took it";
     foto("boleto_prefixo_2_vencido.png");
+    // Left unsaved: "Não" to the question on the way out.
+    vb::set_msgbox_hook([](const vb::MsgBoxRequest&) { return vb::vbNo; });
+    f.Unload();
 }
 
 }  // namespace
