@@ -1107,12 +1107,21 @@ vb::Currency valor_ou_zero(ado::Recordset& rs, std::string_view nome) {
 
 AVencer ContasAVencer(Dia hoje) {
     // Two counts and two totals need not bring every row to the program: the server adds them.
-    std::vector<vb::Variant> v{data(hoje), data(hoje), data(hoje), vb::Variant(static_cast<std::int32_t>(DiasDeLembrete))};
+    // What is due by today counts whatever its days of notice, and most of the open rows are
+    // overdue: only the coming ones are looked up in their series.
+    std::vector<vb::Variant> v{data(hoje), data(hoje), data(hoje),                             // due by today
+                               vb::Variant(static_cast<std::int32_t>(DiasDeLembrete))};  // coming: MAX
     for (auto& x : valores_a_vencer(hoje)) v.push_back(std::move(x));
-    auto rs = Executar(std::string("Select Sum(d.C_DATA < ?) As C_ATRASADOS, Sum(d.C_DATA = ?) As C_HOJE, Sum(d.C_DATA > ?) "
+    v.push_back(data(hoje));
+    auto rs = Executar(std::string("Select Sum(C_ATRASADOS) As C_ATRASADOS, Sum(C_HOJE) As C_HOJE, Sum(C_PROXIMOS) As "
+                                   "C_PROXIMOS, Sum(C_DESPESAS) As C_DESPESAS, Sum(C_RECEITAS) As C_RECEITAS, Max(C_DIAS) "
+                                   "As C_DIAS From (Select Sum(d.C_DATA < ?) As C_ATRASADOS, Sum(d.C_DATA = ?) As C_HOJE, 0 "
                                    "As C_PROXIMOS, Sum(If(f.C_TIPO = 1, d.C_VALOR, 0)) As C_DESPESAS, Sum(If(f.C_TIPO = 0, "
-                                   "d.C_VALOR, 0)) As C_RECEITAS, Max(IfNull(r.C_LEMBRETE, ?)) As C_DIAS") +
-                           JuncoesAVencer + CondicaoAVencer,
+                                   "d.C_VALOR, 0)) As C_RECEITAS, 0 As C_DIAS From tbl_financeiro_comp d Join "
+                                   "tbl_financeiro f On f.C_CODFIN = d.C_CODFIN Where d.C_CONCLUIDO = 0 And d.C_DATA <= ? "
+                                   "And f.C_TIPO In (0, 1) Union All Select 0, 0, Count(*), Sum(If(f.C_TIPO = 1, "
+                                   "d.C_VALOR, 0)), Sum(If(f.C_TIPO = 0, d.C_VALOR, 0)), Max(IfNull(r.C_LEMBRETE, ?))") +
+                           JuncoesAVencer + CondicaoAVencer + " And d.C_DATA > ?) x",
                        v);
     AVencer a;
     if (rs->EOF_()) return a;
