@@ -89,6 +89,7 @@ void FLanRecorrente::Form_Load() {
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
     for (pelisk::USTextBoxEx* c : {txtValor, txtHistorico}) LigarBalao(*c, conexoes_);
     campos_.ligar(*this, conexoes_);
+    alteracoes_.fora_do_registro(CamposDaSerie::GradeDaPrevia);
     campos_.limpar();
     if (txtLinhaDigitavel) linha_.ligar(*txtLinhaDigitavel, *txtValor, *inicio, conexoes_);
     if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();

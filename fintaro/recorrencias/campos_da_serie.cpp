@@ -96,7 +96,7 @@ void CamposDaSerie::ligar(vb::Form& f, std::vector<com::ScopedConnection>& conex
     achar(quantidade_, "txtQuantidade");
     achar(lembrete_, "txtLembrete");
     achar(variavel_, "chkVariavel");
-    achar(grade_, "GridPrevia");
+    achar(grade_, GradeDaPrevia);
 
     encher(*periodo_, {{"Mensal", static_cast<int>(Frequencia::Mensal)},
                        {"Anual", static_cast<int>(Frequencia::Anual)},

@@ -29,6 +29,9 @@ enum class Frequencia : int { Mensal = 0, Anual = 1, Semanal = 2, Quinzenal = 3,
 
 class CamposDaSerie {
 public:
+    // The preview of the next dates: written by the form, a while after the typing, never
+    // anything the person typed (no unsaved change).
+    static constexpr const char* GradeDaPrevia = "GridPrevia";
     // Binds the boxes of the form by their names and fills the lists.
     void ligar(vb::Form& f, std::vector<com::ScopedConnection>& conexoes);
     // A new series: first date today, monthly on that day, no end, a week's notice.

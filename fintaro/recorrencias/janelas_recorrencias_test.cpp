@@ -177,6 +177,8 @@ TEST_F(JanelasRecorrencias, TypingNotSavedIsAskedAboutOnEveryRoadOut) {
         {
             FLanRecorrente& f = despesa();
             t::pump();
+            // The preview the form writes once the typing pauses is no typing.
+            f.Campos().previa();
             ASSERT_FALSE(f.CamposAlterados());
             caminho.fechar(f);
             EXPECT_FALSE(f.loaded()) << "an untouched form goes at once";
@@ -570,6 +572,8 @@ TEST_F(JanelasRecorrencias, TheListOpensEditsPausesResumesEndsSkipsAndPostponesB
     EXPECT_EQ(e->RecorrenciaEditada(), cod);
     EXPECT_EQ(caixa(*e, "txtValor").Amount().value, vb::currency_from_decimal_text("1500"));
     EXPECT_EQ(caixa(*e, "txtInicio").Text(), "05/03/2027") << "January skipped and February postponed stay as they are";
+    e->Campos().previa();
+    EXPECT_FALSE(e->CamposAlterados()) << "the series as stored, its preview written: nothing typed";
     caixa(*e, "txtValor").Text("1.600,00");
     e->USBtn_Click(0);
     EXPECT_FALSE(e->loaded());

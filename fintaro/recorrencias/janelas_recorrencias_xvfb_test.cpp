@@ -214,13 +214,46 @@ TEST_F(RecorrenciasXvfb, TheSeriesListByTheKeyboard) {
     foto("contas_recorrentes_3_conta.png");
     conta.Unload();
     t::settle(300);
-    win::SetActiveWindow(l.hWnd());
-    l.Grid().SetFocus();
-    ASSERT_TRUE(t::pump_until([&] { return com_teclado(l) == "GridRecorrencias"; }, 5000));
+    auto na_lista = [&] {
+        win::SetActiveWindow(l.hWnd());
+        l.Grid().SetFocus();
+        return t::pump_until([&] { return com_teclado(l) == "GridRecorrencias"; }, 5000);
+    };
+    ASSERT_TRUE(na_lista());
+    // Editar: the rent in the recurring form, from its next due date; left by Esc untouched,
+    // it asks nothing.
+    tecla("Down");
+    ASSERT_EQ(g.CellText(g.Row(), 1), "Fornecedor Dois");
+    tecla("alt+e");
+    ASSERT_TRUE(t::pump_until([] { return FLanDespesasR::Instancia() && FLanDespesasR::Instancia()->Visible(); }, 10000));
+    FLanDespesasR& serie = *FLanDespesasR::Instancia();
+    t::settle(400);
+    na_tela(serie);
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(serie, "txtValor").Text(), "1.500,00");
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(serie, "txtInicio").Text(), "05/01/2027");
+    foto("contas_recorrentes_4_editar.png");
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(serie) == "txtConta"; }, 5000)) << com_teclado(serie);
+    tecla("Escape");
+    ASSERT_TRUE(t::pump_until([] { return !FLanDespesasR::Instancia() || !FLanDespesasR::Instancia()->loaded(); }, 10000))
+        << (mensagens_.empty() ? std::string() : mensagens_.back().prompt);
+    EXPECT_EQ(mensagens_.size(), 3u) << "nothing typed, nothing asked";
+    ASSERT_TRUE(na_lista());
+    // Encerrar, its question answered Sim: the rent had no bill due by today, so nothing of it
+    // is left and it leaves the list.
+    ASSERT_EQ(g.CellText(g.Row(), 1), "Fornecedor Dois");
+    tecla("alt+n");
+    ASSERT_TRUE(t::pump_until([&] { return g.ListCount() == 1; }, 10000));
+    EXPECT_EQ(g.CellText(0, 1), "Internet");
+    foto("contas_recorrentes_5_encerrada.png");
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro_comp d JOIN tbl_recorrencias_ocorrencias o ON o.C_CODFIN = "
+                     "d.C_CODFIN JOIN tbl_recorrencias r ON r.C_CODREC = o.C_CODREC WHERE r.C_HISTORICO = 'Aluguel'")[0][0],
+              "0")
+        << "its open bills after today went";
+    ASSERT_TRUE(na_lista());
     tecla("Escape");
     t::settle(300);
     EXPECT_FALSE(FContasRecorrentes::Carregado());
-    EXPECT_EQ(mensagens_.size(), 3u) << "Pular, Pausar and Retomar asked";
+    EXPECT_EQ(mensagens_.size(), 4u) << "Pular, Pausar, Retomar and Encerrar asked";
 }
 
 }  // namespace
