@@ -712,7 +712,7 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
             const auto ja = importadas(sql, r.conta, chaves_gs);
             std::erase_if(gs, [&](const Gravacao& g) { return ja.count(g.chave) > 0; });
             if (gs.empty()) {
-                MarcarGravacao("0");
+                MarcarResultado<std::int64_t>(0);
                 return 0;
             }
         }
@@ -855,7 +855,7 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
             {lote});
         sql("UPDATE tbl_importacao_lotes SET C_LINHAS = ? WHERE C_CODLOTE = ?", {static_cast<int>(gs.size()), lote});
         // A save repeated after a lost link learns from this mark that the batch is stored.
-        MarcarGravacao(std::to_string(lote));
+        MarcarResultado<std::int64_t>(lote);
         return lote;
     });
 }
@@ -935,7 +935,7 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
         sql("DELETE FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", {lote});
         sql("DELETE FROM tbl_importacao_lotes WHERE C_CODLOTE = ?", {lote});
         // Repeated after a lost link, the undo is found done here instead of "já foi desfeita".
-        MarcarGravacao("1");
+        MarcarResultado(Nada{});
         return true;
     });
 }
@@ -1024,7 +1024,7 @@ std::int32_t salvar_regra(ado::Connection& c, const Regra& g) {
                 if (n == 0 && sql("SELECT 1 FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo})->EOF_())
                     recusar("A regra foi excluída por outro usuário.");
             }
-            MarcarGravacao(std::to_string(codigo));
+            MarcarResultado<std::int32_t>(codigo);
             return codigo;
         });
     } catch (const vb::Error& e) {
@@ -1037,23 +1037,9 @@ void excluir_regra(ado::Connection& c, std::int32_t codigo) {
     Sql sql{c};
     em_transacao(c, [&] {
         sql("DELETE FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo});
-        MarcarGravacao("1");
+        MarcarResultado(Nada{});
         return true;
     });
-}
-
-std::optional<extrato::Mapeamento> mapeamento(ado::Connection& c, std::int32_t conta) {
-    Sql sql{c};
-    auto rs = sql("SELECT C_MAPEAMENTO FROM tbl_importacao_mapeamentos WHERE C_CODCTA = ?", {conta});
-    if (rs->EOF_()) return std::nullopt;
-    return extrato::Mapeamento::de_texto(rs->Fields(0).Value().to_string());
-}
-
-void guardar_mapeamento(ado::Connection& c, std::int32_t conta, const extrato::Mapeamento& m) {
-    Sql sql{c};
-    sql("INSERT INTO tbl_importacao_mapeamentos (C_CODCTA, C_MAPEAMENTO) VALUES (?, ?) ON DUPLICATE KEY UPDATE "
-        "C_MAPEAMENTO = VALUES(C_MAPEAMENTO)",
-        {conta, m.para_texto()});
 }
 
 }  // namespace fintaro::importacao

@@ -385,6 +385,7 @@ Ocorrencia ocorrencia_ou_recusa(std::int32_t codfin) {
 // and the making goes on, each occurrence made once by its name's key. When the server is not
 // back, what is missing is made at the next start or at midnight.
 void gerar_depois_de_gravar(const Recorrencia& r, Dia hoje) {
+    LeituraSilenciosa silencio;
     std::int64_t ligacao = 0;
     try {
         auto rs = ConexaoDb->Execute("SELECT CONNECTION_ID()");
@@ -395,7 +396,7 @@ void gerar_depois_de_gravar(const Recorrencia& r, Dia hoje) {
         if (!ErroDeConexao(e)) throw;
     }
     try {
-        if (!(ReconectarDb ? ReconectarDb() : ConectarDb(false))) return;
+        if (!Reconectar()) return;
         // A link cut on this side only is still on the server, maybe in the middle of an
         // occurrence's transaction, whose name's key would hold the new link waiting: ended,
         // that occurrence is either stored or free to be made.
@@ -474,7 +475,7 @@ std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f) {
     const Calendario antes = CalendarioAtual();
     if (codigo > 0 && Executar("Select C_CODFER From tbl_feriados Where C_CODFER=? For Update", {vb::Variant(codigo)})->EOF_()) {
         // Deleted on another PC since the list showed it: nothing to change.
-        MarcarGravacao("0");
+        MarcarResultado<std::int32_t>(0);
         t.confirmar();
         return 0;
     }
@@ -502,7 +503,7 @@ std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f) {
         throw;
     }
     redatar(series, antes, CalendarioAtual());
-    MarcarGravacao(std::to_string(chave));
+    MarcarResultado(chave);
     t.confirmar();
     return chave;
 }
@@ -514,7 +515,7 @@ bool ExcluirFeriado(std::int32_t codigo) {
     std::int64_t n = 0;
     Executar("Delete From tbl_feriados Where C_CODFER=?", {vb::Variant(codigo)}, &n);
     if (n > 0) redatar(series, antes, CalendarioAtual());
-    MarcarGravacao(n > 0 ? "1" : "0");
+    MarcarResultado(n > 0);
     t.confirmar();
     return n > 0;
 }
@@ -553,7 +554,7 @@ std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto, 
     if (opcoes.passadas == Passadas::Pagas) r.pagas_ate = hoje;
     // The series and its mark in one transaction: a commit whose answer was lost is found by
     // its mark and not made a second time.
-    auto feita = GravarComReconexao(objeto, "SalvarTbl", [&] {
+    r.codigo = GravarComReconexao<std::int32_t>(objeto, "SalvarTbl", [&] {
         TransacaoDb t;
         r.codigo = inserir_serie(r);
         auto nome = [&](int numero, const vb::Variant& codfin) {
@@ -590,10 +591,10 @@ std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto, 
             Executar("Update tbl_recorrencias_ocorrencias Set C_CODFIN=? Where C_CODREC=? And C_NUMERO=1",
                      {vb::Variant(codfin), vb::Variant(r.codigo)});
         }
-        MarcarGravacao(std::to_string(r.codigo));
+        MarcarResultado(r.codigo);
         t.confirmar();
-    });
-    if (feita) r.codigo = static_cast<std::int32_t>(std::stol(*feita));
+        return r.codigo;
+    }).valor();
     gerar_depois_de_gravar(r, hoje);
     return r.codigo;
 }
@@ -645,7 +646,7 @@ std::optional<Ocorrencia> OcorrenciaDoLancamento(std::int32_t codfin) {
 void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance alcance, Dia hoje, std::string_view objeto) {
     if (alcance == Alcance::SoEsta) {
         if (novos.valor.scaled <= 0) recusar("Informe o valor da recorrência.");
-        GravarComReconexao(objeto, "SalvarTbl", [&] {
+        GravarComReconexao<Nada>(objeto, "SalvarTbl", [&] {
             ocorrencia_ou_recusa(codfin);
             TransacaoDb t;
             auto rs = Executar("Select C_CONCLUIDO From tbl_financeiro_comp Where C_CODFIN=? For Update", {vb::Variant(codfin)});
@@ -663,9 +664,10 @@ void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance al
             Executar("Update tbl_financeiro_comp Set C_DATA=?, C_NUMERO_DOCUMENTO=?, C_HISTORICO=?, C_VALOR=? Where C_CODFIN=?",
                      {data(novos.serie.inicio), vb::Variant(novos.documento), vb::Variant(novos.historico),
                       vb::Variant(novos.valor), vb::Variant(codfin)});
-            MarcarGravacao("1");
+            MarcarResultado(Nada{});
             t.confirmar();
-        });
+            return Nada{};
+        }).exigir();
         return;
     }
     validar(novos);
@@ -673,21 +675,21 @@ void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance al
     // The split and the new series with its mark in one transaction: a commit whose answer was
     // lost is found by its mark (the new series' key) and not repeated, which would find the
     // entry gone and the person refused.
-    auto feita = GravarComReconexao(objeto, "SalvarTbl", [&] {
+    nova.codigo = GravarComReconexao<std::int32_t>(objeto, "SalvarTbl", [&] {
         const Ocorrencia oc = ocorrencia_ou_recusa(codfin);
         TransacaoDb t;
         dividir(oc.recorrencia, oc.numero, nova);
-        MarcarGravacao(std::to_string(nova.codigo));
+        MarcarResultado(nova.codigo);
         t.confirmar();
-    });
-    if (feita) nova.codigo = static_cast<std::int32_t>(std::stol(*feita));
+        return nova.codigo;
+    }).valor();
     gerar_depois_de_gravar(nova, hoje);
 }
 
 void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view objeto) {
     // With its mark: a commit whose answer was lost is not repeated, which would find the
     // entry no occurrence any more and refuse the person.
-    GravarComReconexao(
+    GravarComReconexao<Nada>(
         objeto, "ExcluirTbl",
         [&] {
             const Ocorrencia oc = ocorrencia_ou_recusa(codfin);
@@ -697,9 +699,9 @@ void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view ob
                 // Its name stays, without an entry, so that it is not made again.
                 Executar("Update tbl_recorrencias_ocorrencias Set C_CODFIN=NULL Where C_CODREC=? And C_NUMERO=?",
                          {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(oc.numero))});
-                MarcarGravacao("1");
+                MarcarResultado(Nada{});
                 t.confirmar();
-                return;
+                return Nada{};
             }
             Recorrencia serie = serie_travada(oc.recorrencia);
             serie.serie = vencimentos::parte_anterior(serie.serie, oc.numero);
@@ -712,10 +714,12 @@ void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view ob
                 Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",
                          {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(o.numero))});
             }
-            MarcarGravacao("1");
+            MarcarResultado(Nada{});
             t.confirmar();
+            return Nada{};
         },
-        Pendente::Acao);
+        Pendente::Acao)
+        .exigir();
 }
 
 namespace {
@@ -801,7 +805,7 @@ SituacaoOcorrencia LerOcorrencia(std::int32_t codrec, int numero) {
 }
 
 void PularOcorrencia(std::int32_t codrec, int numero, std::string_view objeto) {
-    GravarComReconexao(
+    GravarComReconexao<Nada>(
         objeto, "PularOcorrencia",
         [&] {
             TransacaoDb t;
@@ -819,15 +823,17 @@ void PularOcorrencia(std::int32_t codrec, int numero, std::string_view objeto) {
                 Executar("Insert Into tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO) Values (?, ?)",
                          {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(numero))});
             }
-            MarcarGravacao("1");
+            MarcarResultado(Nada{});
             t.confirmar();
+            return Nada{};
         },
-        Pendente::Acao);
+        Pendente::Acao)
+        .exigir();
 }
 
 void AdiarOcorrencia(std::int32_t codrec, int numero, Dia antes, Dia para, std::string_view objeto) {
     if (para <= antes) recusar("A nova data deve ser depois de " + dia_texto(antes) + ", o vencimento atual.");
-    GravarComReconexao(
+    GravarComReconexao<Nada>(
         objeto, "AdiarOcorrencia",
         [&] {
             TransacaoDb t;
@@ -853,14 +859,16 @@ void AdiarOcorrencia(std::int32_t codrec, int numero, Dia antes, Dia para, std::
                 nova_excecao(codrec, numero, AcaoAdiada, data(para));
             if (n.codfin)
                 Executar("Update tbl_financeiro_comp Set C_DATA=? Where C_CODFIN=?", {data(para), vb::Variant(n.codfin)});
-            MarcarGravacao("1");
+            MarcarResultado(Nada{});
             t.confirmar();
+            return Nada{};
         },
-        Pendente::Acao);
+        Pendente::Acao)
+        .exigir();
 }
 
 void PausarRecorrencia(std::int32_t codrec, Dia hoje, std::string_view objeto) {
-    GravarComReconexao(
+    GravarComReconexao<Nada>(
         objeto, "PausarRecorrencia",
         [&] {
             TransacaoDb t;
@@ -868,15 +876,17 @@ void PausarRecorrencia(std::int32_t codrec, Dia hoje, std::string_view objeto) {
             if (r.pausada) recusar("Esta recorrência já está pausada.");
             Executar("Update tbl_recorrencias Set C_PAUSADA=1 Where C_CODREC=?", {vb::Variant(codrec)});
             retirar_intocadas_depois_de(r, hoje);
-            MarcarGravacao("1");
+            MarcarResultado(Nada{});
             t.confirmar();
+            return Nada{};
         },
-        Pendente::Acao);
+        Pendente::Acao)
+        .exigir();
 }
 
 void RetomarRecorrencia(std::int32_t codrec, Dia hoje, std::string_view objeto) {
     std::optional<Recorrencia> retomada;
-    GravarComReconexao(
+    GravarComReconexao<Nada>(
         objeto, "RetomarRecorrencia",
         [&] {
             TransacaoDb t;
@@ -892,19 +902,21 @@ void RetomarRecorrencia(std::int32_t codrec, Dia hoje, std::string_view objeto) 
                 Executar("Insert Ignore Into tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO) Select ?, seq From seq_1_to_" +
                              std::to_string(ate),
                          {vb::Variant(codrec)});
-            MarcarGravacao("1");
+            MarcarResultado(Nada{});
             t.confirmar();
             r.pausada = false;
             retomada = r;
+            return Nada{};
         },
-        Pendente::Acao);
+        Pendente::Acao)
+        .exigir();
     // The bills from today on are made now, not at the next start.
     if (retomada) gerar_depois_de_gravar(*retomada, hoje);
     else if (auto r = LerRecorrencia(codrec)) gerar_depois_de_gravar(*r, hoje);
 }
 
 void EncerrarRecorrencia(std::int32_t codrec, Dia hoje, std::string_view objeto) {
-    GravarComReconexao(
+    GravarComReconexao<Nada>(
         objeto, "EncerrarRecorrencia",
         [&] {
             TransacaoDb t;
@@ -921,10 +933,12 @@ void EncerrarRecorrencia(std::int32_t codrec, Dia hoje, std::string_view objeto)
             }
             Executar("Delete From tbl_recorrencias_excecoes Where C_CODREC=? And C_NUMERO>=?",
                      {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(n))});
-            MarcarGravacao("1");
+            MarcarResultado(Nada{});
             t.confirmar();
+            return Nada{};
         },
-        Pendente::Acao);
+        Pendente::Acao)
+        .exigir();
 }
 
 int PrimeiraAAlterar(std::int32_t codrec, Dia hoje) {
@@ -942,7 +956,7 @@ int PrimeiraAAlterar(std::int32_t codrec, Dia hoje) {
 
 std::int32_t AlterarRecorrencia(std::int32_t codrec, Recorrencia novos, Dia hoje, std::string_view objeto) {
     validar(novos);
-    auto feita = GravarComReconexao(objeto, "SalvarTbl", [&] {
+    novos.codigo = GravarComReconexao<std::int32_t>(objeto, "SalvarTbl", [&] {
         TransacaoDb t;
         const Recorrencia antiga = serie_travada(codrec);
         novos.pausada = antiga.pausada;
@@ -970,10 +984,10 @@ std::int32_t AlterarRecorrencia(std::int32_t codrec, Recorrencia novos, Dia hoje
             novos.codigo = codrec;
             regravar_serie(novos);
         }
-        MarcarGravacao(std::to_string(novos.codigo));
+        MarcarResultado(novos.codigo);
         t.confirmar();
-    });
-    if (feita) novos.codigo = static_cast<std::int32_t>(std::stol(*feita));
+        return novos.codigo;
+    }).valor();
     gerar_depois_de_gravar(novos, hoje);
     return novos.codigo;
 }
