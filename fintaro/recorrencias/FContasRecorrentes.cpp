@@ -223,13 +223,18 @@ void FContasRecorrentes::encerrar() {
     escrever([&] { recorrencias::EncerrarRecorrencia(codrec, hoje(), Name()); });
 }
 
-void FContasRecorrentes::pular() {
+const SerieListada* FContasRecorrentes::ComProximo() {
     const SerieListada* s = Selecionada();
-    if (!s) return;
-    if (!s->proxima) {
+    if (s && !s->proxima) {
         MsgBoxEx("<b>Atenção</b>: Esta recorrência não tem vencimento a partir de hoje.", vb::vbExclamation);
-        return;
+        return nullptr;
     }
+    return s;
+}
+
+void FContasRecorrentes::pular() {
+    const SerieListada* s = ComProximo();
+    if (!s) return;
     const std::int32_t codrec = s->r.codigo;
     const int numero = s->numero_proxima;
     if (MsgBoxEx("<b>Atenção</b>: Pular o vencimento de " + dia_texto(*s->proxima) + "? Ele não será lançado.",
@@ -239,12 +244,8 @@ void FContasRecorrentes::pular() {
 }
 
 void FContasRecorrentes::adiar() {
-    const SerieListada* s = Selecionada();
+    const SerieListada* s = ComProximo();
     if (!s) return;
-    if (!s->proxima) {
-        MsgBoxEx("<b>Atenção</b>: Esta recorrência não tem vencimento a partir de hoje.", vb::vbExclamation);
-        return;
-    }
     const std::int32_t codrec = s->r.codigo;
     const int numero = s->numero_proxima;
     const Dia antes = *s->proxima;

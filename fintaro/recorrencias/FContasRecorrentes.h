@@ -33,6 +33,9 @@ public:
     // The series listed, in the grid's order, and the one of the grid's row (none: nullptr).
     const std::vector<recorrencias::SerieListada>& Series() const { return series_; }
     const recorrencias::SerieListada* Selecionada();
+    // The chosen series when it has a next due date (Pular and Adiar act on it); otherwise
+    // nothing, said to the person when a series is chosen.
+    const recorrencias::SerieListada* ComProximo();
     // Selects the row of series `codrec` (after a reload, or from a bill).
     void Selecionar(std::int32_t codrec);
 

@@ -192,10 +192,15 @@ void CamposDaSerie::frequencia_mudou() {
     atualizar();
 }
 
-std::optional<Serie> CamposDaSerie::ler() const {
+std::optional<Serie> CamposDaSerie::ler(Recusa* recusa) const {
+    // Without `recusa` (the preview) the boxes are read quietly.
+    auto recusar = [recusa](vb::Control& caixa, std::string motivo, int icone) -> std::optional<Serie> {
+        if (recusa) *recusa = Recusa{&caixa, std::move(motivo), icone};
+        return std::nullopt;
+    };
     Serie s;
     const std::optional<vb::Date> inicio = DataDeTexto(inicio_->TextTrim());
-    if (!inicio) return std::nullopt;
+    if (!inicio) return recusar(*inicio_, "Data inválida.", 3);
     s.inicio = static_cast<Dia>(inicio->serial);
     const auto f = static_cast<Frequencia>(std::max(0, periodo_->CurrentItemData()));
     s.periodo = f == Frequencia::Anual      ? Periodo::Anual
@@ -203,19 +208,26 @@ std::optional<Serie> CamposDaSerie::ler() const {
                 : f == Frequencia::Mensal   ? Periodo::Mensal
                                             : Periodo::Semanal;
     s.intervalo = f == Frequencia::Quinzenal ? 2 : numero(*intervalo_);
-    if (s.intervalo < 1 || s.intervalo > vencimentos::IntervaloMaximo) return std::nullopt;
+    if (s.intervalo < 1 || s.intervalo > vencimentos::IntervaloMaximo) {
+        const char* unidade = f == Frequencia::Anual ? "anos" : f == Frequencia::Diaria ? "dias" : f == Frequencia::Mensal ? "meses" : "semanas";
+        return recusar(*intervalo_, std::string("Informe de quantos em quantos ") + unidade + " o lançamento se repete (1 a 120).", 2);
+    }
     s.ultimo_dia_util = f == Frequencia::Mensal && dia_->CurrentItemData() == 1;
     if (s.periodo == Periodo::Semanal) s.dia_da_semana = std::max(0, dia_semana_->CurrentItemData());
     s.ajuste = static_cast<Ajuste>(std::max(0, ajuste_->CurrentItemData()));
     s.fim = static_cast<Fim>(std::max(0, fim_->CurrentItemData()));
     if (s.fim == Fim::AteData) {
         const std::optional<vb::Date> ate = DataDeTexto(ate_->TextTrim());
-        if (!ate) return std::nullopt;
+        if (!ate) return recusar(*ate_, "Data inválida.", 3);
         s.ate = static_cast<Dia>(ate->serial);
+        if (s.ate < s.inicio) return recusar(*ate_, "A data do último vencimento não pode ser anterior à do primeiro.", 3);
     } else if (s.fim == Fim::Quantidade) {
         s.quantidade = numero(*quantidade_, 4);
+        if (s.quantidade < 1 || s.quantidade > vencimentos::QuantidadeMaxima)
+            return recusar(*quantidade_, "Informe quantas vezes o lançamento se repete (1 a 1200).", 2);
     }
-    if (!vencimentos::serie_valida(s)) return std::nullopt;
+    std::string motivo;
+    if (!vencimentos::serie_valida(s, &motivo)) return recusar(*inicio_, motivo, 3);
     return s;
 }
 
@@ -320,47 +332,13 @@ std::vector<std::string> CamposDaSerie::previa() {
 
 bool CamposDaSerie::montar(recorrencias::Recorrencia& r, Passadas& passadas) {
     escrever_previa();
-    const std::optional<vb::Date> inicio = DataDeTexto(inicio_->TextTrim());
-    if (!inicio) {
-        BalaoAtencao(*inicio_, "Data inválida.", 3);
+    Recusa recusa;
+    const std::optional<Serie> s = ler(&recusa);
+    if (!s) {
+        BalaoAtencao(*recusa.caixa, recusa.motivo, recusa.icone);
         return false;
     }
-    Serie& s = r.serie;
-    s = Serie{};
-    s.inicio = static_cast<Dia>(inicio->serial);
-    const auto f = static_cast<Frequencia>(std::max(0, periodo_->CurrentItemData()));
-    s.periodo = f == Frequencia::Anual      ? Periodo::Anual
-                : f == Frequencia::Diaria   ? Periodo::Diaria
-                : f == Frequencia::Mensal   ? Periodo::Mensal
-                                            : Periodo::Semanal;
-    s.intervalo = f == Frequencia::Quinzenal ? 2 : numero(*intervalo_);
-    if (s.intervalo < 1 || s.intervalo > vencimentos::IntervaloMaximo) {
-        const char* unidade = f == Frequencia::Anual ? "anos" : f == Frequencia::Diaria ? "dias" : f == Frequencia::Mensal ? "meses" : "semanas";
-        BalaoAtencao(*intervalo_, std::string("Informe de quantos em quantos ") + unidade + " o lançamento se repete (1 a 120).", 2);
-        return false;
-    }
-    s.ultimo_dia_util = f == Frequencia::Mensal && dia_->CurrentItemData() == 1;
-    if (s.periodo == Periodo::Semanal) s.dia_da_semana = std::max(0, dia_semana_->CurrentItemData());
-    s.ajuste = static_cast<Ajuste>(std::max(0, ajuste_->CurrentItemData()));
-    s.fim = static_cast<Fim>(std::max(0, fim_->CurrentItemData()));
-    if (s.fim == Fim::AteData) {
-        const std::optional<vb::Date> ate = DataDeTexto(ate_->TextTrim());
-        if (!ate) {
-            BalaoAtencao(*ate_, "Data inválida.", 3);
-            return false;
-        }
-        s.ate = static_cast<Dia>(ate->serial);
-        if (s.ate < s.inicio) {
-            BalaoAtencao(*ate_, "A data do último vencimento não pode ser anterior à do primeiro.", 3);
-            return false;
-        }
-    } else if (s.fim == Fim::Quantidade) {
-        s.quantidade = numero(*quantidade_, 4);
-        if (s.quantidade < 1 || s.quantidade > vencimentos::QuantidadeMaxima) {
-            BalaoAtencao(*quantidade_, "Informe quantas vezes o lançamento se repete (1 a 1200).", 2);
-            return false;
-        }
-    }
+    r.serie = *s;
     r.lembrete = numero(*lembrete_, 2);
     if (r.lembrete < 0 || r.lembrete > recorrencias::LembreteMaximo) {
         BalaoAtencao(*lembrete_, "Informe com quantos dias de antecedência avisar (0 a 90).", 2);

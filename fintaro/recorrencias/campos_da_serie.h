@@ -7,14 +7,16 @@
 // kept up to date as the boxes change.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fintaro/recorrencias/recorrencias.h"
 #include "platform/com/event.h"
 
 namespace vb {
+class Control;
 class Form;
-}
+}  // namespace vb
 namespace pelisk {
 class USCheckBox;
 class USComboBox;
@@ -50,8 +52,15 @@ public:
     std::vector<std::string> previa();
 
 private:
-    // The rule as the boxes say it, quietly (the preview's); nullopt while a box says none.
-    std::optional<vencimentos::Serie> ler() const;
+    // A box that makes no series: the balloon the form shows on it.
+    struct Recusa {
+        vb::Control* caixa = nullptr;
+        std::string motivo;
+        int icone = 2;
+    };
+    // The rule as the boxes say it; nullopt while a box says none, and then, with `recusa`, the
+    // box and why. The preview reads it quietly.
+    std::optional<vencimentos::Serie> ler(Recusa* recusa = nullptr) const;
     void frequencia_mudou();
     void escrever_previa();
 
