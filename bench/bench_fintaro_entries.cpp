@@ -71,10 +71,7 @@ struct Base {
         consulta = base_com("bench_entries", 20000);
         gravacao = base_com("bench_entries_gravacao", 0);
         vb::set_msgbox_hook([](const vb::MsgBoxRequest& r) {
-            // "Cadastrar uma nova?" after each save: No, as the form asks it, so that the form's
-            // clearing for a next entry stays out of the clock.
-            for (const char* palavra : {"despesa", "receita"})
-                if (r.prompt == fintaro::PerguntaNovoLancamento(palavra)) return vb::vbNo;
+            if (r.prompt.find(fintaro::PerguntaCadastrarNova) != std::string::npos) return vb::vbNo;
             return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
         });
     }

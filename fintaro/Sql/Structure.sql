@@ -165,6 +165,9 @@ CREATE INDEX IF NOT EXISTS ix_financeiro_comp_situacao_data
   ON tbl_financeiro_comp (C_CONCLUIDO, C_DATA, C_CODFIN, C_VALOR);
 CREATE INDEX IF NOT EXISTS ix_financeiro_comp_cab_situacao
   ON tbl_financeiro_comp (C_CODFIN, C_CONCLUIDO, C_VALOR);
+-- The rows of an amount near a day: what a statement's line may be (the import's matching).
+CREATE INDEX IF NOT EXISTS ix_financeiro_comp_valor_data
+  ON tbl_financeiro_comp (C_VALOR, C_DATA);
 
 CREATE TABLE IF NOT EXISTS tbl_configuracoes_relatorios (
   C_CODCFG INT NOT NULL AUTO_INCREMENT,
@@ -264,20 +267,24 @@ CREATE TABLE IF NOT EXISTS tbl_feriados (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- Bank statements imported: each save of a statement is one batch of an account.
+-- C_ARQUIVO is the file's name, C_PASTA the folder it was read from.
 CREATE TABLE IF NOT EXISTS tbl_importacao_lotes (
   C_CODLOTE BIGINT NOT NULL AUTO_INCREMENT,
   C_CODCTA INT NOT NULL DEFAULT 0,
   C_DATA DATETIME NULL DEFAULT NULL,
   C_ARQUIVO VARCHAR(255) NOT NULL DEFAULT '',
   C_LINHAS INT NOT NULL DEFAULT 0,
+  C_PASTA VARCHAR(1024) NOT NULL DEFAULT '',
   PRIMARY KEY (C_CODLOTE),
   KEY ix_importacao_lotes_conta (C_CODCTA)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+ALTER TABLE tbl_importacao_lotes ADD COLUMN IF NOT EXISTS C_PASTA VARCHAR(1024) NOT NULL DEFAULT '';
 
 -- The import key of each statement line imported into an account, unique per account so that
 -- two computers saving the same file at once add each line once. Kept as bytes: two keys that
 -- differ only in letter case or in trailing blanks are two lines. C_ACAO says what its batch
--- did (0 new entry, 1 row paid, 2 transfer, 4 ignored); the row it made, paid or paired is
+-- did (0 new entry, 1 row paid, 2 transfer, 4 ignored, 5 matched with a row the person had
+-- typed, which keeps its row); the row it made, paid, paired or matched is
 -- C_CODFIN/C_CODFIN_COMP, C_CRIADO when the batch added that entry. The *_ANTES columns keep
 -- what a paid or paired row held before, C_ESTADO a digest of the row as the batch left it:
 -- the undo puts back the one and is refused when the row no longer matches the other.
@@ -308,15 +315,36 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_chaves (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- The user's rules for imported lines: a description that contains (or starts with) the text
--- proposes the contact and category. One rule per text.
+-- proposes the contact and category, or (C_CODCTA) says the line is a transfer with that other
+-- account of the person's. One rule per text.
 CREATE TABLE IF NOT EXISTS tbl_importacao_regras (
   C_CODREGRA INT NOT NULL AUTO_INCREMENT,
   C_TEXTO VARCHAR(255) NOT NULL DEFAULT '',
   C_COMECA_COM TINYINT NOT NULL DEFAULT 0,
   C_CODCON INT NULL DEFAULT NULL,
   C_CODCAT INT NULL DEFAULT NULL,
+  C_CODCTA INT NULL DEFAULT NULL,
   PRIMARY KEY (C_CODREGRA),
   UNIQUE KEY ux_importacao_regras_texto (C_TEXTO, C_COMECA_COM)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+ALTER TABLE tbl_importacao_regras ADD COLUMN IF NOT EXISTS C_CODCTA INT NULL DEFAULT NULL;
+
+-- The import's settings, one row (C_CODIGO 1): C_TOLERANCIA_DIAS is how many days apart a
+-- statement line and a row of the books of its amount may be dated and still be taken for the
+-- same movement. Without the row, 3.
+CREATE TABLE IF NOT EXISTS tbl_importacao_ajustes (
+  C_CODIGO TINYINT NOT NULL,
+  C_TOLERANCIA_DIAS INT NOT NULL DEFAULT 3,
+  PRIMARY KEY (C_CODIGO)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The account the person answered for statements of a layout (the bank's export, and the
+-- account the file names, if any) that names no account of the books: asked once, then
+-- proposed.
+CREATE TABLE IF NOT EXISTS tbl_importacao_contas (
+  C_LAYOUT VARBINARY(255) NOT NULL,
+  C_CODCTA INT NOT NULL,
+  PRIMARY KEY (C_LAYOUT)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- The column mapping the user made for an account's CSV files of no known bank.
@@ -338,6 +366,20 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_layouts (
   C_MAPEAMENTO TEXT NOT NULL,
   C_DATA DATETIME NULL DEFAULT NULL,
   PRIMARY KEY (C_CODCTA, C_LAYOUT)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The budget: the amount planned for a category in a month (C_ANO, C_MES 1 to 12), of what it
+-- is to receive (C_TIPO 0) or to spend (C_TIPO 1). C_ACUMULAR 1: what is left of that month, or
+-- overspent, carries into the next month's available amount. One row per kind, category and
+-- month, so that two computers typing the same cell at once never make it twice.
+CREATE TABLE IF NOT EXISTS tbl_orcamento (
+  C_TIPO INT NOT NULL DEFAULT 1,
+  C_CODCAT INT NOT NULL,
+  C_ANO INT NOT NULL,
+  C_MES INT NOT NULL,
+  C_VALOR DECIMAL(14,2) NOT NULL DEFAULT 0,
+  C_ACUMULAR TINYINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (C_TIPO, C_CODCAT, C_ANO, C_MES)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- Balance of an account: paid income - paid expenses - paid transfers out + paid transfers in;
@@ -462,6 +504,74 @@ SELECT m.C_CODCTA, SUM(m.C_SINAL * d.C_VALOR) FROM (
 ) m JOIN tbl_financeiro_comp d ON d.C_CODFIN = OLD.C_CODFIN AND d.C_CONCLUIDO = 1
 GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
 ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
+
+-- What the books hold for the budget: the sum of the income (C_TIPO 0) and expense (C_TIPO 1)
+-- rows of each category (0: none) in each month, whether open or paid; transfers never. Kept
+-- as the balances are, by the triggers below in the same statement as each change of an entry
+-- or of one of its rows (whichever program, script or import makes it), and made again from the
+-- full sum with them (a row whose entry is gone counts for nothing, as there): the budget reads
+-- a year of a category in a few rows instead of every row of the year.
+CREATE TABLE IF NOT EXISTS tbl_orcamento_realizado (
+  C_TIPO INT NOT NULL,
+  C_CODCAT INT NOT NULL,
+  C_ANO INT NOT NULL,
+  C_MES INT NOT NULL,
+  C_VALOR DECIMAL(30,2) NOT NULL DEFAULT 0,
+  PRIMARY KEY (C_TIPO, C_CODCAT, C_ANO, C_MES)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(NEW.C_DATA), MONTH(NEW.C_DATA), NEW.C_VALOR
+FROM tbl_financeiro f WHERE f.C_CODFIN = NEW.C_CODFIN AND f.C_TIPO IN (0, 1) AND NEW.C_DATA IS NOT NULL
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_parcela_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT m.C_TIPO, m.C_CODCAT, m.C_ANO, m.C_MES, SUM(m.C_VALOR) FROM (
+  SELECT f.C_TIPO AS C_TIPO, COALESCE(f.C_CODCAT, 0) AS C_CODCAT, YEAR(OLD.C_DATA) AS C_ANO, MONTH(OLD.C_DATA) AS C_MES,
+         -OLD.C_VALOR AS C_VALOR
+  FROM tbl_financeiro f WHERE f.C_CODFIN = OLD.C_CODFIN AND f.C_TIPO IN (0, 1) AND OLD.C_DATA IS NOT NULL
+  UNION ALL
+  SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(NEW.C_DATA), MONTH(NEW.C_DATA), NEW.C_VALOR
+  FROM tbl_financeiro f WHERE f.C_CODFIN = NEW.C_CODFIN AND f.C_TIPO IN (0, 1) AND NEW.C_DATA IS NOT NULL
+) m
+WHERE NOT (OLD.C_CODFIN <=> NEW.C_CODFIN AND OLD.C_VALOR <=> NEW.C_VALOR AND OLD.C_DATA <=> NEW.C_DATA)
+GROUP BY m.C_TIPO, m.C_CODCAT, m.C_ANO, m.C_MES ORDER BY m.C_TIPO, m.C_CODCAT, m.C_ANO, m.C_MES
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_parcela_exclusao AFTER DELETE ON tbl_financeiro_comp FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(OLD.C_DATA), MONTH(OLD.C_DATA), -OLD.C_VALOR
+FROM tbl_financeiro f WHERE f.C_CODFIN = OLD.C_CODFIN AND f.C_TIPO IN (0, 1) AND OLD.C_DATA IS NOT NULL
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_lancamento_inclusao AFTER INSERT ON tbl_financeiro FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT NEW.C_TIPO, COALESCE(NEW.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), SUM(d.C_VALOR)
+FROM tbl_financeiro_comp d WHERE d.C_CODFIN = NEW.C_CODFIN AND NEW.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL
+GROUP BY YEAR(d.C_DATA), MONTH(d.C_DATA) ORDER BY YEAR(d.C_DATA), MONTH(d.C_DATA)
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_lancamento_alteracao AFTER UPDATE ON tbl_financeiro FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT m.C_TIPO, m.C_CODCAT, YEAR(d.C_DATA), MONTH(d.C_DATA), SUM(m.C_SINAL * d.C_VALOR) FROM (
+  SELECT OLD.C_CODFIN AS C_CODFIN, OLD.C_TIPO AS C_TIPO, COALESCE(OLD.C_CODCAT, 0) AS C_CODCAT, -1 AS C_SINAL
+  FROM DUAL WHERE OLD.C_TIPO IN (0, 1)
+  UNION ALL
+  SELECT NEW.C_CODFIN, NEW.C_TIPO, COALESCE(NEW.C_CODCAT, 0), 1 FROM DUAL WHERE NEW.C_TIPO IN (0, 1)
+) m JOIN tbl_financeiro_comp d ON d.C_CODFIN = m.C_CODFIN AND d.C_DATA IS NOT NULL
+WHERE NOT (OLD.C_CODFIN <=> NEW.C_CODFIN AND OLD.C_TIPO <=> NEW.C_TIPO AND OLD.C_CODCAT <=> NEW.C_CODCAT)
+GROUP BY m.C_TIPO, m.C_CODCAT, YEAR(d.C_DATA), MONTH(d.C_DATA)
+ORDER BY m.C_TIPO, m.C_CODCAT, YEAR(d.C_DATA), MONTH(d.C_DATA)
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_lancamento_exclusao AFTER DELETE ON tbl_financeiro FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT OLD.C_TIPO, COALESCE(OLD.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), -SUM(d.C_VALOR)
+FROM tbl_financeiro_comp d WHERE d.C_CODFIN = OLD.C_CODFIN AND OLD.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL
+GROUP BY YEAR(d.C_DATA), MONTH(d.C_DATA) ORDER BY YEAR(d.C_DATA), MONTH(d.C_DATA)
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 
 -- Made after its triggers: a save between the two would find no table and fail whole rather
 -- than be left out of the figures.

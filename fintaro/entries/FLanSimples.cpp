@@ -45,7 +45,7 @@ void FLanSimples::botao_de_recorrencia(int qual) {
         auto& acoes = acoes_de_recorrencia();
         if (codigo_atual_ <= 0) return;
         // What is typed in the form would be lost under the act: it is saved or undone first.
-        if (CamposAlterados()) {
+        if (TemAlteracoes()) {
             MsgBoxEx("<b>Atenção</b>: Salve as alterações deste lançamento antes de " +
                          std::string(qual == 0 ? "repeti-lo." : qual == 1 ? "pular este vencimento." : "adiar este vencimento."),
                      vb::vbExclamation);
@@ -141,7 +141,7 @@ FLanDespesasS& FLanDespesasS::Obter() { return InstanciaPadrao<FLanDespesasS>::o
 FLanDespesasS* FLanDespesasS::Instancia() { return InstanciaPadrao<FLanDespesasS>::atual().get(); }
 FLancamento& FLanDespesasS::parcelado() { return FLanDespesas::Obter(); }
 const char* FLanDespesasS::pergunta_hoje() const {
-    return "<b>Atenção</b>: A data desta despesa é igual a data atual. Você deseja <u>marcar esta despesa como "
+    return "<b>Atenção</b>: A data desta despesa é igual à data atual. Você deseja <u>marcar esta despesa como "
            "concluída</u>?";
 }
 void FLanDespesasS::soltar_instancia() { InstanciaPadrao<FLanDespesasS>::soltar(this); }
@@ -151,7 +151,7 @@ FLanReceitasS& FLanReceitasS::Obter() { return InstanciaPadrao<FLanReceitasS>::o
 FLanReceitasS* FLanReceitasS::Instancia() { return InstanciaPadrao<FLanReceitasS>::atual().get(); }
 FLancamento& FLanReceitasS::parcelado() { return FLanReceitas::Obter(); }
 const char* FLanReceitasS::pergunta_hoje() const {
-    return "<b>Atenção</b>: A data desta receita é igual a data atual. Você deseja <u>marcar esta receita como "
+    return "<b>Atenção</b>: A data desta receita é igual à data atual. Você deseja <u>marcar esta receita como "
            "concluída</u>?";
 }
 void FLanReceitasS::soltar_instancia() { InstanciaPadrao<FLanReceitasS>::soltar(this); }

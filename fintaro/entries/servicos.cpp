@@ -1,6 +1,7 @@
 #include "fintaro/entries/servicos.h"
 
 #include "fintaro/entries/recorrencia_no_lancamento.h"
+#include "fintaro/entries/ocorrencias.h"
 
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/registers/listas.h"
@@ -60,6 +61,11 @@ AcoesDeRecorrencia& acoes_de_recorrencia() {
 void RestaurarServicosPadrao() {
     servicos() = padrao();
     EsquecerBalao();
+}
+
+OcorrenciasDosLancamentos& Ocorrencias() {
+    static OcorrenciasDosLancamentos o;
+    return o;
 }
 
 }  // namespace fintaro

@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+namespace vb {
+class Form;
+}
 
 namespace fintaro {
 
@@ -26,16 +31,14 @@ struct ServicosLancamentos {
 
 ServicosLancamentos& servicos();
 
-// An open entry that is an occurrence of a recurring bill is saved or deleted through its
-// series: the person chooses this one only or this and the following ones. `cab` and
-// `parcela` hold the entry as the form has it (null for a deletion). NaoE when the entry is no
-// open occurrence: the form saves or deletes it as any entry. Set by the recurring bills'
-// module at start.
-enum class ResultadoOcorrencia { NaoE, Feito, Cancelado };
-inline std::function<ResultadoOcorrencia(const CabecalhoLancamento* cab, const ParcelaLancamento* parcela,
-                                         std::int32_t codfin)>
-    TratarOcorrencia;
 void RestaurarServicosPadrao();
+
+// Runs after an entry form saved an entry and stays open with it (before it offers a new one):
+// what was saved, for a word about it beside the form (the budget's balloon for an expense that
+// took its category past its budget). Set by the budget's module at start.
+inline std::function<void(vb::Form& formulario, const CabecalhoLancamento& cab,
+                          const std::vector<ParcelaLancamento>& parcelas)>
+    AoGravarLancamento;
 
 // The validation balloon is the program's one (fintaro/startup/mensagens.h).
 

@@ -243,9 +243,11 @@ const char* const SemDestino[][2] = {
      "tbl_importacao_lotes l WHERE l.C_CODLOTE = t.C_CODLOTE AND l.C_CODCTA = t.C_CODCTA)"},
     {"tbl_importacao_regras",
      "(t.C_CODCON IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_contatos c WHERE c.C_CODCON = t.C_CODCON)) OR "
-     "(t.C_CODCAT IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT))"},
+     "(t.C_CODCAT IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)) OR "
+     "(t.C_CODCTA IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA))"},
     {"tbl_importacao_mapeamentos", "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)"},
     {"tbl_importacao_layouts", "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)"},
+    {"tbl_importacao_contas", "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)"},
     // A series outlives its entries: its account, contact or category may go once none of its
     // entries uses them any more.
     {"tbl_recorrencias",
@@ -275,12 +277,18 @@ const Regra RegraTipo{"tbl_financeiro", "C_CODFIN", "tem o tipo", "C_TIPO", "t.C
 const Regra RegraSituacao{"tbl_financeiro_comp", "C_CODFIN_COMP", "tem a situação", "C_CONCLUIDO",
                           "t.C_CONCLUIDO NOT IN (0, 1)"};
 const Regra RegraAcaoImportada{"tbl_importacao_chaves", "C_CODCHAVE", "tem a ação", "C_ACAO",
-                               "t.C_ACAO NOT IN (0, 1, 2, 4)"};
+                               "t.C_ACAO NOT IN (0, 1, 2, 4, 5)"};
 // A boleto's bar code is 44 digits, entered a first time (0) or again.
 const Regra RegrasBoleto[] = {
     {"tbl_financeiro_comp", "C_CODFIN_COMP", "tem o código de barras", "C_CODIGO_BARRAS",
      "t.C_CODIGO_BARRAS IS NOT NULL AND t.C_CODIGO_BARRAS NOT REGEXP '^[0-9]{44}$'"},
     {"tbl_financeiro_comp", "C_CODFIN_COMP", "tem a vez do boleto", "C_BOLETO_VEZ", "t.C_BOLETO_VEZ < 0"},
+};
+// The import's one row of settings, with a tolerance its screen offers.
+const Regra RegrasAjustesImportacao[] = {
+    {"tbl_importacao_ajustes", "C_CODIGO", "tem o código", "C_CODIGO", "t.C_CODIGO <> 1"},
+    {"tbl_importacao_ajustes", "C_CODIGO", "tem a tolerância de dias", "C_TOLERANCIA_DIAS",
+     "t.C_TOLERANCIA_DIAS NOT BETWEEN 0 AND 15"},
 };
 const Regra RegrasRecorrencias[] = {
     {"tbl_recorrencias", "C_CODREC", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1, 2)"},
@@ -333,11 +341,21 @@ const Regra RegrasRecorrencias[] = {
      "MONTH))",
      "que o mês não tem"},
 };
+// The budget: a kind the budget has, a month of the calendar, an amount a person types.
+const Regra RegrasOrcamento[] = {
+    {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1)"},
+    {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o ano", "C_ANO", "t.C_ANO NOT BETWEEN 1900 AND 9999"},
+    {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o mês", "C_MES", "t.C_MES NOT BETWEEN 1 AND 12"},
+    {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o valor", "C_VALOR", "t.C_VALOR < 0"},
+    {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o acúmulo", "C_ACUMULAR", "t.C_ACUMULAR NOT IN (0, 1)"},
+};
 
 std::vector<const Regra*> regras() {
     std::vector<const Regra*> r{&RegraTipo, &RegraSituacao, &RegraAcaoImportada};
     for (const Regra& regra : RegrasBoleto) r.push_back(&regra);
     for (const Regra& regra : RegrasRecorrencias) r.push_back(&regra);
+    for (const Regra& regra : RegrasOrcamento) r.push_back(&regra);
+    for (const Regra& regra : RegrasAjustesImportacao) r.push_back(&regra);
     return r;
 }
 

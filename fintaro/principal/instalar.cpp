@@ -7,6 +7,8 @@
 #include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/maintenance/FConfiguracoes.h"
 #include "fintaro/maintenance/XTelaCopiaSeguranca.h"
+#include "fintaro/orcamento/FOrcamento.h"
+#include "fintaro/orcamento/instalar_orcamento.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/fSobre.h"
 #include "fintaro/principal/telas.h"
@@ -80,6 +82,7 @@ void InstalarPrincipal() {
     ServicosLancamentos& s = servicos();
     InstalarRecorrencias();
     InstalarAcoesDeRecorrencia();
+    InstalarOrcamento();
     s.InicializarFuncoes = [] {
         if (TPrincipal* p = TPrincipal::Instancia()) p->InicializarFuncoes();
     };
@@ -112,6 +115,7 @@ void InstalarPrincipal() {
                                  [](vb::Form* dono) { FConfiguracoes::Mostrar(dono); }};
     t.telas["FConfiguracoesRelatorios"] = tela_relatorio<FConfiguracoesRelatorios>();
     t.telas["FChart"] = tela_relatorio<FChart>();
+    t.telas["FOrcamento"] = tela_relatorio<FOrcamento>();
     t.telas["FFiltroContasImp"] = tela_relatorio<FFiltroContasImp>();
     t.telas["FFiltroClientesImp"] = tela_relatorio<FFiltroClientesImp>();
     t.telas["FFiltroFornecedoresImp"] = tela_relatorio<FFiltroFornecedoresImp>();
@@ -141,11 +145,14 @@ void InstalarPrincipal() {
     t.telas["FRegrasImportacao"] = {[] { return FRegrasImportacao::Carregado(); },
                                     [](vb::Form*) { FRegrasImportacao::Mostrar(); }};
     t.ImportarExtrato = [](const std::vector<std::string>& arquivos, vb::Form* dono) {
+        // Every statement among them reaches the import, one review after the other.
+        std::vector<std::string> extratos;
         for (const std::string& a : arquivos)
-            if (FImportarExtrato::ArquivoDeExtrato(a)) {
-                FImportarExtrato::Mostrar(dono, a);
-                return;
-            }
+            if (FImportarExtrato::ArquivoDeExtrato(a)) extratos.push_back(a);
+        if (!extratos.empty()) {
+            FImportarExtrato::Mostrar(dono, extratos);
+            return;
+        }
         MsgBoxEx("<b>Atenção</b>: Apenas arquivos de extrato (<b>.ofx</b> ou <b>.csv</b>) podem ser importados.",
                  vb::vbExclamation);
     };

@@ -177,7 +177,7 @@ void FContasRecorrentes::editar() {
     const std::int32_t codrec = s->r.codigo, tipo = s->r.tipo;
     FLanRecorrente& f = FormularioRecorrente(tipo, this);
     // What the person has typed in that form is theirs: it is not replaced by the series.
-    if (f.CamposAlterados() && f.RecorrenciaEditada() != codrec) {
+    if (f.TemAlteracoes() && f.RecorrenciaEditada() != codrec) {
         MsgBoxEx("<b>Atenção</b>: Salve ou feche o lançamento recorrente que está aberto antes de editar outra "
                  "recorrência.",
                  vb::vbExclamation);

@@ -89,28 +89,16 @@ void FLanRecorrente::Form_Load() {
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
     for (pelisk::USTextBoxEx* c : {txtValor, txtHistorico}) LigarBalao(*c, conexoes_);
     campos_.ligar(*this, conexoes_);
-    alteracoes_.fora_do_registro(CamposDaSerie::GradeDaPrevia);
+    ForaDoRegistro(CamposDaSerie::GradeDaPrevia);
     campos_.limpar();
     if (txtLinhaDigitavel) linha_.ligar(*txtLinhaDigitavel, *txtValor, *inicio, conexoes_);
     if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
-    alteracoes_.lembrar(*this);
+    Lembrar();
 }
 
 void FLanRecorrente::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    if (EscSaiDoFormulario(*this, KeyCode, Shift)) {
-        KeyCode = 0;
-        USBtn_Click(1);
-        return;
-    }
-    EnterComoTab(*this, KeyCode);
-}
-
-void FLanRecorrente::Form_QueryUnload(int& Cancel, int UnloadMode) {
-    alteracoes_.ao_fechar(*this, Cancel, UnloadMode, [this] { return salvar_ao_fechar(); });
-}
-
-bool FLanRecorrente::salvar_ao_fechar() {
-    return SalvarAoFechar(*this, fechando_, salvo_, [this] { SalvarTbl(); });
+    ComAlteracoes::Form_KeyDown(KeyCode, Shift);
+    if (KeyCode != 0) EnterComoTab(*this, KeyCode);
 }
 
 void FLanRecorrente::Form_Unload(int& Cancel) {
@@ -159,22 +147,18 @@ std::optional<Recorrencia> FLanRecorrente::montar() {
     return r;
 }
 
-void FLanRecorrente::SalvarTbl() {
-    FecharBalao();
-    std::optional<Recorrencia> r = montar();
-    if (!r) return;
-    if (!fechando_ && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+bool FLanRecorrente::gravar(const Recorrencia& r) {
     try {
         // A lost link is asked about inside, the form and its typing kept until the series is stored.
         if (editada_) {
-            ultima_ = recorrencias::AlterarRecorrencia(editada_, *r, hoje(), Name());
+            ultima_ = recorrencias::AlterarRecorrencia(editada_, r, hoje(), Name());
         } else {
             recorrencias::OpcoesDaCriacao opcoes;
             opcoes.passadas = passadas_;
             if (repetido_) opcoes.lancamento = repetido_;
             opcoes.codigo_de_barras = linha_.codigo_de_barras();
             opcoes.boleto_vez = linha_.vez();
-            ultima_ = recorrencias::CriarRecorrencia(*r, hoje(), Name(), opcoes);
+            ultima_ = recorrencias::CriarRecorrencia(r, hoje(), Name(), opcoes);
         }
     } catch (const vb::Error& e) {
         // The series' own rules speak in words the person can act on.
@@ -182,13 +166,20 @@ void FLanRecorrente::SalvarTbl() {
             MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbExclamation);
         else
             TratarErro(Name(), "SalvarTbl", e.number(), e.description(), 0);
-        return;
+        return false;
     }
     alterado_ = true;
-    salvo_ = true;
-    alteracoes_.lembrar(*this);
-    // Saved on the way out: the form is already closing.
-    if (fechando_) return;
+    Lembrar();
+    return true;
+}
+
+void FLanRecorrente::SalvarTbl() {
+    FecharBalao();
+    std::optional<Recorrencia> r = montar();
+    if (!r) return;
+    if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+    com::Ref<vb::Form> manter(this);
+    if (!gravar(*r) || !loaded()) return;
     // A series changed, or one made from an entry, was the one thing the form was opened for.
     if (editada_ || repetido_) {
         MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
@@ -203,6 +194,12 @@ void FLanRecorrente::SalvarTbl() {
         Unload();
 }
 
+bool FLanRecorrente::SalvarAlteracoes() {
+    FecharBalao();
+    std::optional<Recorrencia> r = montar();
+    return r && gravar(*r);
+}
+
 void FLanRecorrente::LimparCampos() {
     editada_ = repetido_ = 0;
     for (pelisk::USTextBoxEx* c : {txtHistorico, txtDocumento, txtLinhaDigitavel})
@@ -211,7 +208,7 @@ void FLanRecorrente::LimparCampos() {
     campos_.limpar();
     linha_.limpar();
     linha_.lembrar_padroes();
-    alteracoes_.lembrar(*this);
+    Lembrar();
     DefinirFoco(*txtConta);
 }
 
@@ -260,7 +257,7 @@ bool FLanRecorrente::EditarRecorrencia(std::int32_t codrec) {
     campos_.mostrar(*r, n > 0 ? vencimentos::ocorrencia(r->serie, vencimentos::Calendario{}, n).nominal : hoje());
     editada_ = codrec;
     linha_.lembrar_padroes();
-    alteracoes_.lembrar(*this);
+    Lembrar();
     return true;
 }
 
@@ -296,7 +293,7 @@ bool FLanRecorrente::RepetirLancamento(std::int32_t codfin) {
     campos_.atualizar();
     repetido_ = codfin;
     linha_.lembrar_padroes();
-    alteracoes_.lembrar(*this);
+    Lembrar();
     return true;
 }
 

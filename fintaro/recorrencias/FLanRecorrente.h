@@ -16,7 +16,7 @@
 #include "fintaro/entries/linha_digitavel.h"
 #include "fintaro/recorrencias/campos_da_serie.h"
 #include "fintaro/recorrencias/recorrencias.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
 
@@ -27,7 +27,7 @@ class USTextBoxEx;
 
 namespace fintaro {
 
-class FLanRecorrente : public vb::Form {
+class FLanRecorrente : public ComAlteracoes<vb::Form> {
 public:
     ~FLanRecorrente() override;
 
@@ -37,13 +37,13 @@ public:
 
     void Form_Load() override;
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
-    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
-    // Whether a field differs from the form as it was cleared or saved last.
-    bool CamposAlterados() const { return alteracoes_.alteradas(*this); }
 
     void USBtn_Click(int Index);
+    // Salvar: the checks, "Confirma as alterações?", the series stored, then a new one offered.
     void SalvarTbl();
+    // The series stored as the boxes say, without the confirmation and what follows a save.
+    bool SalvarAlteracoes() override;
     void LimparCampos();
     // The stored series `codrec` into the form, to be changed from its next due date on;
     // false (and a box) when it is gone or of another kind than the form's.
@@ -58,19 +58,18 @@ public:
 protected:
     FLanRecorrente(const char* nome, std::int32_t tipo);
     virtual void soltar_instancia() = 0;
+    void Sair() override { USBtn_Click(1); }
 
 private:
     // The series as the boxes say it; nullopt after a balloon on the box that is wrong.
     std::optional<recorrencias::Recorrencia> montar();
-    // Sim to the unsaved question: the series saved without the form's own questions.
-    bool salvar_ao_fechar();
     // The account, contact (a transfer's destination), category, texts and amount of `r`.
     void mostrar_base(const recorrencias::Recorrencia& r);
+    // The series stored (a new one, or the one edited from its next due date on); true when it
+    // was (the form then remembers its fields as saved).
+    bool gravar(const recorrencias::Recorrencia& r);
 
     std::int32_t tipo_;
-    AlteracoesPendentes alteracoes_;
-    bool fechando_ = false;
-    bool salvo_ = false;
     bool carregado_ = false;
     bool alterado_ = false;
     std::int32_t ultima_ = 0;

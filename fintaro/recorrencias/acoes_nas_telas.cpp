@@ -61,7 +61,7 @@ bool adiar(std::int32_t codfin, vb::Form& dono) {
 void repetir(std::int32_t codfin, std::int32_t tipo, vb::Form& dono) {
     FLanRecorrente& f = FormularioRecorrente(tipo, &dono);
     // What the person typed in that form is theirs: it is not replaced by the entry.
-    if (f.CamposAlterados()) {
+    if (f.TemAlteracoes()) {
         MsgBoxEx("<b>Atenção</b>: Salve ou feche o lançamento recorrente que está aberto antes de repetir este "
                  "lançamento.",
                  vb::vbExclamation);
