@@ -46,8 +46,15 @@ std::string banco(int entradas) { return "bench_principal_" + std::to_string(ent
 
 struct Base {
     Base() {
-        bench_livros::preparar_janelas();
+        if (!std::getenv("FINTARO_FORMS"))
+            if (const char* src = std::getenv("PELISK_SOURCE_DIR"))
+                ::setenv("FINTARO_FORMS", (std::string(src) + "/fintaro/forms").c_str(), 1);
+        win::testing::reset_window_manager();
+        fintaro::RegistrarControles();
         fintaro::InstalarPrincipal();
+        static vb::Date hoje = vb::DateSerial(bench_livros::Ano, bench_livros::Mes, bench_livros::Dia);
+        vb::set_clock_for_testing(&hoje);
+        vb::set_msgbox_hook([](const vb::MsgBoxRequest&) { return vb::vbOK; });
     }
     // The books of `entradas` entries, made when a benchmark first needs them; the program's
     // connection goes to them.

@@ -841,6 +841,9 @@ void FImportarExtrato::preencher_grade() {
     // painting goes off after it: else every row added would paint the grid and run the
     // program's messages.
     ColunasDentroDaGrade(grid_);
+    // The fitting runs the program's messages: a close answered meanwhile (Alt+F4 while a file
+    // was read) has unloaded the form and its grid.
+    if (!grid_) return;
     grid_->Redraw(false);
     std::string linha;
     for (std::size_t i = 0; i < revisao_.linhas.size(); ++i) {

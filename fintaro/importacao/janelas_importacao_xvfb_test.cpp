@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fintaro/entries/entries_testing.h"
@@ -693,13 +696,26 @@ TEST_F(ImportacaoXvfb, AltF4WhileALargeFileIsReadAsksAndTheProgramGoesOn) {
     ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f.hWnd(); }));
     bool apertou = false;
     mensagens_.clear();
+    // The reading waits until the window asked: on a fast machine the file is read before the
+    // key reaches the window.
+    auto solta = std::make_shared<std::atomic<bool>>(false);
+    FImportarExtrato::AntesDeLerHook = [solta] {
+        for (int i = 0; i < 30000 && !*solta; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    struct Fim {
+        ~Fim() { FImportarExtrato::AntesDeLerHook = nullptr; }
+    } fim;
     FImportarExtrato::DuranteLeituraHook = [&](FImportarExtrato&) {
-        if (apertou) return;
+        if (apertou) {
+            if (!mensagens_.empty()) *solta = true;
+            return;
+        }
         apertou = true;
         foto("importacao_14_lendo.png");
         t::x_keys("alt+F4");
     };
     EXPECT_FALSE(f.AbrirArquivo(arquivo));
+    *solta = true;
     EXPECT_TRUE(apertou);
     ASSERT_FALSE(mensagens_.empty()) << "closed without a word";
     EXPECT_EQ(mensagens_[0].prompt,

@@ -341,20 +341,11 @@ const Regra RegrasRecorrencias[] = {
      "MONTH))",
      "que o mês não tem"},
 };
-// The budget: a kind the budget has, a month of the calendar, an amount a person types.
-const Regra RegrasOrcamento[] = {
-    {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1)"},
-    {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o ano", "C_ANO", "t.C_ANO NOT BETWEEN 1900 AND 9999"},
-    {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o mês", "C_MES", "t.C_MES NOT BETWEEN 1 AND 12"},
-    {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o valor", "C_VALOR", "t.C_VALOR < 0"},
-    {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o acúmulo", "C_ACUMULAR", "t.C_ACUMULAR NOT IN (0, 1)"},
-};
 
 std::vector<const Regra*> regras() {
     std::vector<const Regra*> r{&RegraTipo, &RegraSituacao, &RegraAcaoImportada};
     for (const Regra& regra : RegrasBoleto) r.push_back(&regra);
     for (const Regra& regra : RegrasRecorrencias) r.push_back(&regra);
-    for (const Regra& regra : RegrasOrcamento) r.push_back(&regra);
     for (const Regra& regra : RegrasAjustesImportacao) r.push_back(&regra);
     return r;
 }

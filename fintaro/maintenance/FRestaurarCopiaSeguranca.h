@@ -65,8 +65,6 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_importacao_mapeamentos", SecaoDaCopia::Posterior},
     {"tbl_alteracoes", SecaoDaCopia::Posterior},
     {"tbl_importacao_layouts", SecaoDaCopia::Posterior},
-    {"tbl_orcamento", SecaoDaCopia::Posterior},
-    {"tbl_orcamento_realizado", SecaoDaCopia::Posterior},
     {"tbl_importacao_ajustes", SecaoDaCopia::Posterior},
     {"tbl_importacao_contas", SecaoDaCopia::Posterior},
     {"tbl_recorrencias_excecoes", SecaoDaCopia::Posterior},

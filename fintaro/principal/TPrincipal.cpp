@@ -6,10 +6,8 @@
 #include <unordered_map>
 
 #include "fintaro/entries/lancamentos.h"
-#include "fintaro/orcamento/avisos.h"
-#include "fintaro/orcamento/previsao.h"
-#include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/startup/modMenu.h"
+#include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/principal/telas.h"
 #include "fintaro/recorrencias/avisos.h"
 #include "fintaro/startup/valores.h"
@@ -363,32 +361,22 @@ void TPrincipal::montar_ribbon() {
                             {1, "Lançar\r\nTransferências", false},    {1, "Demonstrativo\r\nFinanceiro", false},
                             {2, "Aplicativo", false},                  {2, "Relatórios", false},
                             {3, "Cadastros", true},                    {3, "Financeiro", true},
-                            {4, "Trocar\r\nUsuário", false},           {4, "Retornar ao\r\nLinux", false},
-                            {1, "Orça-\r\nmento", false}};
-    for (int i = 0; i < 15; ++i) {
+                            {4, "Trocar\r\nUsuário", false},           {4, "Retornar ao\r\nLinux", false}};
+    for (int i = 0; i < 14; ++i) {
         std::string legenda = botoes[i].legenda;
-        // The budget's caption is broken to fit the ribbon on a screen 1024 pixels wide; its
-        // tip names it whole.
-        std::string dica = i == 14 ? "Orçamento" : "";
-        if (!dica.empty())
-            ribbon_->AddButton(static_cast<std::int16_t>(i), static_cast<std::int16_t>(botoes[i].categoria), legenda,
-                               nullptr, 0, false, dica);
-        else if (botoes[i].menu)
+        if (botoes[i].menu)
             ribbon_->AddButton(static_cast<std::int16_t>(i), static_cast<std::int16_t>(botoes[i].categoria), legenda,
                                nullptr, 0, true);
         else
             ribbon_->AddButton(static_cast<std::int16_t>(i), static_cast<std::int16_t>(botoes[i].categoria), legenda);
     }
     ribbon_->AddTabButton(1, nullptr, 2);
-    // The icons in the order the ribbon lays its buttons out, category by category: the
-    // budget's closes "Financeiro".
     std::vector<vb::Control*> icones;
-    for (int i = 0; i <= 14; ++i) {
-        if (i == 8) icones.push_back(controls().find("imgOrcamento"));
-        icones.push_back(controls().find("img", i));
-    }
-    for (vb::Control* c : icones)
-        if (c) mascarar_icone(*c);
+    for (int i = 0; i <= 14; ++i)
+        if (auto* c = controls().find("img", i)) {
+            mascarar_icone(*c);
+            icones.push_back(c);
+        }
     ribbon_->BindPictureArray(icones);
 }
 
@@ -436,8 +424,6 @@ void TPrincipal::ligar_eventos() {
     }
     if (auto* linha = dynamic_cast<pelisk::USLabel*>(controls().find("lblVencimentos")))
         conexoes_.emplace_back(linha->Click.connect([this] { ListarLancamentos(a_vencer_.dias); }));
-    if (auto* linha = dynamic_cast<pelisk::USLabel*>(controls().find("lblOrcamento")))
-        conexoes_.emplace_back(linha->Click.connect([this] { AbrirTela("FOrcamento", this, true); }));
 }
 
 void TPrincipal::Form_Activate() {
@@ -467,8 +453,6 @@ void TPrincipal::InicializarFuncoes() {
         ListarLancamentos(dias_lancamentos_);
         passo = 41;
         MostrarVencimentos();
-        passo = 42;
-        MostrarOrcamento();
         passo = 5;
         Reiniciando = false;
         passo = 6;
@@ -520,21 +504,6 @@ void TPrincipal::avisar_na_bandeja() {
         tray_->BalloonTipShow("Contas a pagar e a receber", texto, pelisk::ENUM_BALLON_ICONS::ICON_WARNING, 10000);
     } catch (const vb::Error&) {
     }
-}
-
-// This month's budget: what is free to spend and the categories near or past their budget, a
-// line over the entries list (its tip the whole sum), shown once the month has a budget.
-void TPrincipal::MostrarOrcamento() {
-    auto* linha = dynamic_cast<pelisk::USLabel*>(controls().find("lblOrcamento"));
-    if (!ConexaoDb || !linha) return;
-    Rotina("TPrincipal", "MostrarOrcamento", 1, [&] {
-        const orcamento::Figuras f = orcamento::FigurasDoMes(orcamento::MesDoDia(vb::Today()));
-        const orcamento::Previsao p = orcamento::PrevisaoDoMes(f);
-        texto_orcamento_ = orcamento::TextoDoOrcamento(f, p);
-        linha->ToolTipText = orcamento::DetalheDaPrevisao(p);
-        linha->Caption(texto_orcamento_);
-        linha->Visible(!texto_orcamento_.empty());
-    });
 }
 
 // ---- balances --------------------------------------------------------------------------------
@@ -952,7 +921,6 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
             break;
         }
         case 12: log_off(); break;
-        case 14: AbrirTela("FOrcamento", this, true); break;
         case 13:
             if (MsgBoxEx("<b>Atenção</b>: Você deseja realmente finalizar as suas atividades com este aplicativo?",
                          vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) == vb::vbYes)
@@ -1101,9 +1069,7 @@ void TPrincipal::caber_na_tela() {
     if (contas.bottom <= 0 || lancamentos.bottom <= 0 || calendario.bottom <= 0 || periodo.bottom <= 0 ||
         grafico.bottom <= 0 || status.bottom <= 0)
         return;
-    // The gap between the two lists, the budget's line over the second one left out of it.
-    const win::RECT linha_orcamento = altura_.projeto(controls().find("lblOrcamento"));
-    const int espaco = (linha_orcamento.bottom > 0 ? linha_orcamento.top : lancamentos.top) - contas.bottom;
+    const int espaco = lancamentos.top - contas.bottom;
     const int da_linha = std::max(0, contas.bottom - botao.bottom);
     // Raised to the chart's top, the column must stay above the status bar.
     const int coluna_no_alto = grafico.top + (periodo.bottom - calendario.top);

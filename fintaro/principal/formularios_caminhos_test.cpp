@@ -71,6 +71,7 @@ const std::map<std::string, const char*> NadaASalvar = {
     {"FListaCategorias", "a pick list"},
     {"FLanDemonstrativoFinanceiro", "a statement's period and account, a view"},
     {"FLogin", "the login, answered by Login or Encerrar"},
+    {"FContaExtrato", "a question of the import (which account), answered by its buttons or Cancelar"},
     {"FMapeamentoExtrato", "a choice of the import, answered by OK or Cancelar"},
     {"FRelatorioErros", "the error report, sent or not as the person says"},
     {"FRestaurarCopiaSeguranca", "a restore, run or not"},

@@ -7,8 +7,6 @@
 #include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/maintenance/FConfiguracoes.h"
 #include "fintaro/maintenance/XTelaCopiaSeguranca.h"
-#include "fintaro/orcamento/FOrcamento.h"
-#include "fintaro/orcamento/instalar_orcamento.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/fSobre.h"
 #include "fintaro/principal/telas.h"
@@ -82,7 +80,6 @@ void InstalarPrincipal() {
     ServicosLancamentos& s = servicos();
     InstalarRecorrencias();
     InstalarAcoesDeRecorrencia();
-    InstalarOrcamento();
     s.InicializarFuncoes = [] {
         if (TPrincipal* p = TPrincipal::Instancia()) p->InicializarFuncoes();
     };
@@ -115,7 +112,6 @@ void InstalarPrincipal() {
                                  [](vb::Form* dono) { FConfiguracoes::Mostrar(dono); }};
     t.telas["FConfiguracoesRelatorios"] = tela_relatorio<FConfiguracoesRelatorios>();
     t.telas["FChart"] = tela_relatorio<FChart>();
-    t.telas["FOrcamento"] = tela_relatorio<FOrcamento>();
     t.telas["FFiltroContasImp"] = tela_relatorio<FFiltroContasImp>();
     t.telas["FFiltroClientesImp"] = tela_relatorio<FFiltroClientesImp>();
     t.telas["FFiltroFornecedoresImp"] = tela_relatorio<FFiltroFornecedoresImp>();

@@ -79,8 +79,7 @@ protected:
                                  "FLanDemonstrativoFinanceiro", "FConfiguracoes", "FConfiguracoesRelatorios",
                                  "FFiltroContasImp", "FFiltroClientesImp", "FFiltroFornecedoresImp", "FChart",
                                  "fSobre", "FFiltroReceitasImp", "FFiltroDespesasImp", "FFiltroReceitasDespesasImp",
-                                 "FFiltroTransferenciasImp", "FCadFeriados", "FLanReceitasR", "FLanDespesasR",
-                                 "FOrcamento"}) {
+                                 "FFiltroTransferenciasImp", "FCadFeriados", "FLanReceitasR", "FLanDespesasR"}) {
             std::string n = nome;
             telas().telas[n] = {[this, n] { return carregadas_.count(n) > 0; },
                                 [this, n](vb::Form* dono) {
@@ -178,20 +177,9 @@ TEST_F(PrincipalTest, TheRibbonHoldsTheCommandsInOrderAndTheWindowStartsWithThir
         EXPECT_EQ(r.button(i).ButtonCatId, cat_of[i]) << i;
     }
     EXPECT_EQ(r.tab_button_image_index(1), 2);
-    // The budget's button closes "Financeiro", its caption broken to fit a screen 1024 wide.
-    EXPECT_EQ(r.button(14).ButtonCaption, "Orça-\r\nmento");
-    EXPECT_EQ(r.button(14).ButtonCatId, 1);
-    EXPECT_FALSE(r.button(14).ButtonDialog);
-    // The sixteen icons are bound: fifteen over their buttons, the last hidden; the budget's
-    // over its own button, between the statement's and the settings'.
+    // The fifteen icons are bound: fourteen over their buttons, the last hidden.
     EXPECT_TRUE(p.controls().Item("img", 0).Visible());
     EXPECT_FALSE(p.controls().Item("img", 14).Visible());
-    vb::Control& orcamento = p.controls().Item("imgOrcamento");
-    EXPECT_TRUE(orcamento.Visible());
-    EXPECT_GT(orcamento.Left(), p.controls().Item("img", 7).Left());
-    EXPECT_LT(orcamento.Left(), p.controls().Item("img", 8).Left());
-    // Every button stays inside the window.
-    EXPECT_LE(p.controls().Item("img", 13).Left() + p.controls().Item("img", 13).Width(), p.ScaleWidth());
     // The income icon (a green tile) shows over its button, in front of the ribbon.
     p.ScaleMode(vb::ScaleMode::Pixels);
     vb::Control& icone = p.controls().Item("img", 4);
@@ -516,8 +504,8 @@ TEST_F(PrincipalTest, MarkingPaidWritesWhatTheInstalmentScreensWriteForAPaidInst
     auto texto = [](const std::vector<ComandoRegistrado>& v) {
         std::vector<std::string> out;
         for (const ComandoRegistrado& c : v) {
-            // What the window reads afterwards (the due line, the budget's line) writes nothing.
-            if (c.sql.rfind("Select", 0) == 0 || c.sql.rfind("SELECT", 0) == 0) continue;
+            // What the window reads afterwards (the due line) writes nothing.
+            if (c.sql.rfind("Select", 0) == 0) continue;
             std::string s = c.sql;
             for (const vb::Variant& x : c.valores) s += " | " + x.to_string();
             out.push_back(s);
@@ -556,36 +544,6 @@ TEST_F(PrincipalTest, TheDueLineSaysWhatIsOverdueOrDueThisWeekAndListsItWhenClic
     p.InicializarFuncoes();
     EXPECT_FALSE(linha.Visible());
     EXPECT_TRUE(p.controls().Item("lblDica").Visible());
-}
-
-// This month's budget over the entries list: nothing while the month has no budget; then what
-// is free to spend and the categories past or near their budget, its tip the forecast's sum,
-// and a click opens the budget.
-TEST_F(PrincipalTest, TheBudgetLineSaysWhatIsFreeToSpendAndWhatIsPastTheBudget) {
-    dados();
-    TPrincipal& p = abrir();
-    auto& linha = dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblOrcamento"));
-    EXPECT_FALSE(linha.Visible());
-    EXPECT_EQ(p.TextoOrcamento(), "");
-    // March 2013: Aluguel spent 575,00 of 500,00 (300,00 and 75,00 open, 200,00 paid); the
-    // salary planned at 2.000,00, of which 1.000,00 is due. Free: 2.000,00 - 200,00 - 375,00.
-    sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 1, 2013, 3, 500), "
-        "(0, 2, 2013, 3, 2000)");
-    p.InicializarFuncoes();
-    EXPECT_TRUE(linha.Visible());
-    EXPECT_EQ(linha.Caption(),
-              "<b>Orçamento de março:</b> livre para gastar 1.425,00 | <c=128,0,0>Aluguel 115,0 % (estourado)</c>");
-    EXPECT_EQ(linha.ToolTipText,
-              "Receitas esperadas 2.000,00 - despesas pagas 200,00 - ainda a gastar do orçamento 0,00 - contas em "
-              "aberto 375,00 - faturas de cartão a vencer 0,00 = 1.425,00");
-    // Near the end of it: 80 % at least.
-    sql("UPDATE tbl_orcamento SET C_VALOR = 700 WHERE C_CODCAT = 1");
-    p.InicializarFuncoes();
-    EXPECT_EQ(linha.Caption(),
-              "<b>Orçamento de março:</b> livre para gastar 1.300,00 | <c=176,96,0>Aluguel 82,1 %</c>");
-    abertas_.clear();
-    linha.Click.raise();
-    EXPECT_EQ(abertas_, std::vector<std::string>{"FOrcamento"});
 }
 
 TEST_F(PrincipalTest, AStatementTheProgramWasStartedOnOpensTheImportOnceThePersonIsIn) {
@@ -1069,7 +1027,6 @@ TEST_F(PrincipalTest, EveryCommandOpensItsScreenOnceOwnedWithTheHourglassWhereMa
         {11, 13, "FFiltroReceitasDespesasImp(2)", true},
         {11, 16, "FFiltroTransferenciasImp(0)", true},
         {11, 17, "FFiltroTransferenciasImp(1)", true},
-        {14, 0, "FOrcamento", true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::to_string(c.botao) + "/" + std::to_string(c.item));

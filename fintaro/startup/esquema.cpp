@@ -67,7 +67,6 @@ namespace {
 constexpr std::string_view InicioVisao = "CREATE OR REPLACE VIEW ";
 constexpr std::string_view InicioGatilho = "CREATE TRIGGER IF NOT EXISTS ";
 constexpr std::string_view InicioTabelaSaldos = "CREATE TABLE IF NOT EXISTS tbl_saldos_contas ";
-constexpr std::string_view InicioTabelaRealizado = "CREATE TABLE IF NOT EXISTS tbl_orcamento_realizado ";
 constexpr std::string_view VisaoSaldos = "SALDOCONTAS";
 constexpr std::string_view VisaoPagos = "SALDOCONTAS_PAGOS";
 // The key of no account that marks the kept balances as waiting for a rebuild: the balances
@@ -126,7 +125,7 @@ std::string declaracao(std::string_view inicio) {
                     "esquema");
 }
 
-// The balances' own triggers and those of the budget's sums (the others only count changes).
+// The balances' own triggers (the others only count changes).
 bool de_saldos(const Gatilho& g) { return g.nome.starts_with("trg_saldos_"); }
 
 }  // namespace
@@ -179,24 +178,12 @@ void SubstituirVisoes(ado::Connection& conexao, bool saldos_mantidos) {
     }
 }
 
-namespace {
-
-// The budget's sums of every category and month made again from every row, in the caller's
-// transaction.
-void refazer_realizado(ado::Connection& conexao) {
-    conexao.Execute("DELETE FROM tbl_orcamento_realizado");
-    conexao.Execute("INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) SELECT f.C_TIPO, "
-                    "COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), SUM(d.C_VALOR) FROM tbl_financeiro f JOIN "
-                    "tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL "
-                    "GROUP BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA)");
-}
-
-// `fazer` in a transaction of its own: whole or not at all. A failure raises.
-template <class F>
-void em_transacao(ado::Connection& conexao, F&& fazer) {
+void ReconstruirSaldos(ado::Connection& conexao) {
     conexao.BeginTrans();
     try {
-        fazer();
+        conexao.Execute("DELETE FROM tbl_saldos_contas");
+        conexao.Execute("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) SELECT C_CODCTA, C_SALDO FROM " +
+                        std::string(VisaoPagos));
         conexao.CommitTrans();
     } catch (const vb::Error&) {
         try {
@@ -206,19 +193,6 @@ void em_transacao(ado::Connection& conexao, F&& fazer) {
         }
         throw;
     }
-}
-
-}  // namespace
-
-void ReconstruirSaldos(ado::Connection& conexao) {
-    em_transacao(conexao, [&] {
-        conexao.Execute("DELETE FROM tbl_saldos_contas");
-        conexao.Execute("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) SELECT C_CODCTA, C_SALDO FROM " +
-                        std::string(VisaoPagos));
-        // The budget's sums are kept by triggers of the same kind: they are made again with
-        // the balances, whenever those are.
-        refazer_realizado(conexao);
-    });
 }
 
 void MarcarSaldosParaRefazer(ado::Connection& conexao) {
@@ -256,13 +230,6 @@ void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
                              .Execute("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
                                       "TABLE_NAME = 'tbl_saldos_contas'")
                              ->EOF_();
-    // The budget's sums: a table its triggers write into is there before them, and one made
-    // now is filled from the full sum with the balances.
-    const bool realizado = !conexao
-                                .Execute("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
-                                         "TABLE_NAME = 'tbl_orcamento_realizado'")
-                                ->EOF_();
-    if (!realizado) conexao.Execute(declaracao(InicioTabelaRealizado));
     bool marcada = false;
     if (tabela) {
         marcada = !conexao.Execute("SELECT 1 FROM tbl_saldos_contas WHERE C_CODCTA = " + std::string(ContaDaMarca))
@@ -270,7 +237,7 @@ void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
         // Once the triggers are made again nothing else would tell the next start that the
         // table still waits for its rebuild, were the server to die before it.
         const bool saldos = std::any_of(refazer.begin(), refazer.end(), de_saldos);
-        if ((saldos || !realizado) && !marcada) {
+        if (saldos && !marcada) {
             MarcarSaldosParaRefazer(conexao);
             marcada = true;
         }
@@ -284,26 +251,10 @@ void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
     for (std::string& sql : DividirScript(ScriptEstrutura()))
         if (visao_de(sql) == VisaoPagos) conexao.Execute(ComoPapel(conexao, std::move(sql)));
     // Made after the triggers, it is made whole from the full sum.
-    if (!tabela) {
+    if (!tabela)
         conexao.Execute(declaracao(InicioTabelaSaldos));
-        em_transacao(conexao, [&] { refazer_realizado(conexao); });
-    } else {
+    else
         ReconstruirSaldos(conexao);
-    }
-}
-
-bool SomasMantidas(ado::Connection& conexao) {
-    std::string nomes;
-    std::size_t n = 0;
-    for (const Gatilho& g : gatilhos_do_script()) {
-        if (!de_saldos(g)) continue;
-        nomes += std::string(nomes.empty() ? "'" : ", '") + g.nome + "'";
-        ++n;
-    }
-    auto rs = conexao.Execute("SELECT (SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() "
-                              "AND TRIGGER_NAME IN (" + nomes + ")) AS C_GATILHOS, EXISTS (SELECT 1 FROM tbl_saldos_contas "
-                              "WHERE C_CODCTA = " + std::string(ContaDaMarca) + ") AS C_MARCADA");
-    return rs->Fields(0).Value().to_int32() == static_cast<std::int32_t>(n) && rs->Fields(1).Value().to_int32() == 0;
 }
 
 void RemoverGatilhos(ado::Connection& conexao) {
