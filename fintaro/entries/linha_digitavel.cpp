@@ -97,8 +97,9 @@ bool LinhaDigitavel::perguntar_repetido(const std::string& barras) {
     const auto ja = BoletoJaLancado(barras, guardado_comp_);
     if (!ja) return true;
     if (confirmado_ == barras && confirmado_vez_ == ja->vez) return true;
-    if (MsgBoxEx(PerguntaBoletoRepetido(TextoDeData(ja->data), reais(ja->valor)), vb::vbYesNo + vb::vbQuestion) !=
-        vb::vbYes)
+    // Não is the default: Enter pressed by habit never pays a boleto twice.
+    if (MsgBoxEx(PerguntaBoletoRepetido(TextoDeData(ja->data), reais(ja->valor)),
+                 vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes)
         return false;
     confirmado_ = barras;
     confirmado_vez_ = ja->vez;

@@ -149,19 +149,38 @@ TEST_F(LinhaDigitavelXvfb, APrefixNeverFillsAndTheSameBoletoTwiceAndOnePastDueAr
     f.USBtn_Click(0);
     t::settle(300);
     caixas_na_tela();
-    auto enter = responder_com_enter("boleto_prefixo_1_lancado_antes.png", {}, "já foi lançado em 21/12/2026");
-    ctl<pelisk::USTextBoxEx>(f, "txtLinhaDigitavel").SetFocus();
-    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtLinhaDigitavel"; }, 5000));
-    win::OpenClipboard(win::HWND{});
-    win::EmptyClipboard();
-    win::SetClipboardText(BoletoBancarioBarras);
-    win::CloseClipboard();
-    tecla("ctrl+v");
-    ASSERT_TRUE(t::pump_until([&] { return respondidas_ >= 2; }, 20000)) << respondidas_;
-    ASSERT_EQ(caixas_.size(), 2u);
-    EXPECT_NE(caixas_[0].find("Este boleto já foi lançado em 21/12/2026 (R$ 1.234,56): lançar de novo?"), std::string::npos)
-        << caixas_[0];
-    EXPECT_NE(caixas_[1].find("vencido em 21/12/2026"), std::string::npos) << caixas_[1];
+    // The question of a boleto entered before: Enter (its default, Não) the first time, "s" for
+    // Sim the second; then Enter on the past due date takes today's.
+    auto enter = responder_com_enter("boleto_prefixo_1_lancado_antes.png", [&] {
+        if (respondidas_ != 1) return true;
+        ++respondidas_;
+        t::xdo("key s");
+        return false;
+    }, "já foi lançado em 21/12/2026");
+    auto colar = [&] {
+        ctl<pelisk::USTextBoxEx>(f, "txtLinhaDigitavel").SetFocus();
+        ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtLinhaDigitavel"; }, 5000));
+        win::OpenClipboard(win::HWND{});
+        win::EmptyClipboard();
+        win::SetClipboardText(BoletoBancarioBarras);
+        win::CloseClipboard();
+        tecla("ctrl+v");
+    };
+    const std::string data_antes = ctl<pelisk::USTextBoxEx>(f, "txtData").Text();
+    ASSERT_NO_FATAL_FAILURE(colar());
+    ASSERT_TRUE(t::pump_until([&] { return respondidas_ >= 1; }, 20000)) << respondidas_;
+    t::settle(300);
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtLinhaDigitavel").Text(), "") << "Enter entered the boleto again";
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtData").Text(), data_antes);
+    ASSERT_NO_FATAL_FAILURE(colar());
+    ASSERT_TRUE(t::pump_until([&] { return respondidas_ >= 3; }, 20000)) << respondidas_;
+    ASSERT_EQ(caixas_.size(), 3u);
+    for (int i : {0, 1})
+        EXPECT_NE(caixas_[i].find("Este boleto já foi lançado em 21/12/2026 (R$ 1.234,56): lançar de novo?"),
+                  std::string::npos)
+            << caixas_[i];
+    EXPECT_NE(caixas_[2].find("vencido em 21/12/2026"), std::string::npos) << caixas_[2];
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtData").Text(), "28/12/2026") << "today's date, as Sim took it";
     foto("boleto_prefixo_2_vencido.png");
     // Left unsaved: "Não" to the question on the way out.
