@@ -55,8 +55,9 @@ void FContasRecorrentes::Form_Load() {
 
 void FContasRecorrentes::Form_Activate() {
     JanelaCadastro::Form_Activate();
-    // Back from a form it opened: the series may have changed there.
-    if (carregado_ && !series_.empty()) {
+    // Back from a form it opened: the series may have changed there (the first one made
+    // from an empty list too).
+    if (carregado_) {
         const SerieListada* s = Selecionada();
         const std::int32_t codrec = s ? s->r.codigo : 0;
         CarregarGrid();

@@ -749,6 +749,29 @@ TEST_F(JanelasRecorrencias, TheListOpensEditsPausesResumesEndsSkipsAndPostponesB
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro WHERE C_TIPO = 2"), (Linhas{{"0"}}));
 }
 
+// The first series made from the list's Nova, while the list was empty, is listed when its form
+// closes, as every later one is.
+TEST_F(JanelasRecorrencias, TheFirstSeriesMadeFromAnEmptyListIsListed) {
+    setlocale(LC_ALL, "C.UTF-8");
+    FContasRecorrentes::Mostrar();
+    FContasRecorrentes& l = *FContasRecorrentes::Instancia();
+    ASSERT_EQ(l.Grid().ListCount(), 0);
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        FLanRecorrente& f = FormularioRecorrente(1, &l);
+        win::testing::pump();
+        combo(f, "txtContato").ListIndex(1);
+        combo(f, "txtCategoria").ListIndex(0);
+        caixa(f, "txtHistorico").Text("Conta " + std::to_string(vez));
+        caixa(f, "txtValor").Text("100,00");
+        respostas_["cadastrar uma nova"] = vb::vbNo;
+        f.USBtn_Click(0);
+        ASSERT_FALSE(f.loaded()) << UltimoBalao().controle << ": " << UltimoBalao().mensagem;
+        win::testing::pump();
+        EXPECT_EQ(l.Grid().ListCount(), vez);
+    }
+}
+
 // From a bill: an entry of no series is repeated into a series of which it is the first; an
 // open occurrence is skipped from its own form.
 TEST_F(JanelasRecorrencias, ABillIsRepeatedIntoASeriesAndAnOccurrenceSkippedFromItsForm) {
