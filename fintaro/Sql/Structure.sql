@@ -139,10 +139,24 @@ CREATE TABLE IF NOT EXISTS tbl_financeiro_comp (
   C_HISTORICO VARCHAR(255) NOT NULL DEFAULT '',
   C_VALOR DECIMAL(14,2) NOT NULL DEFAULT 0,
   C_CONCLUIDO TINYINT NOT NULL DEFAULT 0,
+  C_CODIGO_BARRAS VARCHAR(44) NULL DEFAULT NULL,
+  C_BOLETO_VEZ INT NOT NULL DEFAULT 0,
   PRIMARY KEY (C_CODFIN_COMP),
   KEY ix_financeiro_comp_cab (C_CODFIN),
-  KEY ix_financeiro_comp_data (C_DATA)
+  KEY ix_financeiro_comp_data (C_DATA),
+  UNIQUE KEY ux_financeiro_comp_boleto (C_CODIGO_BARRAS, C_BOLETO_VEZ)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The boleto a row was typed from: its 44-digit bar code (a typed line and its bar code are
+-- the same boleto), NULL for a row of none. C_BOLETO_VEZ counts the times one boleto was
+-- entered (0 the first, 1 the second the person asked for ...): the key makes a second entry
+-- of a boleto a choice the person made, on whichever PC, never two saves that each found none.
+-- Books made before the columns get them at their next start.
+ALTER TABLE tbl_financeiro_comp
+  ADD COLUMN IF NOT EXISTS C_CODIGO_BARRAS VARCHAR(44) NULL DEFAULT NULL,
+  ADD COLUMN IF NOT EXISTS C_BOLETO_VEZ INT NOT NULL DEFAULT 0;
+CREATE UNIQUE INDEX IF NOT EXISTS ux_financeiro_comp_boleto
+  ON tbl_financeiro_comp (C_CODIGO_BARRAS, C_BOLETO_VEZ);
 
 -- The open or paid rows of a period (the main window's list, the chart's sums) and each
 -- entry's paid amounts (the balances) are read from these indexes alone. Made apart from the
@@ -168,11 +182,18 @@ CREATE TABLE IF NOT EXISTS tbl_versao (
   C_VERSAO VARCHAR(20) NOT NULL DEFAULT ''
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
--- Recurring income and expenses: each series makes its occurrences as open entries. Dates of
--- a series follow C_PERIODO (0 monthly, 1 yearly) every C_INTERVALO months or years, on day
--- C_DIA_DO_MES (0: C_INICIO's day) or with C_ULTIMO_DIA_UTIL on the month's last business
--- day, moved off days without banking by C_AJUSTE (0 kept, 1 to the next business day, 2 to
--- the one before); C_FIM says how it ends (0 never, 1 at C_ATE, 2 after C_QUANTIDADE times).
+-- Recurring income, expenses and transfers: each series makes its occurrences as open entries.
+-- Dates of a series follow C_PERIODO (0 monthly, 1 yearly, 2 daily, 3 weekly) every
+-- C_INTERVALO months, years, days or weeks: a monthly or yearly one on day C_DIA_DO_MES (0:
+-- C_INICIO's day) or with C_ULTIMO_DIA_UTIL on the month's last business day, a weekly one on
+-- weekday C_DIA_DA_SEMANA (0 Sunday ... 6 Saturday; -1 C_INICIO's); moved off days without
+-- banking by C_AJUSTE (0 kept, 1 to the next business day, 2 to the one before); C_FIM says how
+-- it ends (0 never, 1 at C_ATE, 2 after C_QUANTIDADE times). A transfer (C_TIPO 2) goes from
+-- C_CODCTA to C_CODCTA_DEST. A paused series (C_PAUSADA) makes nothing until it is resumed;
+-- C_VALOR_VARIAVEL says C_VALOR is an estimate, the real amount set when each is paid;
+-- C_LEMBRETE is how many days before its due date an occurrence counts in the due line; the
+-- occurrences due before C_PAGAS_ATE are made paid (a series begun in the past whose past
+-- bills the person paid already).
 CREATE TABLE IF NOT EXISTS tbl_recorrencias (
   C_CODREC INT NOT NULL AUTO_INCREMENT,
   C_TIPO INT NOT NULL DEFAULT 1,
@@ -192,18 +213,46 @@ CREATE TABLE IF NOT EXISTS tbl_recorrencias (
   C_FIM INT NOT NULL DEFAULT 0,
   C_ATE DATE NULL DEFAULT NULL,
   C_QUANTIDADE INT NOT NULL DEFAULT 0,
+  C_CODCTA_DEST INT NULL DEFAULT NULL,
+  C_DIA_DA_SEMANA INT NOT NULL DEFAULT -1,
+  C_PAUSADA TINYINT NOT NULL DEFAULT 0,
+  C_VALOR_VARIAVEL TINYINT NOT NULL DEFAULT 0,
+  C_LEMBRETE INT NOT NULL DEFAULT 7,
+  C_PAGAS_ATE DATE NULL DEFAULT NULL,
   PRIMARY KEY (C_CODREC)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+ALTER TABLE tbl_recorrencias
+  ADD COLUMN IF NOT EXISTS C_CODCTA_DEST INT NULL DEFAULT NULL,
+  ADD COLUMN IF NOT EXISTS C_DIA_DA_SEMANA INT NOT NULL DEFAULT -1,
+  ADD COLUMN IF NOT EXISTS C_PAUSADA TINYINT NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS C_VALOR_VARIAVEL TINYINT NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS C_LEMBRETE INT NOT NULL DEFAULT 7,
+  ADD COLUMN IF NOT EXISTS C_PAGAS_ATE DATE NULL DEFAULT NULL;
+
 -- Each occurrence a series made, by its number: the key makes it once when two programs
 -- extend the series at the same moment. C_CODFIN is its entry; NULL once the person deleted
--- that one occurrence, which is then not made again.
+-- or skipped that one occurrence, which is then not made again. An entry is the occurrence of
+-- one series at most (a series made from an entry on two PCs at once takes it once).
 CREATE TABLE IF NOT EXISTS tbl_recorrencias_ocorrencias (
   C_CODREC INT NOT NULL,
   C_NUMERO INT NOT NULL,
   C_CODFIN INT NULL DEFAULT NULL,
   PRIMARY KEY (C_CODREC, C_NUMERO),
-  KEY ix_recorrencias_ocorrencias_lancamento (C_CODFIN)
+  UNIQUE KEY ux_recorrencias_ocorrencias_lancamento (C_CODFIN)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+CREATE UNIQUE INDEX IF NOT EXISTS ux_recorrencias_ocorrencias_lancamento
+  ON tbl_recorrencias_ocorrencias (C_CODFIN);
+
+-- The occurrences the person skipped (C_ACAO 1) or postponed to C_DATA (C_ACAO 2), by series
+-- and number, whether made yet or not: the making of a series honours them. The key makes
+-- each decision once when two PCs skip or postpone the same one at the same moment.
+CREATE TABLE IF NOT EXISTS tbl_recorrencias_excecoes (
+  C_CODREC INT NOT NULL,
+  C_NUMERO INT NOT NULL,
+  C_ACAO TINYINT NOT NULL DEFAULT 1,
+  C_DATA DATE NULL DEFAULT NULL,
+  PRIMARY KEY (C_CODREC, C_NUMERO)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- Holidays the person adds to the national ones (a state's, a city's): C_ANO 0 is every year.
@@ -700,6 +749,18 @@ INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 10
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_recorrencias_ocorrencias_exclusao AFTER DELETE ON tbl_recorrencias_ocorrencias FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_recorrencias_excecoes_inclusao AFTER INSERT ON tbl_recorrencias_excecoes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_recorrencias_excecoes_alteracao AFTER UPDATE ON tbl_recorrencias_excecoes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_recorrencias_excecoes_exclusao AFTER DELETE ON tbl_recorrencias_excecoes FOR EACH ROW
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 

@@ -69,6 +69,7 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_orcamento_realizado", SecaoDaCopia::Posterior},
     {"tbl_importacao_ajustes", SecaoDaCopia::Posterior},
     {"tbl_importacao_contas", SecaoDaCopia::Posterior},
+    {"tbl_recorrencias_excecoes", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of

@@ -8,7 +8,8 @@
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/orcamento/avisos.h"
 #include "fintaro/orcamento/previsao.h"
-#include "fintaro/principal/modMenu.h"
+#include "fintaro/startup/modMenu.h"
+#include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/principal/telas.h"
 #include "fintaro/recorrencias/avisos.h"
 #include "fintaro/startup/valores.h"
@@ -199,7 +200,7 @@ std::vector<std::string> TPrincipal::MenuDoBotao(int Index) {
     case 4:
     case 5:
         return {"Lançamento simples|TEXTO", "Lançamento parcelado|TEXTO", "Lançamento recorrente|TEXTO", "|SEPARADOR",
-                "Importar extrato|TEXTO", "Regras de importação|TEXTO"};
+                "Importar extrato|TEXTO", "Regras de importação|TEXTO", "|SEPARADOR", "Contas recorrentes|TEXTO"};
     case 10:
         return {"Relação nominal de contas|TEXTO", "Relação nominal de clientes|TEXTO",
                 "Relação nominal de fornecedores|TEXTO", "Relação nominal de categorias|TEXTO"};
@@ -434,7 +435,7 @@ void TPrincipal::ligar_eventos() {
         conexoes_.emplace_back(tray_->MouseUp.connect([this](std::int16_t& b) { USSysTray1_MouseUp(b); }));
     }
     if (auto* linha = dynamic_cast<pelisk::USLabel*>(controls().find("lblVencimentos")))
-        conexoes_.emplace_back(linha->Click.connect([this] { ListarLancamentos(7); }));
+        conexoes_.emplace_back(linha->Click.connect([this] { ListarLancamentos(a_vencer_.dias); }));
     if (auto* linha = dynamic_cast<pelisk::USLabel*>(controls().find("lblOrcamento")))
         conexoes_.emplace_back(linha->Click.connect([this] { AbrirTela("FOrcamento", this, true); }));
 }
@@ -736,7 +737,14 @@ void TPrincipal::USBtn_Click(std::int16_t Index) {
         // (and the person is asked whether to try again); an end of the session (SIGTERM)
         // waits for it as it waits for a save, instead of closing the connection after the
         // first row.
-        const std::size_t alteradas = BaixarParcelas("TPrincipal", ConsultaBase, marcadas);
+        // A bill of variable amount is paid at its real amount, which only the person knows.
+        std::vector<std::int32_t> chaves;
+        for (const auto& m : marcadas) chaves.push_back(m.first);
+        vb::Screen().MousePointer = vb::vbDefault;
+        const auto valores = PerguntarValoresPagos(chaves, this);
+        if (!valores) return;
+        vb::Screen().MousePointer = vb::vbArrowHourglass;
+        const std::size_t alteradas = BaixarParcelas("TPrincipal", ConsultaBase, marcadas, *valores);
         // A session that ended meanwhile ends at the next message: the refresh would hear it in
         // its middle, with the window gone under it.
         if (win::session_end_pending()) return;
@@ -884,6 +892,7 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
             if (escolha == 3) AbrirTela(receitas ? "FLanReceitasR" : "FLanDespesasR", this, false);
             if (escolha == 5) AbrirTela("FImportarExtrato", this, true);
             if (escolha == 6) AbrirTela("FRegrasImportacao", this, false);
+            if (escolha == 8) AbrirTela("FContasRecorrentes", this, false);
             break;
         }
         case 6:

@@ -13,6 +13,8 @@
 #include "fintaro/principal/fSobre.h"
 #include "fintaro/principal/telas.h"
 #include "fintaro/recorrencias/FCadFeriados.h"
+#include "fintaro/recorrencias/acoes_nas_telas.h"
+#include "fintaro/recorrencias/FContasRecorrentes.h"
 #include "fintaro/recorrencias/FLanRecorrente.h"
 #include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/registers/cadastros.h"
@@ -80,6 +82,7 @@ void InstalarPrincipal() {
     ServicosLancamentos& s = servicos();
     InstalarRecorrencias();
     InstalarOrcamento();
+    InstalarAcoesDeRecorrencia();
     s.InicializarFuncoes = [] {
         if (TPrincipal* p = TPrincipal::Instancia()) p->InicializarFuncoes();
     };
@@ -106,6 +109,8 @@ void InstalarPrincipal() {
     t.telas["FCadFeriados"] = tela_cadastro<FCadFeriados>();
     t.telas["FLanReceitasR"] = tela_lancamento<FLanReceitasR>();
     t.telas["FLanDespesasR"] = tela_lancamento<FLanDespesasR>();
+    t.telas["FLanTransferenciasR"] = tela_lancamento<FLanTransferenciasR>();
+    t.telas["FContasRecorrentes"] = tela_cadastro<FContasRecorrentes>();
     t.telas["FConfiguracoes"] = {[] { return FConfiguracoes::Carregado(); },
                                  [](vb::Form* dono) { FConfiguracoes::Mostrar(dono); }};
     t.telas["FConfiguracoesRelatorios"] = tela_relatorio<FConfiguracoesRelatorios>();

@@ -24,7 +24,7 @@
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/fSobre.h"
-#include "fintaro/principal/modMenu.h"
+#include "fintaro/startup/modMenu.h"
 #include "fintaro/principal/telas.h"
 #include "fintaro/recorrencias/avisos.h"
 #include "fintaro/startup/conexao.h"
@@ -540,9 +540,9 @@ TEST_F(PrincipalTest, TheDueLineSaysWhatIsOverdueOrDueThisWeekAndListsItWhenClic
     auto& linha = dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblVencimentos"));
     // Overdue: the expenses of 01/03 and 03/03; today: the income of 05/03; the transfer never.
     const recorrencias::AVencer& a = p.AVencer();
-    EXPECT_EQ(a.atrasados.size(), 2u);
-    EXPECT_EQ(a.hoje.size(), 1u);
-    EXPECT_EQ(a.proximos.size(), 0u);
+    EXPECT_EQ(a.atrasados, 2);
+    EXPECT_EQ(a.hoje, 1);
+    EXPECT_EQ(a.proximos, 0);
     EXPECT_EQ(a.total_despesas, vb::Currency::from_scaled(375 * 10000));
     EXPECT_EQ(a.total_receitas, vb::Currency::from_scaled(1000 * 10000));
     EXPECT_TRUE(linha.Visible());
@@ -669,7 +669,7 @@ TEST_F(PrincipalTest, TheStartExtendsTheRecurringBillsBeforeTheListsShow) {
     TPrincipal& p = abrir();
     EXPECT_EQ(quantas(), 24) << "twelve months ahead of 05/03/2013";
     // The one of 11/03 (10/03 is a Sunday) is in the week's list of the first showing.
-    EXPECT_EQ(p.AVencer().proximos.size(), 1u);
+    EXPECT_EQ(p.AVencer().proximos, 1);
 }
 
 // Left running across local midnight, the recurring bills reach the new day's horizon: the
@@ -689,6 +689,14 @@ TEST_F(PrincipalTest, LeftRunningAcrossMidnightTheRecurringBillsReachTheNewHoriz
     hoje_.serial += 23.0 / 24 + 59.0 / 1440;  // 23:59
     vb::set_clock_for_testing(&hoje_);
     const std::int32_t cod = recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2013, 3, 5));
+    // The text of what the due line counts as due today.
+    auto do_dia = [&] {
+        const auto hoje = static_cast<vencimentos::Dia>(vb::Today().serial);
+        std::string t;
+        for (const auto& v : recorrencias::ListaAVencer(hoje))
+            if (v.data == hoje) t += v.historico;
+        return t;
+    };
     auto um = [&](const std::string& consulta) {
         return ConexaoDb->Execute(consulta)->Fields(std::size_t{0}).Value().to_string();
     };
@@ -696,7 +704,8 @@ TEST_F(PrincipalTest, LeftRunningAcrossMidnightTheRecurringBillsReachTheNewHoriz
     ASSERT_EQ(um(entradas), "12") << "06/03/2013 to 06/02/2014";
     TPrincipal& p = abrir();
     EXPECT_EQ(um(entradas), "12");
-    EXPECT_TRUE(p.AVencer().hoje.size() == 1u && p.AVencer().hoje[0].historico != "Internet");
+    EXPECT_EQ(p.AVencer().hoje, 1);
+    EXPECT_EQ(do_dia().find("Internet"), std::string::npos) << "Internet is due tomorrow";
 
     // The other program: number 13's name taken in a transaction it commits half a second on,
     // with its entry, while this one's timer runs past midnight.
@@ -730,8 +739,8 @@ TEST_F(PrincipalTest, LeftRunningAcrossMidnightTheRecurringBillsReachTheNewHoriz
                  "d.C_CODFIN = o.C_CODFIN WHERE d.C_HISTORICO = 'Internet'"),
               "13");
     // The due line is the new day's: the first occurrence is due today.
-    ASSERT_EQ(p.AVencer().hoje.size(), 1u);
-    EXPECT_EQ(p.AVencer().hoje[0].historico, "Internet");
+    ASSERT_EQ(p.AVencer().hoje, 1);
+    EXPECT_EQ(do_dia(), "Internet");
 
     // Alone, past the next midnight: the horizon reaches 07/03/2014, no occurrence's date.
     hoje_.serial += 1;
@@ -802,8 +811,12 @@ TEST_F(PrincipalTest, AServerAwayAtMidnightEndsNothingAndTheBillsFollowWhenItIsB
     t::pump();
     EXPECT_EQ(finais_, 0);
     EXPECT_EQ(um(entradas), "13") << "06/03/2014, made at the first minute the server answered";
-    ASSERT_EQ(p.AVencer().hoje.size(), 1u) << "the due line is the new day's";
-    EXPECT_EQ(p.AVencer().hoje[0].historico, "Internet");
+    ASSERT_EQ(p.AVencer().hoje, 1) << "the due line is the new day's";
+    const auto dia = static_cast<vencimentos::Dia>(vb::Today().serial);
+    const auto lista = recorrencias::ListaAVencer(dia);
+    ASSERT_FALSE(lista.empty());
+    EXPECT_EQ(lista.back().historico, "Internet");
+    EXPECT_EQ(lista.back().data, dia);
 }
 
 TEST_F(PrincipalTest, SortingTheDueDateColumnSortsByDate) {
@@ -1181,7 +1194,7 @@ TEST_F(PrincipalTest, ADropDownOpensBelowTheButtonAndItsItemRunsItsCommand) {
                       EXPECT_EQ(t::menu_level_items(0),
                                 (std::vector<std::string>{"Lançamento simples", "Lançamento parcelado",
                                                           "Lançamento recorrente", "[-]", "Importar extrato",
-                                                          "Regras de importação"}));
+                                                          "Regras de importação", "[-]", "Contas recorrentes"}));
                   },
                   [] { t::key_down(win::VK_DOWN); },
                   [] { t::key_down(win::VK_DOWN); },
