@@ -608,12 +608,18 @@ std::string texto_de(vb::Form& f, const char* label) { return ctl<vb::Label>(f, 
 // made while it was read; another account than the file's is saved there only after a question
 // naming both.
 TEST_F(TelasImportacao, TheBoxTheQuestionAndTheBatchTakeOneAccountOnEveryRoad) {
-    // Changed by the person while the file was read: the file's own account is shown.
+    // Changed by the person while the file was read: the file's own account is shown. The
+    // reading waits for the change: a small file is read before the window looks otherwise.
     bool mudou = false;
-    FImportarExtrato::DuranteLeituraHook = [&](FImportarExtrato& f) {
+    auto solta = std::make_shared<std::atomic<bool>>(false);
+    FImportarExtrato::AntesDeLerHook = [solta] {
+        while (!*solta) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    FImportarExtrato::DuranteLeituraHook = [&, solta](FImportarExtrato& f) {
         if (mudou) return;
         mudou = true;
         setItemIndexByData(combo(f, "txtConta"), ContaBanco);
+        *solta = true;
     };
     FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
     EXPECT_TRUE(mudou);
