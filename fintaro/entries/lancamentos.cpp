@@ -1,5 +1,7 @@
 #include "fintaro/entries/lancamentos.h"
 
+#include <utility>
+
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
@@ -161,7 +163,7 @@ CampoRecusado::CampoRecusado(std::string c, std::string r, const vb::Error& caus
     : vb::Error(causa), coluna(std::move(c)), rotulo(std::move(r)) {}
 
 ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab_entrada, std::vector<ParcelaLancamento>& parcelas_entrada,
-                                   GravacaoParcelas modo, LancamentoLido& lido) {
+                                   GravacaoParcelas modo, LancamentoLido& lido, const GravacaoJunto& junto) {
     // Worked on copies: the caller's keys change only once the commit went through.
     CabecalhoLancamento cab = cab_entrada;
     std::vector<ParcelaLancamento> parcelas = parcelas_entrada;
@@ -196,6 +198,7 @@ ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab_entrada, std::vector
                 p.codigo = gravar_parcela(cab.codigo, chave, p);
             }
         }
+        if (junto) junto(cab, parcelas);
         gravado = ler_lido(cab.codigo, false).value_or(LancamentoLido{});
         MarcarGravacao(resultado_da_gravacao(cab, parcelas));
         tx.confirmar();
@@ -216,7 +219,9 @@ ResultadoGravacao GravarLancamentoRepetindo(std::string_view objeto, CabecalhoLa
                                             std::vector<ParcelaLancamento>& parcelas, GravacaoParcelas modo,
                                             LancamentoLido& lido) {
     ResultadoGravacao r = ResultadoGravacao::Gravado;
-    auto feita = GravarComReconexao(objeto, "SalvarTbl", [&] { r = GravarLancamento(cab, parcelas, modo, lido); });
+    const GravacaoJunto junto = std::exchange(GravarComOLancamento, nullptr);
+    auto feita =
+        GravarComReconexao(objeto, "SalvarTbl", [&] { r = GravarLancamento(cab, parcelas, modo, lido, junto); });
     if (!feita) return r;
     // The commit went through and its answer was lost: the keys it gave, as its mark keeps
     // them, and the entry as it is stored now.

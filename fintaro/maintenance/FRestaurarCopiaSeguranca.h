@@ -63,6 +63,11 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_importacao_chaves", SecaoDaCopia::Posterior},
     {"tbl_importacao_regras", SecaoDaCopia::Posterior},
     {"tbl_importacao_mapeamentos", SecaoDaCopia::Posterior},
+    {"tbl_cartoes", SecaoDaCopia::Posterior},
+    {"tbl_cartoes_faturas", SecaoDaCopia::Posterior},
+    {"tbl_cartoes_compras", SecaoDaCopia::Posterior},
+    {"tbl_cartoes_linhas", SecaoDaCopia::Posterior},
+    {"tbl_cartoes_pagamentos", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of
