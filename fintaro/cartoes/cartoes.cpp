@@ -11,6 +11,7 @@
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/linha_lida.h"
+#include "fintaro/startup/mensagens.h"
 #include "platform/base/currency_text.h"
 #include "platform/base/error.h"
 
@@ -380,8 +381,22 @@ std::string ConsultaFaturas(std::int32_t conta, Dia hoje) {
            c + ") x) s ON s.C_CODFAT = f.C_CODFAT) t ORDER BY t.C_ANO, t.C_MES";
 }
 
+namespace {
+
+// Before a figure is read: the lines made again, unless the server cannot write now (a full
+// disk); the figures then stand as the last placing left them, and the next read places again.
+void sincronizar_para_ler(std::int32_t conta, Dia hoje) {
+    try {
+        Sincronizar(conta, hoje);
+    } catch (const vb::Error& e) {
+        if (!DiscoCheioNoServidor(e)) throw;
+    }
+}
+
+}  // namespace
+
 std::vector<Fatura> Faturas(std::int32_t conta, Dia hoje) {
-    Sincronizar(conta, hoje);
+    sincronizar_para_ler(conta, hoje);
     std::vector<Fatura> r;
     auto rs = Executar(ConsultaFaturas(conta, hoje));
     for (; !rs->EOF_(); rs->MoveNext()) {
@@ -420,7 +435,7 @@ std::string ConsultaLimite(std::int32_t conta) {
 }
 
 Limite LimiteDoCartao(std::int32_t conta, Dia hoje) {
-    Sincronizar(conta, hoje);
+    sincronizar_para_ler(conta, hoje);
     return LerLimite(conta);
 }
 

@@ -85,7 +85,8 @@ struct Fatura {
 // C_LANCAMENTOS, C_SALDO_ANTERIOR, C_TOTAL, C_PAGO, C_RESTANTE, C_SITUACAO (a number of
 // Situacao), C_FATURA ("março/2027"), C_SITUACAO_TEXTO. Every value is the program's own.
 std::string ConsultaFaturas(std::int32_t conta, Dia hoje);
-// Sincronizar, then that query read.
+// Sincronizar, then that query read (on a server that cannot write now, a full disk, the lines
+// as the last placing left them).
 std::vector<Fatura> Faturas(std::int32_t conta, Dia hoje);
 // The invoice of month `m` as Faturas gives it; nothing when the card has none that month.
 std::optional<Fatura> FaturaDoMes(std::int32_t conta, Mes m, Dia hoje);

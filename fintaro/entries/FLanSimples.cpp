@@ -1,6 +1,7 @@
 #include "fintaro/entries/FLanSimples.h"
 
 #include "fintaro/entries/FLanParcelado.h"
+#include "fintaro/entries/extensao_lancamento.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/registers/cadastro.h"
 #include "fintaro/entries/sql_lancamentos.h"
@@ -16,6 +17,7 @@ void FLanSimples::Form_Load() {
     FLancamento::Form_Load();
     if (auto* linha = achar<pelisk::USTextBoxEx>("txtLinhaDigitavel"); linha && txtValor && txtData)
         linha_.ligar(*linha, *txtValor, *txtData, conexoes_);
+    criar_extensao();
 }
 
 void FLanSimples::carregar_lancamento(ado::Recordset& cab, ado::Recordset* parcelas, std::int32_t Codigo,
@@ -32,6 +34,9 @@ void FLanSimples::carregar_lancamento(ado::Recordset& cab, ado::Recordset* parce
         return;
     }
     FLancamento::carregar_lancamento(cab, parcelas, Codigo, passo);
+    passo([&] {
+        if (extensao_) extensao_->carregado(Codigo);
+    });
 }
 
 bool FLanSimples::verificar_proprios() {
@@ -40,10 +45,18 @@ bool FLanSimples::verificar_proprios() {
     if (data && data->serial == vb::Today().serial && txtConcluido && txtConcluido->Value() == 0) {
         if (MsgBoxEx(pergunta_hoje(), vb::vbYesNo + vb::vbQuestion) == vb::vbYes) txtConcluido->Value(1);
     }
-    return true;
+    return !extensao_ || extensao_->verificar();
 }
 
-std::vector<ParcelaLancamento> FLanSimples::montar_parcelas() { return {parcela_dos_campos()}; }
+std::vector<ParcelaLancamento> FLanSimples::montar_parcelas() {
+    std::vector<ParcelaLancamento> v{parcela_dos_campos()};
+    if (extensao_) extensao_->ao_gravar(montar_cabecalho(), v);
+    return v;
+}
+
+void FLanSimples::limpar_extra() {
+    if (extensao_) extensao_->limpo();
+}
 
 namespace {
 const FLancamento::Perfil PerfilDespesasS{"FLanDespesasS", TipoDespesa, "despesa", 2,

@@ -19,6 +19,7 @@ protected:
                              PassosDeCarga& passo) override;
     bool verificar_proprios() override;
     std::vector<ParcelaLancamento> montar_parcelas() override;
+    void limpar_extra() override;
     // The instalment form of the same kind.
     virtual FLancamento& parcelado() = 0;
     // The today question of the kind.

@@ -5,6 +5,7 @@
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/FLanTransferencias.h"
+#include "fintaro/entries/extensao_lancamento.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/registers/cadastro.h"
@@ -41,6 +42,10 @@ FLancamento::FLancamento(const Perfil& perfil) : perfil_(perfil) {
 }
 
 FLancamento::~FLancamento() = default;
+
+void FLancamento::criar_extensao() {
+    if (CriarExtensaoLancamento) extensao_ = CriarExtensaoLancamento(*this, perfil_.tipo, conexoes_);
+}
 
 vb::Control& FLancamento::botao(int i) const { return controls().Item("USBtn", i); }
 

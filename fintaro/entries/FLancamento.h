@@ -5,6 +5,7 @@
 // on unload. Each form gives its profile and its own fields, checks and rows.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ class USCheckBox;
 namespace fintaro {
 
 class PassosDeCarga;
+class ExtensaoLancamento;
 
 // Registers the control classes the entry screens' form files use beyond the program's.
 void RegistrarControlesLancamentos();
@@ -147,6 +149,9 @@ protected:
     std::vector<com::ScopedConnection> conexoes_;
     AlturaAjustavel altura_;
     AlteracoesPendentes alteracoes_;
+    // What another module adds to the form (CriarExtensaoLancamento), where it added something.
+    std::unique_ptr<ExtensaoLancamento> extensao_;
+    void criar_extensao();
 };
 
 // Opens the entry in the form its type and mode choose (statement, main window): 0/0

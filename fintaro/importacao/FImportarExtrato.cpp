@@ -634,6 +634,15 @@ void FImportarExtrato::salvar() {
     // The lines now read as imported; the reconciliation under them.
     rever();
     mostrar_conciliacao();
+    if (const std::int32_t i = txtExtrato ? txtExtrato->CurrentItemData() : -1;
+        lote != 0 && importacao::ConferirAposImportar && i >= 0 && i < static_cast<std::int32_t>(extratos_.size())) {
+        std::string aviso;
+        Rotina(Nome, "conferir", [&] {
+            aviso = importacao::ConferirAposImportar(conta(), extratos_[static_cast<std::size_t>(i)]);
+            return true;
+        });
+        if (!aviso.empty()) MsgBoxEx(aviso, vb::vbExclamation);
+    }
     MsgBoxSimples(lote != 0 ? "Extrato importado com sucesso."
                             : "Nenhuma linha foi gravada: todas já tinham sido importadas por outro usuário.",
                   vb::vbInformation);

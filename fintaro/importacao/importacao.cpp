@@ -310,7 +310,8 @@ std::int32_t propor_conta(ado::Connection& c, const extrato::Extrato& e) {
 
 // --- review --------------------------------------------------------------------------------
 
-Revisao revisar(ado::Connection& c, std::int32_t conta, const extrato::Extrato& e) {
+// The review's own proposals (revisar adds those of the module above).
+static Revisao revisar_extrato(ado::Connection& c, std::int32_t conta, const extrato::Extrato& e) {
     Revisao r;
     r.conta = conta;
     r.extrato = e;
@@ -469,6 +470,12 @@ Revisao revisar(ado::Connection& c, std::int32_t conta, const extrato::Extrato& 
             }
         }
     }
+    return r;
+}
+
+Revisao revisar(ado::Connection& c, std::int32_t conta, const extrato::Extrato& e) {
+    Revisao r = revisar_extrato(c, conta, e);
+    if (RevisarAlemDoExtrato) RevisarAlemDoExtrato(c, r);
     return r;
 }
 
@@ -823,6 +830,12 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
             }
         }
         inserir_lancamentos(sql, novas, chaves_em_sequencia(sql));
+        if (GravarAlemDoExtrato) {
+            std::vector<std::pair<const LinhaRevisao*, std::int32_t>> criadas;
+            for (const Gravacao& g : gs)
+                if (g.criado && g.linha->acao == Acao::Novo) criadas.emplace_back(g.linha, g.parcela);
+            GravarAlemDoExtrato(c, r, criadas);
+        }
 
         // The keys last, with what each line did. The unique index makes another computer saving
         // the same lines wait here for its commit; a line it took is then found taken: this

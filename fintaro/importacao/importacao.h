@@ -9,8 +9,10 @@
 // again (or a longer one over it) adds only the lines not there yet.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fintaro/extrato/extrato.h"
@@ -60,6 +62,19 @@ std::int32_t propor_conta(ado::Connection&, const extrato::Extrato&);
 // already imported, the open rows of the account, the other accounts' imported lines and the
 // rules.
 Revisao revisar(ado::Connection&, std::int32_t conta, const extrato::Extrato&);
+
+// What a module above the import says of the lines of an account of its kind (a card's
+// statement: an instalment or a purchase already in the books, a payment of an invoice), once
+// the review above has made its proposals; and what it writes beside the entries a save made
+// (each Novo line's new row, C_CODFIN_COMP), in the save's transaction. Set at start by that
+// module.
+inline std::function<void(ado::Connection&, Revisao&)> RevisarAlemDoExtrato;
+inline std::function<void(ado::Connection&, const Revisao&,
+                          const std::vector<std::pair<const LinhaRevisao*, std::int32_t>>& criadas)>
+    GravarAlemDoExtrato;
+// After a statement was imported into an account: what that module has to say of it (a card's
+// invoice that does not sum as the statement, with the lines that differ); empty when nothing.
+inline std::function<std::string(std::int32_t conta, const extrato::Extrato&)> ConferirAposImportar;
 
 // The open rows of the account (transfers into or out of it included) of the line's amount
 // and direction within 60 days of its date, the nearest first: what the grid offers when the

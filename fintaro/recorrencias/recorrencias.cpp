@@ -605,6 +605,15 @@ AVencer ContasAVencer(Dia hoje) {
         (v.tipo == 1 ? r.total_despesas : r.total_receitas).scaled += v.valor.scaled;
         (v.data < hoje ? r.atrasados : v.data == hoje ? r.hoje : r.proximos).push_back(std::move(v));
     }
+    if (OutrosVencimentos) {
+        for (Vencimento& v : OutrosVencimentos(hoje)) {
+            if (v.data > hoje + 7) continue;
+            (v.tipo == 1 ? r.total_despesas : r.total_receitas).scaled += v.valor.scaled;
+            auto& lista = v.data < hoje ? r.atrasados : v.data == hoje ? r.hoje : r.proximos;
+            auto depois = std::find_if(lista.begin(), lista.end(), [&](const Vencimento& x) { return x.data > v.data; });
+            lista.insert(depois, std::move(v));
+        }
+    }
     return r;
 }
 

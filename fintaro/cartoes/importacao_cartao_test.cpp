@@ -1,0 +1,149 @@
+// A card's statements imported over purchases typed by hand: nothing twice, the instalments
+// matched to those already there, a purchase first seen as 1/3 making the two to come, the
+// invoice equal to the statement to the cent (and a difference named by its lines), and the
+// checking account's line that pays the invoice proposed as its payment.
+
+#include <gtest/gtest.h>
+
+#include "fintaro/cartoes/cartoes_testing.h"
+#include "fintaro/cartoes/importacao_cartao.h"
+#include "fintaro/extrato/extrato.h"
+#include "fintaro/importacao/importacao.h"
+#include "fintaro/startup/conexao.h"
+#include "platform/data/connection.h"
+
+namespace fintaro::cartoes {
+namespace {
+
+using importacao::Acao;
+using namespace testing;
+
+extrato::Extrato cartao(const std::string& linhas) {
+    const auto r = extrato::ler("date,title,amount\n" + linhas);
+    EXPECT_FALSE(r.erro) << r.erro->motivo;
+    EXPECT_EQ(r.formato, "Nubank cartão");
+    return r.extratos.at(0);
+}
+
+class ImportacaoDoCartao : public CartaoTest {
+protected:
+    void SetUp() override {
+        CartaoTest::SetUp();
+        InstalarCartoesNaImportacao();
+    }
+    void TearDown() override {
+        importacao::RevisarAlemDoExtrato = nullptr;
+        importacao::GravarAlemDoExtrato = nullptr;
+        importacao::ConferirAposImportar = nullptr;
+        CartaoTest::TearDown();
+    }
+    // What the review proposes for each line: its action and what it was matched with.
+    std::vector<std::string> acoes(const importacao::Revisao& r) {
+        std::vector<std::string> v;
+        for (const auto& l : r.linhas) v.push_back(std::to_string(static_cast<int>(l.acao)) + " " + l.casado);
+        return v;
+    }
+    importacao::Revisao importar(const extrato::Extrato& e, std::int32_t conta = Cartao) {
+        importacao::Revisao r = importacao::revisar(*ConexaoDb, conta, e);
+        r.arquivo = "fatura.csv";
+        importacao::salvar(*ConexaoDb, r);
+        return r;
+    }
+};
+
+TEST_F(ImportacaoDoCartao, StatementsOverTypedPurchasesBringNothingTwice) {
+    comprar(dia(2027, 1, 15), "Televisão", "1999.99", CatEletronicos, 10);
+    comprar(dia(2027, 1, 20), "Mercado", "250.00", CatMercado);
+    Pagar(Cartao, {2027, 1}, ContaBanco, dia(2027, 1, 28), reais("80.00"), "Fatura", dia(2027, 1, 28));
+    const std::int64_t antes = contar("tbl_financeiro_comp");
+    vb::Date hoje = vb::DateSerial(2027, 2, 2);
+    vb::set_clock_for_testing(&hoje);
+    const auto fevereiro = cartao(
+        "2027-01-15,Televisão - Parcela 1/10,200.08\n"
+        "2027-01-20,Mercado,250.00\n"
+        "2027-01-22,Farmácia,45.90\n"
+        "2027-01-25,Loja Azul - Parcela 1/3,100.00\n"
+        "2027-01-28,Pagamento recebido,-80.00\n");
+    const auto r = importar(fevereiro);
+    EXPECT_EQ(acoes(r), (std::vector<std::string>{
+                            "4 Televisão 1/10 (fatura de fevereiro/2027)",
+                            "4 Mercado (fatura de fevereiro/2027)",
+                            "0 ",
+                            "0 Compra em 3 parcelas de 100,00",
+                            "4 Pagamento: Fatura",
+                        }));
+    // Two rows made: the pharmacy and the purchase in three.
+    EXPECT_EQ(contar("tbl_financeiro_comp"), antes + 2);
+    EXPECT_EQ(linhas("SELECT d.C_VALOR, p.C_PARCELAS FROM tbl_financeiro_comp d JOIN tbl_cartoes_compras p ON "
+                     "p.C_CODFIN_COMP = d.C_CODFIN_COMP WHERE d.C_HISTORICO = 'Loja Azul - Parcela 1/3'")[0],
+                     (std::vector<std::string>{"300", "3"}));
+    Conferencia c = ConferirFatura(Cartao, fevereiro, dia(2027, 2, 2));
+    EXPECT_EQ(c.mes, (Mes{2027, 2}));
+    EXPECT_TRUE(c.confere) << TextoDaConferencia(c);
+    EXPECT_EQ(texto(c.na_fatura), "595.98");
+    EXPECT_EQ(texto(c.no_extrato), "595.98");
+    // The same file again: every line imported already.
+    const auto de_novo = importacao::revisar(*ConexaoDb, Cartao, fevereiro);
+    for (const auto& l : de_novo.linhas) EXPECT_EQ(l.acao, Acao::JaImportado) << l.lancamento.descricao;
+
+    // March's statement: the instalments already there, one new purchase.
+    hoje = vb::DateSerial(2027, 3, 3);
+    const auto marco = cartao(
+        "2027-01-15,Televisão - Parcela 2/10,199.99\n"
+        "2027-02-26,Loja Azul - Parcela 2/3,100.00\n"
+        "2027-02-10,Posto,60.00\n");
+    const auto r2 = importar(marco);
+    EXPECT_EQ(acoes(r2), (std::vector<std::string>{
+                             "4 Televisão 2/10 (fatura de março/2027)",
+                             "4 Loja Azul - Parcela 1/3 2/3 (fatura de março/2027)",
+                             "0 ",
+                         }));
+    EXPECT_EQ(contar("tbl_financeiro_comp"), antes + 3);
+    c = ConferirFatura(Cartao, marco, dia(2027, 3, 3));
+    EXPECT_TRUE(c.confere) << TextoDaConferencia(c);
+    EXPECT_EQ(texto(c.na_fatura), "359.99");
+    // A statement that differs from the books: the lines that differ named on each side.
+    const auto diferente = cartao(
+        "2027-01-15,Televisão - Parcela 2/10,199.99\n"
+        "2027-02-26,Loja Azul - Parcela 2/3,100.00\n"
+        "2027-02-10,Posto,65.00\n");
+    c = ConferirFatura(Cartao, diferente, dia(2027, 3, 3));
+    EXPECT_FALSE(c.confere);
+    EXPECT_EQ(c.so_no_extrato, (std::vector<std::string>{"10/02/2027 Posto 65,00"}));
+    EXPECT_EQ(c.so_na_fatura, (std::vector<std::string>{"10/02/2027 Posto 60,00"}));
+    EXPECT_NE(TextoDaConferencia(c).find("soma 359,99 no programa e 364,99 no extrato"), std::string::npos)
+        << TextoDaConferencia(c);
+    vb::set_clock_for_testing(nullptr);
+}
+
+TEST_F(ImportacaoDoCartao, TheCheckingLineThatPaysAClosedInvoiceIsProposedAsItsPayment) {
+    comprar(dia(2027, 1, 15), "Mercado", "516.00", CatMercado);
+    vb::Date hoje = vb::DateSerial(2027, 2, 12);
+    vb::set_clock_for_testing(&hoje);
+    extrato::Extrato banco;
+    extrato::Lancamento l;
+    l.data = vb::DateSerial(2027, 2, 9);
+    l.valor = reais("-516.00");
+    l.descricao = "PAGAMENTO FATURA CARTAO";
+    l.chave = "D2027-02-09|-516.00|PAGAMENTO FATURA CARTAO#1";
+    banco.lancamentos.push_back(l);
+    const auto r = importacao::revisar(*ConexaoDb, ContaBanco, banco);
+    ASSERT_EQ(r.linhas.size(), 1u);
+    EXPECT_EQ(r.linhas[0].acao, Acao::Transferencia);
+    EXPECT_EQ(r.linhas[0].conta_par, Cartao);
+    EXPECT_EQ(r.linhas[0].casado, "Fatura de fevereiro/2027 - Cartão Visa");
+    importacao::salvar(*ConexaoDb, r);
+    // One transfer into the card; February's invoice paid.
+    EXPECT_EQ(linhas("SELECT C_CODCTA, C_CODCTA_DEST FROM tbl_financeiro WHERE C_TIPO = 2")[0],
+              (std::vector<std::string>{"1", "5"}));
+    EXPECT_EQ(FaturaDoMes(Cartao, {2027, 2}, dia(2027, 2, 12))->situacao, Situacao::Paga);
+    // The card's statement then says "Pagamento recebido": that transfer, not a second one.
+    const auto fatura = cartao("2027-01-15,Mercado,516.00\n2027-02-09,Pagamento recebido,-516.00\n");
+    const auto r2 = importacao::revisar(*ConexaoDb, Cartao, fatura);
+    EXPECT_EQ(r2.linhas[0].acao, Acao::Ignorar);
+    EXPECT_NE(r2.linhas[1].acao, Acao::Novo);
+    vb::set_clock_for_testing(nullptr);
+}
+
+}  // namespace
+}  // namespace fintaro::cartoes

@@ -1,0 +1,248 @@
+// The card's screens headless: the expense form with a card as its account, and the invoice
+// window (its lines, a payment, a refund, an invoice's dates, the card's days).
+
+#include <gtest/gtest.h>
+
+#include "fintaro/cartoes/FFaturaCartao.h"
+#include "fintaro/cartoes/cartoes_testing.h"
+#include "fintaro/cartoes/instalar_cartoes.h"
+#include "fintaro/cartoes/no_lancamento.h"
+#include "fintaro/entries/FLanParcelado.h"
+#include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/extensao_lancamento.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/recorrencias/avisos.h"
+#include "fintaro/importacao/importacao.h"
+#include "fintaro/recorrencias/recorrencias.h"
+#include "fintaro/startup/modCombo.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/vb/intrinsics.h"
+
+namespace fintaro::cartoes {
+namespace {
+
+using fintaro::testing::ctl;
+using testing::ContaCartao;
+using testing::dia;
+using testing::texto;
+
+pelisk::USTextBoxEx& caixa(vb::Form& f, const char* nome) { return ctl<pelisk::USTextBoxEx>(f, nome); }
+pelisk::USComboBox& combo(vb::Form& f, const char* nome) { return ctl<pelisk::USComboBox>(f, nome); }
+vb::Label& rotulo(vb::Form& f, const char* nome) { return ctl<vb::Label>(f, nome); }
+
+class TelasDoCartao : public fintaro::testing::TelasTest {
+protected:
+    void SetUp() override {
+        TelasTest::SetUp();
+        testing::LivrosComCartao();
+        InstalarCartoes();
+        servicos().InicializarFuncoes = [this] { ++atualizacoes_; };
+        servicos().ListarContas = [] {};
+        hoje_ = vb::DateSerial(2027, 1, 15);
+        vb::set_clock_for_testing(&hoje_);
+        // The form keeps the entry saved in sight.
+        respostas_["cadastrar uma nova"] = vb::vbNo;
+    }
+    void TearDown() override {
+        CriarExtensaoLancamento = nullptr;
+        recorrencias::OutrosVencimentos = nullptr;
+        importacao::RevisarAlemDoExtrato = nullptr;
+        importacao::GravarAlemDoExtrato = nullptr;
+        importacao::ConferirAposImportar = nullptr;
+        vb::set_clock_for_testing(nullptr);
+        TelasTest::TearDown();
+    }
+    // The single expense form with the card chosen and a purchase typed as a person does.
+    FLanDespesasS& digitar_compra(const char* data, const char* valor, const char* parcelas) {
+        FLanDespesasS& f = FLanDespesasS::Obter();
+        f.Show();
+        setItemIndexByData(combo(f, "txtConta"), ContaCartao);
+        setItemIndexByData(combo(f, "txtCategoria"), testing::CatEletronicos);
+        caixa(f, "txtData").Text(data);
+        caixa(f, "txtHistorico").Text("Televisão");
+        caixa(f, "txtValor").Text(valor);
+        caixa(f, "txtParcelas").Text(parcelas);
+        return f;
+    }
+    vb::Date hoje_;
+    int atualizacoes_ = 0;
+};
+
+TEST_F(TelasDoCartao, APurchaseOnTheCardSaysItsInvoiceAndGoesInInstalments) {
+    FLanDespesasS& f = digitar_compra("15/01/2027", "1.999,99", "10");
+    ASSERT_TRUE(rotulo(f, "lblFatura").Visible());
+    EXPECT_TRUE(caixa(f, "txtParcelas").Visible());
+    EXPECT_EQ(rotulo(f, "lblFatura").Caption(),
+              "Cartão: fatura de fevereiro/2027, vence 10/02/2027; 10 parcelas até novembro/2027 (200,08 e 199,99)");
+    // The card's purchase is done once bought: no question about today's date.
+    EXPECT_EQ(ctl<pelisk::USCheckBox>(f, "txtConcluido").Value(), 1);
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT p.C_PARCELAS, p.C_PARCELA_RESTO, d.C_CONCLUIDO, d.C_VALOR FROM tbl_cartoes_compras p JOIN "
+                     "tbl_financeiro_comp d ON d.C_CODFIN_COMP = p.C_CODFIN_COMP")[0],
+              (std::vector<std::string>{"10", "1", "1", "1999.99"}));
+    const std::int32_t codigo = f.CodigoAtual();
+    const auto fev = FaturaDoMes(ContaCartao, {2027, 2}, dia(2027, 1, 15));
+    ASSERT_TRUE(fev);
+    EXPECT_EQ(texto(fev->lancamentos), "200.08");
+    // Loaded again, the form shows its instalments; on another account the plan goes.
+    f.Unload();
+    FLanDespesasS& g = FLanDespesasS::Obter();
+    g.CarregarTbl(codigo, false, nullptr);
+    EXPECT_EQ(caixa(g, "txtParcelas").Text(), "10");
+    setItemIndexByData(combo(g, "txtConta"), ContaBanco);
+    EXPECT_FALSE(rotulo(g, "lblFatura").Visible());
+    EXPECT_FALSE(caixa(g, "txtParcelas").Visible());
+    g.USBtn_Click(1);
+    EXPECT_EQ(contar("tbl_cartoes_compras"), 0);
+    EXPECT_EQ(texto(FaturaDoMes(ContaCartao, {2027, 2}, dia(2027, 1, 15))->lancamentos), "0.00");
+    g.Unload();
+}
+
+TEST_F(TelasDoCartao, APurchaseAbroadBringsItsIofAndTakesItAwayWhenItIsNot) {
+    FLanDespesasS& f = digitar_compra("12/06/2027", "812,34", "1");
+    auto& exterior = ctl<pelisk::USCheckBox>(f, "chkExterior");
+    exterior.Value(1);
+    exterior.Click.raise();  // as a click or the space bar ticks it
+    EXPECT_NE(rotulo(f, "lblFatura").Caption().find("; IOF 28,43"), std::string::npos) << rotulo(f, "lblFatura").Caption();
+    f.USBtn_Click(1);
+    const auto iof = linhas("SELECT d.C_HISTORICO, d.C_VALOR, f.C_CODCAT FROM tbl_cartoes_compras p JOIN tbl_financeiro_comp d "
+                            "ON d.C_CODFIN_COMP = p.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN WHERE "
+                            "p.C_TIPO = 2");
+    ASSERT_EQ(iof.size(), 1u);
+    EXPECT_EQ(iof[0], (std::vector<std::string>{"IOF - Televisão", "28.43", "7"}));
+    // The amount mended: the IOF follows; no longer abroad: it goes.
+    caixa(f, "txtValor").Text("1.000,00");
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT d.C_VALOR FROM tbl_cartoes_compras p JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = "
+                     "p.C_CODFIN_COMP WHERE p.C_TIPO = 2")[0][0],
+              "35");
+    exterior.Value(0);
+    exterior.Click.raise();
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCAT = 7")[0][0], "0");
+    f.Unload();
+}
+
+TEST_F(TelasDoCartao, TheInstalmentFormSaysTheInvoiceOfTheDateTyped) {
+    FLanDespesas& f = FLanDespesas::Obter();
+    f.Show();
+    EXPECT_FALSE(rotulo(f, "lblFatura").Visible());
+    setItemIndexByData(combo(f, "txtConta"), ContaCartao);
+    caixa(f, "txtData").Text("03/02/2027");
+    EXPECT_EQ(rotulo(f, "lblFatura").Caption(), "Cartão: fatura de março/2027, vence 10/03/2027");
+    f.Unload();
+}
+
+TEST_F(TelasDoCartao, TheInvoiceWindowListsPaysRefundsAndMovesTheDates) {
+    LancamentoDoCartao l;
+    l.conta = ContaCartao;
+    l.contato = Fornecedor;
+    l.categoria = testing::CatCasa;
+    l.data = dia(2027, 1, 10);
+    l.historico = "Sofá";
+    l.valor = testing::reais("1500.00");
+    l.plano.parcelas = 5;
+    Lancar(l, dia(2027, 1, 10));
+    FFaturaCartao::Mostrar(nullptr, ContaCartao);
+    FFaturaCartao* w = FFaturaCartao::Instancia();
+    ASSERT_TRUE(w);
+    FFaturaCartao& f = *w;
+    // The invoice open on 15/01: February's.
+    ASSERT_TRUE(f.FaturaMostrada());
+    EXPECT_EQ(f.FaturaMostrada()->mes, (Mes{2027, 2}));
+    ASSERT_EQ(f.Itens().size(), 1u);
+    auto& grid = ctl<pelisk::USFlexGrid>(f, "GridItens");
+    EXPECT_EQ(grid.CellText(0, 1), "Sofá");
+    EXPECT_EQ(grid.CellText(0, 3), "1/5");
+    EXPECT_NE(rotulo(f, "lblLimite").Caption().find("usado 1.500,00; disponível 3.500,00"), std::string::npos)
+        << rotulo(f, "lblLimite").Caption();
+    EXPECT_NE(rotulo(f, "lblProximas").Caption().find("março/2027 300,00"), std::string::npos);
+    // A payment from the bank: one transfer into the card, never an expense.
+    setItemIndexByData(combo(f, "txtTipo"), static_cast<int>(FFaturaCartao::Lancar::Pagamento));
+    EXPECT_EQ(caixa(f, "txtValorL").Text(), "300,00");
+    setItemIndexByData(combo(f, "txtContaL"), ContaBanco);
+    caixa(f, "txtDataL").Text("10/02/2027");
+    f.USBtn_Click(4);
+    EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCTA, C_CODCTA_DEST FROM tbl_financeiro WHERE C_TIPO = 2")[0],
+              (std::vector<std::string>{"2", "1", "5"}));
+    EXPECT_EQ(f.FaturaMostrada()->situacao, Situacao::Aberta);
+    EXPECT_EQ(texto(f.FaturaMostrada()->pago), "300.00");
+    // The sofa refunded whole, cancelling its instalments still to come (in the window of
+    // March, on 20/02).
+    f.USBtn_Click(2);
+    EXPECT_EQ(f.FaturaMostrada()->mes, (Mes{2027, 3}));
+    setItemIndexByData(combo(f, "txtTipo"), static_cast<int>(FFaturaCartao::Lancar::EstornoCancelando));
+    grid.Row(0);
+    caixa(f, "txtDataL").Text("20/02/2027");
+    caixa(f, "txtValorL").Text("1.500,00");
+    f.USBtn_Click(4);
+    // One instalment billed (February): 300,00 credited in March; nothing after.
+    EXPECT_EQ(texto(f.FaturaMostrada()->lancamentos), "-300.00");
+    EXPECT_EQ(rotulo(f, "lblProximas").Caption(), "Nenhuma parcela nas próximas faturas.");
+    // March's closing moved by the issuer to the 6th.
+    caixa(f, "txtFechamento").Text("06/03/2027");
+    caixa(f, "txtVencimento").Text("13/03/2027");
+    f.USBtn_Click(3);
+    EXPECT_EQ(f.FaturaMostrada()->datas.fechamento, dia(2027, 3, 6));
+    EXPECT_TRUE(f.FaturaMostrada()->datas_proprias);
+    // A closing before February's is refused with its reason.
+    caixa(f, "txtFechamento").Text("01/02/2027");
+    f.USBtn_Click(3);
+    EXPECT_EQ(f.FaturaMostrada()->datas.fechamento, dia(2027, 3, 6));
+    f.USBtn_Click(10);
+    EXPECT_FALSE(FFaturaCartao::Carregado());
+    EXPECT_EQ(atualizacoes_, 1) << "the main window refreshed once, as the window closed";
+}
+
+TEST_F(TelasDoCartao, AnyAccountBecomesACardWithItsDays) {
+    FFaturaCartao::Mostrar(nullptr, ContaPoupanca);
+    FFaturaCartao& f = *FFaturaCartao::Instancia();
+    EXPECT_FALSE(f.FaturaMostrada());
+    EXPECT_NE(rotulo(f, "lblPeriodo").Caption().find("não é um cartão"), std::string::npos);
+    caixa(f, "txtDiaFechamento").Text("10");
+    caixa(f, "txtDiaVencimento").Text("10");
+    f.USBtn_Click(0);
+    EXPECT_FALSE(EhCartao(ContaPoupanca)) << "closing and due on one day";
+    caixa(f, "txtDiaVencimento").Text("17");
+    caixa(f, "txtIof").Text("3,38");
+    f.USBtn_Click(0);
+    ASSERT_TRUE(EhCartao(ContaPoupanca));
+    EXPECT_EQ(texto(LerCartao(ContaPoupanca)->iof), "3.38");
+    ASSERT_TRUE(f.FaturaMostrada());
+    EXPECT_EQ(f.FaturaMostrada()->datas.vencimento, dia(2027, 2, 17));  // closed on 10/01: February's is open
+    f.Unload();
+}
+
+// What is due counts the card's invoice (its rest, on the day it can be paid), never the
+// purchases in it, which are done once bought.
+TEST_F(TelasDoCartao, TheDueListCountsTheInvoiceNotItsPurchases) {
+    LancamentoDoCartao l;
+    l.conta = ContaCartao;
+    l.contato = Fornecedor;
+    l.categoria = testing::CatMercado;
+    l.data = dia(2027, 1, 20);
+    l.historico = "Mercado";
+    l.valor = testing::reais("100.00");
+    Lancar(l, dia(2027, 1, 20));
+    // Before February's closes nothing is due.
+    EXPECT_TRUE(recorrencias::ContasAVencer(dia(2027, 2, 2)).vazio());
+    auto a = recorrencias::ContasAVencer(dia(2027, 2, 5));
+    ASSERT_EQ(a.proximos.size(), 1u);
+    EXPECT_EQ(a.proximos[0].historico, "Fatura de fevereiro/2027");
+    EXPECT_EQ(a.proximos[0].conta, "Cartão Visa");
+    EXPECT_EQ(a.proximos[0].data, dia(2027, 2, 10));
+    EXPECT_EQ(texto(a.total_despesas), "100.00");
+    EXPECT_EQ(recorrencias::TextoAVencer(a), "<b>Vencimentos:</b> 1 nos próximos 7 dias<br>a pagar R$ 100,00");
+    Pagar(ContaCartao, {2027, 2}, ContaBanco, dia(2027, 2, 6), testing::reais("40.00"), "Parte", dia(2027, 2, 6));
+    a = recorrencias::ContasAVencer(dia(2027, 2, 11));
+    ASSERT_EQ(a.atrasados.size(), 1u);
+    EXPECT_EQ(texto(a.atrasados[0].valor), "60.00");
+    Pagar(ContaCartao, {2027, 2}, ContaBanco, dia(2027, 2, 11), testing::reais("60.00"), "Resto", dia(2027, 2, 11));
+    EXPECT_TRUE(recorrencias::ContasAVencer(dia(2027, 2, 11)).vazio());
+}
+
+}  // namespace
+}  // namespace fintaro::cartoes
