@@ -283,6 +283,7 @@ void FFaturaCartao::mostrar_fatura(int indice) {
         limite.Caption("");
         proximas.Caption("");
         if (grid_) grid_->WindowUpdate(true);
+        sugerir_pagamento();
         return;
     }
     const Ciclo ciclo = CicloDoCartao(f->conta);
@@ -308,6 +309,7 @@ void FFaturaCartao::mostrar_fatura(int indice) {
         }
     proximas.Caption(seguintes.empty() ? "Nenhuma parcela nas próximas faturas." : "Próximas faturas: " + seguintes);
     itens_ = ItensDaFatura(*f);
+    sugerir_pagamento();
     if (!grid_) return;
     grid_->Redraw(false);
     for (std::size_t i = 0; i < itens_.size(); ++i) {
@@ -335,6 +337,13 @@ void FFaturaCartao::mostrar_fatura(int indice) {
     grid_->WindowUpdate(true);
 }
 
+void FFaturaCartao::sugerir_pagamento() {
+    if (static_cast<Lancar>(lista("txtTipo").CurrentItemData()) != Lancar::Pagamento) return;
+    const auto f = FaturaMostrada();
+    caixa("txtValorL").Text(f && f->restante.scaled > 0 ? TextoDeValor(f->restante) : "0,00");
+    caixa("txtHistoricoL").Text(f ? "Fatura de " + nome_da_fatura(f->mes) : "");
+}
+
 void FFaturaCartao::tipo_mudou() {
     const auto l = static_cast<Lancar>(lista("txtTipo").CurrentItemData());
     auto& conta = lista("txtContaL");
@@ -352,8 +361,7 @@ void FFaturaCartao::tipo_mudou() {
                     conta.ListIndex(i);
                     break;
                 }
-        if (const auto f = FaturaMostrada(); f && f->restante.scaled > 0) caixa("txtValorL").Text(TextoDeValor(f->restante));
-        caixa("txtHistoricoL").Text(FaturaMostrada() ? "Fatura de " + nome_da_fatura(FaturaMostrada()->mes) : "");
+        sugerir_pagamento();
     } else {
         rotulo.Caption("Categoria:");
         setComboCategorias(conta, false);

@@ -67,6 +67,8 @@ private:
     void mostrar_fatura(int indice);
     void ler_faturas(std::optional<cartoes::Mes> manter);
     void tipo_mudou();
+    // A payment's amount and history as the invoice shown suggests them.
+    void sugerir_pagamento();
     void gravar_cartao();
     void gravar_datas();
     void lancar();

@@ -598,7 +598,6 @@ void GravarPlano(const CabecalhoLancamento& cab, const std::vector<ParcelaLancam
 
 std::int32_t Lancar(const LancamentoDoCartao& l, Dia hoje, std::string_view objeto) {
     if (l.valor.scaled <= 0) recusar("Informe o valor.");
-    if (!EhCartao(l.conta)) recusar("A conta escolhida não é um cartão de crédito.");
     if (l.plano.parcelas < 1 || l.plano.parcelas > MaximoDeParcelas)
         recusar("O número de parcelas vai de 1 a " + std::to_string(MaximoDeParcelas) + ".");
     CabecalhoLancamento cab;
@@ -614,21 +613,25 @@ std::int32_t Lancar(const LancamentoDoCartao& l, Dia hoje, std::string_view obje
     p.concluido = true;
     if (l.plano.tipo != TipoLinha::Estorno && (!l.contato || !l.categoria))
         recusar("Informe o fornecedor e a categoria.");
-    if (l.plano.tipo == TipoLinha::Estorno) {
-        auto compra = Executar("Select f.C_CODCON, f.C_CODCAT From tbl_financeiro_comp d Join tbl_financeiro f On "
-                               "f.C_CODFIN = d.C_CODFIN Where d.C_CODFIN_COMP=? And f.C_CODCTA=? And f.C_TIPO=1",
-                               {inteiro(l.plano.origem), inteiro(l.conta)});
-        if (l.plano.origem != 0 && compra->EOF_()) recusar("A compra estornada não é deste cartão.");
-        if (!compra->EOF_()) {
-            if (!cab.contato) cab.contato = opcional_do_campo(*compra, "C_CODCON");
-            if (!cab.categoria) cab.categoria = opcional_do_campo(*compra, "C_CODCAT");
-        }
-        p.valor = moeda(-centavos(l.valor));
-    }
+    if (l.plano.tipo == TipoLinha::Estorno) p.valor = moeda(-centavos(l.valor));
     std::vector<ParcelaLancamento> parcelas{p};
     LancamentoLido lido;
     const Plano plano = l.plano;
+    // Every read of the books inside the save's transaction: a link lost there is asked about
+    // as the save's own is.
     GravarComOLancamento = [plano](const CabecalhoLancamento& c, const std::vector<ParcelaLancamento>& ps) {
+        if (!travar_cartao(c.conta)) recusar("A conta escolhida não é um cartão de crédito.");
+        if (plano.tipo == TipoLinha::Estorno) {
+            // A refund is of its purchase's contact and category, where it names none.
+            auto compra = Executar("Select f.C_CODCON, f.C_CODCAT From tbl_financeiro_comp d Join tbl_financeiro f On "
+                                   "f.C_CODFIN = d.C_CODFIN Where d.C_CODFIN_COMP=? And f.C_CODCTA=? And f.C_TIPO=1",
+                                   {inteiro(plano.origem), inteiro(c.conta)});
+            if (plano.origem != 0 && compra->EOF_()) recusar("A compra estornada não é deste cartão.");
+            if (!compra->EOF_())
+                Executar("Update tbl_financeiro Set C_CODCON=?, C_CODCAT=? Where C_CODFIN=?",
+                         {c.contato ? inteiro(*c.contato) : compra->Fields("C_CODCON").Value(),
+                          c.categoria ? inteiro(*c.categoria) : compra->Fields("C_CODCAT").Value(), inteiro(c.codigo)});
+        }
         GravarPlano(c, ps, plano);
     };
     GravarLancamentoRepetindo(objeto, cab, parcelas, GravacaoParcelas::PrimeiraDoLancamento, lido);
@@ -640,7 +643,6 @@ std::int32_t Pagar(std::int32_t conta, Mes m, std::int32_t origem, Dia data_paga
                    const std::string& historico, Dia hoje, std::string_view objeto) {
     if (valor.scaled <= 0) recusar("Informe o valor.");
     if (origem == conta) recusar("O pagamento vem de outra conta.");
-    if (!EhCartao(conta)) recusar("A conta escolhida não é um cartão de crédito.");
     CabecalhoLancamento cab;
     cab.tipo = 2;
     cab.conta = origem;
@@ -655,7 +657,7 @@ std::int32_t Pagar(std::int32_t conta, Mes m, std::int32_t origem, Dia data_paga
     GravarComOLancamento = [conta, m](const CabecalhoLancamento&, const std::vector<ParcelaLancamento>& ps) {
         if (ps.empty() || ps[0].codigo == 0) return;
         auto cartao = travar_cartao(conta);
-        if (!cartao) return;
+        if (!cartao) recusar("A conta escolhida não é um cartão de crédito.");
         auto guardadas = faturas_guardadas(conta);
         std::int32_t codfat = 0;
         if (auto it = guardadas.find(m.indice()); it != guardadas.end()) {

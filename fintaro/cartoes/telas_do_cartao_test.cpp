@@ -101,6 +101,21 @@ TEST_F(TelasDoCartao, APurchaseOnTheCardSaysItsInvoiceAndGoesInInstalments) {
     g.Unload();
 }
 
+// With the card as the default account the form opens with the card's fields, unchanged: left
+// at once, it asks nothing.
+TEST_F(TelasDoCartao, TheFormOpenedOnTheCardIsLeftWithoutAQuestion) {
+    sql("UPDATE tbl_contas SET C_CONTA_PADRAO = IF(C_CODCTA = 5, 1, 0)");
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    EXPECT_TRUE(rotulo(f, "lblFatura").Visible());
+    EXPECT_EQ(ctl<pelisk::USCheckBox>(f, "txtConcluido").Value(), 1);
+    EXPECT_FALSE(f.CamposAlterados());
+    avisos();
+    f.Unload();
+    EXPECT_FALSE(f.loaded());
+    EXPECT_TRUE(avisos().empty());
+}
+
 TEST_F(TelasDoCartao, APurchaseAbroadBringsItsIofAndTakesItAwayWhenItIsNot) {
     FLanDespesasS& f = digitar_compra("12/06/2027", "812,34", "1");
     auto& exterior = ctl<pelisk::USCheckBox>(f, "chkExterior");

@@ -41,7 +41,6 @@ void FLanParcelado::Form_Load() {
             if (KeyCode == win::VK_RETURN) GridContas_DblClick();
         }));
     }
-    criar_extensao();
 }
 
 void FLanParcelado::alinhar_linha(std::int32_t r) {

@@ -17,7 +17,6 @@ void FLanSimples::Form_Load() {
     FLancamento::Form_Load();
     if (auto* linha = achar<pelisk::USTextBoxEx>("txtLinhaDigitavel"); linha && txtValor && txtData)
         linha_.ligar(*linha, *txtValor, *txtData, conexoes_);
-    criar_extensao();
 }
 
 void FLanSimples::carregar_lancamento(ado::Recordset& cab, ado::Recordset* parcelas, std::int32_t Codigo,

@@ -81,6 +81,8 @@ void FLancamento::Form_Load() {
     // half of it, and the remarks and buttons under it move up; the forms without the list fit.
     altura_.caber_pela_lista(*this, controls().find("GridContas"));
     if (auto* frame = achar<pelisk::USForm>("Formulario")) frame->CenterOnScreenEx();
+    // What another module adds sets its fields now: the form as it opens is unchanged.
+    criar_extensao();
     alteracoes_.lembrar(*this);
 }
 

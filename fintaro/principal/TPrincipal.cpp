@@ -556,17 +556,16 @@ void TPrincipal::ListarContas() {
     });
 }
 
-// Each card's open invoice, as its row of the balances says it: " - fatura de março/2027:
-// R$ 1.234,56, vence 10/03/2027". The balances show without it when the invoices cannot be read.
+// Each card's open invoice, as its row of the balances says it, short enough for the column:
+// " (fatura 1.234,56 vence 10/03)". The balances show without it when the invoices cannot be read.
 std::map<std::int32_t, std::string> TPrincipal::faturas_abertas() {
     std::map<std::int32_t, std::string> r;
     try {
         const auto hoje = static_cast<vencimentos::Dia>(vb::Today().serial);
         for (const cartoes::Cartao& c : cartoes::Cartoes())
             if (auto f = cartoes::FaturaAberta(c.conta, hoje))
-                r[c.conta] = " - fatura de " + cartoes::nome_da_fatura(f->mes) + ": R$ " +
-                             vb::Format(vb::Variant(f->total), "#,##0.00") + ", vence " +
-                             TextoDeData(vb::Date{static_cast<double>(f->vencimento)});
+                r[c.conta] = " (fatura " + vb::Format(vb::Variant(f->total), "#,##0.00") + " vence " +
+                             TextoDeData(vb::Date{static_cast<double>(f->vencimento)}).substr(0, 5) + ")";
     } catch (const vb::Error& e) {
         if (ErroDeConexao(e)) throw;
     }
