@@ -1,10 +1,9 @@
 // fintaro-extrato ler ARQUIVO: what the statement readers read from a bank's file, one line
 // per statement line (date, amount, import key, description), then the statement's balance.
-#include <cstdint>
+// Every file ends in the listing (exit 0) or in a message in Portuguese on standard error
+// (exit 1): a file that cannot be read, one the readers refuse, memory running out.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <string>
 
 #include "fintaro/extrato/extrato.h"
@@ -15,33 +14,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "uso: fintaro-extrato ler ARQUIVO\n");
         return 2;
     }
-    // A folder or a device (/dev/zero never ends) is no statement; nor is a file of gigabytes.
-    std::error_code ec;
-    const auto tamanho = std::filesystem::file_size(argv[2], ec);
-    if (ec || !std::filesystem::is_regular_file(argv[2], ec)) {
-        std::fprintf(stderr, "%s: não é um arquivo que se possa ler\n", argv[2]);
+    try {
+        const auto r = fintaro::extrato::ler_arquivo(argv[2]);
+        if (r.erro) {
+            std::fprintf(stderr, "%s: %s\n", argv[2], r.erro->motivo.c_str());
+            return 1;
+        }
+        const std::string saida = fintaro::extrato::listagem(r);
+        std::fwrite(saida.data(), 1, saida.size(), stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "%s: não foi possível escrever a listagem\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: memória insuficiente para ler o arquivo\n", argv[2]);
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: erro ao ler o arquivo (%s)\n", argv[2], e.what());
         return 1;
     }
-    if (tamanho > (std::uintmax_t{1} << 30)) {
-        std::fprintf(stderr, "%s: arquivo grande demais para um extrato\n", argv[2]);
-        return 1;
-    }
-    std::ifstream f(argv[2], std::ios::binary);
-    if (!f) {
-        std::fprintf(stderr, "%s: não foi possível abrir o arquivo\n", argv[2]);
-        return 1;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad()) {
-        std::fprintf(stderr, "%s: erro ao ler o arquivo\n", argv[2]);
-        return 1;
-    }
-    const auto r = fintaro::extrato::ler(bytes);
-    if (r.erro) {
-        std::fprintf(stderr, "%s: %s\n", argv[2], r.erro->motivo.c_str());
-        return 1;
-    }
-    const std::string saida = fintaro::extrato::listagem(r);
-    std::fwrite(saida.data(), 1, saida.size(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

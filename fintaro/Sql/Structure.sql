@@ -277,6 +277,20 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_mapeamentos (
   PRIMARY KEY (C_CODCTA)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- The column mappings the user made for an account's CSV files of no known bank, one per
+-- layout: C_CABECALHO is the header line the mapping was made on (its fields folded, joined by
+-- ";"), C_LAYOUT its digest (32 hexadecimal digits), C_DATA when it was last saved. A mapping
+-- of files without a header line stays in tbl_importacao_mapeamentos, as earlier versions kept
+-- every mapping.
+CREATE TABLE IF NOT EXISTS tbl_importacao_layouts (
+  C_CODCTA INT NOT NULL,
+  C_LAYOUT CHAR(32) NOT NULL,
+  C_CABECALHO TEXT NOT NULL,
+  C_MAPEAMENTO TEXT NOT NULL,
+  C_DATA DATETIME NULL DEFAULT NULL,
+  PRIMARY KEY (C_CODCTA, C_LAYOUT)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
 -- Credit cards. An account with a row here is a card: its invoices close on day
 -- C_DIA_FECHAMENTO and fall due on day C_DIA_VENCIMENTO (1 to 31; a closing day on or after the
 -- due day closes in the month before); C_IOF is the rate in percent of the tax on purchases

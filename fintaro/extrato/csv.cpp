@@ -1,6 +1,7 @@
 // The banks' CSV exports: records as RFC 4180 writes them (quotes, doubled quotes, line breaks
 // inside quotes), the separator and the bank found from the header line, and any other file
-// read through the user's column mapping.
+// read through the user's column mapping. One record at a time: a file of any size or shape
+// holds no more than one record besides the lines it gives.
 #include <algorithm>
 #include <array>
 
@@ -9,42 +10,62 @@
 
 namespace fintaro::extrato::detalhe {
 
-std::optional<Erro> registros(std::string_view t, char sep, std::vector<Registro>& saida, std::size_t maximo) {
-    saida.clear();
-    std::size_t p = 0;
-    const std::size_t n = t.size();
-    int linha = 1;
-    // Ends a line at p (CR LF, CR or LF); true when there was one.
-    auto fim_de_linha = [&](std::size_t& q) {
-        if (q < n && t[q] == '\r') {
-            ++q;
-            if (q < n && t[q] == '\n') ++q;
-            ++linha;
-            return true;
-        }
-        if (q < n && t[q] == '\n') {
-            ++q;
-            ++linha;
-            return true;
-        }
-        return false;
-    };
-    while (p < n && saida.size() < maximo) {
-        Registro r;
-        r.linha = linha;
+// Ends a line at q (CR LF, CR or LF); true when there was one.
+bool Registros::fim_de_linha(std::size_t& q) {
+    const std::size_t n = t_.size();
+    if (q < n && t_[q] == '\r') {
+        ++q;
+        if (q < n && t_[q] == '\n') ++q;
+        ++linha_;
+        return true;
+    }
+    if (q < n && t_[q] == '\n') {
+        ++q;
+        ++linha_;
+        return true;
+    }
+    return false;
+}
+
+bool Registros::proximo(Registro& r) {
+    if (erro) return false;
+    const std::size_t n = t_.size();
+    while (p_ < n) {
+        if (contexto_ && !contexto_->andou(p_)) return false;
+        r.campos.clear();
+        r.linha = linha_;
+        const std::size_t inicio = p_;
+        // Past this the record is longer than any bank's line.
+        const std::size_t limite = std::min(n, inicio + MaximoBytesLinha + 1);
+        const auto longa = [&] {
+            fora_dos_limites = true;
+            erro = detalhe::erro(r.linha, "a linha tem mais de " + std::to_string(MaximoBytesLinha) +
+                                              " bytes: não é a linha de um extrato");
+            return false;
+        };
         while (true) {
-            std::string campo;
-            std::size_t q = p;
-            while (q < n && (t[q] == ' ' || t[q] == '\t') && t[q] != sep) ++q;
-            if (q < n && t[q] == '"') {
-                const int linha_aspas = linha;
+            if (r.campos.size() >= MaximoColunas) {
+                fora_dos_limites = true;
+                erro = detalhe::erro(r.linha, "a linha tem mais de " + std::to_string(MaximoColunas) +
+                                                  " colunas: não é a linha de um extrato");
+                return false;
+            }
+            std::size_t q = p_;
+            while (q < limite && (t_[q] == ' ' || t_[q] == '\t') && t_[q] != sep_) ++q;
+            if (q < limite && t_[q] == '"') {
+                const int linha_aspas = linha_;
                 ++q;
+                cru_.clear();
                 while (true) {
-                    if (q >= n) return erro(linha_aspas, "aspas abertas e não fechadas");
-                    const char c = t[q];
+                    if (q >= limite) {
+                        if (limite < n) return longa();
+                        erro = detalhe::erro(linha_aspas, "aspas abertas e não fechadas");
+                        return false;
+                    }
+                    const char c = t_[q];
                     if (c == '"') {
-                        if (q + 1 < n && t[q + 1] == '"') {
-                            campo += '"';
+                        if (q + 1 < n && t_[q + 1] == '"') {
+                            cru_ += '"';
                             q += 2;
                             continue;
                         }
@@ -53,34 +74,48 @@ std::optional<Erro> registros(std::string_view t, char sep, std::vector<Registro
                     }
                     if (c == '\r' || c == '\n') {
                         fim_de_linha(q);
-                        campo += '\n';
+                        cru_ += '\n';
                         continue;
                     }
-                    campo += c;
-                    ++q;
+                    std::size_t e = q + 1;
+                    while (e < limite && t_[e] != '"' && t_[e] != '\r' && t_[e] != '\n') ++e;
+                    cru_.append(t_.data() + q, e - q);
+                    q = e;
                 }
-                while (q < n && (t[q] == ' ' || t[q] == '\t') && t[q] != sep) ++q;
-                if (q < n && t[q] != sep && t[q] != '\r' && t[q] != '\n')
-                    return erro(linha, "texto depois das aspas que fecham um campo");
+                while (q < limite && (t_[q] == ' ' || t_[q] == '\t') && t_[q] != sep_) ++q;
+                if (q >= limite && limite < n) return longa();
+                if (q < n && t_[q] != sep_ && t_[q] != '\r' && t_[q] != '\n') {
+                    erro = detalhe::erro(linha_, "texto depois das aspas que fecham um campo");
+                    return false;
+                }
+                r.campos.push_back(texto(cru_));
             } else {
-                q = p;
-                while (q < n && t[q] != sep && t[q] != '\r' && t[q] != '\n') ++q;
-                campo.assign(t.substr(p, q - p));
+                q = p_;
+                while (q < limite && t_[q] != sep_ && t_[q] != '\r' && t_[q] != '\n') ++q;
+                if (q >= limite && limite < n) return longa();
+                r.campos.push_back(texto(t_.substr(p_, q - p_)));
             }
-            r.campos.push_back(std::move(campo));
-            if (q < n && t[q] == sep) {
-                p = q + 1;
+            if (q < n && t_[q] == sep_) {
+                p_ = q + 1;
                 continue;
             }
-            p = q;
-            fim_de_linha(p);
+            p_ = q;
+            fim_de_linha(p_);
             break;
         }
-        const bool vazio = std::all_of(r.campos.begin(), r.campos.end(),
-                                       [](const std::string& c) { return apara(c).empty(); });
-        if (!vazio) saida.push_back(std::move(r));
+        const bool vazio =
+            std::all_of(r.campos.begin(), r.campos.end(), [](const std::string& c) { return apara(c).empty(); });
+        if (!vazio) return true;
     }
-    return std::nullopt;
+    return false;
+}
+
+std::optional<Erro> registros(std::string_view t, char sep, std::vector<Registro>& saida, std::size_t maximo) {
+    saida.clear();
+    Registros rs(t, sep);
+    Registro r;
+    while (saida.size() < maximo && rs.proximo(r)) saida.push_back(std::move(r));
+    return rs.erro;
 }
 
 namespace {
@@ -90,13 +125,13 @@ enum class Perfil { Nenhum, NubankConta, NubankCartao, Inter, BancoDoBrasil };
 struct Cabecalho {
     Perfil perfil = Perfil::Nenhum;
     char sep = 0;
-    std::size_t indice = 0;  // of the header among the records
-    std::vector<Registro> registros;
+    int linha = 0;  // of the header
+    std::size_t colunas = 0;
 };
 
-std::vector<std::string> dobrados(const Registro& r) {
+std::vector<std::string> dobrados(const std::vector<std::string>& campos) {
     std::vector<std::string> v;
-    for (const auto& c : r.campos) v.push_back(dobrado(c));
+    for (const auto& c : campos) v.push_back(dobrado(c));
     while (!v.empty() && v.back().empty()) v.pop_back();
     return v;
 }
@@ -117,14 +152,16 @@ Cabecalho cabecalho(std::string_view t) {
     for (char sep : {';', ',', '\t'}) {
         // The records before a fault still show the header; the fault is told when the whole
         // file is read.
-        std::vector<Registro> rs;
-        (void)registros(t, sep, rs, 30);
-        for (std::size_t i = 0; i < rs.size(); ++i) {
-            const Perfil p = perfil_de(dobrados(rs[i]));
+        Registros rs(t, sep);
+        Registro r;
+        for (int i = 0; i < 30 && rs.proximo(r); ++i) {
+            const auto h = dobrados(r.campos);
+            const Perfil p = perfil_de(h);
             if (p != Perfil::Nenhum) {
                 c.perfil = p;
                 c.sep = sep;
-                c.indice = i;
+                c.linha = r.linha;
+                c.colunas = h.size();
                 return c;
             }
         }
@@ -132,16 +169,16 @@ Cabecalho cabecalho(std::string_view t) {
     return c;
 }
 
-// The separator of a file no bank's header names: the one that splits its first line of data
-// most, ";" before tab before "," on a tie (a decimal comma is more common than a comma
-// separator in Brazilian exports).
+// The separator of a file no bank's header names: the one that splits its first line after
+// `pular` lines most, ";" before tab before "," on a tie (a decimal comma is more common than
+// a comma separator in Brazilian exports).
 char separador_provavel(std::string_view t, int pular) {
     char melhor = ';';
     std::size_t mais = 0;
     for (char sep : {';', '\t', ','}) {
-        std::vector<Registro> rs;
-        if (registros(t, sep, rs, static_cast<std::size_t>(std::max(pular, 0)) + 2)) continue;
-        for (const Registro& r : rs) {
+        Registros rs(t, sep);
+        Registro r;
+        while (rs.proximo(r)) {
             if (r.linha <= pular) continue;
             if (r.campos.size() > mais) mais = r.campos.size(), melhor = sep;
             break;
@@ -150,9 +187,36 @@ char separador_provavel(std::string_view t, int pular) {
     return melhor;
 }
 
+constexpr const char* FormatosData[] = {"dd/mm/aaaa", "aaaa-mm-dd", "dd/mm/aa", "mm/dd/aaaa"};
+
+std::string juntar_cabecalho(const std::vector<std::string>& campos) {
+    std::string s;
+    const auto h = dobrados(campos);
+    for (std::size_t i = 0; i < h.size(); ++i) {
+        if (i) s += ';';
+        s += h[i];
+    }
+    return s;
+}
+
 struct Leitor {
     Resultado r;
     std::optional<Erro> falha;
+    Contexto& contexto;
+
+    // Inter: the first and the last line's date and balance.
+    struct Visto {
+        vb::Date data;
+        std::optional<std::int64_t> saldo;
+    };
+    std::optional<Visto> primeiro, ultimo;
+    // Banco do Brasil: its last balance row.
+    std::optional<std::int64_t> saldo_bb;
+    std::optional<vb::Date> data_saldo, ultima;
+
+    const Registros* lendo = nullptr;  // the file's records being read
+
+    explicit Leitor(Contexto& c) : contexto(c) {}
 
     Extrato& extrato() { return r.extratos.back(); }
 
@@ -207,195 +271,226 @@ struct Leitor {
         l.valor = moeda(c);
         l.descricao = std::move(descricao);
         l.documento = limpo(documento);
-        l.chave = documento_unico && !l.documento.empty() ? chave_fitid(l.documento, l.valor)
-                                                          : chave_linha(l.data, l.valor, l.descricao);
+        l.chave = documento_unico && !l.documento.empty()
+                      ? chave_fitid(l.documento, l.valor, &l.chave_anterior)
+                      : chave_linha(l.data, l.valor, l.descricao, &l.chave_anterior);
         l.linha = reg.linha;
         extrato().lancamentos.push_back(std::move(l));
+        if (lendo) reservar(extrato().lancamentos, lendo->posicao(), lendo->tamanho());
     }
 
-    void nubank_conta(const std::vector<Registro>& rs, std::size_t de) {
-        r.formato = "Nubank conta";
-        for (std::size_t i = de; i < rs.size() && !falha; ++i) {
-            const Registro& reg = rs[i];
-            if (!largura(reg, 4)) return;
-            const std::string *d = coluna(reg, 0, 4), *v = coluna(reg, 1, 4), *id = coluna(reg, 2, 4),
-                              *desc = coluna(reg, 3, 4);
-            if (falha) return;
-            const auto data_ = data(reg, *d, "dd/mm/aaaa");
-            if (!data_) return;
-            const auto c = valor(reg, *v, '.', 0);
-            if (!c) return;
-            lancar(reg, *data_, *c, limpo(*desc), *id, true);
-        }
+    void nubank_conta(const Registro& reg) {
+        if (!largura(reg, 4)) return;
+        const std::string *d = coluna(reg, 0, 4), *v = coluna(reg, 1, 4), *id = coluna(reg, 2, 4),
+                          *desc = coluna(reg, 3, 4);
+        if (falha) return;
+        const auto data_ = data(reg, *d, "dd/mm/aaaa");
+        if (!data_) return;
+        const auto c = valor(reg, *v, '.', 0);
+        if (!c) return;
+        lancar(reg, *data_, *c, limpo(*desc), *id, true);
     }
 
-    void nubank_cartao(const std::vector<Registro>& rs, std::size_t de, bool com_categoria) {
-        r.formato = "Nubank cartão";
-        extrato().cartao = true;
-        const std::size_t n = com_categoria ? 4 : 3;
-        for (std::size_t i = de; i < rs.size() && !falha; ++i) {
-            const Registro& reg = rs[i];
-            if (!largura(reg, n)) return;
-            const std::string *d = coluna(reg, 0, n), *titulo = coluna(reg, com_categoria ? 2 : 1, n),
-                              *v = coluna(reg, com_categoria ? 3 : 2, n);
-            if (falha) return;
-            const auto data_ = data(reg, *d, "aaaa-mm-dd");
-            if (!data_) return;
-            const auto c = valor(reg, *v, '.', 0);
-            if (!c) return;
-            // On the card's export a purchase is positive: money out of the account.
-            lancar(reg, *data_, -*c, limpo(*titulo), {}, false);
-        }
+    void nubank_cartao(const Registro& reg, std::size_t n) {
+        const bool com_categoria = n == 4;
+        if (!largura(reg, n)) return;
+        const std::string *d = coluna(reg, 0, n), *titulo = coluna(reg, com_categoria ? 2 : 1, n),
+                          *v = coluna(reg, com_categoria ? 3 : 2, n);
+        if (falha) return;
+        const auto data_ = data(reg, *d, "aaaa-mm-dd");
+        if (!data_) return;
+        const auto c = valor(reg, *v, '.', 0);
+        if (!c) return;
+        // On the card's export a purchase is positive: money out of the account.
+        lancar(reg, *data_, -*c, limpo(*titulo), {}, false);
     }
 
-    void inter(const std::vector<Registro>& rs, std::size_t de) {
-        r.formato = "Inter";
-        for (std::size_t i = 0; i < de; ++i) {
-            const Registro& reg = rs[i];
-            if (reg.campos.size() >= 2 && dobrado(reg.campos[0]) == "conta") extrato().conta = limpo(reg.campos[1]);
+    void inter_antes(const Registro& reg) {
+        if (reg.campos.size() >= 2 && dobrado(reg.campos[0]) == "conta") extrato().conta = limpo(reg.campos[1]);
+    }
+
+    void inter(const Registro& reg) {
+        if (!largura(reg, 5)) return;
+        const std::string *d = coluna(reg, 0, 5), *hist = coluna(reg, 1, 5), *desc = coluna(reg, 2, 5),
+                          *v = coluna(reg, 3, 5);
+        if (falha) return;
+        const auto data_ = data(reg, *d, "dd/mm/aaaa");
+        if (!data_) return;
+        const auto c = valor(reg, *v, ',', '.');
+        if (!c) return;
+        std::optional<std::int64_t> saldo;
+        if (reg.campos.size() > 4 && !apara(reg.campos[4]).empty()) {
+            saldo = valor(reg, reg.campos[4], ',', '.');
+            if (!saldo) return;
         }
-        struct Visto {
-            vb::Date data;
-            std::optional<std::int64_t> saldo;
-        };
-        std::vector<Visto> vistos;
-        for (std::size_t i = de; i < rs.size() && !falha; ++i) {
-            const Registro& reg = rs[i];
-            if (!largura(reg, 5)) return;
-            const std::string *d = coluna(reg, 0, 5), *hist = coluna(reg, 1, 5), *desc = coluna(reg, 2, 5),
-                              *v = coluna(reg, 3, 5);
-            if (falha) return;
-            const auto data_ = data(reg, *d, "dd/mm/aaaa");
-            if (!data_) return;
-            const auto c = valor(reg, *v, ',', '.');
-            if (!c) return;
-            std::optional<std::int64_t> saldo;
-            if (reg.campos.size() > 4 && !apara(reg.campos[4]).empty()) {
-                saldo = valor(reg, reg.campos[4], ',', '.');
-                if (!saldo) return;
-            }
-            vistos.push_back({*data_, saldo});
-            lancar(reg, *data_, *c, juntar(*hist, *desc), {}, false);
-        }
+        if (!primeiro) primeiro = Visto{*data_, saldo};
+        ultimo = Visto{*data_, saldo};
+        lancar(reg, *data_, *c, juntar(*hist, *desc), {}, false);
+    }
+
+    void inter_fim() {
         // The balance after the latest line: the last row when the export runs forward in
         // time, the first when it lists the newest first.
-        if (!vistos.empty()) {
-            const Visto& ultimo = vistos.front().data > vistos.back().data ? vistos.front() : vistos.back();
-            if (ultimo.saldo) extrato().saldo = Saldo{ultimo.data, moeda(*ultimo.saldo)};
-        }
+        if (!primeiro) return;
+        const Visto& u = primeiro->data > ultimo->data ? *primeiro : *ultimo;
+        if (u.saldo) extrato().saldo = Saldo{u.data, moeda(*u.saldo)};
     }
 
-    void banco_do_brasil(const std::vector<Registro>& rs, std::size_t de) {
-        r.formato = "Banco do Brasil";
-        std::optional<std::int64_t> saldo;
-        std::optional<vb::Date> data_saldo, ultima;
-        for (std::size_t i = de; i < rs.size() && !falha; ++i) {
-            const Registro& reg = rs[i];
-            if (!largura(reg, 6)) return;
-            const std::string *d = coluna(reg, 0, 6), *lanc = coluna(reg, 1, 6), *det = coluna(reg, 2, 6),
-                              *doc = coluna(reg, 3, 6), *v = coluna(reg, 4, 6);
-            if (falha) return;
-            const std::string tipo = reg.campos.size() > 5 ? dobrado(reg.campos[5]) : std::string();
-            auto c = valor(reg, *v, ',', '.');
-            if (!c) return;
-            // The amount carries its sign, or takes it from "Tipo Lançamento".
-            const std::string_view escrito = apara(*v);
-            if (!escrito.empty() && escrito[0] != '-' && escrito[0] != '+' && (tipo == "saida" || tipo == "debito"))
-                *c = -*c;
-            // Balances ("Saldo Anterior", "Saldo do dia", "S A L D O", dated 00/00/0000) are not
-            // entries; the last one is the statement's balance.
-            if (linha_de_saldo(*lanc)) {
-                saldo = *c;
-                data_saldo = data_formato(*d, "dd/mm/aaaa");
-                continue;
-            }
-            const auto data_ = data(reg, *d, "dd/mm/aaaa");
-            if (!data_) return;
-            ultima = std::max(ultima.value_or(*data_), *data_);
-            lancar(reg, *data_, *c, juntar(*lanc, *det), *doc, false);
-        }
-        if (saldo) {
-            const auto d = data_saldo ? data_saldo : ultima;
-            if (d) extrato().saldo = Saldo{*d, moeda(*saldo)};
-        }
-    }
-
-    void mapeado(const std::vector<Registro>& rs, const Mapeamento& m) {
-        r.formato = "CSV";
-        if (m.coluna_data < 0 || (m.coluna_valor < 0 && m.coluna_debito < 0 && m.coluna_credito < 0)) {
-            falha = erro(0, "O mapeamento das colunas não diz onde estão a data e o valor.");
+    void banco_do_brasil(const Registro& reg) {
+        if (!largura(reg, 6)) return;
+        const std::string *d = coluna(reg, 0, 6), *lanc = coluna(reg, 1, 6), *det = coluna(reg, 2, 6),
+                          *doc = coluna(reg, 3, 6), *v = coluna(reg, 4, 6);
+        if (falha) return;
+        const std::string tipo = reg.campos.size() > 5 ? dobrado(reg.campos[5]) : std::string();
+        auto c = valor(reg, *v, ',', '.');
+        if (!c) return;
+        // The amount carries its sign, or takes it from "Tipo Lançamento".
+        const std::string_view escrito = apara(*v);
+        if (!escrito.empty() && escrito[0] != '-' && escrito[0] != '+' && (tipo == "saida" || tipo == "debito"))
+            *c = -*c;
+        // Balances ("Saldo Anterior", "Saldo do dia", "S A L D O", dated 00/00/0000) are not
+        // entries; the last one is the statement's balance.
+        if (linha_de_saldo(*lanc)) {
+            saldo_bb = *c;
+            data_saldo = data_formato(*d, "dd/mm/aaaa");
             return;
         }
+        const auto data_ = data(reg, *d, "dd/mm/aaaa");
+        if (!data_) return;
+        ultima = std::max(ultima.value_or(*data_), *data_);
+        lancar(reg, *data_, *c, juntar(*lanc, *det), *doc, false);
+    }
+
+    void banco_do_brasil_fim() {
+        if (!saldo_bb) return;
+        const auto d = data_saldo ? data_saldo : ultima;
+        if (d) extrato().saldo = Saldo{*d, moeda(*saldo_bb)};
+    }
+
+    void mapeado(const Registro& reg, const Mapeamento& m) {
         const char decimal = m.separador_decimal == '.' ? '.' : ',';
         const char grupo = decimal == ',' ? '.' : ',';
         const int maior = std::max({m.coluna_data, m.coluna_valor, m.coluna_debito, m.coluna_credito,
                                     m.coluna_descricao, m.coluna_documento});
         const std::size_t n = static_cast<std::size_t>(maior) + 1;
-        for (const Registro& reg : rs) {
-            if (falha) return;
-            if (reg.linha <= m.linhas_a_pular) continue;
-            const std::string* d = coluna(reg, m.coluna_data, n);
-            if (falha) return;
-            const auto data_ = data(reg, *d, m.formato_data);
-            if (!data_) return;
-            std::int64_t total = 0;
-            bool algum = false;
-            if (const std::string* v = coluna(reg, m.coluna_valor, n); v && !apara(*v).empty()) {
+        const std::string* d = coluna(reg, m.coluna_data, n);
+        if (falha) return;
+        const auto data_ = data(reg, *d, m.formato_data);
+        if (!data_) return;
+        std::int64_t total = 0;
+        bool algum = false;
+        if (const std::string* v = coluna(reg, m.coluna_valor, n); v && !apara(*v).empty()) {
+            const auto c = valor(reg, *v, decimal, grupo);
+            if (!c) return;
+            total = *c, algum = true;
+        } else {
+            // A debit is money out however it is written; a credit money in.
+            if (const std::string* v = coluna(reg, m.coluna_debito, n); v && !apara(*v).empty()) {
                 const auto c = valor(reg, *v, decimal, grupo);
                 if (!c) return;
-                total = *c, algum = true;
-            } else {
-                // A debit is money out however it is written; a credit money in.
-                if (const std::string* v = coluna(reg, m.coluna_debito, n); v && !apara(*v).empty()) {
-                    const auto c = valor(reg, *v, decimal, grupo);
-                    if (!c) return;
-                    total -= *c < 0 ? -*c : *c, algum = true;
-                }
-                if (const std::string* v = coluna(reg, m.coluna_credito, n); v && !apara(*v).empty()) {
-                    const auto c = valor(reg, *v, decimal, grupo);
-                    if (!c) return;
-                    total += *c < 0 ? -*c : *c, algum = true;
-                }
+                total -= *c < 0 ? -*c : *c, algum = true;
             }
-            if (falha) return;
-            if (!algum) {
-                falha = erro(reg.linha, "lançamento sem valor");
-                return;
+            if (const std::string* v = coluna(reg, m.coluna_credito, n); v && !apara(*v).empty()) {
+                const auto c = valor(reg, *v, decimal, grupo);
+                if (!c) return;
+                total += *c < 0 ? -*c : *c, algum = true;
             }
-            const std::string* desc = coluna(reg, m.coluna_descricao, n);
-            const std::string* doc = coluna(reg, m.coluna_documento, n);
-            if (falha) return;
-            lancar(reg, *data_, total, desc ? limpo(*desc) : std::string(), doc ? *doc : std::string(), false);
         }
+        if (falha) return;
+        if (!algum) {
+            falha = erro(reg.linha, "lançamento sem valor");
+            return;
+        }
+        const std::string* desc = coluna(reg, m.coluna_descricao, n);
+        const std::string* doc = coluna(reg, m.coluna_documento, n);
+        if (falha) return;
+        lancar(reg, *data_, total, desc ? limpo(*desc) : std::string(), doc ? *doc : std::string(), false);
     }
 
     Resultado ler(std::string_view t, const Mapeamento* m) {
         r.extratos.emplace_back();
         const Cabecalho c = cabecalho(t);
-        std::vector<Registro> rs;
-        const char sep = c.perfil != Perfil::Nenhum ? c.sep
-                         : m && m->separador ? m->separador
-                                             : separador_provavel(t, m ? m->linhas_a_pular : 0);
         if (c.perfil == Perfil::Nenhum && !m) {
             r.formato = "CSV";
-            r.precisa_mapeamento = true;
-            falha = erro(0, "Arquivo de extrato não reconhecido: indique as colunas de data, valor e descrição.");
-        } else if (auto e = registros(t, sep, rs)) {
-            falha = e;
-        } else {
-            switch (c.perfil) {
-            case Perfil::NubankConta: nubank_conta(rs, c.indice + 1); break;
-            case Perfil::NubankCartao: nubank_cartao(rs, c.indice + 1, dobrados(rs[c.indice]).size() == 4); break;
-            case Perfil::Inter: inter(rs, c.indice + 1); break;
-            case Perfil::BancoDoBrasil: banco_do_brasil(rs, c.indice + 1); break;
-            case Perfil::Nenhum: mapeado(rs, *m); break;
+            // A file of lines no bank writes is no statement to map: said before the mapping is asked.
+            Registros rs(t, separador_provavel(t, 0), &contexto);
+            Registro reg;
+            while (rs.proximo(reg)) {
             }
+            if (rs.fora_dos_limites) {
+                falha = rs.erro;
+            } else if (!contexto.cancelado) {
+                r.precisa_mapeamento = true;
+                falha = erro(0, "Arquivo de extrato não reconhecido: indique as colunas de data, valor e descrição.");
+            }
+        } else if (c.perfil == Perfil::Nenhum) {
+            mapeado(t, *m);
+        } else {
+            perfil(t, c);
         }
         if (falha) {
             r.extratos.clear();
             r.erro = falha;
         }
         return std::move(r);
+    }
+
+    void perfil(std::string_view t, const Cabecalho& c) {
+        switch (c.perfil) {
+        case Perfil::NubankConta: r.formato = "Nubank conta"; break;
+        case Perfil::NubankCartao:
+            r.formato = "Nubank cartão";
+            extrato().cartao = true;
+            break;
+        case Perfil::Inter: r.formato = "Inter"; break;
+        case Perfil::BancoDoBrasil: r.formato = "Banco do Brasil"; break;
+        case Perfil::Nenhum: break;
+        }
+        Registros rs(t, c.sep, &contexto);
+        lendo = &rs;
+        Registro reg;
+        while (!falha && rs.proximo(reg)) {
+            if (reg.linha < c.linha) {
+                if (c.perfil == Perfil::Inter) inter_antes(reg);
+                continue;
+            }
+            if (reg.linha == c.linha) continue;
+            switch (c.perfil) {
+            case Perfil::NubankConta: nubank_conta(reg); break;
+            case Perfil::NubankCartao: nubank_cartao(reg, c.colunas); break;
+            case Perfil::Inter: inter(reg); break;
+            case Perfil::BancoDoBrasil: banco_do_brasil(reg); break;
+            case Perfil::Nenhum: break;
+            }
+        }
+        if (!falha && rs.erro) falha = rs.erro;
+        if (falha) return;
+        if (c.perfil == Perfil::Inter) inter_fim();
+        if (c.perfil == Perfil::BancoDoBrasil) banco_do_brasil_fim();
+    }
+
+    void mapeado(std::string_view t, const Mapeamento& m) {
+        r.formato = "CSV";
+        if (m.coluna_data < 0 || (m.coluna_valor < 0 && m.coluna_debito < 0 && m.coluna_credito < 0)) {
+            falha = erro(0, "O mapeamento das colunas não diz onde estão a data e o valor.");
+            return;
+        }
+        if (!m.cabecalho.empty() && cabecalho_de(t, m) != m.cabecalho) {
+            // A mapping made on another layout would read its columns as others.
+            r.precisa_mapeamento = true;
+            falha = erro(0, "As colunas deste arquivo não são as do mapeamento guardado: indique as colunas de data, "
+                            "valor e descrição.");
+            return;
+        }
+        const char sep = m.separador ? m.separador : separador_provavel(t, m.linhas_a_pular);
+        Registros rs(t, sep, &contexto);
+        lendo = &rs;
+        Registro reg;
+        while (!falha && rs.proximo(reg)) {
+            if (reg.linha <= m.linhas_a_pular) continue;
+            mapeado(reg, m);
+        }
+        if (!falha && rs.erro) falha = rs.erro;
     }
 };
 
@@ -406,9 +501,106 @@ char separador_de(std::string_view texto, int pular) {
     return c.perfil != Perfil::Nenhum ? c.sep : separador_provavel(texto, pular);
 }
 
-Resultado ler_csv(std::string_view texto, const Mapeamento* mapeamento) {
-    Leitor l;
+Resultado ler_csv(std::string_view texto, const Mapeamento* mapeamento, Contexto& contexto) {
+    Leitor l(contexto);
     return l.ler(texto, mapeamento);
 }
 
 }  // namespace fintaro::extrato::detalhe
+
+namespace fintaro::extrato {
+
+using namespace detalhe;
+
+namespace {
+
+std::string_view sem_bom(std::string_view t) {
+    if (t.substr(0, 3) == "\xEF\xBB\xBF") t.remove_prefix(3);
+    return t;
+}
+
+std::optional<std::string> formato_da_data(std::string_view v) {
+    for (const char* f : FormatosData)
+        if (data_formato(v, f)) return std::string(f);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CabecalhoCsv> cabecalho_csv(std::string_view bytes) {
+    const std::string_view t = sem_bom(bytes);
+    std::optional<CabecalhoCsv> melhor;
+    for (char sep : {';', '\t', ','}) {
+        Registros rs(t, sep);
+        Registro anterior, r;
+        bool tem_anterior = false;
+        // Title lines come before the header; a statement shows its header within the first lines.
+        bool achou = false;
+        for (int i = 0; i < 60 && !achou && rs.proximo(r); ++i) {
+            if (tem_anterior && anterior.campos.size() >= 3 && r.campos.size() >= 3) {
+                for (std::size_t c = 0; c < r.campos.size() && !achou; ++c) {
+                    const auto f = formato_da_data(r.campos[c]);
+                    if (!f) continue;
+                    achou = true;
+                    if (!melhor || anterior.linha < melhor->linha ||
+                        (anterior.linha == melhor->linha && anterior.campos.size() > melhor->campos.size()))
+                        melhor = CabecalhoCsv{anterior.linha, sep, anterior.campos, static_cast<int>(c), *f};
+                }
+            }
+            std::swap(anterior, r);
+            tem_anterior = true;
+        }
+    }
+    return melhor;
+}
+
+Mapeamento mapeamento_proposto(const CabecalhoCsv& c) {
+    Mapeamento m;
+    m.linhas_a_pular = c.linha;
+    m.separador = c.separador;
+    m.coluna_data = c.coluna_data;
+    if (!c.formato_data.empty()) m.formato_data = c.formato_data;
+    const auto tem = [](const std::string& nome, std::initializer_list<std::string_view> palavras) {
+        for (std::string_view p : palavras)
+            if (nome.find(p) != std::string::npos) return true;
+        return false;
+    };
+    int descricao_nota = 0;
+    for (std::size_t i = 0; i < c.campos.size(); ++i) {
+        const std::string nome = dobrado(c.campos[i]);
+        const int col = static_cast<int>(i);
+        if (col == m.coluna_data || nome.empty()) continue;
+        if (tem(nome, {"saldo"})) continue;  // the balance after each line is no amount of it
+        if (tem(nome, {"debito", "saida"})) {
+            if (m.coluna_debito < 0) m.coluna_debito = col;
+        } else if (tem(nome, {"credito", "entrada"})) {
+            if (m.coluna_credito < 0) m.coluna_credito = col;
+        } else if (tem(nome, {"valor", "quantia", "montante", "amount"})) {
+            if (m.coluna_valor < 0) m.coluna_valor = col;
+        } else if (tem(nome, {"documento", "dcto", "doc.", "n doc", "identificador"}) || nome == "doc") {
+            if (m.coluna_documento < 0) m.coluna_documento = col;
+        } else {
+            const int nota = tem(nome, {"descricao"}) ? 4 : tem(nome, {"historico"}) ? 3
+                             : tem(nome, {"lancamento", "detalhe", "memo", "title"}) ? 2 : 0;
+            if (nota > descricao_nota) descricao_nota = nota, m.coluna_descricao = col;
+        }
+    }
+    m.cabecalho = juntar_cabecalho(c.campos);
+    return m;
+}
+
+std::vector<std::string> campos_do_cabecalho(std::string_view bytes, int linhas_a_pular, char separador) {
+    if (linhas_a_pular <= 0) return {};
+    const std::string_view t = sem_bom(bytes);
+    const char sep = separador ? separador : separador_provavel(t, linhas_a_pular - 1);
+    Registros rs(t, sep);
+    Registro r, ultimo;
+    while (rs.proximo(r) && r.linha <= linhas_a_pular) std::swap(ultimo, r);
+    return std::move(ultimo.campos);
+}
+
+std::string cabecalho_de(std::string_view bytes, const Mapeamento& m) {
+    return juntar_cabecalho(campos_do_cabecalho(bytes, m.linhas_a_pular, m.separador));
+}
+
+}  // namespace fintaro::extrato

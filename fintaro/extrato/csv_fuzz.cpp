@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     m.separador_decimal = escolha & 0x80 ? '.' : ',';
     m.linhas_a_pular = escolha & 1;
     const bool com_mapeamento = escolha & 0x40;
-    std::string guarda;
-    Resultado r = detalhe::ler_csv(detalhe::texto_utf8(bytes, guarda), com_mapeamento ? &m : nullptr);
+    detalhe::Contexto contexto;
+    Resultado r = detalhe::ler_csv(bytes, com_mapeamento ? &m : nullptr, contexto);
     if (!r.erro) detalhe::numerar_chaves(r.extratos);
     fuzz::verificar(r);
     if (r.precisa_mapeamento && com_mapeamento) __builtin_trap();
@@ -37,5 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto de_novo = Mapeamento::de_texto(m.para_texto());
     if (!de_novo || de_novo->para_texto() != m.para_texto()) __builtin_trap();
     (void)primeiras_linhas(bytes, 5);
+    // The header found by itself proposes a mapping that reads the file or refuses it.
+    if (const auto c = cabecalho_csv(bytes)) {
+        const Mapeamento proposto = mapeamento_proposto(*c);
+        if (proposto.cabecalho != cabecalho_de(bytes, proposto)) __builtin_trap();
+        fuzz::verificar(ler(bytes, &proposto));
+    }
     return 0;
 }

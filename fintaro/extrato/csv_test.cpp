@@ -163,6 +163,51 @@ TEST(Csv, AnotherBankThroughTheUsersMapping) {
     EXPECT_EQ(lido(f, &vazio), "ERRO O mapeamento das colunas não diz onde estão a data e o valor.");
 }
 
+// A bank's export of no known layout: title lines and a blank one, then the header with
+// separate credit and debit columns. Its header is found by itself and proposes a mapping that
+// reads the file; that mapping stands for that header, and a file of another layout is not read
+// through it.
+TEST(Csv, TheHeaderAfterTitleLinesIsFoundAndProposesTheMapping) {
+    const std::string f =
+        "Extrato de conta corrente\r\nAg\xEAncia 1234 Conta 56789-0\r\nPer\xEDodo: 01/12/2026 a 15/12/2026\r\n\r\n"
+        "Data;Lan\xE7" "amento;Dcto.;Cr\xE9" "dito (R$);D\xE9" "bito (R$);Saldo (R$)\r\n"
+        "01/12/2026;PIX RECEBIDO - ANA;123;1.234,56;;5.234,56\r\n"
+        "02/12/2026;COMPRA CART\xC3O - PADARIA;124;;45,90;5.188,66\r\n"
+        "03/12/2026;TARIFA;;;-12,00;5.176,66\r\n";
+    const auto c = cabecalho_csv(f);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->linha, 5);
+    EXPECT_EQ(c->separador, ';');
+    EXPECT_EQ(c->campos, (std::vector<std::string>{"Data", "Lançamento", "Dcto.", "Crédito (R$)", "Débito (R$)",
+                                                    "Saldo (R$)"}));
+    EXPECT_EQ(c->coluna_data, 0);
+    EXPECT_EQ(c->formato_data, "dd/mm/aaaa");
+    const Mapeamento m = mapeamento_proposto(*c);
+    EXPECT_EQ(m.linhas_a_pular, 5);
+    EXPECT_EQ(m.coluna_data, 0);
+    EXPECT_EQ(m.coluna_descricao, 1);
+    EXPECT_EQ(m.coluna_documento, 2);
+    EXPECT_EQ(m.coluna_credito, 3);
+    EXPECT_EQ(m.coluna_debito, 4);
+    EXPECT_EQ(m.coluna_valor, -1);
+    EXPECT_EQ(m.cabecalho, "data;lancamento;dcto.;credito (r$);debito (r$);saldo (r$)");
+    EXPECT_EQ(cabecalho_de(f, m), m.cabecalho);
+    EXPECT_EQ(lido(f, &m),
+              "CSV\n"
+              "2026-12-01\t1234.56\tD2026-12-01|1234.56|PIX RECEBIDO - ANA#1\tPIX RECEBIDO - ANA\n"
+              "2026-12-02\t-45.90\tD2026-12-02|-45.90|COMPRA CARTÃO - PADARIA#1\tCOMPRA CARTÃO - PADARIA\n"
+              "2026-12-03\t-12.00\tD2026-12-03|-12.00|TARIFA#1\tTARIFA\n");
+    // The next month's file of that layout reads through the same mapping; one of another does not.
+    std::string outro = f;
+    outro.replace(outro.find("Dcto."), 5, "Valor");
+    const Resultado r = ler(outro, &m);
+    ASSERT_TRUE(r.erro);
+    EXPECT_TRUE(r.precisa_mapeamento);
+    // Files with no such line propose none.
+    EXPECT_FALSE(cabecalho_csv("Extrato\nsem linhas\n"));
+    EXPECT_FALSE(cabecalho_csv("a;b;c\nd;e;f\n"));
+}
+
 TEST(Csv, TheMappingKeepsInItsStoredForm) {
     Mapeamento m;
     m.coluna_data = 0;

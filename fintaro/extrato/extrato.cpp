@@ -1,6 +1,8 @@
 #include "fintaro/extrato/extrato.h"
 
+#include <algorithm>
 #include <charconv>
+#include <ctime>
 
 #include "fintaro/extrato/csv.h"
 #include "fintaro/extrato/leitura.h"
@@ -12,6 +14,11 @@ using namespace detalhe;
 
 namespace {
 
+std::string_view sem_bom(std::string_view t) {
+    if (t.substr(0, 3) == "\xEF\xBB\xBF") t.remove_prefix(3);
+    return t;
+}
+
 // OFX by its header or its first tag, whatever comes before them; anything else is CSV.
 bool parece_ofx(std::string_view t) {
     const std::string inicio = vb::ascii_upper(t.substr(0, 4096));
@@ -19,12 +26,105 @@ bool parece_ofx(std::string_view t) {
            inicio.find("<?OFX") != std::string::npos;
 }
 
+bool comeca(std::string_view t, std::string_view com) {
+    return t.size() >= com.size() && vb::ascii_iequal(t.substr(0, com.size()), com);
+}
+
+// A date as the messages show it.
+std::string data_br(vb::Date d) {
+    const std::string iso = texto_data(d);
+    return iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4);
+}
+
+vb::Date hoje_local() {
+    const std::time_t agora = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&agora, &tm);
+    return *data(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+vb::Date anos_de(vb::Date d, int anos) {
+    int a, m, dia;
+    vb::civil_from_days(static_cast<std::int64_t>(d.serial), a, m, dia);
+    a += anos;
+    if (dia > vb::days_in_month(a, m)) dia = vb::days_in_month(a, m);
+    return vb::Date{static_cast<double>(vb::days_from_civil(a, m, dia))};
+}
+
+// A date no statement holds (31/12/9999, a year typed wrong) would stand in the books as if
+// it were true: each line's date within the bounds, or the file refused naming the line.
+std::optional<Erro> datas_fora(const Resultado& r, vb::Date hoje) {
+    const vb::Date min = anos_de(hoje, -AnosAntes), max = anos_de(hoje, AnosDepois);
+    // A bank lists a few days before the period it names, and after it the entries scheduled
+    // ("lançamentos futuros") for the coming weeks.
+    constexpr double MargemAntes = 31, MargemDepois = 92;
+    for (const Extrato& e : r.extratos) {
+        vb::Date de = min, ate = max;
+        const bool periodo = e.inicio && e.fim && *e.inicio >= min && *e.fim <= max;
+        if (periodo) {
+            de = std::max(de, vb::Date{e.inicio->serial - MargemAntes});
+            ate = std::min(ate, vb::Date{e.fim->serial + MargemDepois});
+        }
+        for (const Lancamento& l : e.lancamentos) {
+            if (l.data >= de && l.data <= ate) continue;
+            if (periodo)
+                return erro(l.linha, "data " + data_br(l.data) + " fora do período do extrato (" +
+                                         data_br(*e.inicio) + " a " + data_br(*e.fim) + ")");
+            return erro(l.linha, "data " + data_br(l.data) + " improvável: mais de " +
+                                     std::to_string(l.data < min ? AnosAntes : AnosDepois) + " anos " +
+                                     (l.data < min ? "antes" : "depois") + " de hoje");
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
+std::string outro_tipo(std::string_view bytes) {
+    const std::string_view t = sem_bom(bytes);
+    if (t.starts_with("%PDF")) return "um PDF";
+    if (t.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return "uma planilha";
+    if (t.starts_with("PK\x03\x04")) {
+        // XLSX and ODS are zip files named by their first members.
+        const std::string_view inicio = t.substr(0, 4096);
+        if (inicio.find("xl/") != std::string_view::npos || inicio.find("[Content_Types].xml") != std::string_view::npos ||
+            inicio.find("opendocument.spreadsheet") != std::string_view::npos)
+            return "uma planilha";
+        return "um arquivo compactado (ZIP)";
+    }
+    std::string_view x = apara(t.substr(0, 4096));
+    if (comeca(x, "<?xml")) {
+        // An OFX 2 file is XML too; a spreadsheet saved as XML names its program.
+        if (vb::ascii_lower(x).find("<?ofx") != std::string::npos) return {};
+        const std::string minusculo = vb::ascii_lower(x);
+        if (minusculo.find("excel.sheet") != std::string::npos || minusculo.find("<workbook") != std::string::npos)
+            return "uma planilha";
+        if (minusculo.find("<html") != std::string::npos) return "uma página HTML";
+        return {};
+    }
+    if (comeca(x, "<!doctype html") || comeca(x, "<html") || comeca(x, "<head") || comeca(x, "<body") ||
+        (comeca(x, "<!--") && vb::ascii_lower(x).find("<html") != std::string::npos))
+        return "uma página HTML";
+    return {};
+}
+
 Resultado ler(std::string_view bytes, const Mapeamento* mapeamento) {
-    std::string guarda;
-    const std::string_view texto = texto_utf8(bytes, guarda);
+    Opcoes o;
+    o.mapeamento = mapeamento;
+    return ler(bytes, o);
+}
+
+namespace {
+
+Resultado ler_com(std::string_view bytes, const Opcoes& opcoes, Contexto& contexto) {
+    const std::string_view texto = sem_bom(bytes);
     Resultado r;
+    if (const std::string tipo = outro_tipo(texto); !tipo.empty()) {
+        // Banks offer these beside OFX and CSV; a statement in them is for reading, not importing.
+        r.formato = tipo == "um PDF" ? "PDF" : tipo == "uma planilha" ? "planilha" : tipo == "uma página HTML" ? "HTML" : "ZIP";
+        r.erro = erro(0, "Este arquivo é " + tipo + ": exporte o extrato em OFX ou CSV no site do banco.");
+        return r;
+    }
     if (apara(texto).empty()) {
         r.erro = erro(0, "O arquivo está vazio.");
         return r;
@@ -38,16 +138,49 @@ Resultado ler(std::string_view bytes, const Mapeamento* mapeamento) {
         r.erro = erro(linhas.em(nulo), "caractere nulo (byte 0) no arquivo: não é o texto de um extrato");
         return r;
     }
-    r = ofx ? ler_ofx(texto) : ler_csv(texto, mapeamento);
+    r = ofx ? ler_ofx(texto, contexto) : ler_csv(texto, opcoes.mapeamento, contexto);
+    if (contexto.cancelado) {
+        Resultado c;
+        c.formato = r.formato;
+        c.cancelado = true;
+        c.erro = erro(0, "A leitura do arquivo foi cancelada.");
+        return c;
+    }
+    if (!r.erro) {
+        if (auto e = datas_fora(r, opcoes.hoje.value_or(hoje_local()))) {
+            r.extratos.clear();
+            r.avisos.clear();
+            r.erro = e;
+        }
+    }
     if (!r.erro) numerar_chaves(r.extratos);
     return r;
 }
 
+}  // namespace
+
+namespace detalhe {
+
+Resultado ler_em(std::string_view bytes, const Opcoes& opcoes, std::uint64_t base, std::uint64_t total) {
+    Contexto contexto;
+    contexto.opcoes = &opcoes;
+    contexto.base = base;
+    contexto.total = total;
+    Resultado r = ler_com(bytes, opcoes, contexto);
+    if (opcoes.progresso && !r.cancelado) opcoes.progresso(total, total);
+    return r;
+}
+
+}  // namespace detalhe
+
+Resultado ler(std::string_view bytes, const Opcoes& opcoes) {
+    return ler_em(bytes, opcoes, 0, bytes.size());
+}
+
 std::vector<std::vector<std::string>> primeiras_linhas(std::string_view bytes, int quantas, char separador) {
-    std::string guarda;
-    const std::string_view texto = texto_utf8(bytes, guarda);
+    const std::string_view texto = sem_bom(bytes);
     std::vector<std::vector<std::string>> linhas;
-    if (quantas <= 0 || parece_ofx(texto)) return linhas;
+    if (quantas <= 0 || parece_ofx(texto) || !outro_tipo(texto).empty()) return linhas;
     std::vector<Registro> rs;
     const char sep = separador ? separador : separador_de(texto, 0);
     // A quote left open further on does not keep the first rows from being shown.

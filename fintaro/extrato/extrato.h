@@ -2,6 +2,9 @@
 // Bank statements as the banks export them (OFX 1.x/2.x and the banks' CSV), read into plain
 // values: no database, no window. A file is taken whole or refused whole, with the line and why.
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +23,11 @@ struct Lancamento {                 // one line of a statement
     std::string chave;              // import key: FITID+amount when there is a FITID, else date+amount+description,
                                     // then "#n": the line's occurrence number among equal keys of that file (1-based),
                                     // counted per account; "F" FITID "|" amount or "D" date "|" amount "|" text,
-                                    // at most 300 bytes
+                                    // at most 300 bytes. A FITID over 200 bytes (a description over 160) keeps
+                                    // that much and a digest of the whole ("~" and 32 hex digits), so two lines
+                                    // that only begin alike never share a key.
+    std::string chave_anterior;     // the key versions before the digest gave this line (its text cut, no
+                                    // digest), only where it differs from chave: books imported by them hold it
     int linha = 0;                  // line of the file where it starts
 };
 
@@ -33,7 +40,9 @@ struct Extrato {                    // one statement (an OFX file may hold sever
     std::string banco, agencia, conta;   // BANKID, BRANCHID, ACCTID (card: ACCTID in conta)
     bool cartao = false;            // CCSTMTRS / a card CSV
     std::vector<Lancamento> lancamentos;
-    std::optional<Saldo> saldo;     // LEDGERBAL, or the CSV's last "Saldo"
+    std::optional<Saldo> saldo;     // LEDGERBAL, or the CSV's last "Saldo"; nothing when the file gives none
+                                    // (an empty <BALAMT> too: then Resultado::avisos says so)
+    std::optional<vb::Date> inicio, fim;  // the period the statement says it covers (OFX DTSTART, DTEND)
 };
 
 struct Mapeamento {                 // the user's column mapping for an unknown CSV, remembered per account
@@ -43,6 +52,11 @@ struct Mapeamento {                 // the user's column mapping for an unknown 
     char separador_decimal = ',';
     int linhas_a_pular = 0;                              // lines before the first entry (the header too)
     char separador = 0;                                  // ';', ',' or '\t'; 0: found from the file
+    // The header line the mapping was made on (its fields folded, as cabecalho_de gives them):
+    // a file whose line `linhas_a_pular` says otherwise is of another layout and is not read
+    // through this mapping. Empty: not checked. Not part of the stored text: it is the key
+    // the mapping is remembered under.
+    std::string cabecalho;
 
     // The stored form (one line of "nome=valor" pairs joined by "|"), read back by de_texto; nothing when
     // the text is not such a mapping.
@@ -58,14 +72,72 @@ struct Erro {                       // why a file was refused, in Portuguese
 struct Resultado {
     std::vector<Extrato> extratos;  // empty when erro is set
     std::optional<Erro> erro;
-    std::string formato;            // "OFX", "Nubank conta", "Nubank cartão", "Inter", "Banco do Brasil", "CSV"
-    bool precisa_mapeamento = false;  // a CSV of no known bank read without a Mapeamento: ask for one
+    std::string formato;            // "OFX", "Nubank conta", "Nubank cartão", "Inter", "Banco do Brasil", "CSV";
+                                    // for a file of another kind "PDF", "planilha", "HTML", "ZIP"
+    bool precisa_mapeamento = false;  // a CSV of no known bank read without a Mapeamento (or through one of
+                                      // another layout): ask for one
+    bool cancelado = false;         // Opcoes::cancelar was set: erro says so
+    std::vector<std::string> avisos;  // what a file taken leaves out, to tell the person ("O arquivo não
+                                      // informa o saldo do extrato.")
+};
+
+// What any bank's file keeps within: a line (a CSV record; an OFX value between tags) of more
+// bytes or more columns than these, or a file larger than this, is no statement and is refused
+// as soon as it passes the bound, so that memory follows the statement and not the file's shape.
+inline constexpr std::size_t MaximoBytesLinha = 16 * 1024;
+inline constexpr std::size_t MaximoColunas = 100;
+inline constexpr std::uint64_t MaximoBytesArquivo = std::uint64_t{64} << 20;
+// Dates a statement may hold: within its own period (OFX DTSTART to DTEND, a month before it
+// and three after it for the entries scheduled) when it gives one, and never more than these
+// years before or after today.
+inline constexpr int AnosAntes = 20, AnosDepois = 2;
+
+struct Opcoes {
+    const Mapeamento* mapeamento = nullptr;
+    // Told as the file is read (from ler_arquivo, the worker thread's): `feito` of `total`,
+    // the file's bytes read from the disk and then its bytes read as lines (total is twice the
+    // file's size). Not on every byte: about every megabyte, and at the end.
+    std::function<void(std::uint64_t feito, std::uint64_t total)> progresso;
+    // Set by another thread to stop the reading: the result is then an erro with cancelado.
+    const std::atomic<bool>* cancelar = nullptr;
+    // The day the date bounds count from; today when not given.
+    std::optional<vb::Date> hoje;
 };
 
 // Reads a statement file (OFX or CSV, recognised by its content). An unknown CSV needs the
 // user's mapping; without one it is refused with a message saying so. Refuses the whole file
-// on any error.
+// on any error. Pure: it may run on any thread, several at once.
+Resultado ler(std::string_view bytes, const Opcoes& opcoes);
 Resultado ler(std::string_view bytes, const Mapeamento* mapeamento = nullptr);
+// Reads the file at `caminho` (a link is followed): a folder, a device, a file that cannot
+// be read whole or one over MaximoBytesArquivo is refused with a message in Portuguese, as a
+// file the readers refuse; memory running out too ("memória insuficiente").
+Resultado ler_arquivo(const std::string& caminho, const Opcoes& opcoes = {});
+
+// The header line of a CSV of no known bank, found by itself: the first line of three or more
+// fields followed by a line with a date in one of its columns (title lines and blank lines
+// before it left out), tried with ';', tab and ','.
+struct CabecalhoCsv {
+    int linha = 0;                     // its line in the file: the lines to skip, the header with them
+    char separador = ';';
+    std::vector<std::string> campos;   // UTF-8, as written
+    int coluna_data = -1;              // the column the first line under it has a date in
+    std::string formato_data;          // the form that date is written in ("dd/mm/aaaa" ...)
+};
+std::optional<CabecalhoCsv> cabecalho_csv(std::string_view bytes);
+// A mapping proposed from that header: the date column and form, and the columns whose names
+// say value, debit, credit, description or document ("Valor", "Débito (R$)", "Histórico" ...).
+Mapeamento mapeamento_proposto(const CabecalhoCsv&);
+// The layout a mapping stands for in this file: the fields of its line `linhas_a_pular`
+// folded (case, accents and blanks) and joined by ';'; empty when the mapping skips no line.
+std::string cabecalho_de(std::string_view bytes, const Mapeamento& m);
+// The fields (UTF-8, as written) of that header line: the last line at or before line
+// `linhas_a_pular` that holds any text, split at `separador` (0: found from the file).
+std::vector<std::string> campos_do_cabecalho(std::string_view bytes, int linhas_a_pular, char separador);
+
+// What kind of file this is when it is plainly not a statement's text: "um PDF", "uma
+// planilha", "uma página HTML", "um arquivo compactado (ZIP)"; empty otherwise.
+std::string outro_tipo(std::string_view bytes);
 
 // The first rows of a CSV split into columns (UTF-8), for the user to make a Mapeamento on;
 // the separator is the mapping's when given, else found from the file. Empty when the bytes

@@ -33,4 +33,31 @@ grep -qF 'Linha 3: valor inválido "12,3,4"' "$tmp/erro" || { echo "FAIL: messag
 "$tool" ler "$tmp" >/dev/null 2>&1 && { echo "FAIL: a folder accepted"; falhou=1; }
 timeout 20 "$tool" ler /dev/zero >/dev/null 2>&1; rc=$?
 [ "$rc" = 1 ] || { echo "FAIL: /dev/zero gave $rc"; falhou=1; }
+
+# Every other input ends in a message in Portuguese and exit 1, never an abort: a link to a
+# file whose read fails, a file of /proc whose size says 0, a 1 GiB OFX (sparse: refused by
+# its size), a PDF, a line past the bound, memory running out while a long statement is read.
+ln -s /proc/self/mem "$tmp/falha.ofx"
+printf 'OFXHEADER:100\n<OFX>\n' >"$tmp/grande.ofx"; truncate -s 1G "$tmp/grande.ofx"
+printf '%%PDF-1.4\n%%\xe2\xe3\n1 0 obj\n' >"$tmp/extrato.pdf"
+{ printf 'Data,Valor,Identificador,Descri\xc3\xa7\xc3\xa3o\n'; head -c 40000 /dev/zero | tr '\0' x; echo; } >"$tmp/longa.csv"
+{ printf 'Data,Valor,Identificador,Descri\xc3\xa7\xc3\xa3o\n'
+  awk 'BEGIN { for (i = 0; i < 600000; i++) printf "%02d/%02d/2025,-%d.%02d,%08x-4b1c-9d2e-a3f4-%012d,Compra no debito - Mercado %d\n", i % 28 + 1, int(i / 28) % 12 + 1, 1 + i % 900, i % 100, i, i, i % 89 }'
+} >"$tmp/memoria.csv"
+caso() {  # name, expected message (part), file[, memory cap in KiB]
+  local nome="$1" esperado="$2" arquivo="$3" limite="${4:-}"
+  if [ -n "$limite" ]; then
+    ( ulimit -v "$limite"; exec "$tool" ler "$arquivo" ) >"$tmp/saida" 2>"$tmp/erro"; rc=$?
+  else
+    "$tool" ler "$arquivo" >"$tmp/saida" 2>"$tmp/erro"; rc=$?
+  fi
+  [ "$rc" = 1 ] || { echo "FAIL: $nome exited $rc ($(head -c 300 "$tmp/erro"))"; falhou=1; return; }
+  grep -qF "$esperado" "$tmp/erro" || { echo "FAIL: $nome said: $(head -c 300 "$tmp/erro")"; falhou=1; }
+}
+caso "a link to a file whose read fails" "Não foi possível ler o arquivo:" "$tmp/falha.ofx"
+caso "a file of /proc" "não reconhecido" /proc/self/status
+caso "a 1 GiB OFX" "grande demais para ser um extrato" "$tmp/grande.ofx"
+caso "a PDF" "Este arquivo é um PDF: exporte o extrato em OFX ou CSV no site do banco." "$tmp/extrato.pdf"
+caso "a line of 40,000 bytes" "Linha 2: a linha tem mais de 16384 bytes" "$tmp/longa.csv"
+caso "memory running out" "emória insuficiente" "$tmp/memoria.csv" 120000
 exit $falhou

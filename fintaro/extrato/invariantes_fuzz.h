@@ -1,7 +1,8 @@
 #pragma once
 // What every file read must hold, whatever its bytes: a refused file says why and gives
-// nothing; a file taken gives keys unique per account, amounts to the cent that print and read
-// back the same, and sums that are exact.
+// nothing; a file taken gives keys unique per account (and earlier keys only where they
+// differ), texts within a line's bound, amounts to the cent that print and read back the same,
+// and sums that are exact.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -28,6 +29,13 @@ inline void verificar(const Resultado& r) {
         for (const Lancamento& l : e.lancamentos) {
             if (!chaves.insert({e.banco, e.agencia, e.conta, e.cartao, l.chave}).second) __builtin_trap();
             if (l.chave.find('#') == std::string::npos || l.chave.size() > 300) __builtin_trap();
+            // The earlier key is there only where it differs, and is a key of the same shape.
+            if (!l.chave_anterior.empty() &&
+                (l.chave_anterior == l.chave || l.chave_anterior.find('#') == std::string::npos ||
+                 l.chave_anterior.size() > 300 || !vb::is_valid_utf8(l.chave_anterior)))
+                __builtin_trap();
+            // Within the bounds: no line's texts longer than a line of the file may be.
+            if (l.descricao.size() > 4 * MaximoBytesLinha || l.documento.size() > 4 * MaximoBytesLinha) __builtin_trap();
             if (l.valor.scaled % 100 != 0) __builtin_trap();
             const auto de_volta = centavos(texto_valor(l.valor), '.', 0);
             if (!de_volta || *de_volta != em_centavos(l.valor)) __builtin_trap();

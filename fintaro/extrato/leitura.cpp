@@ -1,10 +1,13 @@
 #include "fintaro/extrato/leitura.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <tuple>
 #include <unordered_map>
 #include <cstdio>
+
+#include <sodium.h>
 
 #include "platform/base/text.h"
 
@@ -218,23 +221,16 @@ std::string juntar(std::string_view a, std::string_view b) {
     return x + " - " + y;
 }
 
-std::string_view texto_utf8(std::string_view bytes, std::string& guarda) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    if (vb::is_valid_utf8(bytes)) return bytes;
-    // Windows-1252, the ASCII between its accents copied in runs: a statement is mostly ASCII.
-    guarda.clear();
-    guarda.reserve(bytes.size() + bytes.size() / 8 + 16);
-    const char* p = bytes.data();
-    const char* const fim = p + bytes.size();
-    while (p < fim) {
-        const char* q = p;
-        while (q < fim && static_cast<unsigned char>(*q) < 0x80) ++q;
-        guarda.append(p, q);
-        if (q == fim) break;
-        vb::append_utf8(guarda, vb::cp1252_char(static_cast<std::uint8_t>(*q)));
-        p = q + 1;
+bool Contexto::andou(std::size_t pos) {
+    if (cancelado) return false;
+    if (pos < proximo_) return true;
+    proximo_ = pos + (std::size_t{1} << 20);
+    if (opcoes && opcoes->cancelar && opcoes->cancelar->load(std::memory_order_relaxed)) {
+        cancelado = true;
+        return false;
     }
-    return guarda;
+    if (opcoes && opcoes->progresso) opcoes->progresso(base + pos, total);
+    return true;
 }
 
 int Linhas::em(std::size_t pos) {
@@ -273,31 +269,123 @@ std::string_view ate(std::string_view s, std::size_t n) {
 
 }  // namespace
 
-std::string chave_fitid(std::string_view fitid, vb::Currency valor) {
-    std::string k = "F";
-    k += ate(fitid, 200);
-    k += '|';
-    k += texto_valor(valor);
+std::string resumo(std::string_view texto) {
+    static const bool iniciado = sodium_init() >= 0;
+    (void)iniciado;
+    unsigned char h[16];
+    crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(texto.data()), texto.size(), nullptr, 0);
+    static const char hex[] = "0123456789abcdef";
+    std::string r = "~";
+    for (unsigned char c : h) {
+        r += hex[c >> 4];
+        r += hex[c & 15];
+    }
+    return r;
+}
+
+namespace {
+
+// The text as a key keeps it: whole when it fits, else its start and the digest of all of it.
+// `cortado` gets what earlier versions kept (the start alone).
+std::string guardado(std::string_view texto, std::size_t n, std::string* cortado) {
+    const std::string_view inicio = ate(texto, n);
+    if (cortado) cortado->assign(inicio);
+    if (inicio.size() == texto.size()) return std::string(texto);
+    return std::string(inicio) + resumo(texto);
+}
+
+}  // namespace
+
+std::string chave_fitid(std::string_view fitid, vb::Currency valor, std::string* anterior) {
+    std::string cortado;
+    const std::string texto = guardado(fitid, 200, anterior ? &cortado : nullptr);
+    const std::string v = texto_valor(valor);
+    std::string k;
+    k.reserve(texto.size() + v.size() + 2);
+    k.append("F").append(texto).append("|").append(v);
+    if (anterior && cortado.size() != texto.size()) *anterior = "F" + cortado + "|" + v;
     return k;
 }
 
-std::string chave_linha(vb::Date d, vb::Currency valor, std::string_view descricao) {
-    std::string k = "D" + texto_data(d) + "|" + texto_valor(valor) + "|";
-    k += ate(descricao, 160);
+std::string chave_linha(vb::Date d, vb::Currency valor, std::string_view descricao, std::string* anterior) {
+    const std::string base = "D" + texto_data(d) + "|" + texto_valor(valor) + "|";
+    std::string cortado;
+    const std::string texto = guardado(descricao, 160, anterior ? &cortado : nullptr);
+    std::string k;
+    k.reserve(base.size() + texto.size());
+    k.append(base).append(texto);
+    if (anterior && cortado.size() != texto.size()) *anterior = base + cortado;
     return k;
 }
+
+namespace {
+
+// Each key's occurrence among equal keys of `chaves` (1-based, in the order given): by an
+// index sorted on the keys themselves, so a long statement's keys are neither copied nor hashed
+// into a table as large as they are.
+std::vector<int> ocorrencias(const std::vector<const std::string*>& chaves) {
+    std::vector<std::uint32_t> ordem(chaves.size());
+    for (std::uint32_t i = 0; i < ordem.size(); ++i) ordem[i] = i;
+    std::stable_sort(ordem.begin(), ordem.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return *chaves[a] < *chaves[b]; });
+    std::vector<int> n(chaves.size());
+    for (std::size_t i = 0; i < ordem.size(); ++i)
+        n[ordem[i]] = i > 0 && *chaves[ordem[i]] == *chaves[ordem[i - 1]] ? n[ordem[i - 1]] + 1 : 1;
+    return n;
+}
+
+void numerar(std::string& chave, int n) {
+    const std::string numero = std::to_string(n);
+    std::string k;
+    k.reserve(chave.size() + 1 + numero.size());
+    k.append(chave).append(1, '#').append(numero);
+    chave = std::move(k);
+}
+
+}  // namespace
 
 void numerar_chaves(std::vector<Extrato>& extratos) {
     using Conta = std::tuple<std::string, std::string, std::string, bool>;
-    std::map<Conta, std::unordered_map<std::string, int>> vistas;
+    std::map<Conta, std::vector<Lancamento*>> contas;
     for (Extrato& e : extratos) {
-        auto& contagem = vistas[Conta{e.banco, e.agencia, e.conta, e.cartao}];
-        for (Lancamento& l : e.lancamentos) {
-            const int n = ++contagem[l.chave];
-            l.chave += '#';
-            l.chave += std::to_string(n);
+        auto& ls = contas[Conta{e.banco, e.agencia, e.conta, e.cartao}];
+        for (Lancamento& l : e.lancamentos) ls.push_back(&l);
+    }
+    for (auto& [conta, ls] : contas) {
+        std::vector<const std::string*> chaves, anteriores;
+        chaves.reserve(ls.size());
+        bool outras = false;
+        for (Lancamento* l : ls) {
+            chaves.push_back(&l->chave);
+            // A reader leaves chave_anterior empty when it is the key itself.
+            anteriores.push_back(l->chave_anterior.empty() ? &l->chave : &l->chave_anterior);
+            outras = outras || !l->chave_anterior.empty();
+        }
+        const std::vector<int> n = ocorrencias(chaves);
+        // The earlier keys are numbered among themselves only where some line has one of its own.
+        const std::vector<int> m = outras ? ocorrencias(anteriores) : std::vector<int>();
+        for (std::size_t i = 0; i < ls.size(); ++i) {
+            Lancamento& l = *ls[i];
+            if (outras) {
+                std::string anterior = l.chave_anterior.empty() ? l.chave : l.chave_anterior;
+                numerar(anterior, m[i]);
+                numerar(l.chave, n[i]);
+                l.chave_anterior = anterior == l.chave ? std::string() : std::move(anterior);
+            } else {
+                numerar(l.chave, n[i]);
+            }
         }
     }
+}
+
+// Room for the statement's lines made once, from how many the first ones took of the file,
+// so that a long statement is not held twice while its list grows.
+void reservar(std::vector<Lancamento>& ls, std::size_t pos, std::size_t total) {
+    if (ls.size() != 256 && ls.size() != 4096) return;
+    if (pos == 0 || total <= pos) return;
+    const double por_byte = static_cast<double>(ls.size()) / static_cast<double>(pos);
+    const std::size_t previstas = static_cast<std::size_t>(por_byte * static_cast<double>(total) * 1.05) + 16;
+    if (previstas > ls.capacity()) ls.reserve(previstas);
 }
 
 }  // namespace fintaro::extrato::detalhe

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fintaro/extrato/extrato.h"
+#include "platform/base/text.h"
 
 namespace fintaro::extrato::detalhe {
 
@@ -42,9 +43,22 @@ bool linha_de_saldo(std::string_view descricao);
 // NAME and MEMO (or two CSV columns) joined with " - " when both are given and differ.
 std::string juntar(std::string_view a, std::string_view b);
 
-// The file's text in UTF-8: valid UTF-8 as it is (a byte-order mark dropped), anything else
-// read as Windows-1252. `guarda` holds the converted text when there is one.
-std::string_view texto_utf8(std::string_view bytes, std::string& guarda);
+// A value's bytes as text: each valid UTF-8 sequence as UTF-8, every other byte as
+// Windows-1252, so a file mixing both (or declaring one and holding the other) reads right.
+// The readers decode value by value, never the whole file into a second copy.
+inline std::string texto(std::string_view bytes) { return vb::decode_mixed_text(bytes); }
+
+// Where a reading stands, for Opcoes' progress and cancel: the readers call andou with their
+// position now and then; false when they are to stop.
+struct Contexto {
+    const Opcoes* opcoes = nullptr;
+    std::uint64_t base = 0, total = 0;  // progress told: base + position, of total
+    bool cancelado = false;
+    bool andou(std::size_t pos);
+
+private:
+    std::size_t proximo_ = 0;
+};
 
 // Counts lines as the reader moves forward: CR LF, a lone CR and a lone LF each end one.
 class Linhas {
@@ -61,18 +75,32 @@ private:
 Erro erro(int linha, std::string motivo);
 std::string entre_aspas(std::string_view s);  // "\"12,3,4\"", cut when very long
 
+// "~" and 32 hexadecimal digits: a digest (BLAKE2b, 16 bytes) of the whole text.
+std::string resumo(std::string_view texto);
+
 // The base keys a reader gives a line: "F" FITID "|" amount where the file names each line
-// (OFX's FITID, Nubank's Identificador), else "D" date "|" amount "|" description (the
-// FITID cut to 200 bytes and the description to 160, so a key stays under 300 bytes
-// whatever the file holds).
-std::string chave_fitid(std::string_view fitid, vb::Currency valor);
-std::string chave_linha(vb::Date data, vb::Currency valor, std::string_view descricao);
+// (OFX's FITID, Nubank's Identificador), else "D" date "|" amount "|" description. A FITID
+// over 200 bytes keeps 200 and "~" a digest of the whole, a description over 160 likewise, so
+// a key stays under 300 bytes whatever the file holds and two texts that only begin alike give
+// two keys. `anterior` gets the key earlier versions gave (the text cut, no digest).
+std::string chave_fitid(std::string_view fitid, vb::Currency valor, std::string* anterior = nullptr);
+std::string chave_linha(vb::Date data, vb::Currency valor, std::string_view descricao,
+                        std::string* anterior = nullptr);
 // Then "#n" after each: the line's occurrence among equal keys of the same account (bank,
 // agency, account, card or not) in the file, so identical lines stay apart and the same file
-// gives the same keys every time.
+// gives the same keys every time. The earlier keys are numbered among themselves as those
+// versions did, and kept only where they differ.
 void numerar_chaves(std::vector<Extrato>& extratos);
 
-Resultado ler_ofx(std::string_view texto);
-Resultado ler_csv(std::string_view texto, const Mapeamento* mapeamento);
+// ler with the progress told as base + position of total (ler_arquivo's second half).
+Resultado ler_em(std::string_view bytes, const Opcoes& opcoes, std::uint64_t base, std::uint64_t total);
+
+// Room for all the statement's lines, estimated from the first ones (`pos` of `total` bytes
+// read gave them); called as lines are added.
+void reservar(std::vector<Lancamento>& lancamentos, std::size_t pos, std::size_t total);
+
+// The readers take the file's bytes as they are (no byte-order mark).
+Resultado ler_ofx(std::string_view bytes, Contexto& contexto);
+Resultado ler_csv(std::string_view bytes, const Mapeamento* mapeamento, Contexto& contexto);
 
 }  // namespace fintaro::extrato::detalhe

@@ -1,7 +1,11 @@
 // OFX 1.x (SGML) and 2.x (XML) in one forward pass over the text: each tag is read with the
 // text up to the next tag as its value, so leaf tags with or without their closing tag, any
 // line ends and indentation, and the whole file on one line read alike. Only the aggregates
-// that hold what the import needs are followed; the others are passed over.
+// that hold what the import needs are followed; the others are passed over. The file's bytes
+// are read where they lie: only the values the import takes are copied, each decoded by itself
+// (UTF-8 or Windows-1252, sequence by sequence) and none longer than a bank's line, so memory
+// follows the statement's lines and not the file.
+#include <algorithm>
 #include <cstring>
 
 #include "fintaro/extrato/leitura.h"
@@ -14,8 +18,18 @@ namespace {
 enum class Marca {
     Outra, Ofx, Stmtrs, Ccstmtrs, Curdef, Bankacctfrom, Ccacctfrom, Bankacctto, Ccacctto, Bankid, Branchid,
     Acctid, Banktranlist, Stmttrn, Dtposted, Trnamt, Fitid, Name, Memo, Payee, Ledgerbal, Balamt, Dtasof,
-    Dtend
+    Dtend, Dtstart
 };
+
+// The tags whose text the reader takes; the others' text is passed over.
+bool tem_valor(Marca m) {
+    switch (m) {
+    case Marca::Curdef: case Marca::Bankid: case Marca::Branchid: case Marca::Acctid: case Marca::Dtposted:
+    case Marca::Trnamt: case Marca::Fitid: case Marca::Name: case Marca::Memo: case Marca::Balamt:
+    case Marca::Dtasof: case Marca::Dtend: case Marca::Dtstart: return true;
+    default: return false;
+    }
+}
 
 struct Nome {
     std::string_view texto;
@@ -31,6 +45,7 @@ constexpr Nome nomes[] = {
     {"TRNAMT", Marca::Trnamt},     {"FITID", Marca::Fitid},         {"NAME", Marca::Name},
     {"MEMO", Marca::Memo},         {"PAYEE", Marca::Payee},         {"LEDGERBAL", Marca::Ledgerbal},
     {"BALAMT", Marca::Balamt},     {"DTASOF", Marca::Dtasof},       {"DTEND", Marca::Dtend},
+    {"DTSTART", Marca::Dtstart},
 };
 
 Marca marca_de(std::string_view n) {
@@ -48,7 +63,6 @@ Marca marca_de(std::string_view n) {
 
 // The text of a value: XML's and SGML's character references made characters.
 std::string sem_referencias(std::string_view v) {
-    v = apara(v);
     if (v.find('&') == std::string_view::npos) return std::string(v);
     std::string r;
     r.reserve(v.size());
@@ -96,24 +110,26 @@ std::string sem_referencias(std::string_view v) {
 
 struct Transacao {
     std::size_t pos = 0, pos_data = 0, pos_valor = 0;
-    std::string_view data, valor, fitid, nome, memo, nome_favorecido;
+    std::string data, valor, fitid, nome, memo, nome_favorecido;
     bool tem_data = false, tem_valor = false, tem_fitid = false;
 };
 
 struct Leitor {
     std::string_view t;
+    Contexto& contexto;
     Linhas linhas{t};
     Resultado r;
     std::optional<Erro> falha;
+    std::string valor_;  // the value of the tag being read
 
     bool em_extrato = false, em_trn = false, em_conta = false, em_destino = false, em_saldo = false,
          em_favorecido = false, em_lista = false;
     Transacao trn;
-    std::string_view saldo_valor, saldo_data, data_fim;
+    std::string saldo_valor, saldo_data, data_fim, data_inicio;
     std::size_t pos_saldo = 0;
     bool tem_saldo = false;
 
-    explicit Leitor(std::string_view texto) : t(texto) {}
+    Leitor(std::string_view texto, Contexto& c) : t(texto), contexto(c) {}
 
     int linha_de(std::size_t pos) const {
         Linhas l(t);
@@ -131,7 +147,8 @@ struct Leitor {
         extrato().cartao = cartao;
         em_extrato = true;
         tem_saldo = false;
-        data_fim = {};
+        data_fim.clear();
+        data_inicio.clear();
     }
 
     void fechar_trn() {
@@ -146,21 +163,30 @@ struct Leitor {
         Lancamento l;
         l.data = *d;
         l.valor = moeda(*c);
-        l.descricao = juntar(sem_referencias(trn.nome.empty() ? trn.nome_favorecido : trn.nome),
-                             sem_referencias(trn.memo));
+        l.descricao = juntar(trn.nome.empty() ? trn.nome_favorecido : trn.nome, trn.memo);
         // A daily balance some exports list among the entries is not money that moved.
         if (linha_de_saldo(l.descricao)) return;
-        l.documento = sem_referencias(trn.fitid);
-        l.chave = l.documento.empty() ? chave_linha(l.data, l.valor, l.descricao) : chave_fitid(l.documento, l.valor);
+        l.documento = std::string(apara(trn.fitid));
+        l.chave = l.documento.empty() ? chave_linha(l.data, l.valor, l.descricao, &l.chave_anterior)
+                                      : chave_fitid(l.documento, l.valor, &l.chave_anterior);
         l.linha = linhas.em(trn.pos);
         extrato().lancamentos.push_back(std::move(l));
+        reservar(extrato().lancamentos, trn.pos, t.size());
     }
 
     void fechar_extrato() {
         fechar_trn();
         if (!em_extrato) return;
         em_extrato = em_conta = em_saldo = em_lista = false;
-        if (!tem_saldo) return;
+        const auto inicio = data_ofx(data_inicio), fim = data_ofx(data_fim);
+        if (inicio && fim && *inicio <= *fim) extrato().inicio = inicio, extrato().fim = fim;
+        // The balance is optional: a file without it (or with <BALAMT> empty, as some banks
+        // write it) is read, and the result says it gives none.
+        if (!tem_saldo || apara(saldo_valor).empty()) {
+            const std::string aviso = "O arquivo não informa o saldo do extrato.";
+            if (std::find(r.avisos.begin(), r.avisos.end(), aviso) == r.avisos.end()) r.avisos.push_back(aviso);
+            return;
+        }
         const auto c = centavos(saldo_valor, 0, 0);
         if (!c) return falhar(pos_saldo, "saldo inválido " + entre_aspas(apara(saldo_valor)));
         // A balance written without its date (or with zeros) is dated by the statement's end or
@@ -175,7 +201,7 @@ struct Leitor {
         extrato().saldo = Saldo{*d, moeda(*c)};
     }
 
-    void marca(Marca m, bool fecha, std::string_view valor, std::size_t pos) {
+    void marca(Marca m, bool fecha, const std::string& valor, std::size_t pos) {
         if (fecha) {
             switch (m) {
             case Marca::Stmttrn: fechar_trn(); break;
@@ -215,13 +241,13 @@ struct Leitor {
         case Marca::Bankacctto:
         case Marca::Ccacctto: em_destino = true; return;
         case Marca::Bankid:
-            if (em_conta && !em_trn) extrato().banco = limpo(sem_referencias(valor));
+            if (em_conta && !em_trn) extrato().banco = limpo(valor);
             return;
         case Marca::Branchid:
-            if (em_conta && !em_trn) extrato().agencia = limpo(sem_referencias(valor));
+            if (em_conta && !em_trn) extrato().agencia = limpo(valor);
             return;
         case Marca::Acctid:
-            if (em_conta && !em_trn) extrato().conta = limpo(sem_referencias(valor));
+            if (em_conta && !em_trn) extrato().conta = limpo(valor);
             return;
         case Marca::Banktranlist: em_lista = true; return;
         case Marca::Stmttrn:
@@ -236,7 +262,8 @@ struct Leitor {
             em_saldo = true;
             tem_saldo = true;
             pos_saldo = pos;
-            saldo_valor = saldo_data = {};
+            saldo_valor.clear();
+            saldo_data.clear();
             return;
         case Marca::Balamt:
             if (em_saldo) saldo_valor = valor, pos_saldo = pos;
@@ -246,6 +273,9 @@ struct Leitor {
             return;
         case Marca::Dtend:
             if (!em_trn) data_fim = valor;
+            return;
+        case Marca::Dtstart:
+            if (!em_trn) data_inicio = valor;
             return;
         default: break;
         }
@@ -273,6 +303,50 @@ struct Leitor {
         }
     }
 
+    // The text after a tag up to the next tag, <![CDATA[...]]> sections in it taken as text
+    // (a "<" in them included), into valor_ when `guardar`; where the next tag begins.
+    std::optional<std::size_t> valor(std::size_t de, bool guardar, std::size_t pos_marca) {
+        const char* const base = t.data();
+        const std::size_t n = t.size();
+        valor_.clear();
+        std::size_t q = de;
+        while (true) {
+            const void* achado = q < n ? std::memchr(base + q, '<', n - q) : nullptr;
+            const std::size_t e = achado ? static_cast<const char*>(achado) - base : n;
+            if (guardar && e > q) {
+                // Blanks of any length around the text are no part of it; the text itself is
+                // bounded, so a file of one endless value is refused, not held.
+                const std::string_view trecho = t.substr(q, e - q), nu = apara(trecho);
+                if (valor_.size() + nu.size() > MaximoBytesLinha) {
+                    falhar(pos_marca, "valor com mais de " + std::to_string(MaximoBytesLinha) +
+                                          " bytes: não é o de um extrato");
+                    return std::nullopt;
+                }
+                if (nu.size() != trecho.size() && trecho.data() != nu.data()) valor_ += ' ';
+                valor_ += sem_referencias(texto(nu));
+                if (!nu.empty() && nu.data() + nu.size() != trecho.data() + trecho.size()) valor_ += ' ';
+            }
+            if (e < n && t.compare(e, 9, "<![CDATA[") == 0) {
+                const std::size_t fim = t.find("]]>", e + 9);
+                if (fim == std::string_view::npos) {
+                    falhar(e, "seção <![CDATA[ sem fim");
+                    return std::nullopt;
+                }
+                if (guardar) {
+                    if (valor_.size() + (fim - e - 9) > MaximoBytesLinha) {
+                        falhar(pos_marca, "valor com mais de " + std::to_string(MaximoBytesLinha) +
+                                              " bytes: não é o de um extrato");
+                        return std::nullopt;
+                    }
+                    valor_ += texto(t.substr(e + 9, fim - e - 9));
+                }
+                q = fim + 3;
+                continue;
+            }
+            return e;
+        }
+    }
+
     Resultado ler() {
         r.formato = "OFX";
         bool viu_ofx = false, fim_ofx = false;
@@ -280,6 +354,7 @@ struct Leitor {
         const char* const base = t.data();
         const std::size_t n = t.size();
         while (!falha) {
+            if (!contexto.andou(p)) break;
             const void* achado = p < n ? std::memchr(base + p, '<', n - p) : nullptr;
             if (!achado) break;
             const std::size_t lt = static_cast<const char*>(achado) - base;
@@ -292,6 +367,13 @@ struct Leitor {
                 p = fim + 3;
                 continue;
             }
+            if (t.compare(lt, 9, "<![CDATA[") == 0) {
+                // Text between aggregates: passed over like the blanks there.
+                if (!valor(lt, false, lt)) break;
+                const std::size_t fim = t.find("]]>", lt + 9);
+                p = fim + 3;
+                continue;
+            }
             const void* fecha = std::memchr(base + lt + 1, '>', n - lt - 1);
             const void* outra = std::memchr(base + lt + 1, '<', n - lt - 1);
             if (!fecha || (outra && outra < fecha)) {
@@ -300,25 +382,31 @@ struct Leitor {
             }
             const std::size_t gt = static_cast<const char*>(fecha) - base;
             std::string_view nome = t.substr(lt + 1, gt - lt - 1);
-            const std::size_t proxima = outra ? static_cast<const char*>(outra) - base : n;
-            const std::string_view valor = t.substr(gt + 1, proxima - gt - 1);
-            p = proxima;
-            if (nome.empty() || nome[0] == '?' || nome[0] == '!') continue;
+            if (nome.empty() || nome[0] == '?' || nome[0] == '!') {
+                p = gt + 1;
+                continue;
+            }
             const bool fechando = nome[0] == '/';
             if (fechando) nome.remove_prefix(1);
-            const bool vazia = !fechando && nome.back() == '/';
+            const bool vazia = !fechando && !nome.empty() && nome.back() == '/';
             if (vazia) nome.remove_suffix(1);
             const std::size_t espaco = nome.find_first_of(" \t\r\n");
             if (espaco != std::string_view::npos) nome = nome.substr(0, espaco);
             const Marca m = marca_de(nome);
+            const bool guardar = !fechando && !vazia && tem_valor(m);
+            const auto proxima = valor(gt + 1, guardar, lt);
+            if (!proxima) break;
+            p = *proxima;
+            if (!guardar) valor_.clear();
             if (m == Marca::Ofx) {
                 if (fechando) fim_ofx = true;
                 else viu_ofx = true;
                 continue;
             }
             if (m == Marca::Outra) continue;
-            marca(m, fechando, vazia ? std::string_view{} : valor, lt);
+            marca(m, fechando, valor_, lt);
         }
+        if (contexto.cancelado) return std::move(r);
         if (!falha) {
             if (!viu_ofx) {
                 falha = erro(0, "O arquivo não é um extrato OFX: não tem a marca <OFX>.");
@@ -340,8 +428,8 @@ struct Leitor {
 
 }  // namespace
 
-Resultado ler_ofx(std::string_view texto) {
-    Leitor l(texto);
+Resultado ler_ofx(std::string_view bytes, Contexto& contexto) {
+    Leitor l(bytes, contexto);
     return l.ler();
 }
 

@@ -11,8 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace fintaro::extrato;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    std::string guarda;
-    Resultado r = detalhe::ler_ofx(detalhe::texto_utf8(bytes, guarda));
+    detalhe::Contexto contexto;
+    Resultado r = detalhe::ler_ofx(bytes, contexto);
     if (!r.erro) detalhe::numerar_chaves(r.extratos);
     fuzz::verificar(r);
     const Resultado pelo_caminho = ler("OFXHEADER:100\n" + std::string(bytes));

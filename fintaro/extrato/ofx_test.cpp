@@ -26,7 +26,7 @@ std::string ofx(const std::string& transacoes, const std::string& moeda = "BRL",
            "<BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>\n"
            "<STMTRS><CURDEF>" + moeda + "\n"
            "<BANKACCTFROM><BANKID>001<BRANCHID>1234-5<ACCTID>98765-4<ACCTTYPE>CHECKING</BANKACCTFROM>\n"
-           "<BANKTRANLIST><DTSTART>20260401<DTEND>20260430\n" + transacoes +
+           "<BANKTRANLIST><DTSTART>20160101<DTEND>20260430\n" + transacoes +
            "</BANKTRANLIST>\n" + saldo + "</STMTRS></STMTTRNRS></BANKMSGSRSV1>\n</OFX>\n";
 }
 

@@ -278,7 +278,7 @@ bool FImportarExtrato::AbrirArquivo(const std::string& caminho) {
         // account, or one asked now.
         std::optional<extrato::Mapeamento> guardado;
         if (conta() > 0)
-            Rotina(Nome, "AbrirArquivo", [&] { guardado = importacao::mapeamento(*ConexaoDb, conta()); });
+            Rotina(Nome, "AbrirArquivo", [&] { guardado = importacao::mapeamento(*ConexaoDb, conta(), bytes_); });
         extrato::Resultado com_guardado;
         if (guardado) com_guardado = extrato::ler(bytes_, &*guardado);
         if (guardado && !com_guardado.erro) {

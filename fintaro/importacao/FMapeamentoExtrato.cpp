@@ -41,14 +41,27 @@ void FMapeamentoExtrato::Preparar(const std::string& bytes, const std::optional<
 void FMapeamentoExtrato::Form_Load() {
     carregado_ = true;
     ligar_botoes([this](int i) { USBtn_Click(i); });
+    // The mapping it was asked with when it is of this file's layout, else the one the header
+    // line found proposes, else none.
+    extrato::Mapeamento m;
+    const auto cabecalho = extrato::cabecalho_csv(bytes_);
+    if (atual_ && (atual_->cabecalho.empty() || extrato::cabecalho_de(bytes_, *atual_) == atual_->cabecalho)) {
+        m = *atual_;
+    } else if (cabecalho) {
+        m = extrato::mapeamento_proposto(*cabecalho);
+    } else {
+        // Most files have a header line: skip it.
+        m.linhas_a_pular = 1;
+    }
+    separador_ = m.separador;
     std::string amostra;
-    for (const auto& linha : extrato::primeiras_linhas(bytes_, LinhasDeAmostra)) {
+    const int mostradas = std::max(LinhasDeAmostra, std::min(m.linhas_a_pular, 20) + 3);
+    for (const auto& linha : extrato::primeiras_linhas(bytes_, mostradas, separador_)) {
         std::string l;
         for (const std::string& campo : linha) l += (l.empty() ? "" : " | ") + campo;
         amostra += vb::Left(l, 200) + "\r\n";
     }
     if (auto* t = dynamic_cast<vb::TextBox*>(controls().find("txtAmostra"))) t->Text(amostra);
-    extrato::Mapeamento m = atual_.value_or(extrato::Mapeamento{});
     auto& formato = lista("txtFormatoData");
     for (int i = 0; i < 4; ++i) formato.AddItem(vb::Variant(Formatos[i]), i);
     setItemIndexByText(formato, m.formato_data);
@@ -57,36 +70,52 @@ void FMapeamentoExtrato::Form_Load() {
     sep.AddItem(vb::Variant("Vírgula (1.234,56)"), ',');
     sep.AddItem(vb::Variant("Ponto (1,234.56)"), '.');
     setItemIndexByData(sep, m.separador_decimal == '.' ? '.' : ',');
-    // A new mapping skips the header line, which most files have.
-    caixa("txtPular").Text(std::to_string(atual_ ? m.linhas_a_pular : 1));
+    caixa("txtPular").Text(std::to_string(m.linhas_a_pular));
     colunas();
     const int escolhidas[] = {m.coluna_data, m.coluna_valor, m.coluna_debito, m.coluna_credito, m.coluna_descricao,
                               m.coluna_documento};
     for (int i = 0; i < 6; ++i) setItemIndexByData(lista(Colunas[i]), escolhidas[i] + 1);
+    // Each change of the lines to skip offers that header line's fields at once.
+    conexoes_.emplace_back(caixa("txtPular").Change.connect([this] { pular_mudou(); }));
     centralizar();
 }
 
-// Each column list: "-" and the columns by number and by what the header line holds.
+int FMapeamentoExtrato::pular() {
+    const std::string t = TextoNu(caixa("txtPular"));
+    int n = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return -1;
+    return n;
+}
+
+void FMapeamentoExtrato::pular_mudou() {
+    const int n = pular();
+    if (n < 0 || n > 1000 || n == pular_listado_) return;
+    colunas();
+}
+
+// Each column list: "-" and the columns by number and by what the header line holds (the last
+// line skipped; without one, the first line).
 void FMapeamentoExtrato::colunas() {
-    int pular = 0;
-    {
-        std::string t = TextoNu(caixa("txtPular"));
-        std::from_chars(t.data(), t.data() + t.size(), pular);
-    }
-    // The last line skipped is most often the header; without one, the first line.
-    pular = std::clamp(pular, 0, 1000);
-    std::vector<std::vector<std::string>> linhas = extrato::primeiras_linhas(bytes_, pular + 1);
+    const int n = std::clamp(pular(), 0, 1000);
+    pular_listado_ = n;
     std::vector<std::string> campos;
-    if (!linhas.empty()) campos = linhas[std::min<std::size_t>(pular > 0 ? pular - 1 : 0, linhas.size() - 1)];
+    if (n > 0) {
+        campos = extrato::campos_do_cabecalho(bytes_, n, separador_);
+    } else if (auto primeira = extrato::primeiras_linhas(bytes_, 1, separador_); !primeira.empty()) {
+        campos = std::move(primeira[0]);
+    }
     if (campos.size() > MaximoColunas) campos.resize(MaximoColunas);
     for (const char* nome : Colunas) {
         auto& c = lista(nome);
+        const std::int32_t antes = c.ListIndex() > 0 ? c.CurrentItemData() : 0;
         c.Clear();
         c.AddItem(vb::Variant("-"), 0);
         for (std::size_t i = 0; i < campos.size(); ++i)
             c.AddItem(vb::Variant(DuplicarEComercial("Coluna " + std::to_string(i + 1) + ": " + vb::Left(vb::Trim(campos[i]), 30))),
                       static_cast<std::int32_t>(i + 1));
         c.ListIndex(0);
+        if (antes > 0 && static_cast<std::size_t>(antes) <= campos.size()) setItemIndexByData(c, antes);
     }
 }
 
@@ -122,6 +151,9 @@ std::optional<extrato::Mapeamento> FMapeamentoExtrato::Lido() {
         return std::nullopt;
     }
     m.linhas_a_pular = pular;
+    m.separador = separador_;
+    // The layout it is remembered under: the header line it was made on.
+    m.cabecalho = extrato::cabecalho_de(bytes_, m);
     return m;
 }
 

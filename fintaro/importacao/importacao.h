@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fintaro/extrato/extrato.h"
+#include "fintaro/importacao/mapeamento.h"
 #include "platform/base/currency.h"
 #include "platform/base/datetime.h"
 
@@ -126,8 +127,5 @@ std::vector<Regra> regras(ado::Connection&);
 // (the rule's code, "1") when run by GravarComReconexao.
 std::int32_t salvar_regra(ado::Connection&, const Regra&);
 void excluir_regra(ado::Connection&, std::int32_t codigo);
-
-std::optional<extrato::Mapeamento> mapeamento(ado::Connection&, std::int32_t conta);
-void guardar_mapeamento(ado::Connection&, std::int32_t conta, const extrato::Mapeamento&);
 
 }  // namespace fintaro::importacao

@@ -656,14 +656,52 @@ TEST_F(Importacao, AnAccountsColumnMappingIsRememberedAndReplaced) {
     EXPECT_EQ(contar("tbl_importacao_mapeamentos"), 1);
 }
 
+// Mappings made on a header line are remembered per account and layout: each of an account's
+// layouts reads through its own, a file of a layout never mapped finds the account's mapping of
+// files without a header (as earlier versions kept one per account) or nothing.
+TEST_F(Importacao, ColumnMappingsAreRememberedPerLayoutAndAccount) {
+    const std::string a = "Extrato\n\nData;Hist\xF3rico;Valor\n05/03/2026;Padaria;-1,00\n",
+                      b = "Data;Descri\xE7\xE3o;Cr\xE9" "dito;D\xE9" "bito\n05/03/2026;Sal\xE1rio;10,00;\n",
+                      c = "Quando;Onde;Quanto\n05/03/2026;Loja;-2,00\n";
+    const auto proposto = [](const std::string& bytes) {
+        const auto h = extrato::cabecalho_csv(bytes);
+        EXPECT_TRUE(h);
+        return h ? extrato::mapeamento_proposto(*h) : extrato::Mapeamento{};
+    };
+    const extrato::Mapeamento ma = proposto(a), mb = proposto(b);
+    guardar_mapeamento(*ConexaoDb, 1, ma);
+    guardar_mapeamento(*ConexaoDb, 1, mb);
+    guardar_mapeamento(*ConexaoDb, 1, ma);  // saved again: replaced, not added
+    EXPECT_EQ(contar("tbl_importacao_layouts"), 2);
+    for (const auto& [bytes, m] : {std::pair{a, ma}, std::pair{b, mb}}) {
+        const auto lido = mapeamento(*ConexaoDb, 1, bytes);
+        ASSERT_TRUE(lido);
+        EXPECT_EQ(lido->para_texto(), m.para_texto());
+        EXPECT_EQ(lido->cabecalho, m.cabecalho);
+        EXPECT_FALSE(extrato::ler(bytes, &*lido).erro);
+        EXPECT_FALSE(mapeamento(*ConexaoDb, 2, bytes)) << "another account";
+    }
+    EXPECT_FALSE(mapeamento(*ConexaoDb, 1, c));
+    extrato::Mapeamento sem;
+    sem.coluna_data = 0;
+    sem.coluna_valor = 2;
+    sem.linhas_a_pular = 1;
+    guardar_mapeamento(*ConexaoDb, 1, sem);
+    const auto antigo = mapeamento(*ConexaoDb, 1, c);
+    ASSERT_TRUE(antigo);
+    EXPECT_EQ(antigo->para_texto(), sem.para_texto());
+    EXPECT_EQ(contar("tbl_importacao_mapeamentos"), 1);
+}
+
 // --- the structure, the backup and the restore ---
 
 TEST_F(Importacao, ADatabaseOfAnEarlierVersionGetsTheTablesAtItsNextStart) {
-    sql("DROP TABLE tbl_importacao_chaves, tbl_importacao_lotes, tbl_importacao_regras, tbl_importacao_mapeamentos");
+    sql("DROP TABLE tbl_importacao_chaves, tbl_importacao_lotes, tbl_importacao_regras, tbl_importacao_mapeamentos, "
+        "tbl_importacao_layouts");
     ExecutarScript(*ConexaoDb, ScriptEstrutura());
     EXPECT_EQ(valor("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME "
                     "LIKE 'tbl\\_importacao\\_%'"),
-              "4");
+              "5");
     EXPECT_GT(importar(1, ler(ofx("0237", "98765-4", {{"20260310", "-1.00", "S1", "x"}}))), 0);
 }
 
@@ -679,13 +717,17 @@ protected:
         return linhas("SELECT * FROM tbl_importacao_lotes ORDER BY C_CODLOTE") +
                linhas("SELECT * FROM tbl_importacao_chaves ORDER BY C_CODCHAVE") +
                linhas("SELECT * FROM tbl_importacao_regras ORDER BY C_CODREGRA") +
-               linhas("SELECT * FROM tbl_importacao_mapeamentos ORDER BY C_CODCTA");
+               linhas("SELECT * FROM tbl_importacao_mapeamentos ORDER BY C_CODCTA") +
+               linhas("SELECT * FROM tbl_importacao_layouts ORDER BY C_CODCTA, C_LAYOUT");
     }
 };
 
 TEST_F(ImportacaoCopia, TheNewTablesRoundTripThroughTheBackupAndTheUndoWorksAfterTheRestore) {
     salvar_regra(*ConexaoDb, Regra{0, "Padaria", false, 1, 1});
     guardar_mapeamento(*ConexaoDb, 1, extrato::Mapeamento{});
+    extrato::Mapeamento com_cabecalho;
+    com_cabecalho.cabecalho = "data;lancamento;credito (r$);debito (r$)";
+    guardar_mapeamento(*ConexaoDb, 1, com_cabecalho);
     sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1)");
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR) VALUES (1, 1, '2026-03-05', 50)");
     const std::int64_t lote = importar(
@@ -708,7 +750,8 @@ TEST_F(ImportacaoCopia, ABackupOfAnEarlierVersionWithoutTheTablesRestoresWithThe
     sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1)");
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
         "(1, 1, '2026-03-05', 50, 1)");
-    sql("DROP TABLE tbl_importacao_chaves, tbl_importacao_lotes, tbl_importacao_regras, tbl_importacao_mapeamentos");
+    sql("DROP TABLE tbl_importacao_chaves, tbl_importacao_lotes, tbl_importacao_regras, tbl_importacao_mapeamentos, "
+        "tbl_importacao_layouts");
     const fs::path ict = arquivo_de_backup("sem_importacao");
     ExecutarScript(*ConexaoDb, ScriptEstrutura());
     importar(1, ler(ofx("0237", "98765-4", {{"20260310", "-1.00", "S1", "x"}})));

@@ -102,8 +102,9 @@ TEST_F(ImportacaoNoMundo, AStatementInAFolderOfBlanksAndAccentsChangedAfterItsRe
 namespace fintaro::testing {
 namespace {
 
-// A crafted file of one description of megabytes (under the screen's size limit): reviewed,
-// shown and saved like any other, its description kept to the column's width.
+// A crafted file of one description of megabytes is refused naming its line, nothing shown;
+// one of kilobytes (longer than any bank writes, within a line's bound) is reviewed, shown and
+// saved like any other, its description kept to the column's width.
 TEST_F(ImportacaoNoMundo, ADescriptionOfMegabytesIsReviewedAndSavedCutToItsColumn) {
     arquivo_ = (pasta_ / "grande.ofx").string();
     std::ofstream(arquivo_, std::ios::binary)
@@ -111,6 +112,14 @@ TEST_F(ImportacaoNoMundo, ADescriptionOfMegabytesIsReviewedAndSavedCutToItsColum
                "</STMTTRN>\r\n");
     FImportarExtrato& f = FImportarExtrato::Obter();
     f.Show();
+    f.USBtn_Click(0);
+    const std::vector<std::string> recusa = avisos();
+    ASSERT_EQ(recusa.size(), 1u);
+    EXPECT_NE(recusa[0].find("valor com mais de 16384 bytes: não é o de um extrato"), std::string::npos) << recusa[0];
+    EXPECT_EQ(ctl<pelisk::USFlexGrid>(f, "GridExtrato").ListCount(), 0);
+    std::ofstream(arquivo_, std::ios::binary)
+        << ofx("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240510<TRNAMT>-1.00<FITID>G1<MEMO>" + std::string(10000, 'x') +
+               "</STMTTRN>\r\n");
     f.USBtn_Click(0);
     auto& grade = ctl<pelisk::USFlexGrid>(f, "GridExtrato");
     ASSERT_EQ(grade.ListCount(), 1);

@@ -307,10 +307,17 @@ TEST_F(TelasImportacao, TheMappingFormListsTheHeaderColumnsAndChecksWhatItIsTold
         EXPECT_EQ(data.Item(1).to_string(), "Coluna 1: Data");
         EXPECT_EQ(data.Item(4).to_string(), "Coluna 4: Crédito");
         EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtPular").Text(), "1");
+        // The header's names propose the columns.
+        EXPECT_EQ(data.CurrentItemData(), 1);
+        EXPECT_EQ(combo(f, "txtDescricao").CurrentItemData(), 2);
+        EXPECT_EQ(combo(f, "txtDebito").CurrentItemData(), 3);
+        EXPECT_EQ(combo(f, "txtCredito").CurrentItemData(), 4);
+        // What it is told is checked.
+        data.ListIndex(0);
+        combo(f, "txtCredito").ListIndex(0);
         f.USBtn_Click(0);
         EXPECT_EQ(UltimoBalao().mensagem, "Informe a coluna da data.");
         setItemIndexByData(data, 1);
-        setItemIndexByData(combo(f, "txtDebito"), 3);
         f.USBtn_Click(0);
         EXPECT_EQ(UltimoBalao().mensagem, "Informe a coluna do valor, ou as colunas de débito e crédito.");
         setItemIndexByData(combo(f, "txtCredito"), 4);
@@ -331,6 +338,71 @@ TEST_F(TelasImportacao, TheMappingFormListsTheHeaderColumnsAndChecksWhatItIsTold
     // Cancelled: nothing.
     AoMostrarModal = [](vb::Form& form) { static_cast<FMapeamentoExtrato&>(form).USBtn_Click(1); };
     EXPECT_FALSE(FMapeamentoExtrato::Pedir(csv, std::nullopt));
+}
+
+// A bank's CSV of no known layout (three title lines, a blank one, then the header with
+// separate credit and debit columns) mapped in the form: every column list offers the header's
+// fields, "Linhas a pular" refills them at once, and the mapping is remembered for that layout
+// and account: the next month's file reads without asking, another account asks.
+TEST_F(TelasImportacao, ACsvWithTitleLinesIsMappedInTheFormAndRememberedForItsLayoutAndAccount) {
+    const auto extrato = [](const char* periodo, const char* linhas) {
+        return std::string("Extrato de conta corrente\r\nAg\xEAncia 0001 Conta 12345-6\r\nPer\xEDodo: ") + periodo +
+               "\r\n\r\nData;Lan\xE7" "amento;Dcto.;Cr\xE9" "dito (R$);D\xE9" "bito (R$);Saldo (R$)\r\n" + linhas;
+    };
+    const std::string maio = extrato("01/05/2024 a 31/05/2024",
+                                     "02/05/2024;PIX RECEBIDO - ANA;101;1.234,56;;5.234,56\r\n"
+                                     "03/05/2024;PADARIA PAO QUENTE;102;;45,90;5.188,66\r\n");
+    const std::string junho = extrato("01/06/2024 a 30/06/2024", "04/06/2024;TARIFA PACOTE;103;;12,00;5.176,66\r\n");
+    int mostrados = 0;
+    AoMostrarModal = [&](vb::Form& form) {
+        ++mostrados;
+        auto& f = static_cast<FMapeamentoExtrato&>(form);
+        auto& data = combo(f, "txtData");
+        ASSERT_EQ(data.ListCount(), 7);
+        EXPECT_EQ(data.Item(2).to_string(), "Coluna 2: Lançamento");
+        EXPECT_EQ(data.Item(4).to_string(), "Coluna 4: Crédito (R$)");
+        for (const char* nome : {"txtValor", "txtDebito", "txtCredito", "txtDescricao", "txtDocumento"})
+            EXPECT_EQ(combo(f, nome).ListCount(), 7) << nome;
+        auto& pular = ctl<pelisk::USTextBoxEx>(f, "txtPular");
+        EXPECT_EQ(pular.Text(), "5");
+        EXPECT_EQ(data.CurrentItemData(), 1);
+        EXPECT_EQ(combo(f, "txtDescricao").CurrentItemData(), 2);
+        EXPECT_EQ(combo(f, "txtDocumento").CurrentItemData(), 3);
+        EXPECT_EQ(combo(f, "txtCredito").CurrentItemData(), 4);
+        EXPECT_EQ(combo(f, "txtDebito").CurrentItemData(), 5);
+        EXPECT_EQ(combo(f, "txtValor").CurrentItemData(), 0);
+        // Another line as the header: its fields at once; back to the header: its fields again.
+        pular.Text("1");
+        ASSERT_EQ(data.ListCount(), 2);
+        EXPECT_EQ(data.Item(1).to_string(), "Coluna 1: Extrato de conta corrente");
+        EXPECT_EQ(combo(f, "txtDebito").ListIndex(), 0) << "column 5 is not on that line";
+        pular.Text("5");
+        ASSERT_EQ(combo(f, "txtDebito").ListCount(), 7);
+        setItemIndexByData(combo(f, "txtCredito"), 4);
+        setItemIndexByData(combo(f, "txtDebito"), 5);
+        setItemIndexByData(combo(f, "txtDescricao"), 2);
+        f.USBtn_Click(0);
+        EXPECT_FALSE(f.loaded());
+    };
+    FImportarExtrato& f = abrir(arquivo("maio.csv", maio));
+    EXPECT_EQ(mostrados, 1);
+    const std::int32_t conta = combo(f, "txtConta").CurrentItemData();
+    ASSERT_EQ(f.Revisao().linhas.size(), 2u);
+    EXPECT_EQ(f.Revisao().linhas[0].lancamento.valor.scaled, 12345600);
+    EXPECT_EQ(f.Revisao().linhas[1].lancamento.valor.scaled, -459000);
+    EXPECT_EQ(f.Revisao().linhas[1].lancamento.descricao, "PADARIA PAO QUENTE");
+    f.USBtn_Click(1);
+    const auto guardado = importacao::mapeamento(*ConexaoDb, conta, junho);
+    ASSERT_TRUE(guardado);
+    EXPECT_EQ(guardado->linhas_a_pular, 5);
+    EXPECT_EQ(guardado->cabecalho, "data;lancamento;dcto.;credito (r$);debito (r$);saldo (r$)");
+    // June's file of that layout and account: read through it, nothing asked.
+    f.AbrirArquivo(arquivo("junho.csv", junho));
+    EXPECT_EQ(mostrados, 1);
+    ASSERT_EQ(f.Revisao().linhas.size(), 1u);
+    EXPECT_EQ(f.Revisao().linhas[0].lancamento.valor.scaled, -120000);
+    // Another account has no mapping of that layout.
+    EXPECT_FALSE(importacao::mapeamento(*ConexaoDb, conta == ContaBanco ? ContaCaixa : ContaBanco, junho));
 }
 
 TEST_F(TelasImportacao, TheBatchListReturnsTheChosenBatchOrNone) {

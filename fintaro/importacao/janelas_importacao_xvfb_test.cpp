@@ -231,8 +231,11 @@ void durante_o_modal(const char* nome, const std::function<void(vb::Form&)>& pas
     });
 }
 
-// The CSV of no known bank asks its columns, told by the keyboard alone; the rules register
-// takes a rule typed by the keyboard. Both fit the small screen and close by the keyboard.
+// The CSV of no known bank (three title lines, a blank one, then the header with separate
+// credit and debit columns) asks its columns, told by the keyboard alone: the header found
+// proposes them, "Linhas a pular" typed refills the lists at once. The rules register takes a
+// rule typed by the keyboard. Both fit the small screen and close by the keyboard; the mapping,
+// saved with the batch, reads the next month's file of that layout without asking.
 TEST_F(ImportacaoXvfb, TheColumnsOfACsvAndARuleByTheKeyboardAlone) {
     FImportarExtrato::Mostrar(principal_);
     auto& f = *FImportarExtrato::Instancia();
@@ -244,20 +247,44 @@ TEST_F(ImportacaoXvfb, TheColumnsOfACsvAndARuleByTheKeyboardAlone) {
         t::x_keys("Down");
         ASSERT_TRUE(until([&] { return conta.CurrentItemData() == 1; }));
     }
+    const auto extrato = [](const char* linhas) {
+        return std::string("Extrato de conta corrente\r\nAg\xEAncia 0001 Conta 12345-6\r\nPer\xEDodo: mar\xE7o de 2013\r\n"
+                           "\r\nData;Lan\xE7" "amento;Dcto.;Cr\xE9" "dito (R$);D\xE9" "bito (R$);Saldo (R$)\r\n") + linhas;
+    };
     arquivo_ = (pasta_ / "outro.csv").string();
-    std::ofstream(arquivo_, std::ios::binary) << "Quando;O que;Quanto\r\n04/03/2013;Padaria;-12,30\r\n";
+    std::ofstream(arquivo_, std::ios::binary) << extrato("04/03/2013;Padaria;77;;12,30;987,70\r\n");
 
     bool rodou = false;
+    int mapeamentos = 0;
     durante_o_modal("FMapeamentoExtrato", [&](vb::Form& m) {
+        ++mapeamentos;
         tudo_cabe(m);
         foto("importacao_5_colunas.png");
-        // The date's list has the keyboard: column 1; then the amount (column 3), the
-        // description (column 2), each a Tab further; Enter on the last button.
         auto& data = static_cast<pelisk::USComboBox&>(m.controls().Item("txtData"));
-        ASSERT_TRUE(teclado_em(data));
-        t::x_keys("Down Tab Down Down Down Tab Tab Tab Down Down");
+        auto& debito = static_cast<pelisk::USComboBox&>(m.controls().Item("txtDebito"));
+        auto& credito = static_cast<pelisk::USComboBox&>(m.controls().Item("txtCredito"));
         auto& descricao = static_cast<pelisk::USComboBox&>(m.controls().Item("txtDescricao"));
+        EXPECT_EQ(data.ListCount(), 7) << "the header's six columns and \"-\"";
+        EXPECT_EQ(debito.CurrentItemData(), 5) << "proposed by the header's names";
+        // "Linhas a pular" typed: 1 offers the title line's one field, 5 the header's again.
+        auto& pular = static_cast<vb::Control&>(m.controls().Item("txtPular"));
+        ASSERT_TRUE(teclado_em(pular));
+        t::x_keys("End BackSpace BackSpace");
+        t::xdo("type --delay 30 '1'");
+        ASSERT_TRUE(until([&] { return data.ListCount() == 2; })) << "the lists were not refilled";
+        t::settle(200);
+        foto("importacao_5b_colunas_uma_linha.png");
+        t::x_keys("BackSpace");
+        t::xdo("type --delay 30 '5'");
+        ASSERT_TRUE(until([&] { return data.ListCount() == 7; })) << "the lists were not refilled";
+        // The debit (column 5), the credit (column 4) and the description (column 2), each a
+        // Tab further; the date kept its column 1 through the changes.
+        ASSERT_TRUE(teclado_em(debito));
+        t::x_keys("Down Down Down Down Down Tab Down Down Down Down Tab Down Down");
         ASSERT_TRUE(until([&] { return descricao.CurrentItemData() == 2; })) << descricao.CurrentItemData();
+        EXPECT_EQ(data.CurrentItemData(), 1);
+        EXPECT_EQ(debito.CurrentItemData(), 5);
+        EXPECT_EQ(credito.CurrentItemData(), 4);
         t::settle(200);
         foto("importacao_6_colunas_ditas.png");
         t::x_keys("alt+o");
@@ -294,6 +321,19 @@ TEST_F(ImportacaoXvfb, TheColumnsOfACsvAndARuleByTheKeyboardAlone) {
     // The rule now proposes the line's contact and category.
     ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 1 && f.Revisao().linhas[0].categoria == 1; }));
     EXPECT_EQ(f.Revisao().linhas[0].contato, 1);
+
+    // Saved by its access key (the boxes answer Yes), the mapping with it: April's file of that
+    // layout reads without asking.
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "the save ended in no reconciliation";
+    arquivo_ = (pasta_ / "abril.csv").string();
+    std::ofstream(arquivo_, std::ios::binary) << extrato("02/04/2013;Tarifa;78;;9,90;977,80\r\n");
+    clicar_no_campo(f.controls().Item("USBtn", 0));
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 1 && f.Revisao().linhas[0].lancamento.valor.scaled == -99000; }))
+        << "April's file was not read";
+    EXPECT_EQ(mapeamentos, 1) << "the mapping was asked again";
+    t::settle(300);
+    foto("importacao_8b_abril.png");
     f.Unload();
 }
 

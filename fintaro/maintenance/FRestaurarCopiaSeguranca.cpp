@@ -239,6 +239,7 @@ const char* const SemDestino[][2] = {
      "(t.C_CODCON IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_contatos c WHERE c.C_CODCON = t.C_CODCON)) OR "
      "(t.C_CODCAT IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT))"},
     {"tbl_importacao_mapeamentos", "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)"},
+    {"tbl_importacao_layouts", "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)"},
     // A series outlives its entries: its account, contact or category may go once none of its
     // entries uses them any more.
     {"tbl_recorrencias",

@@ -173,6 +173,34 @@ std::string ascii_upper(std::string_view s) {
     return r;
 }
 
+void append_mixed_text(std::string& out, std::string_view bytes) {
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // ASCII copied in runs: most of such a file is ASCII.
+        std::size_t j = i;
+        while (j < n && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
+        out.append(bytes.data() + i, j - i);
+        if (j == n) break;
+        i = j;
+        const char32_t c = decode_one(bytes, i);
+        if (c == 0xFFFD && i - j != 3) {
+            // Not a UTF-8 sequence: this one byte is Windows-1252.
+            append_utf8(out, cp1252_char(static_cast<std::uint8_t>(bytes[j])));
+            i = j + 1;
+        } else {
+            out.append(bytes.data() + j, i - j);
+        }
+    }
+}
+
+std::string decode_mixed_text(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    append_mixed_text(out, bytes);
+    return out;
+}
+
 std::string decode_legacy_text(std::string_view bytes) {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     if (is_valid_utf8(bytes)) return std::string(bytes);

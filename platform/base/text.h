@@ -44,4 +44,10 @@ std::string ascii_upper(std::string_view s);
 // otherwise taken as Windows-1252, as older files were written.
 std::string decode_legacy_text(std::string_view bytes);
 
+// Text of files that may mix encodings (a bank's statement with UTF-8 and Windows-1252
+// lines): read sequence by sequence, each valid UTF-8 sequence as UTF-8 and every other byte
+// as its Windows-1252 character, whatever the rest of the file is. Appended to `out`.
+void append_mixed_text(std::string& out, std::string_view bytes);
+std::string decode_mixed_text(std::string_view bytes);
+
 }  // namespace vb

@@ -34,6 +34,27 @@ TEST(Text, LegacyFilesFallBackToCp1252) {
     EXPECT_FALSE(vb::is_valid_utf8("\xED\xA0\x80"));  // surrogate
 }
 
+// A file of UTF-8 lines and Windows-1252 lines reads right line by line; a byte that starts
+// a sequence it does not finish, an overlong form or a surrogate is one 1252 character.
+TEST(Text, MixedTextIsReadSequenceBySequence) {
+    struct Case {
+        std::string bytes, text;
+    } cases[] = {
+        {"Antecipa\xC3\xA7\xC3\xA3o\nCobran\xE7" "a\n", "Antecipação\nCobrança\n"},
+        {"\xE9\xC3\xA9\x80\xE2\x82\xAC", "éé€€"},
+        {"\xC3", "Ã"},
+        {"\xC0\x80", "À€"},
+        {"\xED\xA0\x80", "í\u00A0€"},
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = vb::decode_mixed_text(c.bytes);
+        EXPECT_TRUE(vb::is_valid_utf8(got));
+        EXPECT_EQ(got, vb::is_valid_utf8(c.bytes) ? c.bytes : c.text) << c.bytes;
+    }
+}
+
 // Names of classes, members and MIME types compare so in every locale: only A to Z fold.
 TEST(Text, AsciiCaseBlindEquality) {
     struct Case {
