@@ -41,7 +41,7 @@ TEST_F(CartoesXvfbPrincipal, TheCardsRowSaysItsInvoiceAndEnterOpensIt) {
     for (int r = 0; r < g.ListCount(); ++r)
         if (g.RowData(r) == 2) cartao = r;
     ASSERT_GE(cartao, 0);
-    EXPECT_EQ(g.CellText(cartao, 0), "Cartão Visa (fatura 200,00 vence 10/04)");
+    EXPECT_EQ(g.CellText(cartao, 0), "Cartão Visa (200,00 até 10/04)");
     ASSERT_TRUE(tab_ate(g));
     g.Row(cartao == 0 ? 1 : 0);
     t::x_keys(cartao == 0 ? "Up" : "Down");

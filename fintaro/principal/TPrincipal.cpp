@@ -557,14 +557,15 @@ void TPrincipal::ListarContas() {
 }
 
 // Each card's open invoice, as its row of the balances says it, short enough for the column:
-// " (fatura 1.234,56 vence 10/03)". The balances show without it when the invoices cannot be read.
+// " (1.234,56 até 10/03)", the invoice's total and due day. The balances show without it when the
+// invoices cannot be read.
 std::map<std::int32_t, std::string> TPrincipal::faturas_abertas() {
     std::map<std::int32_t, std::string> r;
     try {
         const auto hoje = static_cast<vencimentos::Dia>(vb::Today().serial);
         for (const cartoes::Cartao& c : cartoes::Cartoes())
             if (auto f = cartoes::FaturaAberta(c.conta, hoje))
-                r[c.conta] = " (fatura " + vb::Format(vb::Variant(f->total), "#,##0.00") + " vence " +
+                r[c.conta] = " (" + vb::Format(vb::Variant(f->total), "#,##0.00") + " até " +
                              TextoDeData(vb::Date{static_cast<double>(f->vencimento)}).substr(0, 5) + ")";
     } catch (const vb::Error& e) {
         if (ErroDeConexao(e)) throw;

@@ -809,7 +809,7 @@ TEST_F(PrincipalTest, ACardsRowSaysItsOpenInvoiceAndOpensItsInvoices) {
     pelisk::USFlexGrid& g = *p.GridContas();
     ASSERT_EQ(g.ListCount(), 2);
     const int cartao = g.CellText(0, 0) == "Banco" ? 1 : 0;
-    EXPECT_EQ(g.CellText(cartao, 0), "Cartão (fatura 61.728,00 vence 10/04)");
+    EXPECT_EQ(g.CellText(cartao, 0), "Cartão (61.728,00 até 10/04)");
     EXPECT_EQ(g.CellText(1 - cartao, 0), "Banco");
     g.Row(cartao);
     p.GridContas_DblClick();
