@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -76,9 +77,11 @@ inline int processadores_de(pid_t pid) {
 }
 
 // A fresh database `nome` on the benchmarks' private server with the program's structure and,
-// when `entradas` is not 0, books of that many entries; the program's link to it goes through
-// the server's socket, as the program reaches its own server and as the client connects.
-inline vb::Ref<ado::Connection> abrir(const std::string& nome, int entradas) {
+// when `entradas` is not 0, books of that many entries, then changed by `depois_de_encher` if
+// given (still without the balances' triggers); the program's link to it goes through the
+// server's socket, as the program reaches its own server and as the client connects.
+inline vb::Ref<ado::Connection> abrir(const std::string& nome, int entradas,
+                                      const std::function<void(ado::Connection&)>& depois_de_encher = {}) {
     auto& servidor = ado::testing::PrivateServer::shared();
     const std::string cs = servidor.fresh_database(nome) + ";Socket=" + servidor.socket();
     vb::Ref<ado::Connection> c(new ado::Connection());
@@ -93,6 +96,7 @@ inline vb::Ref<ado::Connection> abrir(const std::string& nome, int entradas) {
         // balances from the full sum.
         fintaro::RemoverGatilhos(*c);
         encher(*c, entradas);
+        if (depois_de_encher) depois_de_encher(*c);
         fintaro::ManterSaldos(*c);
         // The program grows its own server's pool to its books at each start; the benchmarks'
         // server starts with a small one, so it is grown the same way (the books of 500,000
