@@ -4,13 +4,15 @@
 // set-up cut short goes on from where it stopped.
 //
 //   fintaro-setup [--port N] [folder]
-//   fintaro-setup --conta-remota [--hosts PATTERN] [folder]
-//       prints what another host's database server needs for this folder's program (its
-//       database, its account with the password of Config.ini, the structure), for that
-//       server's administrator to run; PATTERN is the hosts the program connects from, as
-//       MariaDB writes them ("%", the default: any; "192.168.0.%"). An account that is there
-//       keeps its password: when an account of that name has another, the statements stop,
-//       changing nothing, and say to copy Usuário= and Senha= from the first computer
+//   fintaro-setup --conta-remota [--conta NAME] [--hosts PATTERN] [--saida FILE] [folder]
+//       prints (or writes to FILE, readable by this user alone) what another host's database
+//       server needs for this computer's program: the database, the role that gives every
+//       computer's account the books, this computer's own account (NAME, else one named after
+//       the computer) entering only through TLS, the structure; for that server's administrator
+//       to run. PATTERN is the hosts the program connects from, as MariaDB writes them ("%", the
+//       default: any; "192.168.0.%"). A new account gets a new password made on this computer,
+//       which never leaves it. When an account of that name has another password there, the
+//       statements stop first, changing nothing, and say so
 //   fintaro-setup --parar-servidor [folder]
 //       stops the folder's database server (the user's service), without talking to its socket
 #include <unistd.h>
@@ -55,11 +57,11 @@ int main(int argc, char** argv) {
     if (const char* home = std::getenv("FINTARO_HOME"); home && *home) o.pasta = home;
     bool conta_remota = false;
     bool parar = false;
-    std::string hosts = "%";
+    std::string hosts = "%", conta, saida;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::printf("usage: fintaro-setup [--port N] [folder]\n"
-                        "       fintaro-setup --conta-remota [--hosts PATTERN] [folder]\n"
+                        "       fintaro-setup --conta-remota [--conta NAME] [--hosts PATTERN] [--saida FILE] [folder]\n"
                         "       fintaro-setup --parar-servidor [folder]\n");
             return 0;
         }
@@ -79,12 +81,28 @@ int main(int argc, char** argv) {
             hosts = argv[++i];
             continue;
         }
+        if (std::strcmp(argv[i], "--conta") == 0 && i + 1 < argc) {
+            conta = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--saida") == 0 && i + 1 < argc) {
+            saida = argv[++i];
+            continue;
+        }
         o.pasta = argv[i];
     }
     if (o.pasta.empty()) o.pasta = fintaro::PastaProgramaPadrao();
     try {
         if (conta_remota) {
-            std::fputs(fintaro::ContaRemota(o.pasta, hosts).c_str(), stdout);
+            const std::string sql = fintaro::ContaRemota(o.pasta, hosts, conta);
+            if (saida.empty()) {
+                std::fputs(sql.c_str(), stdout);
+            } else {
+                fintaro::GravarArquivoPrivado(saida, sql);
+                std::printf("fintaro-setup: %s written (readable by this user alone); run it on the server with "
+                            "sudo mariadb < %s, then delete it\n",
+                            saida.c_str(), saida.c_str());
+            }
             return 0;
         }
         if (parar) {

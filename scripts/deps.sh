@@ -22,6 +22,9 @@ PACKAGES=(
   libssl-dev
   # D-Bus client (desktop portal dialogs, tray); tests run a private bus daemon
   libsystemd-dev dbus-daemon
+  # The database password in the session's Secret Service (libsecret); its tests run a real
+  # GNOME Keyring on a private bus
+  libsecret-1-dev gnome-keyring
   # entries: dates and amounts are checked under the Brazilian process locale too
   locales
   # The statement reader's benchmark compares it with libofx

@@ -4,11 +4,14 @@
 # in a network namespace of its own on one private link (192.0.2.0/24, a documentation range):
 #   servidor  192.0.2.10  MariaDB from Debian, TLS per the page's openssl commands;
 #   pc1       192.0.2.21  the first computer: the package installed as the README says, the
-#                         program started once, its statements run on the server as root
-#                         through the server's socket (sudo mariadb); "Servidor:" refused
-#                         before it has the authority, taken after;
-#   pc2       192.0.2.22  a second computer: its statements with its own password refused,
-#                         joins with pc1's Usuário= and Senha=, then goes back to its own books.
+#                         program started once, its own account's statements (a file of mode
+#                         0600) run on the server as root through the server's socket (sudo
+#                         mariadb); "Servidor:" and "Porta:" refused before it has the
+#                         authority, taken after;
+#   pc2       192.0.2.22  a second computer: statements claiming pc1's account refused, the
+#                         accounts unchanged; its own account's taken; it joins without anything
+#                         of pc1's, then goes back to its own books. The server refuses a client
+#                         in clear (require_secure_transport).
 # The commands are the page's own blocks, read from it as a person copies them (the example's
 # address replaced by this link's). Each computer's program is started under Xvfb
 # (PELISK_DISPLAY=sdl, 1024x600) as its menu entry starts it and must reach its main window on
@@ -211,6 +214,9 @@ if [ -n "$achou" ] && [ -n "$servidor" ]; then
   sleep 1
   DISPLAY=:7 xdotool key ctrl+a
   DISPLAY=:7 xdotool type --delay 50 "$servidor"
+  # "Porta:" beside it, the next field.
+  DISPLAY=:7 xdotool key Tab ctrl+a
+  DISPLAY=:7 xdotool type --delay 50 3306
   DISPLAY=:7 import -window root -strip "$saida-ajustes.png"
   DISPLAY=:7 xdotool key alt+s
   sleep 2
@@ -297,7 +303,14 @@ grep -q 'have_ssl.*YES' <<<"$saida" || falha "the server has no TLS"
 # Why the page's check has sudo: a person's own mariadb has no account on a fresh server.
 if como servidor admin 'mariadb -e "SELECT 1"' >/dev/null 2>&1; then falha "the server let a person in without sudo"; fi
 
-passo "pc1: fintaro-setup --conta-remota; servidor: sudo mariadb < conta-remota.sql (docs: The database and the account)"
+# Config.ini's key in the server's section, as a person edits it with the program closed.
+ini() {  # ini <machine> <key> <value>
+  local m="$1" f="$dir/$1/home/${pessoa[$1]}/.local/share/fintaro/Config.ini"
+  grep -q "^$2=" "$f" || falha "$m: Config.ini has no $2="
+  sed -i "/^\[Configurações do servidor\]/,/^\[/ s|^$2=.*|$2=$3|" "$f"
+}
+ini_ler() { sed -n "/^\[Configurações do servidor\]/,/^\[/ s|^$2=||p" "$dir/$1/home/${pessoa[$1]}/.local/share/fintaro/Config.ini"; }
+passo "pc1: fintaro-setup --conta-remota; servidor: sudo mariadb < conta-remota.sql (docs: The database and the accounts)"
 contas="$(bloco 'fintaro-setup --conta-remota' | adaptar)"
 no_pc="$(grep '^fintaro-setup' <<<"$contas")"
 la="$(grep '^sudo mariadb' <<<"$contas")"
@@ -310,19 +323,18 @@ saida="$(como servidor admin "$la" 2>&1)" || { echo "$saida"; falha "sudo mariad
 [ -z "$saida" ] || { echo "$saida"; falha "sudo mariadb printed something"; }
 como servidor admin 'rm conta-remota.sql'
 como pc1 ana 'rm conta-remota.sql'
-no_servidor "SELECT CONCAT(User,'@',Host) FROM mysql.user WHERE User='fintaro'"
+conta_pc1="$(ini_ler pc1 Usuário)"
+echo "pc1's own account: $conta_pc1"
+[ "$conta_pc1" != fintaro ] || falha "pc1 has no account of its own"
+# The page's list of the computers' accounts, as the administrator runs it.
+lista="$(bloco 'mysql.roles_mapping')"
+saida="$(como servidor admin "$lista" 2>&1)" || { echo "$saida"; falha "the accounts' list"; }
+echo "$saida"
+grep -q "$conta_pc1" <<<"$saida" || falha "pc1's account is not in the list"
 
-# Config.ini's key in the server's section, as a person edits it with the program closed.
-ini() {  # ini <machine> <key> <value>
-  local m="$1" f="$dir/$1/home/${pessoa[$1]}/.local/share/fintaro/Config.ini"
-  grep -q "^$2=" "$f" || falha "$m: Config.ini has no $2="
-  sed -i "/^\[Configurações do servidor\]/,/^\[/ s|^$2=.*|$2=$3|" "$f"
-}
-ini_ler() { sed -n "/^\[Configurações do servidor\]/,/^\[/ s|^$2=||p" "$dir/$1/home/${pessoa[$1]}/.local/share/fintaro/Config.ini"; }
 tls() { no_servidor "SHOW GLOBAL STATUS LIKE 'Ssl_accepts'" | awk '{print $2}'; }
 
 passo "pc1 before the authority: \"Servidor:\" refused, saying why, nothing written"
-ini pc1 Porta 3306
 if ver pc1 pc1-sem-autoridade "${ip[servidor]}"; then falha "pc1 took a server whose authority it lacks"; fi
 [ "$(ini_ler pc1 Servidor)" = 127.0.0.1 ] || falha "pc1: a refused server was written: $(ini_ler pc1 Servidor)"
 
@@ -337,36 +349,40 @@ done
 # A mark in the shared books, so a screenshot shows which books a program opened.
 no_servidor "INSERT INTO fintaro.tbl_contas (C_NOME) VALUES ('Conta do servidor comum')"
 
-passo "pc1 joins: Porta=3306 in Config.ini (above), then ${ip[servidor]} in \"Servidor:\" of \"Ajustes gerais do aplicativo\""
+passo "pc1 joins: ${ip[servidor]} in \"Servidor:\" and 3306 in \"Porta:\" of \"Ajustes gerais do aplicativo\""
 antes="$(tls)"
 ver pc1 pc1-compartilhado "${ip[servidor]}" || falha "pc1 on the shared server"
 [ "$(ini_ler pc1 Servidor)" = "${ip[servidor]}" ] || falha "pc1: Servidor= is $(ini_ler pc1 Servidor)"
+[ "$(ini_ler pc1 Porta)" = 3306 ] || falha "pc1: Porta= is $(ini_ler pc1 Porta)"
 [ "$(tls)" -gt "$antes" ] || falha "pc1 reached the server without TLS"
 
-passo "pc2: its first start, then it joins with pc1's Usuário= and Senha= (by name: servidor.exemplo)"
+passo "pc2: its first start, then an account of its own as the page says (by name: servidor.exemplo)"
 ver pc2 pc2-proprios || falha "pc2: the first start"
-# Before it has the first's password, its statements stop on the server and change nothing.
-contas_antes="$(no_servidor "SELECT COUNT(*), COUNT(DISTINCT authentication_string) FROM mysql.user WHERE User='fintaro'")"
-como pc2 bruno "fintaro-setup --conta-remota --hosts '${ip[pc2]}' > conta-remota.sql" || falha "pc2: --conta-remota"
+# Claiming pc1's account with its own password: refused first thing, the accounts unchanged.
+contas_antes="$(no_servidor "SELECT User, Host, authentication_string FROM mysql.user ORDER BY 1, 2")"
+como pc2 bruno "fintaro-setup --conta-remota --conta '$conta_pc1' --hosts '${ip[pc2]}' --saida conta-remota.sql" ||
+  falha "pc2: --conta-remota --conta"
 install -o 1000 -g 1000 -m 0600 "$dir/pc2/home/bruno/conta-remota.sql" "$dir/servidor/home/admin/conta-remota.sql"
-if saida="$(como servidor admin 'sudo mariadb < conta-remota.sql' 2>&1)"; then falha "pc2's own password was taken"; fi
+if saida="$(como servidor admin 'sudo mariadb < conta-remota.sql' 2>&1)"; then falha "pc2 took pc1's account"; fi
 echo "$saida"
-[ "$(no_servidor "SELECT COUNT(*), COUNT(DISTINCT authentication_string) FROM mysql.user WHERE User='fintaro'")" = "$contas_antes" ] ||
+[ "$(no_servidor "SELECT User, Host, authentication_string FROM mysql.user ORDER BY 1, 2")" = "$contas_antes" ] ||
   falha "pc2's refused statements changed the accounts"
-ini pc2 Usuário "$(ini_ler pc1 Usuário)"
-ini pc2 Senha "$(ini_ler pc1 Senha)"
-ini pc2 Porta 3306
-ini pc2 Servidor servidor.exemplo
-# Statements of its own (a narrower pattern of hosts, as for a computer the first's --hosts
-# does not cover) run too, now that it has the same password.
-como pc2 bruno "fintaro-setup --conta-remota --hosts '${ip[pc2]}' > conta-remota.sql" || falha "pc2: --conta-remota"
+# Its own: the page's command, its own hosts.
+como pc2 bruno "$(sed "s/192\.0\.2\.%/${ip[pc2]}/" <<<"$no_pc")" || falha "pc2: --conta-remota"
+[ "$(stat -c %a "$dir/pc2/home/bruno/conta-remota.sql")" = 600 ] || falha "pc2: the statements' file is not 0600"
 install -o 1000 -g 1000 -m 0600 "$dir/pc2/home/bruno/conta-remota.sql" "$dir/servidor/home/admin/conta-remota.sql"
 como servidor admin 'sudo mariadb < conta-remota.sql && rm conta-remota.sql' || falha "pc2's statements on the server"
 como pc2 bruno 'rm conta-remota.sql'
+[ "$(ini_ler pc2 Usuário)" != "$conta_pc1" ] || falha "pc2 has pc1's account"
+[ "$(ini_ler pc2 Senha)" != "$(ini_ler pc1 Senha)" ] || falha "pc2 has pc1's password"
+ini pc2 Porta 3306
+ini pc2 Servidor servidor.exemplo
 antes="$(tls)"
 ver pc2 pc2-compartilhado || falha "pc2 on the shared server"
 [ "$(tls)" -gt "$antes" ] || falha "pc2 reached the server without TLS"
 ver pc1 pc1-compartilhado-depois || falha "pc1 after pc2 joined"
+# The server itself takes no link in clear (require_secure_transport of the page's config).
+[ "$(no_servidor "SELECT @@require_secure_transport")" = 1 ] || falha "the server takes links in clear"
 
 passo "pc2 back on its own books: Servidor=localhost"
 ini pc2 Servidor localhost

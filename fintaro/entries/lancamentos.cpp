@@ -128,14 +128,6 @@ std::optional<LancamentoLido> ler_lido(std::int32_t codigo, bool travar) {
     return LerLido(*cab, *parcelas);
 }
 
-// What a repeat of the save needs of one that was committed: the header's key, then each
-// row's key in the order of the rows ("12;30,31,32").
-std::string resultado_da_gravacao(const CabecalhoLancamento& cab, const std::vector<ParcelaLancamento>& parcelas) {
-    std::string r = std::to_string(cab.codigo) + ";";
-    for (std::size_t i = 0; i < parcelas.size(); ++i) r += (i ? "," : "") + std::to_string(parcelas[i].codigo);
-    return r;
-}
-
 enum class Situacao { Igual, Alterada, Excluida };
 
 // The row `codigo_comp` locked and compared with the row as read.
@@ -147,6 +139,40 @@ Situacao travar_parcela(std::int32_t codigo_comp, const LancamentoLido& lido) {
 }
 
 }  // namespace
+
+// What a repeat of the save needs of one that was committed: the header's key, then each
+// row's key in the order of the rows.
+struct ChavesDoLancamento {
+    std::int32_t cabecalho = 0;
+    std::vector<std::int32_t> parcelas;
+    static ChavesDoLancamento de(const CabecalhoLancamento& cab, const std::vector<ParcelaLancamento>& ps) {
+        ChavesDoLancamento c{cab.codigo, {}};
+        for (const auto& p : ps) c.parcelas.push_back(p.codigo);
+        return c;
+    }
+};
+
+// In the mark as "12;30,31,32".
+template <>
+struct MarcaDe<ChavesDoLancamento> {
+    static std::string escrever(const ChavesDoLancamento& c) {
+        std::string r = std::to_string(c.cabecalho) + ";";
+        for (std::size_t i = 0; i < c.parcelas.size(); ++i) r += (i ? "," : "") + std::to_string(c.parcelas[i]);
+        return r;
+    }
+    static ChavesDoLancamento ler(const std::string& t) {
+        ChavesDoLancamento c;
+        const std::size_t ponto = t.find(';');
+        c.cabecalho = static_cast<std::int32_t>(std::stol(t.substr(0, ponto)));
+        for (std::size_t p = ponto + 1; ponto != std::string::npos && p < t.size();) {
+            std::size_t q = t.find(',', p);
+            if (q == std::string::npos) q = t.size();
+            c.parcelas.push_back(static_cast<std::int32_t>(std::stol(t.substr(p, q - p))));
+            p = q + 1;
+        }
+        return c;
+    }
+};
 
 LancamentoLido LerLido(ado::Recordset& cab, ado::Recordset& parcelas) {
     LancamentoLido lido;
@@ -200,7 +226,7 @@ ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab_entrada, std::vector
         }
         if (junto) junto(cab, parcelas);
         gravado = ler_lido(cab.codigo, false).value_or(LancamentoLido{});
-        MarcarGravacao(resultado_da_gravacao(cab, parcelas));
+        MarcarResultado(ChavesDoLancamento::de(cab, parcelas));
         tx.confirmar();
     } catch (const CampoRecusado&) {
         throw;
@@ -219,44 +245,39 @@ ResultadoGravacao GravarLancamentoRepetindo(std::string_view objeto, CabecalhoLa
                                             std::vector<ParcelaLancamento>& parcelas, GravacaoParcelas modo,
                                             LancamentoLido& lido) {
     ResultadoGravacao r = ResultadoGravacao::Gravado;
+    bool correu = false;
     const GravacaoJunto junto = std::exchange(GravarComOLancamento, nullptr);
-    auto feita =
-        GravarComReconexao(objeto, "SalvarTbl", [&] { r = GravarLancamento(cab, parcelas, modo, lido, junto); });
-    if (!feita) return r;
+    const ChavesDoLancamento chaves = GravarComReconexao<ChavesDoLancamento>(objeto, "SalvarTbl", [&] {
+                                          r = GravarLancamento(cab, parcelas, modo, lido, junto);
+                                          correu = true;
+                                          return ChavesDoLancamento::de(cab, parcelas);
+                                      }).valor();
+    if (correu) return r;
     // The commit went through and its answer was lost: the keys it gave, as its mark keeps
     // them, and the entry as it is stored now.
-    const std::size_t ponto = feita->find(';');
-    cab.codigo = static_cast<std::int32_t>(std::stol(feita->substr(0, ponto)));
-    std::size_t i = 0, p = ponto + 1;
-    while (p < feita->size() && i < parcelas.size()) {
-        std::size_t q = feita->find(',', p);
-        if (q == std::string::npos) q = feita->size();
-        parcelas[i++].codigo = static_cast<std::int32_t>(std::stol(feita->substr(p, q - p)));
-        p = q + 1;
-    }
+    cab.codigo = chaves.cabecalho;
+    for (std::size_t i = 0; i < parcelas.size() && i < chaves.parcelas.size(); ++i) parcelas[i].codigo = chaves.parcelas[i];
     lido = ler_lido(cab.codigo, false).value_or(LancamentoLido{});
     return ResultadoGravacao::Gravado;
 }
 
 ResultadoExclusao ExcluirLancamento(std::int32_t codigo, const LancamentoLido& lido, std::string_view objeto) {
-    ResultadoExclusao r = ResultadoExclusao::Alterado;
-    auto feita = GravarComReconexao(
-        objeto, "ExcluirTbl",
-        [&] {
-            TransacaoDb tx;
-            r = ResultadoExclusao::Alterado;
-            auto atual = ler_lido(codigo, true);
-            if (atual && !(*atual == lido)) return;
-            std::int64_t removidos = 0;
-            Executar("Delete From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codigo)}, &removidos);
-            if (removidos != 0) Executar("Delete From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codigo)});
-            MarcarGravacao(removidos != 0 ? "1" : "0");
-            tx.confirmar();
-            r = removidos != 0 ? ResultadoExclusao::Excluido : ResultadoExclusao::JaExcluido;
-        },
-        Pendente::Acao);
-    if (feita) r = *feita == "1" ? ResultadoExclusao::Excluido : ResultadoExclusao::JaExcluido;
-    return r;
+    return GravarComReconexao<ResultadoExclusao>(
+               objeto, "ExcluirTbl",
+               [&] {
+                   TransacaoDb tx;
+                   auto atual = ler_lido(codigo, true);
+                   if (atual && !(*atual == lido)) return ResultadoExclusao::Alterado;
+                   std::int64_t removidos = 0;
+                   Executar("Delete From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codigo)}, &removidos);
+                   if (removidos != 0) Executar("Delete From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codigo)});
+                   const auto r = removidos != 0 ? ResultadoExclusao::Excluido : ResultadoExclusao::JaExcluido;
+                   MarcarResultado(r);
+                   tx.confirmar();
+                   return r;
+               },
+               Pendente::Acao)
+        .valor();
 }
 
 std::int32_t VizinhoDoTipo(std::int32_t tipo, std::int32_t codigo) {
@@ -308,20 +329,19 @@ std::vector<ParcelaLancamento> LerParcelas(std::int32_t codigo) {
 }
 
 bool ExcluirParcela(std::int32_t codigo_comp, LancamentoLido& lido, std::string_view objeto) {
-    bool feito = false;
-    auto feita = GravarComReconexao(
-        objeto, "ExcluirParcela",
-        [&] {
-            TransacaoDb tx;
-            feito = false;
-            if (travar_parcela(codigo_comp, lido) == Situacao::Alterada) return;
-            Executar("Delete From tbl_financeiro_comp WHERE C_CODFIN_COMP=?", {vb::Variant(codigo_comp)});
-            MarcarGravacao("1");
-            tx.confirmar();
-            feito = true;
-        },
-        Pendente::Acao);
-    if (feita) feito = true;
+    const bool feito = GravarComReconexao<bool>(
+                           objeto, "ExcluirParcela",
+                           [&] {
+                               TransacaoDb tx;
+                               if (travar_parcela(codigo_comp, lido) == Situacao::Alterada) return false;
+                               Executar("Delete From tbl_financeiro_comp WHERE C_CODFIN_COMP=?",
+                                        {vb::Variant(codigo_comp)});
+                               MarcarResultado(true);
+                               tx.confirmar();
+                               return true;
+                           },
+                           Pendente::Acao)
+                           .valor();
     if (feito) lido.parcelas.erase(codigo_comp);
     return feito;
 }
@@ -332,21 +352,23 @@ bool MarcarParcela(std::int32_t codigo_comp, bool concluido, LancamentoLido& lid
         auto rs = Executar("Select * From tbl_financeiro_comp Where C_CODFIN_COMP=?", {vb::Variant(codigo_comp)});
         return LinhaLida(*rs);
     };
-    auto feita = GravarComReconexao(
-        objeto, "MarcarParcela",
-        [&] {
-            TransacaoDb tx;
-            agora.reset();
-            if (travar_parcela(codigo_comp, lido) != Situacao::Igual) return;
-            MarcarParcela(codigo_comp, concluido);
-            LinhaLida escrita = linha();
-            MarcarGravacao("1");
-            tx.confirmar();
-            agora = std::move(escrita);
-        },
-        Pendente::Acao);
+    const bool feito = GravarComReconexao<bool>(
+                           objeto, "MarcarParcela",
+                           [&] {
+                               TransacaoDb tx;
+                               agora.reset();
+                               if (travar_parcela(codigo_comp, lido) != Situacao::Igual) return false;
+                               MarcarParcela(codigo_comp, concluido);
+                               LinhaLida escrita = linha();
+                               MarcarResultado(true);
+                               tx.confirmar();
+                               agora = std::move(escrita);
+                               return true;
+                           },
+                           Pendente::Acao)
+                           .valor();
     // Committed, its answer lost: the row as it is stored now.
-    if (feita) agora = linha();
+    if (feito && !agora) agora = linha();
     if (!agora) return false;
     lido.parcelas[codigo_comp] = std::move(*agora);
     return true;
@@ -360,12 +382,13 @@ void MarcarParcela(std::int32_t codigo_comp, bool concluido) {
 
 std::size_t BaixarParcelas(std::string_view objeto, const std::string& consulta,
                            const std::vector<std::pair<std::int32_t, LinhaLida>>& marcadas) {
-    std::size_t alteradas = 0;
-    auto feita = GravarComReconexao(
+    // Committed, its answer lost: the repeat would find them paid, and count them changed; the
+    // mark tells how many were.
+    return static_cast<std::size_t>(GravarComReconexao<std::int64_t>(
         objeto, "BaixarParcelas",
         [&] {
             TransacaoDb tx;
-            alteradas = 0;
+            std::int64_t alteradas = 0;
             for (const auto& [chave, lida] : marcadas) {
                 // Another program may have changed its amount, date or entry, marked it paid
                 // or deleted it since the list showed it.
@@ -382,13 +405,11 @@ std::size_t BaixarParcelas(std::string_view objeto, const std::string& consulta,
                 else
                     ++alteradas;
             }
-            MarcarGravacao(std::to_string(alteradas));
+            MarcarResultado(alteradas);
             tx.confirmar();
+            return alteradas;
         },
-        Pendente::Acao);
-    // Committed, its answer lost: the repeat would find them paid, and count them changed.
-    if (feita) alteradas = static_cast<std::size_t>(std::stoul(*feita));
-    return alteradas;
+        Pendente::Acao).valor());
 }
 
 }  // namespace fintaro

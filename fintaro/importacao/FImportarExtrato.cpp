@@ -606,12 +606,11 @@ void FImportarExtrato::salvar() {
     try {
         // A lost link is asked about with the reviewed lines kept; trying again saves them on
         // a new link, or finds the batch stored when only the answer of its COMMIT was lost.
-        auto feita = GravarComReconexao(Nome, "salvar", [&] {
-            vb::Screen().MousePointer = vb::vbArrowHourglass;
-            if (mapeamento_) importacao::guardar_mapeamento(*ConexaoDb, revisao_.conta, *mapeamento_);
-            lote = importacao::salvar(*ConexaoDb, revisao_);
-        });
-        if (feita) lote = std::stoll(*feita);
+        lote = GravarComReconexao<std::int64_t>(Nome, "salvar", [&] {
+                   vb::Screen().MousePointer = vb::vbArrowHourglass;
+                   if (mapeamento_) importacao::guardar_mapeamento(*ConexaoDb, revisao_.conta, *mapeamento_);
+                   return importacao::salvar(*ConexaoDb, revisao_);
+               }).valor();
     } catch (const vb::Error& e) {
         // "Não" to the lost link's question: the program is ending.
         if (ErroDeConexao(e)) throw;
@@ -699,7 +698,14 @@ void FImportarExtrato::desfazer() {
                  vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes)
         return;
     try {
-        GravarComReconexao(Nome, "desfazer", [&] { importacao::desfazer(*ConexaoDb, lote); }, Pendente::Acao);
+        GravarComReconexao<Nada>(
+            Nome, "desfazer",
+            [&] {
+                importacao::desfazer(*ConexaoDb, lote);
+                return Nada{};
+            },
+            Pendente::Acao)
+            .exigir();
     } catch (const vb::Error& e) {
         if (ErroDeConexao(e)) throw;
         MsgBoxSimples("A importação não foi desfeita:\r\n\r\n" + e.description(), vb::vbExclamation);

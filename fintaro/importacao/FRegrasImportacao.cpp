@@ -131,9 +131,9 @@ void FRegrasImportacao::salvar() {
     bool recusada = false;
     if (!passo("SalvarTbl", [&] {
             try {
-                auto feita =
-                    GravarComReconexao(Name(), "SalvarTbl", [&] { codigo = importacao::salvar_regra(*ConexaoDb, r); });
-                if (feita) codigo = std::stoi(*feita);
+                codigo = GravarComReconexao<std::int32_t>(Name(), "SalvarTbl", [&] {
+                             return importacao::salvar_regra(*ConexaoDb, r);
+                         }).valor();
             } catch (const vb::Error& e) {
                 // The rules' own refusals (a text taken, a rule another PC deleted) are the
                 // person's to mend, not the error report's; what was typed stays.
@@ -160,8 +160,14 @@ void FRegrasImportacao::excluir() {
                  vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes)
         return;
     if (!passo("ExcluirTbl", [&] {
-            GravarComReconexao(
-                Name(), "ExcluirTbl", [&] { importacao::excluir_regra(*ConexaoDb, codigo_); }, Pendente::Acao);
+            GravarComReconexao<Nada>(
+                Name(), "ExcluirTbl",
+                [&] {
+                    importacao::excluir_regra(*ConexaoDb, codigo_);
+                    return Nada{};
+                },
+                Pendente::Acao)
+                .exigir();
         }))
         return;
     Listar();

@@ -719,7 +719,7 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
             const auto ja = importadas(sql, r.conta, chaves_gs);
             std::erase_if(gs, [&](const Gravacao& g) { return ja.count(g.chave) > 0; });
             if (gs.empty()) {
-                MarcarGravacao("0");
+                MarcarResultado<std::int64_t>(0);
                 return 0;
             }
         }
@@ -868,7 +868,7 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
             {lote});
         sql("UPDATE tbl_importacao_lotes SET C_LINHAS = ? WHERE C_CODLOTE = ?", {static_cast<int>(gs.size()), lote});
         // A save repeated after a lost link learns from this mark that the batch is stored.
-        MarcarGravacao(std::to_string(lote));
+        MarcarResultado<std::int64_t>(lote);
         return lote;
     });
 }
@@ -948,7 +948,7 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
         sql("DELETE FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", {lote});
         sql("DELETE FROM tbl_importacao_lotes WHERE C_CODLOTE = ?", {lote});
         // Repeated after a lost link, the undo is found done here instead of "já foi desfeita".
-        MarcarGravacao("1");
+        MarcarResultado(Nada{});
         return true;
     });
 }
@@ -1037,7 +1037,7 @@ std::int32_t salvar_regra(ado::Connection& c, const Regra& g) {
                 if (n == 0 && sql("SELECT 1 FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo})->EOF_())
                     recusar("A regra foi excluída por outro usuário.");
             }
-            MarcarGravacao(std::to_string(codigo));
+            MarcarResultado<std::int32_t>(codigo);
             return codigo;
         });
     } catch (const vb::Error& e) {
@@ -1050,7 +1050,7 @@ void excluir_regra(ado::Connection& c, std::int32_t codigo) {
     Sql sql{c};
     em_transacao(c, [&] {
         sql("DELETE FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo});
-        MarcarGravacao("1");
+        MarcarResultado(Nada{});
         return true;
     });
 }

@@ -91,12 +91,12 @@ std::vector<Aberta> abertas(ado::Connection&, std::int32_t conta, const extrato:
 // Writes the batch in one transaction; its code (0 when nothing was left to add: another PC
 // imported every line meanwhile). A line another PC imported meanwhile is left out; a row
 // to pay or pair that changed since the review refuses the whole save (vb::Error naming it).
-// Run by GravarComReconexao, its transaction carries the save's mark with the batch's code.
+// Run by GravarComReconexao<std::int64_t>, its transaction carries the mark of the batch's code.
 std::int64_t salvar(ado::Connection&, const Revisao&);
 
 // Removes what the batch added and un-pays what it paid, in one transaction; refused with a
 // vb::Error naming the row when a row of the batch was changed since. Run by
-// GravarComReconexao, its transaction carries the mark "1".
+// GravarComReconexao<Nada>, its transaction carries its mark.
 void desfazer(ado::Connection&, std::int64_t lote);
 
 struct Lote {
@@ -124,7 +124,7 @@ struct Regra {
 };
 std::vector<Regra> regras(ado::Connection&);
 // codigo 0 adds; the rule's code. Each in a transaction of its own, which carries the mark
-// (the rule's code, "1") when run by GravarComReconexao.
+// (the rule's code, or none) when run by GravarComReconexao.
 std::int32_t salvar_regra(ado::Connection&, const Regra&);
 void excluir_regra(ado::Connection&, std::int32_t codigo);
 

@@ -1,5 +1,7 @@
 #include "fintaro/maintenance/FConfiguracoes.h"
 
+#include "fintaro/startup/chaveiro.h"
+
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -155,6 +157,11 @@ void FConfiguracoes::CarregarConfig() {
             t->Text(s);
             t->Tag = s;
         }
+        if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtPorta"))) {
+            std::string s = vb::Trim(Qj().QJ_INILer(ini, SecaoServidor, "Porta"));
+            t->Text(s);
+            t->Tag = s;
+        }
     });
     passo_guardando_erro([&] {
         com::Ref<pelisk::QJ_REGISTRY> reg = com::make_ref<pelisk::QJ_REGISTRY>();
@@ -199,6 +206,21 @@ void FConfiguracoes::lblRede_Click() {
                  vb::vbExclamation);
 }
 
+std::int32_t FConfiguracoes::PortaDigitada() {
+    auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtPorta"));
+    if (!t) {
+        const double porta = vb::Val(Qj().QJ_INILer(ArquivoConfig(), SecaoServidor, "Porta"));
+        return static_cast<std::int32_t>(porta > 0 && porta < 65536 ? porta : 3306);
+    }
+    const std::string texto = vb::Trim(t->Text());
+    std::int32_t porta = 0;
+    for (char c : texto) {
+        if (c < '0' || c > '9' || porta > 65535) return 0;
+        porta = porta * 10 + (c - '0');
+    }
+    return porta >= 1 && porta <= 65535 ? porta : 0;
+}
+
 bool FConfiguracoes::TestarServidor() {
     auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtServidor"));
     if (!t) return false;
@@ -206,16 +228,26 @@ bool FConfiguracoes::TestarServidor() {
         BalaoAtencao(*t, "Informe o servidor.", 2);
         return false;
     }
+    const std::int32_t porta_usada = PortaDigitada();
+    if (porta_usada == 0) {
+        if (auto* p = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtPorta")))
+            BalaoAtencao(*p, "Informe a porta do servidor: um número de 1 a 65535 (3306, se ele não usa outra).", 2);
+        return false;
+    }
     bool ok = false;
     // Which failure it was, so the user knows what to mend.
     std::string motivo;
     try {
         std::string ini = ArquivoConfig();
-        std::string senha = Qj().QJ_Decriptografar(Qj().QJ_INILer(ini, SecaoServidor, "Senha"), "");
+        std::string senha;
+        try {
+            senha = SenhaDoServidor(vb::App().Path());
+        } catch (const vb::Error& e) {
+            motivo = e.description();
+            throw;
+        }
         std::string base = Qj().QJ_INILer(ini, SecaoServidor, "Base de dados");
         std::string usuario = Qj().QJ_INILer(ini, SecaoServidor, "Usuário");
-        double porta = vb::Val(Qj().QJ_INILer(ini, SecaoServidor, "Porta"));
-        auto porta_usada = static_cast<std::int32_t>(porta > 0 && porta < 65536 ? porta : 3306);
         // Each value travels apart, so none can add or change another key.
         std::string cs = MontarStringConexao(vb::Trim(t->Text()), base, usuario, senha, porta_usada,
                                              SocketLocal(vb::Trim(t->Text())), ConexaoSemTlsPermitida());
@@ -315,6 +347,7 @@ void FConfiguracoes::USBtn_Click(int Index) {
         if (auto* c = caixa(*this, "txtMinimizarBandeja"))
             Qj().QJ_INIGravar(ini, SecaoOperacional, ChaveBandeja, std::to_string(c->Value()));
         Qj().QJ_INIGravar(ini, SecaoServidor, "Servidor", vb::Trim(servidor));
+        if (controls().find("txtPorta")) Qj().QJ_INIGravar(ini, SecaoServidor, "Porta", std::to_string(PortaDigitada()));
 
         com::Ref<pelisk::QJ_REGISTRY> reg = com::make_ref<pelisk::QJ_REGISTRY>();
         auto* iniciar = caixa(*this, "txtIniciarComWindows");
@@ -327,7 +360,8 @@ void FConfiguracoes::USBtn_Click(int Index) {
         if (exibido_pela_partida_) {
             FSplash::Mostrar();
             Unload();
-        } else if (servidor != t->Tag) {
+        } else if (servidor != t->Tag || (controls().find("txtPorta") && std::to_string(PortaDigitada()) !=
+                                                                             vb::Trim(controls().find("txtPorta")->Tag))) {
             Reiniciando = true;
             FecharFormularios(this, true);
         } else {

@@ -4,6 +4,7 @@
 // at login, and whether the local database service runs. A save that the server test
 // refuses puts the service back as it was.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ public:
     void txtDesativarServico_Click();
     void lblRede_Click();
     bool TestarServidor();
+    // The port typed beside the server (else Config.ini's); 0 when it is not one (1 to 65535).
+    std::int32_t PortaDigitada();
 
     // The Run value's text: the executable's folder and name as the Windows program wrote them, and " /m".
     static std::string ComandoIniciar();

@@ -1,5 +1,7 @@
 #include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
 
+#include "fintaro/startup/gravacao.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -156,6 +158,10 @@ std::vector<std::string> tabelas_de(ado::Connection& db, const std::string& base
 
 constexpr const char* NadaAlterado = "A base de dados não foi alterada.";
 const std::string Cancelada = std::string("A restauração foi cancelada. ") + NadaAlterado;
+const std::string OutraRestauracao =
+    std::string("Erro: Outra restauração desta base de dados já está em andamento, neste ou em outro computador. "
+                "Aguarde até que ela termine e tente de novo.") +
+    CrLf + CrLf + NadaAlterado;
 
 // The cause first, in Portuguese (a full disk at the server, a value too large for it ...),
 // then the server's words, kept within the box.
@@ -561,6 +567,28 @@ struct Restauracao {
 
     std::string executar(const fs::path& dump) {
         base = db.DefaultDatabase();
+        // One restore of these books at a time, whichever computer runs it: the server's named
+        // lock of the books, held while this one runs (and let go with its link). A second one
+        // is told so, and nothing of it is done.
+        const std::string trava = "CONCAT('fintaro_restaura_', LEFT(MD5(" + trava_do_preparo(db, base) + "), 24))";
+        try {
+            auto rs = db.Execute("SELECT GET_LOCK(" + trava + ", 0)");
+            if (rs->EOF_() || rs->Fields(std::size_t{0}).Value().is_null() ||
+                rs->Fields(std::size_t{0}).Value().to_int32() != 1)
+                return OutraRestauracao;
+        } catch (const vb::Error& e) {
+            return nada_alterado(e);
+        }
+        struct Soltar {
+            ado::Connection& db;
+            const std::string& trava;
+            ~Soltar() {
+                try {
+                    db.Execute("DO RELEASE_LOCK(" + trava + ")");
+                } catch (...) {
+                }
+            }
+        } soltar{db, trava};
         descartar_preparos(db, base);
         Arrumar arrumar{*this};
         try {
@@ -1031,6 +1059,9 @@ struct FRestaurarCopiaSeguranca::Passos {
 
 bool FRestaurarCopiaSeguranca::RestaurarDb() {
     ultimo_log().clear();
+    // A restore tells a lost link in its own words (nothing changed, or the outcome unknown
+    // after the swap): its reads are not asked about one by one.
+    LeituraSilenciosa silencio;
     return Rotina(
         Name(), "RestaurarDb", 0,
         [&] {

@@ -63,6 +63,7 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_importacao_chaves", SecaoDaCopia::Posterior},
     {"tbl_importacao_regras", SecaoDaCopia::Posterior},
     {"tbl_importacao_mapeamentos", SecaoDaCopia::Posterior},
+    {"tbl_alteracoes", SecaoDaCopia::Posterior},
     {"tbl_importacao_layouts", SecaoDaCopia::Posterior},
     {"tbl_cartoes", SecaoDaCopia::Posterior},
     {"tbl_cartoes_faturas", SecaoDaCopia::Posterior},

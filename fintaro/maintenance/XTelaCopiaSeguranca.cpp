@@ -1,5 +1,7 @@
 #include "fintaro/maintenance/XTelaCopiaSeguranca.h"
 
+#include "fintaro/startup/gravacao.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +200,9 @@ void XTelaCopiaSeguranca::USBtn_Click(int Index) {
             com::Ref<com::Object> progresso;
             if (auto* c = controls().find("XPProgressBar")) progresso = com::Ref<com::Object>(c);
             com::Ref<pelisk::QJ_MYSQL> mysql = mySql_;
+            // A lost link stops the backup and is told by its own message (no half archive
+            // stays); the dump is not asked about statement by statement.
+            LeituraSilenciosa silencio;
             bool feito = !temp.empty() && ConexaoDb && mysql &&
                          mysql->Backup(dump, *ConexaoDb, progresso, false, true, false, 50, vb::App().Title,
                                        "Pelisk 2012 - Interface gráfica de objetos");

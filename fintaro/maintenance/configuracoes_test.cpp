@@ -64,6 +64,9 @@ protected:
     pelisk::USTextBoxEx& servidor(fintaro::FConfiguracoes& f) {
         return *dynamic_cast<pelisk::USTextBoxEx*>(f.controls().find("txtServidor"));
     }
+    pelisk::USTextBoxEx& porta(fintaro::FConfiguracoes& f) {
+        return *dynamic_cast<pelisk::USTextBoxEx*>(f.controls().find("txtPorta"));
+    }
     std::string ini(const char* secao, const char* chave) { return vb::ini_read(pasta_ / "Config.ini", secao, chave); }
 
     std::unique_ptr<win::testing::PrivateHome> casa_;
@@ -176,14 +179,29 @@ TEST_F(Configuracoes, AFailedServerTestSaysWhy) {
          "A base de dados \"nao_existe\" não existe no servidor configurado."},
     };
     auto& f = abrir();
+    EXPECT_EQ(this->porta(f).Text(), porta) << "the port beside the server, as Config.ini has it";
     for (const auto& c : casos) {
         vb::ini_write(ini, "Configurações do servidor", "Senha", senha);
-        vb::ini_write(ini, "Configurações do servidor", "Porta", porta);
         vb::ini_write(ini, "Configurações do servidor", "Base de dados", "fintaro_config");
-        vb::ini_write(ini, "Configurações do servidor", c.chave, c.valor);
+        this->porta(f).Text(porta);
+        // The port is typed beside the server; the rest is Config.ini's.
+        if (std::string(c.chave) == "Porta")
+            this->porta(f).Text(c.valor);
+        else
+            vb::ini_write(ini, "Configurações do servidor", c.chave, c.valor);
         EXPECT_FALSE(f.TestarServidor()) << c.o_que;
         EXPECT_EQ(fintaro::UltimoBalao().mensagem.rfind(c.balao, 0), 0u) << c.o_que << ": " << fintaro::UltimoBalao().mensagem;
     }
+    vb::ini_write(ini, "Configurações do servidor", "Base de dados", "fintaro_config");
+    // What is not a port is refused at the field, before any test of the server.
+    for (const char* errada : {"", "abc", "0", "70000", "33 06", "-1"}) {
+        this->porta(f).Text(errada);
+        EXPECT_FALSE(f.TestarServidor()) << errada;
+        EXPECT_EQ(fintaro::UltimoBalao().mensagem.rfind("Informe a porta do servidor", 0), 0u)
+            << errada << ": " << fintaro::UltimoBalao().mensagem;
+    }
+    this->porta(f).Text(porta);
+    EXPECT_TRUE(f.TestarServidor()) << fintaro::UltimoBalao().mensagem;
 }
 
 // A user who does not own the program folder is told whose option it is, in words of this
@@ -230,6 +248,17 @@ TEST_F(Configuracoes, SavingWritesTheOptionsTheStartAtLoginAndRefreshesOrRestart
     EXPECT_FALSE(fs::exists(entrada));
     EXPECT_EQ(refrescos_, 2);
 
+    // A port typed beside the server is written with it, and the program starts again on it.
+    const std::string porta_antes = ini("Configurações do servidor", "Porta");
+    fintaro::manutencao().VerificarAtualizacao = [](const std::string&) { return false; };
+    auto& p = abrir();
+    EXPECT_EQ(porta(p).Text(), porta_antes);
+    porta(p).Text(porta_antes);
+    p.USBtn_Click(0);
+    EXPECT_EQ(ini("Configurações do servidor", "Porta"), porta_antes);
+    EXPECT_FALSE(fintaro::Reiniciando) << "the same server and port: refreshed, not started again";
+    EXPECT_EQ(refrescos_, 3);
+
     // Only the letter case of the server changed: that is a change, and the program starts
     // again at the splash.
     vb::ini_write(pasta_ / "Config.ini", "Configurações do servidor", "Servidor", "LocalHost");
@@ -238,7 +267,7 @@ TEST_F(Configuracoes, SavingWritesTheOptionsTheStartAtLoginAndRefreshesOrRestart
     servidor(h).Text("LOCALHOST");
     h.USBtn_Click(0);
     EXPECT_TRUE(fintaro::Reiniciando);
-    EXPECT_EQ(refrescos_, 2);
+    EXPECT_EQ(refrescos_, 3);
     EXPECT_EQ(ini("Configurações do servidor", "Servidor"), "LOCALHOST");
 
 }

@@ -634,8 +634,10 @@ protected:
     static std::string estado_da_troca() {
         return tudo() + linhas("SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP");
     }
+    // The kept balances' triggers.
     static constexpr const char* gatilhos =
-        "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()";
+        "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND TRIGGER_NAME LIKE "
+        "'trg\\_saldos\\_%'";
     // The next start after a restore cut short: what it left goes (the databases named like
     // `restos`), and the check of the books makes the triggers and the kept balances
     // (`saldos`) again.
@@ -962,9 +964,9 @@ TEST_F(Restauracao, RefusedFilesChangeNothing) {
         tela->BloquearBotoes(false);
         tela->Unload();
     }
-    // The program's own triggers (those of the kept balances) and no other.
+    // The program's own triggers (those of the kept balances and of the changes' count) and no other.
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
-                     "TRIGGER_NAME NOT LIKE 'trg\\_saldos\\_%'"),
+                     "TRIGGER_NAME NOT LIKE 'trg\\_saldos\\_%' AND TRIGGER_NAME NOT LIKE 'trg\\_alteracao\\_%'"),
               "0|\n");
     EXPECT_TRUE(na_pasta(temporaria()).empty());
 }
@@ -1357,7 +1359,7 @@ TEST_F(Restauracao, TheBalancesOfARestoreAreTheFullSumOfItsRowsAndKeptAfterwards
         fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = nullptr;
         ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
         EXPECT_EQ(linhas(saldos), do_arquivo);
-        EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"), "6|\n");
+        EXPECT_EQ(linhas(gatilhos), "6|\n");
         // The balances went in marked to be made again, and the last rebuild took the mark.
         EXPECT_EQ(marcas_no_preparo, "1|\n");
         EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_saldos_contas WHERE C_CODCTA < 0"), "0|\n");
@@ -1654,8 +1656,10 @@ TEST_F(Restauracao, KillingTheServerDuringTheSwapLeavesTheCurrentBooksWhole) {
         ado::Connection olho;
         olho.Open(proprio.connection_string("fintaro_troca"));
         while (!fim) {
-            auto rs = olho.Execute("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'RENAME TABLE%' "
-                                   "AND STATE LIKE '%metadata lock%'");
+            // The swap's first statement that waits on the locked table: the trigger of its
+            // changes' count dropped, or the RENAME.
+            auto rs = olho.Execute("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE (INFO LIKE 'RENAME TABLE%' "
+                                   "OR INFO LIKE 'DROP TRIGGER%') AND STATE LIKE '%metadata lock%'");
             if (rs->Fields(0).Value().to_int32() > 0) {
                 proprio.server().Kill();
                 return;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <set>
 
 #include "fintaro/maintenance/FAplicarAtualizacoes.h"
@@ -24,6 +25,7 @@
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/imagecontrols/USAnimatedImage.h"
+#include "pelisk2012/textinput/USTextBox.h"
 #include "platform/archive/zip_archive.h"
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
@@ -94,6 +96,15 @@ TEST_F(JanelasManutencaoXvfb, SettingsWindow) {
                      [] { return fintaro::FConfiguracoes::Instancia()->hWnd(); }, "configuracoes.png");
     if (d == -2) GTEST_SKIP() << "SDL cannot open the display";
     EXPECT_EQ(d, 0);
+    // By keyboard: the server's name, Tab to "Porta:" beside it, the port typed over the one there.
+    auto* f = fintaro::FConfiguracoes::Instancia();
+    auto& porta = dynamic_cast<pelisk::USTextBoxEx&>(f->controls().Item("txtPorta"));
+    t::x_keys("ctrl+a s e r v i d o r Tab ctrl+a 3 3 0 6");
+    t::settle(300);
+    EXPECT_EQ(dynamic_cast<pelisk::USTextBoxEx&>(f->controls().Item("txtServidor")).Text(), "servidor");
+    EXPECT_EQ(porta.Text(), "3306");
+    if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
+        std::system(("import -window root " + std::string(pasta) + "/configuracoes_porta.png 2>/dev/null").c_str());
     fechar();
 }
 

@@ -105,6 +105,43 @@ TEST_F(RestauracaoCompartilhada, AQuestaoAvisaDaOutraSessaoQueDepoisVeARestaurac
     EXPECT_FALSE(minhas.ler(*depois).restaurados);
 }
 
+// Two restores of the same books at once (two computers, or two windows): the second is told in
+// Portuguese that the first is under way, and changes nothing (it met the server's raw "Can't
+// create database ...; database exists" before). Once the first is done, it runs.
+TEST_F(RestauracaoCompartilhada, ASecondRestoreAtOnceIsToldTheFirstIsUnderWayAndChangesNothing) {
+    const std::string cs = abrir_base("fintaro_restauracao_dupla");
+    std::string marca_da_copia;
+    fs::path ict;
+    ASSERT_NO_FATAL_FAILURE(copia(marca_da_copia, ict));
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (2, 'Depois da cópia')");
+    // The other computer's restore under way holds the books' restore lock (as its window does
+    // for as long as it runs).
+    auto outra = sessao(cs);
+    ASSERT_EQ(um(*outra, "SELECT GET_LOCK(CONCAT('fintaro_restaura_', LEFT(MD5('fintaro_restauracao_dupla'), 24)), 0)"),
+              "1");
+    bool restaurado = true;
+    restaurar(ict, restaurado);
+    EXPECT_FALSE(restaurado);
+    bool disse = false;
+    std::vector<std::string> ditos = textos();
+    for (const auto& c : caixas_) ditos.push_back(c.texto);
+    for (const std::string& t : ditos) {
+        EXPECT_EQ(t.find("database exists"), std::string::npos) << t;
+        if (t.find("Outra restauração desta base de dados já está em andamento") != std::string::npos) disse = true;
+    }
+    EXPECT_TRUE(disse) << ::testing::PrintToString(ditos);
+    EXPECT_EQ(um(*outra, "SELECT COUNT(*) FROM tbl_contas"), "2");
+    if (auto* t = FRestaurarCopiaSeguranca::Instancia()) {
+        t->BloquearBotoes(false);
+        t->Unload();
+    }
+    // The first done: this one runs.
+    outra->Execute("DO RELEASE_LOCK(CONCAT('fintaro_restaura_', LEFT(MD5('fintaro_restauracao_dupla'), 24)))");
+    restaurar(ict, restaurado);
+    EXPECT_TRUE(restaurado);
+    EXPECT_EQ(um(*outra, "SELECT COUNT(*) FROM tbl_contas"), "1");
+}
+
 // The server dies the moment the swap is done, before anything after it ran: the mark is
 // already the new one (it came in with the swapped tables), and the other session, once the
 // server is back, learns of the restore.

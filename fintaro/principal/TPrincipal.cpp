@@ -295,8 +295,11 @@ void TPrincipal::ConferirLivros() {
     // One look at a time, never while the window lists (a box below would run this again).
     if (!ConexaoDb || conferindo_ || listando_ || !FinalizarSemPerguntar.empty()) return;
     pelisk::FlagGuard guarda(conferindo_);
+    // A lost link is told by the next thing the person does, not by a look in the background.
+    LeituraSilenciosa silencio;
     MudancasLivros m;
     try {
+        MarcarPresenca(*ConexaoDb);
         m = MarcasDestaSessao().ler(*ConexaoDb);
     } catch (const vb::Error&) {
         // A lost link is told by the next thing the person does, not by a look in the
@@ -467,6 +470,7 @@ void TPrincipal::InicializarFuncoes() {
 // of the person's tells about the link.
 bool TPrincipal::estender_ocorrencias() {
     if (!ConexaoDb) return true;
+    LeituraSilenciosa silencio;
     try {
         recorrencias::GerarOcorrencias(static_cast<vencimentos::Dia>(vb::Today().serial));
     } catch (const vb::Error& e) {

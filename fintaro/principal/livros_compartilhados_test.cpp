@@ -5,12 +5,14 @@
 
 #include <string>
 
+#include "fintaro/importacao/importacao.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/telas.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/startup_testing.h"
+#include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "platform/base/datetime.h"
 #include "platform/data/connection.h"
@@ -59,6 +61,20 @@ protected:
         outra_->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
                         "(LAST_INSERT_ID(), '2026-03-04', " + valor + ", 1)");
     }
+    // Every row of the entries list, its cells joined by "|".
+    std::vector<std::string> lista(TPrincipal& p) {
+        pelisk::USFlexGrid& g = *p.GridLancamentos();
+        std::vector<std::string> out;
+        for (int r = 0; r < g.ListCount(); ++r) {
+            std::string linha;
+            for (int c = 0; c < g.Cols(); ++c) linha += (c ? "|" : "") + g.CellText(r, c);
+            out.push_back(linha);
+        }
+        return out;
+    }
+    std::string vencimentos(TPrincipal& p) {
+        return dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblVencimentos")).Caption();
+    }
     std::size_t avisos_de_restauracao() const {
         std::size_t n = 0;
         for (const auto& m : mensagens_)
@@ -97,6 +113,66 @@ TEST_F(LivrosCompartilhados, ARestauracaoDaOutraSessaoEAvisadaUmaVezEAJanelaMost
     EXPECT_EQ(saldo(p, "Caixa"), "-50");
     p.ConferirLivros();
     EXPECT_EQ(avisos_de_restauracao(), 1u);
+}
+
+// The other computer edits an open entry, deletes one, pays one and imports a statement, each
+// seen in this one's list, balances and due line at its next look. (Only the balances and the
+// highest keys were looked at before: an edit of an open entry was never seen.)
+TEST_F(LivrosCompartilhados, EveryChangeOfTheOtherComputerShowsAtTheNextLook) {
+    for (const char* e : {"66.00, 'Aluguel'", "30.00, 'Luz'", "20.00, 'Agua'"}) {
+        outra_->Execute("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA) VALUES (1, 1)");
+        outra_->Execute(std::string("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_HISTORICO, "
+                                    "C_CONCLUIDO) VALUES (LAST_INSERT_ID(), '2026-03-05', ") + e + ", 0)");
+    }
+    TPrincipal& p = abrir();
+    // A cell of the list that holds exactly `valor` (the grid keeps amounts unformatted).
+    const auto tem = [&](const std::string& valor) {
+        for (const std::string& l : lista(p))
+            if (("|" + l + "|").find("|" + valor + "|") != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(tem("-66")) << ::testing::PrintToString(lista(p));
+    EXPECT_NE(vencimentos(p).find("116,00"), std::string::npos) << vencimentos(p);
+    const auto codigo = [&](const char* historico) {
+        return outra_->Execute(std::string("SELECT C_CODFIN_COMP FROM tbl_financeiro_comp WHERE C_HISTORICO = '") +
+                               historico + "'")
+            ->Fields(std::size_t{0}).Value().to_string();
+    };
+
+    outra_->Execute("UPDATE tbl_financeiro_comp SET C_VALOR = 77.00 WHERE C_CODFIN_COMP = " + codigo("Aluguel"));
+    p.ConferirLivros();
+    EXPECT_TRUE(tem("-77"));
+    EXPECT_FALSE(tem("-66"));
+    EXPECT_NE(vencimentos(p).find("127,00"), std::string::npos) << vencimentos(p);
+
+    const std::string luz = codigo("Luz");
+    outra_->Execute("DELETE FROM tbl_financeiro WHERE C_CODFIN = (SELECT C_CODFIN FROM tbl_financeiro_comp WHERE "
+                    "C_CODFIN_COMP = " + luz + ")");
+    outra_->Execute("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = " + luz);
+    p.ConferirLivros();
+    EXPECT_FALSE(tem("-30"));
+    EXPECT_NE(vencimentos(p).find("97,00"), std::string::npos) << vencimentos(p);
+
+    // Paid: off the open list, into the bank's balance.
+    outra_->Execute("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CODFIN_COMP = " + codigo("Agua"));
+    p.ConferirLivros();
+    EXPECT_FALSE(tem("-20"));
+    EXPECT_EQ(saldo(p, "Banco"), "-20");
+
+    // A statement imported there: its line is a paid entry of the bank.
+    extrato::Extrato e;
+    extrato::Lancamento l;
+    l.data = vb::DateSerial(2026, 3, 4);
+    l.valor = vb::Currency::from_scaled(-1234600);
+    l.descricao = "Mercado";
+    l.chave = "D20260304|-123.46|Mercado#1";
+    e.lancamentos.push_back(l);
+    ASSERT_GT(importacao::salvar(*outra_, importacao::revisar(*outra_, 1, e)), 0);
+    p.ConferirLivros();
+    EXPECT_EQ(saldo(p, "Banco"), "-143,46");
+    // A look with nothing new reads the books but shows nothing again.
+    p.ConferirLivros();
+    EXPECT_EQ(avisos_de_restauracao(), 0u);
 }
 
 }  // namespace

@@ -141,8 +141,9 @@ void FCadFeriados::SalvarTbl() {
         // A lost link is asked about and the save made again (or found committed); the typed
         // fields stay as they are meanwhile.
         const std::int32_t codigo = codigo_;
-        auto feita = GravarComReconexao(Name(), "SalvarTbl", [&] { chave = recorrencias::GravarFeriado(codigo, f); });
-        if (feita) chave = static_cast<std::int32_t>(std::stol(*feita));
+        chave = GravarComReconexao<std::int32_t>(Name(), "SalvarTbl", [&] {
+                    return recorrencias::GravarFeriado(codigo, f);
+                }).valor();
     } catch (const vb::Error& e) {
         if (e.number() == static_cast<std::int32_t>(vb::ErrorNumber::InvalidProcedureCall)) {
             BalaoAtencao(caixa("txtData"), e.description(), 3);
@@ -172,10 +173,10 @@ void FCadFeriados::ExcluirTbl() {
                  vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
         return;
     const std::int32_t codigo = codigo_;
-    bool excluido = false;
-    auto feita = GravarComReconexao(
-        Name(), "ExcluirTbl", [&] { excluido = recorrencias::ExcluirFeriado(codigo); }, Pendente::Acao);
-    if (feita) excluido = *feita == "1";
+    const bool excluido =
+        GravarComReconexao<bool>(
+            Name(), "ExcluirTbl", [&] { return recorrencias::ExcluirFeriado(codigo); }, Pendente::Acao)
+            .valor();
     if (!excluido) MsgBoxEx(recorrencias::MsgFeriadoExcluido, vb::vbExclamation);
     CarregarGrid();
     LimparCampos();

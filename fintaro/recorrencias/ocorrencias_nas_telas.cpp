@@ -29,20 +29,22 @@ ResultadoOcorrencia tratar(const CabecalhoLancamento* cab, const ParcelaLancamen
     recorrencias::Dia armazenada = 0;
     // Every save and delete of an entry looks here first: a link already lost is asked about
     // here, as the save's own road would, instead of ending the program on this look.
-    GravarComReconexao(
+    GravarComReconexao<Nada>(
         Objeto, cab ? "SalvarTbl" : "ExcluirTbl",
         [&] {
             serie.reset();
             oc = recorrencias::OcorrenciaDoLancamento(codfin);
-            if (!oc) return;
+            if (!oc) return Nada{};
             // A paid occurrence belongs to the books: it is an entry like any other, and so is
             // the one the person marks paid now.
             auto rs = Executar("Select C_CONCLUIDO, C_DATA From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codfin)});
-            if (rs->EOF_() || CampoInteiro(*rs, "C_CONCLUIDO") != 0 || (parcela && parcela->concluido)) return;
+            if (rs->EOF_() || CampoInteiro(*rs, "C_CONCLUIDO") != 0 || (parcela && parcela->concluido)) return Nada{};
             armazenada = static_cast<recorrencias::Dia>(rs->Fields("C_DATA").Value().to_date().serial);
             serie = recorrencias::LerRecorrencia(oc->recorrencia);
+            return Nada{};
         },
-        cab ? Pendente::Digitado : Pendente::Acao);
+        cab ? Pendente::Digitado : Pendente::Acao)
+        .exigir();
     if (!serie) return ResultadoOcorrencia::NaoE;
 
     const std::string acao = cab ? "alterar" : "excluir";

@@ -328,6 +328,7 @@ Ocorrencia ocorrencia_ou_recusa(std::int32_t codfin) {
 // and the making goes on, each occurrence made once by its name's key. When the server is not
 // back, what is missing is made at the next start or at midnight.
 void gerar_depois_de_gravar(const Recorrencia& r, Dia hoje) {
+    LeituraSilenciosa silencio;
     std::int64_t ligacao = 0;
     try {
         auto rs = ConexaoDb->Execute("SELECT CONNECTION_ID()");
@@ -338,7 +339,7 @@ void gerar_depois_de_gravar(const Recorrencia& r, Dia hoje) {
         if (!ErroDeConexao(e)) throw;
     }
     try {
-        if (!(ReconectarDb ? ReconectarDb() : ConectarDb(false))) return;
+        if (!Reconectar()) return;
         // A link cut on this side only is still on the server, maybe in the middle of an
         // occurrence's transaction, whose name's key would hold the new link waiting: ended,
         // that occurrence is either stored or free to be made.
@@ -389,7 +390,7 @@ std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f) {
     const Calendario antes = CalendarioAtual();
     if (codigo > 0 && Executar("Select C_CODFER From tbl_feriados Where C_CODFER=? For Update", {vb::Variant(codigo)})->EOF_()) {
         // Deleted on another PC since the list showed it: nothing to change.
-        MarcarGravacao("0");
+        MarcarResultado<std::int32_t>(0);
         t.confirmar();
         return 0;
     }
@@ -417,7 +418,7 @@ std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f) {
         throw;
     }
     redatar(series, antes, CalendarioAtual());
-    MarcarGravacao(std::to_string(chave));
+    MarcarResultado(chave);
     t.confirmar();
     return chave;
 }
@@ -429,7 +430,7 @@ bool ExcluirFeriado(std::int32_t codigo) {
     std::int64_t n = 0;
     Executar("Delete From tbl_feriados Where C_CODFER=?", {vb::Variant(codigo)}, &n);
     if (n > 0) redatar(series, antes, CalendarioAtual());
-    MarcarGravacao(n > 0 ? "1" : "0");
+    MarcarResultado(n > 0);
     t.confirmar();
     return n > 0;
 }
@@ -444,13 +445,13 @@ std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto) 
     validar(r);
     // The series and its mark in one transaction: a commit whose answer was lost is found by
     // its mark and not made a second time.
-    auto feita = GravarComReconexao(objeto, "SalvarTbl", [&] {
-        TransacaoDb t;
-        r.codigo = inserir_serie(r);
-        MarcarGravacao(std::to_string(r.codigo));
-        t.confirmar();
-    });
-    if (feita) r.codigo = static_cast<std::int32_t>(std::stol(*feita));
+    r.codigo = GravarComReconexao<std::int32_t>(objeto, "SalvarTbl", [&] {
+                   TransacaoDb t;
+                   const std::int32_t codigo = inserir_serie(r);
+                   MarcarResultado(codigo);
+                   t.confirmar();
+                   return codigo;
+               }).valor();
     gerar_depois_de_gravar(r, hoje);
     return r.codigo;
 }
@@ -500,7 +501,7 @@ std::optional<Ocorrencia> OcorrenciaDoLancamento(std::int32_t codfin) {
 void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance alcance, Dia hoje, std::string_view objeto) {
     if (alcance == Alcance::SoEsta) {
         if (novos.valor.scaled <= 0) recusar("Informe o valor da recorrência.");
-        GravarComReconexao(objeto, "SalvarTbl", [&] {
+        GravarComReconexao<Nada>(objeto, "SalvarTbl", [&] {
             ocorrencia_ou_recusa(codfin);
             TransacaoDb t;
             auto rs = Executar("Select C_CONCLUIDO From tbl_financeiro_comp Where C_CODFIN=? For Update", {vb::Variant(codfin)});
@@ -513,9 +514,10 @@ void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance al
             Executar("Update tbl_financeiro_comp Set C_DATA=?, C_NUMERO_DOCUMENTO=?, C_HISTORICO=?, C_VALOR=? Where C_CODFIN=?",
                      {data(novos.serie.inicio), vb::Variant(novos.documento), vb::Variant(novos.historico),
                       vb::Variant(novos.valor), vb::Variant(codfin)});
-            MarcarGravacao("1");
+            MarcarResultado(Nada{});
             t.confirmar();
-        });
+            return Nada{};
+        }).exigir();
         return;
     }
     validar(novos);
@@ -523,7 +525,7 @@ void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance al
     // The split and the new series with its mark in one transaction: a commit whose answer was
     // lost is found by its mark (the new series' key) and not repeated, which would find the
     // entry gone and the person refused.
-    auto feita = GravarComReconexao(objeto, "SalvarTbl", [&] {
+    nova.codigo = GravarComReconexao<std::int32_t>(objeto, "SalvarTbl", [&] {
         const Ocorrencia oc = ocorrencia_ou_recusa(codfin);
         TransacaoDb t;
         Recorrencia antiga = serie_travada(oc.recorrencia);
@@ -545,17 +547,17 @@ void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance al
             Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",
                      {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(o.numero))});
         }
-        MarcarGravacao(std::to_string(nova.codigo));
+        MarcarResultado(nova.codigo);
         t.confirmar();
-    });
-    if (feita) nova.codigo = static_cast<std::int32_t>(std::stol(*feita));
+        return nova.codigo;
+    }).valor();
     gerar_depois_de_gravar(nova, hoje);
 }
 
 void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view objeto) {
     // With its mark: a commit whose answer was lost is not repeated, which would find the
     // entry no occurrence any more and refuse the person.
-    GravarComReconexao(
+    GravarComReconexao<Nada>(
         objeto, "ExcluirTbl",
         [&] {
             const Ocorrencia oc = ocorrencia_ou_recusa(codfin);
@@ -565,9 +567,9 @@ void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view ob
                 // Its name stays, without an entry, so that it is not made again.
                 Executar("Update tbl_recorrencias_ocorrencias Set C_CODFIN=NULL Where C_CODREC=? And C_NUMERO=?",
                          {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(oc.numero))});
-                MarcarGravacao("1");
+                MarcarResultado(Nada{});
                 t.confirmar();
-                return;
+                return Nada{};
             }
             Recorrencia serie = serie_travada(oc.recorrencia);
             serie.serie = vencimentos::parte_anterior(serie.serie, oc.numero);
@@ -578,10 +580,12 @@ void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view ob
                 Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",
                          {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(o.numero))});
             }
-            MarcarGravacao("1");
+            MarcarResultado(Nada{});
             t.confirmar();
+            return Nada{};
         },
-        Pendente::Acao);
+        Pendente::Acao)
+        .exigir();
 }
 
 AVencer ContasAVencer(Dia hoje) {

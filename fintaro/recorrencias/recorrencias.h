@@ -50,10 +50,10 @@ vencimentos::Calendario CalendarioAtual();
 // A change of the calendar moves the bills on it: in the same transaction, every open
 // occurrence the person has not touched (see OcorrenciaIntocada in recorrencias.cpp) goes to
 // the date its series computes under the new calendar; paid and touched ones stay. Inside
-// GravarComReconexao its mark holds the key returned.
+// GravarComReconexao<std::int32_t> its mark holds the key returned.
 std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f);
 // Deletes one, moving the untouched occurrences back in the same way; false when it was gone
-// already (nothing written). Inside GravarComReconexao its mark is "1" or "0".
+// already (nothing written). Inside GravarComReconexao<bool> its mark holds that.
 bool ExcluirFeriado(std::int32_t codigo);
 // What the holidays register says when the holiday it holds is gone.
 inline constexpr const char* MsgFeriadoExcluido = "<b>Atenção</b>: Este feriado foi excluído por outro usuário.";

@@ -474,14 +474,17 @@ void FCadUsuarios::ExcluirTbl() {
         // meanwhile is kept (the counter then goes on after it), and the statement, which
         // commits by itself and so carries no mark, changes nothing more when a lost link
         // makes it run again.
-        bool vazia = false;
-        GravarComReconexao(
-            Name(), "ExcluirTbl",
-            [&] {
-                vazia = NumeroCampo(Executar({"Select Count(C_CODUSU) As Total From tbl_usuarios;", {}})->Fields(0)) == 0;
-                if (vazia) Executar({"ALTER TABLE tbl_usuarios AUTO_INCREMENT = 1", {}});
-            },
-            Pendente::Acao);
+        const bool vazia =
+            GravarComReconexao<bool>(
+                Name(), "ExcluirTbl",
+                [&] {
+                    const bool sem_usuarios =
+                        NumeroCampo(Executar({"Select Count(C_CODUSU) As Total From tbl_usuarios;", {}})->Fields(0)) == 0;
+                    if (sem_usuarios) Executar({"ALTER TABLE tbl_usuarios AUTO_INCREMENT = 1", {}});
+                    return sem_usuarios;
+                },
+                Pendente::Acao)
+                .valor();
         if (vazia) {
             LimparCampos();
             return;

@@ -76,22 +76,22 @@ void Cadastro::recusar_exclusao_alterada() {
 }
 
 Cadastro::Situacao Cadastro::excluir_linha(std::int32_t chave, const LinhaLida& lida) {
-    Situacao situacao = Situacao::Alterada;
-    auto feita = GravarComReconexao(
-        Name(), "ExcluirTbl",
-        [&] {
-            TransacaoDb tx;
-            travar_linha(chave, lida, situacao)->Close();
-            if (situacao == Situacao::Alterada) return;
-            std::int64_t n = 0;
-            Executar({std::string("Delete From ") + tabela_ + " Where " + chave_ + "=?", {chave}}, &n);
-            MarcarGravacao(n > 0 ? "1" : "0");
-            tx.confirmar();
-            situacao = n > 0 ? Situacao::Igual : Situacao::Excluida;
-        },
-        Pendente::Acao);
-    if (feita) situacao = *feita == "1" ? Situacao::Igual : Situacao::Excluida;
-    return situacao;
+    return GravarComReconexao<Situacao>(
+               Name(), "ExcluirTbl",
+               [&] {
+                   TransacaoDb tx;
+                   Situacao situacao = Situacao::Alterada;
+                   travar_linha(chave, lida, situacao)->Close();
+                   if (situacao == Situacao::Alterada) return situacao;
+                   std::int64_t n = 0;
+                   Executar({std::string("Delete From ") + tabela_ + " Where " + chave_ + "=?", {chave}}, &n);
+                   situacao = n > 0 ? Situacao::Igual : Situacao::Excluida;
+                   MarcarResultado(situacao);
+                   tx.confirmar();
+                   return situacao;
+               },
+               Pendente::Acao)
+        .valor();
 }
 
 vb::Ref<ado::Recordset> Cadastro::abrir_para_salvar(bool& novo, std::optional<TransacaoDb>& tx) {
@@ -126,27 +126,29 @@ bool Cadastro::gravar_repetindo(const std::function<bool(std::optional<Transacao
     const std::int32_t codigo = codigo_;
     const LinhaLida lida = lida_;
     bool salvo = false;
-    auto feita = GravarComReconexao(Name(), "SalvarTbl", [&] {
+    // The key the save gave (0: it saved nothing).
+    const std::int32_t gravado = GravarComReconexao<std::int32_t>(Name(), "SalvarTbl", [&]() -> std::int32_t {
         codigo_ = codigo;
         lida_ = lida;
         salvo = false;
         std::optional<TransacaoDb> tx;
         try {
-            if (!gravar(tx)) return;
+            if (!gravar(tx)) return 0;
             const LinhaLida agora = reler_linha();
-            MarcarGravacao(std::to_string(codigo_));
+            MarcarResultado(codigo_);
             tx->confirmar();
             lida_ = agora;
             salvo = true;
+            return codigo_;
         } catch (...) {
             codigo_ = codigo;
             lida_ = lida;
             throw;
         }
-    });
-    if (feita) {
+    }).valor();
+    if (gravado != 0 && !salvo) {
         // Committed, its answer lost: the key it gave and the row as it is stored.
-        codigo_ = static_cast<std::int32_t>(std::stol(*feita));
+        codigo_ = gravado;
         lida_ = reler_linha();
         salvo = true;
     }

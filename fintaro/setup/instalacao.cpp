@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "fintaro/startup/chaveiro.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/mensagens.h"
@@ -253,17 +256,83 @@ std::string HashSenhaNativa(const std::string& senha) {
     return out;
 }
 
-std::string ContaRemota(const std::string& pasta, const std::string& hosts) {
+std::string NomeContaDestePc(const std::string& maquina) {
+    std::string nome = "fintaro_";
+    for (char c : maquina) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) && u < 0x80)
+            nome += static_cast<char>(std::tolower(u));
+        else if (!nome.ends_with('_'))
+            nome += '_';
+    }
+    while (nome.ends_with('_') && nome.size() > 8) nome.pop_back();
+    if (nome.size() == 8) nome += "pc";
+    return nome.substr(0, 64);
+}
+
+bool NomeDeContaValido(const std::string& nome) {
+    if (nome.empty() || nome.size() > 64) return false;
+    for (char c : nome) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!(u < 0x80 && (std::isalnum(u) || c == '_' || c == '-' || c == '.'))) return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::string nome_da_maquina() {
+    char h[256] = {};
+    if (::gethostname(h, sizeof h - 1) != 0) return {};
+    return h;
+}
+
+// Config.ini written whole in one rename, 0600: the values given, the others as they were.
+void gravar_config(const fs::path& config, const std::vector<std::pair<std::string, std::string>>& valores) {
+    fs::path novo = config.parent_path() / ".Config.ini.novo";
+    std::error_code ec;
+    fs::remove(novo, ec);
+    if (fs::exists(config, ec)) fs::copy_file(config, novo, fs::copy_options::overwrite_existing, ec);
+    ::chmod(novo.c_str(), 0600);
+    bool ok = !ec;
+    for (const auto& [chave, valor] : valores) ok = ok && vb::ini_write(novo, SecaoServidor, chave, valor);
+    if (ok) ::chmod(novo.c_str(), 0600);
+    if (ok) fs::rename(novo, config, ec);
+    if (!ok || ec) {
+        fs::remove(novo, ec);
+        falha("não foi possível gravar " + config.string());
+    }
+}
+
+}  // namespace
+
+std::string ContaRemota(const std::string& pasta, const std::string& hosts, const std::string& conta_pedida) {
     fs::path config = fs::path(pasta) / "Config.ini";
     std::string base = vb::ini_read(config, SecaoServidor, "Base de dados");
     std::string usuario = vb::ini_read(config, SecaoServidor, "Usuário");
     if (base.empty() || usuario.empty())
         falha("o arquivo " + config.string() + " não tem a conta do programa; execute a instalação antes");
     if (hosts.empty()) falha("--hosts não nomeia computador algum (\"%\" é qualquer um)");
-    std::string senha = Qj().QJ_Decriptografar(vb::ini_read(config, SecaoServidor, "Senha"), "");
-    // An account without a password would let anyone of those hosts in.
-    if (senha.empty())
-        falha("o arquivo " + config.string() + " não tem a senha da conta do programa; execute a instalação antes");
+    if (!conta_pedida.empty() && !NomeDeContaValido(conta_pedida))
+        falha("--conta \"" + conta_pedida +
+              "\" não serve de nome de conta: use até 64 letras sem acento, algarismos, \"_\", \"-\" ou \".\"");
+    // This computer's own account: the one asked for, else the one it has already when it is its
+    // own (not the single account an earlier version shared among the computers), else one named
+    // after the computer.
+    const std::string conta = !conta_pedida.empty()       ? conta_pedida
+                              : usuario != OpcoesInstalacao{}.usuario ? usuario
+                                                                      : NomeContaDestePc(nome_da_maquina());
+    std::string senha = SenhaDoServidor(pasta);
+    // A new account gets a new password made here, which never leaves this computer: one copied
+    // from another computer (as the single shared account had it) would be that one's too.
+    if (conta != usuario || senha.empty()) {
+        senha = senha_aleatoria();
+        auto valores = GuardarSenhaDoServidor(pasta, senha);
+        valores.emplace_back("Usuário", conta);
+        gravar_config(config, valores);
+        // This computer's own server takes the account now, when it runs (else at the start).
+        ContaLocalSegueConfig(pasta);
+    }
     auto texto = [](const std::string& v) {
         std::string out = "'";
         for (char c : v) {
@@ -292,36 +361,86 @@ std::string ContaRemota(const std::string& pasta, const std::string& hosts) {
     // The password travels as the server keeps it: the statements, saved in a file or read
     // over a shoulder, do not give it away.
     const std::string hash = texto(HashSenhaNativa(senha));
-    const std::string conta = texto(usuario) + "@" + texto(hosts);
-    std::string sql = "-- " + std::string(NomeProduto) + ": its database, its account and the structure\n";
-    // Several computers share the server through one account name, whatever hosts each names:
-    // the server lets a computer in by the account of the most specific host pattern that fits
-    // it, so an account of any host with another password would lock out the computers that
-    // use the first one. Then nothing is done (the whole block, also for a client told to go on
-    // after errors), and the administrator reads how to give this computer the same password.
-    sql += "DELIMITER //\n"
-           "BEGIN NOT ATOMIC\n"
-           "  IF EXISTS (SELECT 1 FROM mysql.user WHERE User = " + texto(usuario) +
-           " AND NOT (plugin IN ('', 'mysql_native_password') AND authentication_string = " + hash + ")) THEN\n"
-           "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = " +
-           // The server keeps at most 128 characters of it.
-           texto(MensagemContaComOutraSenha) +
-           ";\n"
+    const std::string conta_sql = texto(conta) + "@" + texto(hosts);
+    const std::string papel = nome(PapelDosLivros(base));
+    // The account enters through TLS only, so that the server itself refuses a client that does
+    // not ask for it; unless this computer was allowed a link in clear to a server that has no
+    // TLS (docs/servidor-compartilhado.md, "A link without TLS").
+    const std::string exigir = vb::ini_read(config, SecaoServidor, ChaveSemTls) == "1" ? "REQUIRE NONE" : "REQUIRE SSL";
+    // An account of this name with another password (another computer's of the same name, or
+    // this one's before a new password) would be locked out by this one or lock it out: nothing
+    // is done then. The check comes first and alone, so that what the client prints of it (it
+    // echoes a failed statement) is short and its sentence is read first; the block after it
+    // checks again, for a client told to go on after errors.
+    const std::string outra = "EXISTS (SELECT 1 FROM mysql.user WHERE User = " + texto(conta) +
+                              " AND NOT (plugin IN ('', 'mysql_native_password') AND authentication_string = " + hash +
+                              "))";
+    const std::string recusa = "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = " + texto(MensagemContaComOutraSenha);
+    std::string sql = "-- " + std::string(NomeProduto) + ": the account of this computer (" + conta +
+                      ") on the books' server, the role that gives the books to every computer's account, and the "
+                      "structure. The account enters only through TLS.\n";
+    sql += "DELIMITER //\n";
+    sql += "BEGIN NOT ATOMIC IF " + outra + " THEN " + recusa + "; END IF; END //\n";
+    sql += "BEGIN NOT ATOMIC\n"
+           "  IF " + outra + " THEN\n"
+           "    " + recusa + ";\n"
            "  END IF;\n"
            "  CREATE DATABASE IF NOT EXISTS " + nome(base) + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;\n"
-           "  CREATE USER IF NOT EXISTS " + conta + " IDENTIFIED BY PASSWORD " + hash + ";\n"
-           "  GRANT ALL PRIVILEGES ON " + nome(base) + ".* TO " + conta + ";\n";
+           // The books' grants belong to one role that every computer's account takes: an account
+           // is made and ended alone, and the grants stay the same for all.
+           "  CREATE ROLE IF NOT EXISTS " + papel + ";\n"
+           "  GRANT ALL PRIVILEGES ON " + nome(base) + ".* TO " + papel + ";\n";
+    // A restore replays a backup into a staging database and keeps the replaced tables in
+    // another until the swap is done.
     for (const char* sufixo : {"\\_restauracao", "\\_anterior"})
-        sql += "  GRANT ALL PRIVILEGES ON " + padrao(sufixo) + ".* TO " + conta + ";\n";
-    sql += "END //\n"
+        sql += "  GRANT ALL PRIVILEGES ON " + padrao(sufixo) + ".* TO " + papel + ";\n";
+    sql += "  CREATE USER IF NOT EXISTS " + conta_sql + " IDENTIFIED BY PASSWORD " + hash + " " + exigir + ";\n"
+           // One made by an earlier version's statements is held to TLS too.
+           "  ALTER USER " + conta_sql + " " + exigir + ";\n"
+           "  GRANT " + papel + " TO " + conta_sql + ";\n"
+           "  SET DEFAULT ROLE " + papel + " FOR " + conta_sql + ";\n"
+           "END //\n"
            "DELIMITER ;\n";
-    sql += "USE " + nome(base) + ";\n\n";
+    sql += "USE " + nome(base) + ";\n"
+           // What the structure makes (triggers, views) is made as the role, so that ending an
+           // account never stops them.
+           "SET ROLE " + papel + ";\n\n";
     // The triggers' bodies hold ";" of their own: the client is told where each statement
     // of the structure ends.
     sql += "DELIMITER //\n";
-    for (const std::string& instrucao : DividirScript(ScriptEstrutura())) sql += instrucao + "\n//\n";
+    for (std::string instrucao : DividirScript(ScriptEstrutura())) {
+        if (instrucao.starts_with("CREATE TRIGGER "))
+            instrucao.insert(7, "DEFINER=CURRENT_ROLE ");
+        else if (instrucao.starts_with("CREATE OR REPLACE VIEW "))
+            instrucao.insert(18, "DEFINER=CURRENT_ROLE ");
+        sql += instrucao + "\n//\n";
+    }
     sql += "DELIMITER ;\n";
     return sql;
+}
+
+std::string PapelDosLivros(const std::string& base) { return base + "_livros"; }
+
+void GravarArquivoPrivado(const std::string& caminho, const std::string& conteudo) {
+    const fs::path alvo = fs::absolute(caminho);
+    std::string modelo = (alvo.parent_path() / ("." + alvo.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(modelo.data());
+    if (fd < 0) falha("não foi possível criar " + alvo.string() + ": " + std::strerror(errno));
+    ::fchmod(fd, 0600);
+    std::size_t feito = 0;
+    while (feito < conteudo.size()) {
+        const ssize_t n = ::write(fd, conteudo.data() + feito, conteudo.size() - feito);
+        if (n <= 0) break;
+        feito += static_cast<std::size_t>(n);
+    }
+    const bool ok = feito == conteudo.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    std::error_code ec;
+    if (ok) fs::rename(modelo, alvo, ec);
+    if (!ok || ec) {
+        fs::remove(modelo, ec);
+        falha("não foi possível gravar " + alvo.string());
+    }
 }
 
 namespace {
@@ -450,10 +569,7 @@ RelatoInstalacao instalar(const OpcoesInstalacao& o) {
     // are the ones the program uses (a computer that joined a shared server took that server's
     // into it): the local account follows them.
     fs::path config = pasta / "Config.ini";
-    pelisk::QJ& qj = Qj();
-    std::string senha;
-    std::string cifrada = vb::ini_read(config, SecaoServidor, "Senha");
-    if (!cifrada.empty()) senha = qj.QJ_Decriptografar(cifrada, "");
+    std::string senha = SenhaDoServidor(pasta.string());
     std::string usuario = vb::ini_read(config, SecaoServidor, "Usuário");
     if (usuario.empty()) usuario = o.usuario;
 
@@ -500,8 +616,15 @@ RelatoInstalacao instalar(const OpcoesInstalacao& o) {
     if (deste) escrever("Servidor", "127.0.0.1");
     escrever("Base de dados", o.base);
     escrever("Usuário", usuario);
-    if (qj.QJ_Decriptografar(vb::ini_read(config, SecaoServidor, "Senha"), "") != senha)
-        escrever("Senha", qj.QJ_Criptografar(senha, ""));
+    std::string guardada;
+    try {
+        guardada = SenhaDoServidor(pasta.string());
+    } catch (const vb::Error&) {
+        // In a keyring that does not answer now: kept as it is (the program says so at its start).
+        guardada = senha;
+    }
+    if (guardada != senha)
+        for (const auto& [chave, valor] : GuardarSenhaDoServidor(pasta.string(), senha)) escrever(chave.c_str(), valor);
     if (deste) escrever("Porta", porta);
     if (relato.config_escrito) {
         ::chmod(novo.c_str(), 0600);

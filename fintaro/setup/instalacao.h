@@ -46,19 +46,33 @@ RelatoInstalacao Instalar(const OpcoesInstalacao& opcoes);
 // terminal, and in a message box where a display is there.
 std::string MensagemFalhaInstalacao(const std::string& motivo);
 
-// The statements that prepare, on a database server of another host, what the program of
-// `pasta` needs there: the database, the account of Config.ini (its password deciphered) for
-// the hosts `hosts` (a MariaDB host pattern, "%" for any), the grants a restore uses, and the
-// structure. For that server's administrator to run (README). An account that is there keeps
-// its password (other computers may use it): when any account of that name, for any hosts, has
-// another, the statements stop first, changing nothing, and the mariadb client prints
-// MensagemContaComOutraSenha. The password is written as the server keeps it
-// (HashSenhaNativa), never in clear. Raises vb::Error when Config.ini names no account or no
-// password, or `hosts` is empty.
-std::string ContaRemota(const std::string& pasta, const std::string& hosts = "%");
+// The statements that prepare, on a database server of another host, this computer's own
+// account there (for the administrator to run, docs/servidor-compartilhado.md): the database,
+// the role that gives every computer's account the books (PapelDosLivros: the grants a restore
+// uses too), this computer's account for the hosts `hosts` (a MariaDB host pattern, "%" for
+// any), entering only through TLS (REQUIRE SSL) and holding the role, and the structure (its
+// triggers and views made as the role). The account is `conta` when given (NomeDeContaValido),
+// else the one Config.ini names when it is this computer's own, else one named after the
+// computer (NomeContaDestePc): a new account gets a new password made here, kept as the program
+// keeps it (chaveiro.h) and never printed, with Usuário= of Config.ini; this computer's own
+// server takes it too. The password is written as the server keeps it (HashSenhaNativa). When an
+// account of that name has another password there, the statements stop first, changing
+// nothing, and the mariadb client prints MensagemContaComOutraSenha before anything else.
+// Raises vb::Error when Config.ini names no account, `hosts` is empty or `conta` is no name.
+std::string ContaRemota(const std::string& pasta, const std::string& hosts = "%", const std::string& conta = {});
 inline constexpr const char* MensagemContaComOutraSenha =
-    "A conta já existe neste servidor com outra senha: copie Usuário= e Senha= do Config.ini do outro computador "
-    "para o deste.";
+    "Já existe neste servidor uma conta com este nome e outra senha: escolha outro nome com --conta ou remova a antiga "
+    "(DROP USER).";
+// "fintaro_" and the computer's name in lower case, each run of other characters one "_", at
+// most 64 characters.
+std::string NomeContaDestePc(const std::string& maquina);
+// Letters without accents, digits, "_", "-" and ".", 1 to 64 of them.
+bool NomeDeContaValido(const std::string& nome);
+// The role through which every computer's account has the books of database `base`.
+std::string PapelDosLivros(const std::string& base);
+// Writes `conteudo` to `caminho` whole (a file of its own, renamed), readable by this user
+// alone (0600): the statements' file holds the account's password as the server keeps it.
+void GravarArquivoPrivado(const std::string& caminho, const std::string& conteudo);
 // A password as MariaDB keeps it for mysql_native_password ("*" and 40 hexadecimal digits of
 // SHA1(SHA1(senha))); empty for an empty one.
 std::string HashSenhaNativa(const std::string& senha);

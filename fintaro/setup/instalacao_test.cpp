@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 #include <functional>
 #include <csignal>
 #include <cstring>
@@ -603,114 +605,186 @@ TEST_F(Instalacao, ASecondProgramFolderIsRefusedWithTheFirstNamed) {
     EXPECT_TRUE(fintaro::ConectarDb(true));
 }
 
-// A server of another host, prepared as the README says: the statements printed for this
-// folder run there by its administrator through the mariadb client; the program's account of
-// Config.ini then reaches the structure there, and may stage a restore. Running them again
-// changes nothing.
-TEST_F(Instalacao, TheStatementsPrintedPrepareTheAccountOnAnotherHostsServer) {
-    if (::access("/usr/bin/mariadb", X_OK) != 0) GTEST_SKIP() << "no mariadb client";
-    ado::testing::PrivateServer outro;
-    const std::string sql = fintaro::ContaRemota(pasta_.string(), "%");
-    std::string dito;
-    ASSERT_EQ(preparar(outro, sql, &dito), 0) << dito;
-    ASSERT_EQ(preparar(outro, sql), 0) << "a second run";
+// A server of another host as docs/servidor-compartilhado.md sets it up: TLS with a certificate
+// of an authority (a test's own), reached here on 127.0.0.1 by its administrator's client and by
+// links that ask for TLS themselves.
+class ServidorComTls {
+public:
+    explicit ServidorComTls(const std::string& opcoes = {}) {
+        char modelo[] = "/tmp/fintaro-tls-XXXXXX";
+        if (!::mkdtemp(modelo)) throw std::runtime_error("mkdtemp");
+        pasta_ = modelo;
+        autoridade_.emplace(pasta_);
+        const auto [certificado, chave] = autoridade_->issue("servidor", {"IP:127.0.0.1"});
+        servidor_.emplace("ssl-cert=" + certificado.string() + "\nssl-key=" + chave.string() + "\n" + opcoes);
+    }
+    ~ServidorComTls() {
+        servidor_.reset();
+        std::error_code ec;
+        fs::remove_all(pasta_, ec);
+    }
+    ado::testing::PrivateServer& operator*() { return *servidor_; }
+    ado::testing::PrivateServer* operator->() { return &*servidor_; }
 
-    const std::string senha = senha_de(pasta_);
-    ado::Connection c;
-    c.Open(fintaro::MontarStringConexao("127.0.0.1", opcoes_.base, opcoes_.usuario, senha,
-                                        static_cast<std::int32_t>(outro.port())));
-    EXPECT_EQ(c.Execute("SELECT COUNT(*) FROM tbl_bancos")->Fields(0).Value().to_int32(), 27);
-    for (const char* sufixo : {"_restauracao", "_anterior"}) {
-        EXPECT_NO_THROW(c.Execute("CREATE DATABASE `" + opcoes_.base + sufixo + "`")) << sufixo;
-        EXPECT_NO_THROW(c.Execute("DROP DATABASE `" + opcoes_.base + sufixo + "`")) << sufixo;
-    }
-    EXPECT_THROW(c.Execute("SELECT COUNT(*) FROM mysql.user"), vb::Error);
-    // The password travels in the statements only as the server keeps it: the same hash that
-    // server makes of it, whatever it holds.
-    EXPECT_EQ(sql.find(senha), std::string::npos);
-    EXPECT_NE(sql.find("IDENTIFIED BY PASSWORD '" + fintaro::HashSenhaNativa(senha) + "'"), std::string::npos);
+private:
+    fs::path pasta_;
+    std::optional<ado::testing::TestAuthority> autoridade_;
+    std::optional<ado::testing::PrivateServer> servidor_;
+};
+
+// `sql` run as `conta` on `servidor` over TCP, through TLS (or in clear with `claro`): its rows,
+// or "erro: " and why the server refused.
+std::vector<std::string> como_conta(ado::testing::PrivateServer& servidor, const std::string& conta,
+                                    const std::string& senha, const std::string& sql, bool claro = false) {
     MYSQL* m = mysql_init(nullptr);
-    ASSERT_TRUE(mysql_real_connect(m, "localhost", outro.user, outro.password, nullptr, 0, outro.socket().c_str(), 0));
-    mysql_set_character_set(m, "utf8mb4");
-    for (const std::string s : {senha, std::string("a"), std::string("Senha com ç, ' e \\ e \"aspas\"")}) {
-        std::string escapada(s.size() * 2 + 1, '\0');
-        escapada.resize(mysql_real_escape_string(m, escapada.data(), s.data(), s.size()));
-        EXPECT_EQ(valores(m, "SELECT PASSWORD('" + escapada + "')"), std::vector<std::string>{fintaro::HashSenhaNativa(s)})
-            << s;
+    unsigned tcp = MYSQL_PROTOCOL_TCP;
+    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &tcp);
+    if (!claro) {
+        my_bool sim = 1;
+        mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &sim);
     }
+    std::vector<std::string> out;
+    if (!mysql_real_connect(m, "127.0.0.1", conta.c_str(), senha.c_str(), nullptr, servidor.port(), nullptr, 0))
+        out = {"erro: " + std::string(mysql_error(m))};
+    else
+        out = valores(m, sql);
     mysql_close(m);
+    return out;
 }
 
-// Two computers share one server, each program folder with its own set-up (so its own random
-// password): the second's statements, whatever hosts they name (the server would prefer an
-// account of narrower hosts for the first computer too) and also run by a client told to go on
-// after errors, change nothing there, and say how to give the second the same password; done
-// so, they run, and both programs reach the server.
-TEST_F(Instalacao, TwoProgramFoldersShareOneServerThroughOneAccount) {
+// A computer of its own for the tests: a program folder with a copy of this one's Config.ini
+// (its server is the suite's; a folder not the service's own leaves the service's accounts be).
+fs::path outro_computador(const fs::path& pasta, const std::string& nome) {
+    const fs::path pc = pasta.string() + "-" + nome;
+    fs::remove_all(pc);
+    fs::create_directories(pc);
+    fs::copy_file(pasta / "Config.ini", pc / "Config.ini");
+    return pc;
+}
+
+// A server of another host, prepared as the page says: the statements printed on a computer run
+// there by its administrator through the mariadb client. The computer now has an account of its
+// own, named after it, with a password made for it on it (never printed); the account reaches
+// the books and may stage a restore through the role, and only through TLS: a link in clear is
+// refused by the server (also with require_secure_transport). Printing again changes nothing.
+TEST_F(Instalacao, TheStatementsPrintedPrepareThisComputersOwnAccountReachableOnlyThroughTls) {
     if (::access("/usr/bin/mariadb", X_OK) != 0) GTEST_SKIP() << "no mariadb client";
-    ado::testing::PrivateServer outro;
-    const fs::path segunda = pasta_.string() + "-segundo";
-    fs::create_directories(segunda);
-    const fs::path config2 = segunda / "Config.ini";
-    const fs::path config1 = pasta_ / "Config.ini";
-    for (const char* chave : {"Servidor", "Base de dados", "Usuário", "Porta"})
-        vb::ini_write(config2, fintaro::SecaoServidor, chave, vb::ini_read(config1, fintaro::SecaoServidor, chave));
-    vb::ini_write(config2, fintaro::SecaoServidor, "Senha", fintaro::Qj().QJ_Criptografar("a do segundo computador", ""));
-    const auto entra = [&](const fs::path& pasta) {
-        try {
-            ado::Connection c;
-            c.Open(fintaro::MontarStringConexao("127.0.0.1", opcoes_.base, opcoes_.usuario, senha_de(pasta),
-                                                static_cast<std::int32_t>(outro.port())));
-            return c.Execute("SELECT COUNT(*) FROM tbl_bancos")->Fields(0).Value().to_int32() == 27;
-        } catch (const vb::Error&) {
-            return false;
-        }
-    };
-    const auto estado = [&] { return estado_do_servidor(outro); };
-
-    ASSERT_EQ(preparar(outro, fintaro::ContaRemota(pasta_.string(), "%")), 0);
-    ASSERT_TRUE(entra(pasta_));
-    const auto antes = estado();
-    // Each refused: the same hosts, others (the README's example), this very address (which the
-    // server would prefer for the first computer's link, and lock it out), and other hosts run
-    // with --force (the client goes on after an error).
-    struct Caso {
-        const char* hosts;
-        const char* opcao;
-    } casos[] = {{"%", nullptr}, {"192.0.2.%", nullptr}, {"127.0.0.1", nullptr}, {"127.0.0.1", "--force"}};
-    for (const auto& c : casos) {
-        std::string dito;
-        const int saida = preparar(outro, fintaro::ContaRemota(segunda.string(), c.hosts), &dito, c.opcao);
-        // Told to go on, the client ends with 0 after the error it printed.
-        if (!c.opcao) EXPECT_NE(saida, 0) << c.hosts;
-        EXPECT_NE(dito.find(fintaro::MensagemContaComOutraSenha), std::string::npos) << c.hosts << ": " << dito;
-        EXPECT_EQ(estado(), antes) << c.hosts << (c.opcao ? c.opcao : "");
-        EXPECT_TRUE(entra(pasta_)) << c.hosts;
-        EXPECT_FALSE(entra(segunda)) << c.hosts;
-    }
-    // An account of that name for any hosts, made some other way with another password, stops
-    // the statements too.
-    outro.admin("CREATE USER 'fintaro'@'198.51.100.7' IDENTIFIED BY 'outra'");
+    if (!ado::testing::have_openssl()) GTEST_SKIP() << "no openssl";
+    ServidorComTls outro;
+    const fs::path pc = outro_computador(pasta_, "pc");
+    const std::string senha_antes = senha_de(pc);
+    const std::string sql = fintaro::ContaRemota(pc.string(), "%");
+    const std::string conta = vb::ini_read(pc / "Config.ini", fintaro::SecaoServidor, "Usuário");
+    char maquina[256] = {};
+    ::gethostname(maquina, sizeof maquina - 1);
+    EXPECT_EQ(conta, fintaro::NomeContaDestePc(maquina));
+    const std::string senha = senha_de(pc);
+    EXPECT_NE(senha, senha_antes) << "a password of its own, not the one it had (maybe copied)";
+    EXPECT_EQ(senha.size(), 24u);
+    EXPECT_EQ(modo(pc / "Config.ini"), 0600u);
+    EXPECT_EQ(fintaro::ContaRemota(pc.string(), "%"), sql) << "printed again: the same account and password";
     std::string dito;
-    EXPECT_NE(preparar(outro, fintaro::ContaRemota(pasta_.string(), "127.0.0.1"), &dito), 0);
-    EXPECT_NE(dito.find(fintaro::MensagemContaComOutraSenha), std::string::npos) << dito;
-    outro.admin("DROP USER 'fintaro'@'198.51.100.7'");
-    EXPECT_EQ(estado(), antes);
+    ASSERT_EQ(preparar(*outro, sql, &dito), 0) << dito;
+    ASSERT_EQ(preparar(*outro, sql, &dito), 0) << "a second run: " << dito;
 
-    // The README's road: the first computer's two lines in the second's Config.ini. Then the
-    // statements run, for any hosts, again and again; the narrower account has the same password.
-    for (const char* chave : {"Usuário", "Senha"})
-        vb::ini_write(config2, fintaro::SecaoServidor, chave, vb::ini_read(config1, fintaro::SecaoServidor, chave));
-    for (const char* hosts : {"%", "127.0.0.1", "127.0.0.1", "192.0.2.%"})
-        EXPECT_EQ(preparar(outro, fintaro::ContaRemota(segunda.string(), hosts), &dito), 0) << hosts << ": " << dito;
-    EXPECT_TRUE(entra(pasta_));
-    EXPECT_TRUE(entra(segunda));
-    MYSQL* m = mysql_init(nullptr);
-    ASSERT_TRUE(mysql_real_connect(m, "localhost", outro.user, outro.password, nullptr, 0, outro.socket().c_str(), 0));
-    EXPECT_EQ(valores(m, "SELECT COUNT(DISTINCT authentication_string), COUNT(*) FROM mysql.user WHERE User = 'fintaro'"),
-              std::vector<std::string>{"1|3"});
-    mysql_close(m);
-    fs::remove_all(segunda);
+    EXPECT_EQ(como_conta(*outro, conta, senha, "SELECT COUNT(*) FROM `" + opcoes_.base + "`.tbl_bancos"),
+              std::vector<std::string>{"27"});
+    EXPECT_EQ(como_conta(*outro, conta, senha, "SELECT CURRENT_ROLE()"), std::vector<std::string>{"fintaro_livros"});
+    for (const char* sufixo : {"_restauracao", "_anterior"})
+        for (const char* verbo : {"CREATE", "DROP"})
+            EXPECT_EQ(como_conta(*outro, conta, senha, std::string(verbo) + " DATABASE `" + opcoes_.base + sufixo + "`"),
+                      std::vector<std::string>{})
+                << verbo << sufixo;
+    EXPECT_EQ(como_conta(*outro, conta, senha, "SELECT COUNT(*) FROM mysql.user").at(0).rfind("erro: ", 0), 0u);
+    // The issue's own check: a client that refuses TLS gets nothing for the account.
+    const auto claro = como_conta(*outro, conta, senha, "SELECT COUNT(*) FROM `" + opcoes_.base + "`.tbl_financeiro", true);
+    ASSERT_EQ(claro.size(), 1u);
+    EXPECT_NE(claro[0].find("Access denied"), std::string::npos) << claro[0];
+    // Neither the statements nor the file they are saved in give the password away; the file is
+    // readable by its user alone.
+    EXPECT_EQ(sql.find(senha), std::string::npos);
+    EXPECT_NE(sql.find("IDENTIFIED BY PASSWORD '" + fintaro::HashSenhaNativa(senha) + "' REQUIRE SSL"), std::string::npos);
+    const fs::path arquivo = pc / "conta-remota.sql";
+    ::umask(022);
+    fintaro::GravarArquivoPrivado(arquivo.string(), sql);
+    EXPECT_EQ(modo(arquivo), 0600u);
+    EXPECT_EQ(conteudo(arquivo), sql);
+
+    // The server as the page configures it refuses every link in clear, whatever the account
+    // (here one that would take it).
+    outro->admin("CREATE USER 'em_claro'@'%' IDENTIFIED BY 'em claro'");
+    EXPECT_EQ(como_conta(*outro, "em_claro", "em claro", "SELECT 1", true), std::vector<std::string>{"1"});
+    outro->restart("require_secure_transport=ON");
+    const auto recusado = como_conta(*outro, "em_claro", "em claro", "SELECT 1", true);
+    // (MariaDB 10.11 words it as a refused account, as for a wrong password.)
+    ASSERT_EQ(recusado.size(), 1u);
+    EXPECT_NE(recusado[0].find("Access denied"), std::string::npos) << recusado[0];
+    EXPECT_EQ(como_conta(*outro, conta, senha, "SELECT 1"), std::vector<std::string>{"1"});
+    fs::remove_all(pc);
+}
+
+// Each computer its own account, the books given to all through one role: a second computer's
+// statements add its account beside the first's (whatever hosts either names); one that claims
+// an account name of another's with its own password is refused first thing, changing nothing
+// (also run by a client told to go on after errors). The administrator lists the computers'
+// accounts and ends one (a stolen laptop): its links end, it cannot come back, and the others
+// go on writing, triggers and views included, also those the ended one had made again.
+TEST_F(Instalacao, EachComputerHasItsOwnAccountAndEndingOneLeavesTheOthersWorking) {
+    if (::access("/usr/bin/mariadb", X_OK) != 0) GTEST_SKIP() << "no mariadb client";
+    if (!ado::testing::have_openssl()) GTEST_SKIP() << "no openssl";
+    ServidorComTls outro;
+    const fs::path pc1 = outro_computador(pasta_, "pc1"), pc2 = outro_computador(pasta_, "pc2"),
+                   intruso = outro_computador(pasta_, "intruso");
+    const auto estado = [&] { return estado_do_servidor(*outro); };
+    std::string dito;
+    ASSERT_EQ(preparar(*outro, fintaro::ContaRemota(pc1.string(), "%", "notebook-ana"), &dito), 0) << dito;
+    ASSERT_EQ(preparar(*outro, fintaro::ContaRemota(pc2.string(), "192.0.2.%", "caixa.loja"), &dito), 0) << dito;
+    ASSERT_EQ(preparar(*outro, fintaro::ContaRemota(pc2.string(), "127.0.0.1", "caixa.loja"), &dito), 0) << dito;
+    EXPECT_NE(senha_de(pc1), senha_de(pc2));
+    const auto livros = "`" + opcoes_.base + "`.";
+    EXPECT_EQ(como_conta(*outro, "notebook-ana", senha_de(pc1), "SELECT COUNT(*) FROM " + livros + "tbl_bancos"),
+              std::vector<std::string>{"27"});
+    EXPECT_EQ(como_conta(*outro, "caixa.loja", senha_de(pc2), "SELECT COUNT(*) FROM " + livros + "tbl_bancos"),
+              std::vector<std::string>{"27"});
+
+    // Another computer that claims the first's name, with its own password: refused, and the
+    // refusal is the first thing the client prints.
+    const auto antes = estado();
+    for (const char* opcao : {static_cast<const char*>(nullptr), "--force"}) {
+        const int saida = preparar(*outro, fintaro::ContaRemota(intruso.string(), "%", "notebook-ana"), &dito, opcao);
+        if (!opcao) {
+            EXPECT_NE(saida, 0);
+        }
+        const std::size_t frase = dito.find(fintaro::MensagemContaComOutraSenha);
+        ASSERT_NE(frase, std::string::npos) << dito;
+        EXPECT_LT(frase, 700u) << dito;
+        EXPECT_EQ(dito.substr(0, frase).find("CREATE"), std::string::npos) << dito;
+        EXPECT_EQ(estado(), antes) << (opcao ? opcao : "");
+    }
+    EXPECT_EQ(como_conta(*outro, "notebook-ana", senha_de(intruso), "SELECT 1").at(0).rfind("erro: ", 0), 0u);
+
+    // What the statements made of the structure is made as the role, not as the account that
+    // ran them.
+    MYSQL* adm = mysql_init(nullptr);
+    ASSERT_TRUE(mysql_real_connect(adm, "localhost", outro->user, outro->password, nullptr, 0, outro->socket().c_str(), 0));
+    EXPECT_EQ(valores(adm, "SELECT DISTINCT DEFINER FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '" +
+                               opcoes_.base + "'"),
+              std::vector<std::string>{"fintaro_livros@"});
+
+    // The administrator's list, and the end of one.
+    EXPECT_EQ(valores(adm, "SELECT User, Host FROM mysql.roles_mapping WHERE Role = 'fintaro_livros' AND User <> '" +
+                               std::string(outro->user) + "' ORDER BY User, Host"),
+              (std::vector<std::string>{"caixa.loja|127.0.0.1", "caixa.loja|192.0.2.%", "notebook-ana|%"}));
+    EXPECT_EQ(valores(adm, "DROP USER 'notebook-ana'@'%'"), std::vector<std::string>{});
+    EXPECT_EQ(valores(adm, "KILL USER 'notebook-ana'"), std::vector<std::string>{});
+    mysql_close(adm);
+    EXPECT_EQ(como_conta(*outro, "notebook-ana", senha_de(pc1), "SELECT 1").at(0).rfind("erro: ", 0), 0u);
+    // The others write on, the change-counting triggers firing as the role.
+    EXPECT_EQ(como_conta(*outro, "caixa.loja", senha_de(pc2), "INSERT INTO " + livros + "tbl_contas (C_NOME) VALUES ('Caixa')"),
+              std::vector<std::string>{});
+    EXPECT_EQ(como_conta(*outro, "caixa.loja", senha_de(pc2), "SELECT C_NOME_CONTA FROM " + livros + "SALDOCONTAS"),
+              std::vector<std::string>{"Caixa"});
+    for (const fs::path& p : {pc1, pc2, intruso}) fs::remove_all(p);
 }
 
 // A computer that joined a shared server took that server's password into its Config.ini (the
@@ -751,7 +825,10 @@ TEST_F(Instalacao, AComputerThatJoinedASharedServerComesBackToItsOwnBooks) {
     vb::ini_write(primeira / "Config.ini", fintaro::SecaoServidor, "Senha",
                   fintaro::Qj().QJ_Criptografar("A senha do servidor comum", ""));
     if (::access("/usr/bin/mariadb", X_OK) == 0) {
-        ASSERT_EQ(preparar(compartilhado, fintaro::ContaRemota(primeira.string(), "%")), 0);
+        // The single account an earlier version's statements made, which took links in clear
+        // (this server, on a loopback address, is reached without TLS).
+        ASSERT_EQ(preparar(compartilhado, fintaro::ContaRemota(primeira.string(), "%", "fintaro")), 0);
+        compartilhado.admin("ALTER USER 'fintaro'@'%' REQUIRE NONE");
         compartilhado.admin("INSERT INTO `" + opcoes_.base + "`.tbl_bancos (C_NOME) VALUES ('Banco do servidor comum')");
         for (const char* chave : {"Usuário", "Senha"})
             escrever(chave, vb::ini_read(primeira / "Config.ini", fintaro::SecaoServidor, chave));
@@ -804,13 +881,14 @@ std::string saida_do_setup(const std::string& argumentos) {
 }
 
 // Two computers on one server of another host that offers TLS with a certificate of an
-// authority they trust (an address in a network namespace of the test's own): the first
-// prepares it with its set-up's statements; the second's, with its own password and a pattern
-// of hosts, are refused and change nothing; with the first's Usuário= and Senha= it joins. A
-// save of the second whose link was lost (the server stopped, then started while it asks) is
-// stored once; the first restores a backup, told of the second's session, and the second sees
-// the restore; the server started again without TLS is refused until Config.ini allows a plain
-// link; the second computer goes back to its own books.
+// authority they trust (an address in a network namespace of the test's own), each with an
+// account of its own made by its set-up's statements: a client in clear is refused for the
+// account by the server itself; a computer that claims the other's account name is refused and
+// changes nothing. A save of the second whose link was lost (the server stopped, then started
+// while it asks) is stored once; the first restores a backup, told of the second's session, and
+// the second sees the restore; the first computer's account ended (a stolen laptop), the second
+// writes on; the server started again without TLS is refused until Config.ini allows a plain link
+// and that computer's account takes one; the second computer goes back to its own books.
 TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
     using ado::testing::OtherHost;
     if (!ado::testing::have_openssl()) GTEST_SKIP() << "no openssl";
@@ -871,36 +949,49 @@ TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
             vb::ini_write(config, fintaro::SecaoServidor, "Servidor", OtherHost::address);
             vb::ini_write(config, fintaro::SecaoServidor, "Porta", std::to_string(servidor.port()));
         };
-        // The first computer: a folder of its own, a password of its own, its statements run.
+        // The first computer: a folder of its own, its account of its own, its statements
+        // written to a file as the page says (readable by its user alone) and run.
         for (const char* c : {"Base de dados", "Usuário"})
             vb::ini_write(config1, fintaro::SecaoServidor, c, vb::ini_read(config2, fintaro::SecaoServidor, c));
         vb::ini_write(config1, fintaro::SecaoServidor, "Senha",
                       fintaro::Qj().QJ_Criptografar("A senha do primeiro computador", ""));
         no_servidor(config1);
-        std::string sql = saida_do_setup("--conta-remota " + citado(primeira.string()));
+        const fs::path arquivo = temporaria / "conta-remota.sql";
+        saida_do_setup("--conta-remota --conta pc1 --saida " + citado(arquivo.string()) + " " + citado(primeira.string()));
+        EXPECT_EQ(modo(arquivo), 0600u);
+        std::string sql = conteudo(arquivo);
         ASSERT_EQ(preparar(servidor, sql), 0) << sql.substr(0, 400);
+        EXPECT_EQ(vb::ini_read(config1, fintaro::SecaoServidor, "Usuário"), "pc1");
         como(primeira);
         ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
         EXPECT_NE(cifra(), "");
         fintaro::DesconectarDb();
+        // The issue's check: the mariadb client told to refuse TLS is refused for the account.
+        const std::string claro = saida_de("/usr/bin/mariadb --no-defaults -h " + std::string(OtherHost::address) +
+                                           " -P " + std::to_string(servidor.port()) + " -u pc1 -p" +
+                                           citado(senha_de(primeira)) + " --skip-ssl " + opcoes_.base +
+                                           " -e 'SELECT COUNT(*) FROM tbl_financeiro' 2>&1; echo saida=$?");
+        EXPECT_NE(claro.find("Access denied"), std::string::npos) << claro;
+        EXPECT_EQ(claro.find("saida=0"), std::string::npos) << claro;
 
-        // The second computer's statements, its own password and the README's pattern: refused,
-        // nothing changed, the first still in.
+        // The second computer claims the first's account with its own password: refused, the
+        // sentence first, nothing changed, the first still in.
         const auto antes = estado_do_servidor(servidor);
-        sql = saida_do_setup("--conta-remota --hosts '192.0.2.%' " + citado(pasta_.string()));
+        no_servidor(config2);
+        sql = saida_do_setup("--conta-remota --conta pc1 --hosts '192.0.2.%' " + citado(pasta_.string()));
         std::string dito;
         EXPECT_NE(preparar(servidor, sql, &dito), 0);
         EXPECT_NE(dito.find(fintaro::MensagemContaComOutraSenha), std::string::npos) << dito;
+        EXPECT_EQ(dito.find("CREATE"), std::string::npos) << dito;
         EXPECT_EQ(estado_do_servidor(servidor), antes);
+        como(primeira);
         ASSERT_TRUE(fintaro::ConectarDb(false));
         fintaro::DesconectarDb();
 
-        // Joined as the README says: the first's Usuário= and Senha=, the server's address.
-        for (const char* c : {"Usuário", "Senha"})
-            vb::ini_write(config2, fintaro::SecaoServidor, c, vb::ini_read(config1, fintaro::SecaoServidor, c));
-        no_servidor(config2);
-        sql = saida_do_setup("--conta-remota --hosts '192.0.2.%' " + citado(pasta_.string()));
+        // Joined as the page says: an account of its own, a password made on it that never left it.
+        sql = saida_do_setup("--conta-remota --conta pc2 --hosts '192.0.2.%' " + citado(pasta_.string()));
         EXPECT_EQ(preparar(servidor, sql, &dito), 0) << dito;
+        EXPECT_NE(senha_de(pasta_), senha_de(primeira));
         como(pasta_);
         ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
         EXPECT_NE(cifra(), "");
@@ -961,19 +1052,40 @@ TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
         EXPECT_TRUE(avisou);
         EXPECT_TRUE(dela.ler(*segunda).restaurados);
         EXPECT_EQ(um(*segunda, "SELECT GROUP_CONCAT(C_NOME) FROM tbl_contas"), "Conta da cópia");
-        segunda->Close();
+        // The restore made the triggers and views again, as the books' role: the first
+        // computer's account ended (a stolen laptop), its link with it, the second writes on.
         fintaro::DesconectarDb();
+        EXPECT_EQ(um(*segunda, "SELECT GROUP_CONCAT(DISTINCT DEFINER) FROM information_schema.TRIGGERS WHERE "
+                               "TRIGGER_SCHEMA = DATABASE()"),
+                  "fintaro_livros@");
+        servidor.admin("DROP USER 'pc1'@'%'");
+        servidor.admin("KILL USER 'pc1'");
+        EXPECT_NO_THROW(segunda->Execute("INSERT INTO tbl_contas (C_NOME) VALUES ('Depois do notebook roubado')"));
+        EXPECT_EQ(um(*segunda, "SELECT COUNT(*) FROM SALDOCONTAS"), "2");
+        segunda->Close();
+        como(primeira);
+        mensagens_.clear();
+        EXPECT_FALSE(fintaro::ConectarDb(true));
+        ASSERT_FALSE(mensagens_.empty());
+        EXPECT_NE(mensagens_[0].prompt.find("recusou a conta \"pc1\""), std::string::npos) << mensagens_[0].prompt;
 
-        // The server started again without TLS: refused, saying why, until the first's
-        // Config.ini allows a plain link.
+        // The server started again without TLS: refused, saying why; Config.ini allowing a plain
+        // link, the account (made to take TLS only) still refuses it, until that computer's
+        // statements, printed with the plain link allowed, run.
+        como(pasta_);
         servidor.restart("skip-ssl");
         mensagens_.clear();
         EXPECT_FALSE(fintaro::ConectarDb(true));
         ASSERT_FALSE(mensagens_.empty());
         EXPECT_NE(mensagens_[0].prompt.find("não oferece conexão segura (TLS)"), std::string::npos)
             << mensagens_[0].prompt;
-        vb::ini_write(config1, fintaro::SecaoServidor, fintaro::ChaveSemTls, "1");
-        ASSERT_TRUE(fintaro::ConectarDb(false));
+        vb::ini_write(config2, fintaro::SecaoServidor, fintaro::ChaveSemTls, "1");
+        EXPECT_FALSE(fintaro::ConectarDb(false));
+        sql = saida_do_setup("--conta-remota --hosts '192.0.2.%' " + citado(pasta_.string()));
+        EXPECT_EQ(sql.find("REQUIRE SSL"), std::string::npos);
+        EXPECT_EQ(preparar(servidor, sql, &dito), 0) << dito;
+        ASSERT_TRUE(fintaro::ConectarDb(false))
+            << (fintaro::UltimaFalhaConexao ? fintaro::UltimaFalhaConexao->description() : std::string());
         EXPECT_EQ(cifra(), "");
         fintaro::DesconectarDb();
     }
@@ -983,7 +1095,7 @@ TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
         return vb::vbOK;
     });
 
-    // The second computer back on its own books, the shared password kept in Config.ini.
+    // The second computer back on its own books, its own account and password on its own server.
     como(pasta_);
     vb::ini_write(config2, fintaro::SecaoServidor, "Servidor", "127.0.0.1");
     vb::ini_write(config2, fintaro::SecaoServidor, "Porta", std::to_string(opcoes_.porta));

@@ -2,6 +2,7 @@
 
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
+#include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
@@ -96,6 +97,9 @@ std::string FormatarVersaoBase(std::int64_t versao) {
 
 void VerificarVersaoDb() {
     if (!ConexaoDb) return;
+    // The start's upkeep of the books asks nothing of a lost link: each step that fails is
+    // left to the next start, as it always was.
+    LeituraSilenciosa silencio;
     // A database of an earlier version gets its amounts exact first.
     try {
         MigrarValoresExatos(*ConexaoDb);
@@ -105,10 +109,11 @@ void VerificarVersaoDb() {
     // The structure script runs only when the books are made: the views of an earlier version
     // would stay as they were, and its books have no kept balances yet (nor after the
     // migration above, which leaves the rebuilt tables without their triggers).
-    GarantirSaldos(*ConexaoDb);
     // Books of an earlier version get the tables added since (the marks a shared server needs,
     // recurring bills, statement imports...): the structure script runs only when books are made.
+    // Before the triggers, which write into some of them.
     CriarTabelasQueFaltam(*ConexaoDb);
+    GarantirSaldos(*ConexaoDb);
     PrepararMarcas(*ConexaoDb);
     try {
         std::string versao = VersaoTexto();

@@ -11,6 +11,9 @@
 #include <thread>
 
 #include "fintaro/startup/FSplash.h"
+#include "fintaro/startup/chaveiro.h"
+#include "fintaro/startup/gravacao.h"
+#include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
@@ -171,11 +174,12 @@ std::string MotivoFalhaConexao(const vb::Error& erro, const std::string& usuario
         return "O servidor configurado não está respondendo: verifique o endereço, a porta (" + std::to_string(porta) +
                ") e a rede.";
     case ado::ConnectFailure::Certificate:
-        return "O certificado do servidor configurado não é confiável neste computador ou não traz o nome escrito em "
-               "\"Servidor:\": a conexão segura foi recusada.";
-    case ado::ConnectFailure::NoTls:
-        return "O servidor configurado não oferece conexão segura (TLS): a conexão foi recusada. Ative o TLS no "
-               "servidor.";
+    case ado::ConnectFailure::UnknownAuthority:
+    case ado::ConnectFailure::WrongName:
+    case ado::ConnectFailure::Expired:
+    case ado::ConnectFailure::NotYetValid:
+    case ado::ConnectFailure::OldTls:
+    case ado::ConnectFailure::NoTls: return CausaFalhaTls(erro);
     case ado::ConnectFailure::AccountRefused:
         return "O servidor configurado recusou a conta \"" + usuario +
                "\": ela não existe nele, a senha é outra ou ela não pode entrar deste computador.";
@@ -220,8 +224,15 @@ bool ConectarDb(bool MostrarErro) {
     if (usuario.empty()) return false;
     std::string senha;
     try {
-        senha = qj.QJ_Decriptografar(qj.QJ_INILer(config, SecaoServidor, "Senha"), "");
-    } catch (const vb::Error&) {
+        senha = SenhaDoServidor(vb::App().Path());
+    } catch (const vb::Error& e) {
+        // In the session's keyring, which cannot give it: the account would only be refused.
+        ConexaoDb = nullptr;
+        if (MostrarErro) {
+            if (FSplash::Carregado()) FSplash::Esconder();
+            MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbCritical);
+        }
+        return false;
     }
     double numero = vb::Val(qj.QJ_INILer(config, SecaoServidor, "Porta"));
     std::int32_t porta = 0;
@@ -265,9 +276,18 @@ bool ConectarDb(bool MostrarErro) {
     vb::Ref<ado::Connection> conexao(new ado::Connection());
     conexao->CursorLocation = ado::adUseClient;
     conexao->ConnectionString = StringConexao;
+    if (SocketLocal(servidor).empty()) {
+        conexao->ConnectionTimeout = LimiteRespostaRemota;
+        conexao->CommandTimeout = LimiteRespostaRemota;
+    }
+    UltimaFalhaConexao.reset();
     try {
         conexao->Open();
     } catch (const vb::Error& e) {
+        if (auto* db = dynamic_cast<const ado::DatabaseError*>(&e))
+            UltimaFalhaConexao = std::make_shared<ado::DatabaseError>(*db);
+        else
+            UltimaFalhaConexao = std::make_shared<vb::Error>(e);
         ConexaoDb = nullptr;
         if (MostrarErro) {
             if (FSplash::Carregado()) FSplash::Esconder();
@@ -288,6 +308,12 @@ bool ConectarDb(bool MostrarErro) {
         return false;
     }
     ConexaoDb = conexao;
+    // A password still in Config.ini goes to the session's keyring where there is one.
+    MoverSenhaParaOChaveiro(vb::App().Path());
+    // A read that loses its link from now on asks to try again instead of ending the program.
+    InstalarLeiturasComReconexao();
+    // Counted among the sessions on these books (a restore elsewhere warns of this one).
+    MarcarPresenca(*ConexaoDb);
     if (manutencao().LimparRestauracao) manutencao().LimparRestauracao();
     // The program's own server grows its pool to the books it holds (it starts small).
     if (const std::string socket = SocketLocal(servidor); !socket.empty()) {
@@ -309,6 +335,16 @@ bool ConectarDb(bool MostrarErro) {
     if (existe) vb::DoEvents();
     VersaoAdo = ConexaoDb ? ConexaoDb->Version() : std::string();
     return true;
+}
+
+void PartirServidorLocal() {
+    try {
+        const std::string servidor = Qj().QJ_INILer(ArquivoConfig(), SecaoServidor, "Servidor");
+        if (servidor.empty() || SocketLocal(servidor).empty()) return;
+        servico_local();
+    } catch (const vb::Error&) {
+        // The new link tells whether the server answers.
+    }
 }
 
 void ExigirConexao(const std::string& origem) {

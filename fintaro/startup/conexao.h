@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,16 @@ bool DiscoDoServidorLocalCheio();
 
 bool ConectarDb(bool MostrarErro);
 void DesconectarDb();
+// Why the last ConectarDb could not open its link (empty when it could, or failed before).
+inline std::shared_ptr<const vb::Error> UltimaFalhaConexao;
+// The program's own server (when the configured one is this machine's) started by its service
+// where it is not running, as ConectarDb starts it; nothing for a server of another host.
+void PartirServidorLocal();
+
+// A server on another host must answer within this many seconds (reading and writing on the
+// link alike): a frozen link is told in that time instead of holding the program. The program's
+// own server, reached through its socket, has the connection's usual limit.
+inline int LimiteRespostaRemota = 10;
 
 // Err.Number of work asked of a connection the program does not have, as the data
 // component numbered it.

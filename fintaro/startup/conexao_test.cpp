@@ -162,8 +162,7 @@ TEST_F(Programa, AFailedOpenSaysWhichFailureItWas) {
     // A certificate this machine does not trust (the link refuses it before any account).
     EXPECT_EQ(fintaro::MotivoFalhaConexao(ado::DatabaseError(-2147467259, "SSL connection error", 2026, "HY000"), "fintaro",
                                           "fintaro", 3306),
-              "O certificado do servidor configurado não é confiável neste computador ou não traz o nome escrito em "
-              "\"Servidor:\": a conexão segura foi recusada.");
+              "O certificado do servidor de dados não é confiável neste computador: a conexão segura foi recusada.");
 }
 
 // The start's road to a server on another host (an address in a network namespace of the
@@ -209,7 +208,7 @@ TEST_F(Programa, AServerOffThisMachineWithoutTlsIsRefusedUnlessConfigIniAllowsIt
         mensagens_.clear();
         EXPECT_FALSE(fintaro::ConectarDb(true));
         ASSERT_EQ(mensagens_.size(), 1u);
-        EXPECT_EQ(mensagens_[0].prompt.rfind("Atenção: O servidor configurado não oferece conexão segura (TLS): a "
+        EXPECT_EQ(mensagens_[0].prompt.rfind("Atenção: O servidor de dados não oferece conexão segura (TLS): a "
                                              "conexão foi recusada. Ative o TLS no servidor.",
                                              0),
                   0u)

@@ -125,11 +125,24 @@ std::string declaracao(std::string_view inicio) {
                     "esquema");
 }
 
+// The balances' own triggers (the others only count changes).
+bool de_saldos(const Gatilho& g) { return g.nome.starts_with("trg_saldos_"); }
+
 }  // namespace
 
+std::string ComoPapel(ado::Connection& conexao, std::string sql) {
+    const bool gatilho = sql.starts_with("CREATE TRIGGER "), visao = sql.starts_with(InicioVisao);
+    if (!gatilho && !visao) return sql;
+    auto rs = conexao.Execute("SELECT CURRENT_ROLE()");
+    if (rs->EOF_() || rs->Fields(std::size_t{0}).Value().is_null()) return sql;
+    const std::size_t p = gatilho ? std::string_view("CREATE ").size() : std::string_view("CREATE OR REPLACE ").size();
+    sql.insert(p, "DEFINER=CURRENT_ROLE ");
+    return sql;
+}
+
 void ExecutarScript(ado::Connection& conexao, std::string_view texto, bool gatilhos) {
-    for (const std::string& sql : DividirScript(texto))
-        if (gatilhos || !sql.starts_with(InicioGatilho)) conexao.Execute(sql);
+    for (std::string& sql : DividirScript(texto))
+        if (gatilhos || !sql.starts_with(InicioGatilho)) conexao.Execute(ComoPapel(conexao, std::move(sql)));
 }
 
 void CriarTabelasQueFaltam(ado::Connection& conexao) {
@@ -157,7 +170,7 @@ void SubstituirVisoes(ado::Connection& conexao, bool saldos_mantidos) {
                                 "esquema");
             sql.replace(p, mantidos.size(), " " + std::string(VisaoPagos) + " ");
         }
-        conexao.Execute(sql);
+        conexao.Execute(ComoPapel(conexao, std::move(sql)));
     }
 }
 
@@ -185,20 +198,28 @@ void MarcarSaldosParaRefazer(ado::Connection& conexao) {
 
 void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
     struct Existente {
-        std::string momento, evento, tabela, corpo;
+        std::string momento, evento, tabela, corpo, definidor;
     };
     std::map<std::string, Existente> existentes;
     for (auto rs = conexao.Execute("SELECT TRIGGER_NAME, ACTION_TIMING, EVENT_MANIPULATION, EVENT_OBJECT_TABLE, "
-                                   "ACTION_STATEMENT FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()");
+                                   "ACTION_STATEMENT, DEFINER FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "
+                                   "DATABASE()");
          !rs->EOF_(); rs->MoveNext()) {
         auto texto = [&](std::size_t i) { return rs->Fields(i).Value().to_string(); };
-        existentes[texto(0)] = {texto(1), texto(2), texto(3), std::string(aparado(texto(4)))};
+        existentes[texto(0)] = {texto(1), texto(2), texto(3), std::string(aparado(texto(4))), texto(5)};
     }
+    // On books whose computers each have an account, given the books by a role: a trigger made
+    // as an account (one shared by every computer before, say) stops working for all once that
+    // account is ended, so it is made again as the role.
+    std::string papel;
+    if (auto rs = conexao.Execute("SELECT CURRENT_ROLE()"); !rs->EOF_() && !rs->Fields(std::size_t{0}).Value().is_null())
+        papel = rs->Fields(std::size_t{0}).Value().to_string() + "@";
     std::vector<Gatilho> refazer;
     for (Gatilho& g : gatilhos_do_script()) {
         auto e = existentes.find(g.nome);
         if (e == existentes.end() || !vb::ascii_iequal(e->second.momento, g.momento) ||
-            !vb::ascii_iequal(e->second.evento, g.evento) || e->second.tabela != g.tabela || e->second.corpo != g.corpo)
+            !vb::ascii_iequal(e->second.evento, g.evento) || e->second.tabela != g.tabela || e->second.corpo != g.corpo ||
+            (!papel.empty() && e->second.definidor != papel))
             refazer.push_back(std::move(g));
     }
     const bool tabela = !conexao
@@ -211,19 +232,20 @@ void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
                        ->EOF_();
         // Once the triggers are made again nothing else would tell the next start that the
         // table still waits for its rebuild, were the server to die before it.
-        if (!refazer.empty() && !marcada) {
+        const bool saldos = std::any_of(refazer.begin(), refazer.end(), de_saldos);
+        if (saldos && !marcada) {
             MarcarSaldosParaRefazer(conexao);
             marcada = true;
         }
     }
     for (const Gatilho& g : refazer) {
         if (existentes.count(g.nome)) conexao.Execute("DROP TRIGGER IF EXISTS " + g.nome);
-        conexao.Execute(g.sql);
+        conexao.Execute(ComoPapel(conexao, g.sql));
     }
     if (tabela && !marcada && !reconstruir) return;
     // The full sum the table is made from, as this version writes it.
     for (std::string& sql : DividirScript(ScriptEstrutura()))
-        if (visao_de(sql) == VisaoPagos) conexao.Execute(sql);
+        if (visao_de(sql) == VisaoPagos) conexao.Execute(ComoPapel(conexao, std::move(sql)));
     // Made after the triggers, it is made whole from the full sum.
     if (!tabela)
         conexao.Execute(declaracao(InicioTabelaSaldos));

@@ -20,6 +20,12 @@ std::string_view ScriptEstrutura();
 // by END, which ends a statement inside a compound one); comments and empty statements dropped.
 std::vector<std::string> DividirScript(std::string_view texto);
 
+// A trigger or view of the structure made as the books' role where the link has one (a shared
+// server whose computers each have an account of their own, given the books through one role):
+// made as the account, it would stop working for every computer once that account is ended
+// (a stolen laptop's). Other statements, and links without a role, as they are.
+std::string ComoPapel(ado::Connection& conexao, std::string sql);
+
 // Runs every statement; the first failure raises. Without `gatilhos` the script's triggers
 // are left out (a restore's staging database: its rows go in without them, and tables with
 // triggers cannot be moved to another database).

@@ -1,8 +1,10 @@
 #include "fintaro/startup/gravacao.h"
 
 #include <cstdint>
+#include <thread>
 
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/modErros.h"
 #include "platform/base/vbstring.h"
@@ -88,15 +90,51 @@ std::optional<std::string> gravada(std::int64_t numero) {
     return r.is_null() ? std::string() : r.to_string();
 }
 
-bool reconectar() {
-    try {
-        return ReconectarDb ? ReconectarDb() : ConectarDb(false);
-    } catch (const vb::Error&) {
-        return false;
-    }
+int silencio_ = 0;  // LeituraSilenciosa's alive
+int gravando_ = 0;  // GravarComReconexao's running (the reads of a save are its own)
+
+std::shared_ptr<const vb::Error> copia(const vb::Error& e) {
+    if (auto* db = dynamic_cast<const ado::DatabaseError*>(&e)) return std::make_shared<ado::DatabaseError>(*db);
+    return std::make_shared<vb::Error>(e);
+}
+
+// The thread of the windows, where a question can be put to the person.
+std::thread::id linha_das_janelas_;
+
+bool leitura_perdida(const vb::Error& e) {
+    if (silencio_ > 0 || gravando_ > 0 || !FinalizarSemPerguntar.empty()) return false;
+    // Work of another thread raises as before: no window of it can ask.
+    if (std::this_thread::get_id() != linha_das_janelas_) return false;
+    if (!PerguntarReconexao("Fintaro", "Leitura", e, Pendente::Leitura)) return false;
+    // The program's own server, stopped meanwhile, is started again before the new link.
+    PartirServidorLocal();
+    return true;
 }
 
 }  // namespace
+
+bool Reconectar(std::shared_ptr<const vb::Error>* falha) {
+    if (falha) falha->reset();
+    UltimaFalhaConexao.reset();
+    bool feito = false;
+    try {
+        feito = ReconectarDb ? ReconectarDb() : ConectarDb(false);
+    } catch (const vb::Error& e) {
+        if (falha) *falha = copia(e);
+        return false;
+    }
+    if (!feito && falha) *falha = UltimaFalhaConexao;
+    return feito;
+}
+
+void InstalarLeiturasComReconexao() {
+    if (ado::lost_read_handler()) return;
+    linha_das_janelas_ = std::this_thread::get_id();
+    ado::set_lost_read_handler(leitura_perdida);
+}
+
+LeituraSilenciosa::LeituraSilenciosa() { ++silencio_; }
+LeituraSilenciosa::~LeituraSilenciosa() { --silencio_; }
 
 bool ErroDeConexao(const vb::Error& erro) {
     if (ado::server_lost(erro)) return true;
@@ -125,8 +163,12 @@ void MarcarGravacao(const std::string& resultado) {
 std::optional<std::string> GravarComReconexao(std::string_view objeto, std::string_view procedimento,
                                               const std::function<void()>& gravar, Pendente pendente) {
     const std::int64_t numero = ++numero_;
+    ++gravando_;
     struct Fim {
-        ~Fim() { em_curso_ = 0; }
+        ~Fim() {
+            em_curso_ = 0;
+            --gravando_;
+        }
     } fim;
     // True once a run may have reached the server's commit: from then on the mark decides.
     bool enviada = false;
@@ -145,10 +187,11 @@ std::optional<std::string> GravarComReconexao(std::string_view objeto, std::stri
             em_curso_ = 0;
             if (!ErroDeConexao(e)) throw;
             // Asked until the link is back or the person ends the program (which does not
-            // return here).
+            // return here); a new link that fails says why in the next question.
+            std::shared_ptr<const vb::Error> falha;
             for (;;) {
-                if (!PerguntarReconexao(objeto, procedimento, e, pendente)) throw;
-                if (reconectar()) break;
+                if (!PerguntarReconexao(objeto, procedimento, falha ? *falha : e, pendente)) throw;
+                if (Reconectar(&falha)) break;
             }
         }
     }

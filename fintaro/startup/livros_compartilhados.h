@@ -1,8 +1,8 @@
 #pragma once
 // Books that several computers share on one server: how many other sessions of the program
-// are connected to them, the mark a restore leaves for the others, and the cheap mark of what
-// the main window shows (the kept balances and the newest entry row), which each session
-// reads every few seconds to learn of another's saves and restores.
+// are connected to them, the mark a restore leaves for the others, and the count of changes
+// that every write adds in its own transaction (tbl_alteracoes), which each session reads every
+// few seconds to learn of another's saves and restores.
 
 #include <string>
 
@@ -12,11 +12,15 @@ class Connection;
 
 namespace fintaro {
 
-// The sessions of the program on these books other than this one, from the server's process
-// list: the links of the program's account to the same database under another id. (Every
-// computer connects with that one account; the list shows the others' links to an account
-// that has no PROCESS grant as well.) 0 when the list cannot be read.
+// The sessions of the program on these books other than this one: those that hold a slot of
+// MarcarPresenca (any account's), or the links of this account to the same database in the
+// server's process list (sessions of earlier versions, which hold none), whichever are more.
+// 0 when neither can be read.
 int OutrasSessoes(ado::Connection& conexao);
+// This program's link takes (or keeps) a slot among the sessions on its books, which the
+// others count. Called at each connection and at each look at the books, so a link that the
+// client made again by itself takes one again. Raises nothing.
+void MarcarPresenca(ado::Connection& conexao);
 
 // 32 random hexadecimal digits (the marks' values and each run's name in them).
 std::string MarcaAleatoria();
@@ -32,7 +36,7 @@ void MarcarRestauracao(ado::Connection& conexao);
 // What changed on the server since a session last read the marks.
 struct MudancasLivros {
     bool restaurados = false;  // another session restored a backup
-    bool alterados = false;    // a balance, an account or an entry row changed
+    bool alterados = false;    // something of the books changed (any table the program shows)
 };
 
 // The marks as a session last read them: the first reading (and the first after `esquecer`)

@@ -94,11 +94,7 @@ std::string CausaFalhaServidor(int numero, const std::string& texto) {
     case 2005:
         return "O servidor de dados não está respondendo: verifique se ele está em execução, o endereço, a porta e a "
                "rede.";
-    case 2026:
-        return contem(texto, ado::no_tls_text)
-                   ? "O servidor de dados não oferece conexão segura (TLS): a conexão foi recusada."
-                   : "O certificado do servidor de dados não é confiável para este computador: a conexão segura foi "
-                     "recusada.";
+    case 2026: return CausaFalhaTls(ado::DatabaseError(0, texto, numero, "HY000"));
     case 1044:
     case 1045:
     case 1130:
@@ -112,6 +108,32 @@ std::string CausaFalhaServidor(int numero, const std::string& texto) {
     case 1036: return "O servidor de dados está somente para leitura: nada pode ser gravado nele agora.";
     case 1406: return "Um texto é mais longo do que o campo em que ele é gravado.";
     case 1366: return "Um valor tem caracteres ou um formato que o servidor de dados não aceita nesse campo.";
+    default: return {};
+    }
+}
+
+std::string CausaFalhaTls(const vb::Error& erro) {
+    switch (ado::connect_failure(erro)) {
+    case ado::ConnectFailure::NoTls:
+        return "O servidor de dados não oferece conexão segura (TLS): a conexão foi recusada. Ative o TLS no servidor.";
+    case ado::ConnectFailure::OldTls:
+        return "O servidor de dados só oferece uma versão antiga de TLS (1.0 ou 1.1), que não protege mais a conexão: "
+               "ela foi recusada. Ative o TLS 1.2 ou 1.3 no servidor.";
+    case ado::ConnectFailure::UnknownAuthority:
+        return "O certificado do servidor de dados foi assinado por uma autoridade que este computador não conhece: a "
+               "conexão segura foi recusada. Adicione a autoridade do servidor a este computador.";
+    case ado::ConnectFailure::WrongName:
+        return "O certificado do servidor de dados não traz o nome ou o endereço escrito em \"Servidor:\": a conexão "
+               "segura foi recusada. Escreva o nome que o certificado traz, ou instale no servidor um certificado com "
+               "este.";
+    case ado::ConnectFailure::Expired:
+        return "O certificado do servidor de dados está vencido: a conexão segura foi recusada. Instale no servidor um "
+               "certificado novo.";
+    case ado::ConnectFailure::NotYetValid:
+        return "O certificado do servidor de dados ainda não é válido: a conexão segura foi recusada. Verifique a data "
+               "e a hora deste computador e do servidor.";
+    case ado::ConnectFailure::Certificate:
+        return "O certificado do servidor de dados não é confiável neste computador: a conexão segura foi recusada.";
     default: return {};
     }
 }

@@ -43,6 +43,10 @@ std::string MotivoFalhaGravacao(int erro);
 // when the failure is none the program knows. Every box that shows a database failure says
 // this first.
 std::string CausaFalhaServidor(int numero_do_servidor, const std::string& texto);
+// Why a secure link to the server was refused, in words a person (or the server's
+// administrator) can act on: no TLS at all, TLS older than 1.2, a certificate of an authority
+// unknown here, for another name, expired or not valid yet. Empty for a failure of another kind.
+std::string CausaFalhaTls(const vb::Error& erro);
 // Its words for a lost link, when nothing tells why it was lost.
 inline constexpr const char* CausaConexaoPerdida =
     "A conexão com o servidor de dados foi perdida: o servidor parou ou a rede entre ele e este computador caiu.";

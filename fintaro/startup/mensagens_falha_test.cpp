@@ -58,7 +58,26 @@ TEST(MensagensDeFalha, TheServersFailuresInPortuguese) {
             EXPECT_EQ(causa.rfind(c.causa, 0), 0u) << c.texto << " -> " << causa;
     }
     const std::string sem_tls = std::string("[MySQL][ODBC 5.1 Driver]") + ado::no_tls_text;
-    EXPECT_EQ(fintaro::CausaFalhaServidor(2026, sem_tls), "O servidor de dados não oferece conexão segura (TLS): a conexão foi recusada.");
+    EXPECT_EQ(fintaro::CausaFalhaServidor(2026, sem_tls),
+              "O servidor de dados não oferece conexão segura (TLS): a conexão foi recusada. Ative o TLS no servidor.");
+    // Each cause of a refused secure link in its own words, as the client library words it.
+    struct Tls {
+        const char* texto;
+        const char* causa;
+    } tls[] = {
+        {"TLS/SSL error: certificate has expired", "O certificado do servidor de dados está vencido"},
+        {"TLS/SSL error: certificate is not yet valid", "O certificado do servidor de dados ainda não é válido"},
+        {"TLS/SSL error: Validation of SSL server certificate failed",
+         "O certificado do servidor de dados não traz o nome ou o endereço escrito em \"Servidor:\""},
+        {"TLS/SSL error: unable to get local issuer certificate",
+         "O certificado do servidor de dados foi assinado por uma autoridade que este computador não conhece"},
+        {"TLS/SSL error: self-signed certificate",
+         "O certificado do servidor de dados foi assinado por uma autoridade que este computador não conhece"},
+        {"TLS/SSL error: tlsv1 alert internal error", "O servidor de dados só oferece uma versão antiga de TLS"},
+    };
+    for (const Tls& t : tls)
+        EXPECT_EQ(fintaro::CausaFalhaServidor(2026, std::string("[MySQL][ODBC 5.1 Driver]") + t.texto).rfind(t.causa, 0), 0u)
+            << t.texto << " -> " << fintaro::CausaFalhaServidor(2026, std::string("[MySQL][ODBC 5.1 Driver]") + t.texto);
     EXPECT_EQ(fintaro::CausaFalhaServidor(2026, "[MySQL][ODBC 5.1 Driver]SSL connection error: certificate verify failed")
                   .rfind("O certificado do servidor de dados não é confiável", 0),
               0u);

@@ -160,16 +160,40 @@ bool PerguntarReconexao(std::string_view objeto, std::string_view procedimento, 
     int resposta = vb::vbNo;
     vb::step([&] { vb::Screen().MousePointer = vb::vbDefault; });
     vb::step([&] {
-        const char* texto =
-            pendente == Pendente::Digitado
-                ? "<b>Atenção</b>: O aplicativo perdeu a conexão com o servidor de dados e as informações "
-                  "digitadas <u>ainda não foram salvas</u>.<br><br>Verifique o servidor de dados e clique em "
-                  "<b>Sim</b> para conectar novamente e salvar. Se clicar em <b>Não</b>, o aplicativo será "
-                  "encerrado e as informações digitadas serão perdidas.<br><br>Deseja tentar novamente?"
-                : "<b>Atenção</b>: O aplicativo perdeu a conexão com o servidor de dados e a operação solicitada "
-                  "<u>ainda não foi confirmada</u>.<br><br>Verifique o servidor de dados e clique em <b>Sim</b> "
-                  "para conectar novamente e concluir a operação. Se clicar em <b>Não</b>, o aplicativo será "
-                  "encerrado sem concluí-la.<br><br>Deseja tentar novamente?";
+        std::string texto;
+        switch (pendente) {
+        case Pendente::Digitado:
+            texto = "<b>Atenção</b>: O aplicativo perdeu a conexão com o servidor de dados e as informações "
+                    "digitadas <u>ainda não foram salvas</u>.";
+            break;
+        case Pendente::Acao:
+            texto = "<b>Atenção</b>: O aplicativo perdeu a conexão com o servidor de dados e a operação solicitada "
+                    "<u>ainda não foi confirmada</u>.";
+            break;
+        case Pendente::Leitura:
+            texto = "<b>Atenção</b>: O aplicativo perdeu a conexão com o servidor de dados ao ler as informações "
+                    "pedidas. O que está digitado nas janelas abertas continua nelas.";
+            break;
+        }
+        // Why the new link failed, when it is more than the link lost again.
+        const std::string causa = CausaFalhaServidor(erro);
+        if (!causa.empty() && causa != CausaConexaoPerdida) texto += "<br><br>" + causa;
+        switch (pendente) {
+        case Pendente::Digitado:
+            texto += "<br><br>Verifique o servidor de dados e clique em <b>Sim</b> para conectar novamente e salvar. "
+                     "Se clicar em <b>Não</b>, o aplicativo será encerrado e as informações digitadas serão perdidas.";
+            break;
+        case Pendente::Acao:
+            texto += "<br><br>Verifique o servidor de dados e clique em <b>Sim</b> para conectar novamente e concluir "
+                     "a operação. Se clicar em <b>Não</b>, o aplicativo será encerrado sem concluí-la.";
+            break;
+        case Pendente::Leitura:
+            texto += "<br><br>Verifique o servidor de dados e clique em <b>Sim</b> para conectar novamente e "
+                     "continuar. Se clicar em <b>Não</b>, o aplicativo será encerrado e o que ainda não foi salvo "
+                     "será perdido.";
+            break;
+        }
+        texto += "<br><br>Deseja tentar novamente?";
         resposta = MsgBoxEx(texto, vb::vbYesNo + vb::vbQuestion);
     });
     if (resposta == vb::vbYes) return true;

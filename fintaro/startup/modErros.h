@@ -36,12 +36,14 @@ std::string MensagemConexaoPerdida(std::int32_t numero, std::string_view descric
 void TratarErro(std::string_view objeto, std::string_view procedimento, std::int32_t numero,
                 std::string_view descricao, std::int32_t linha);
 
-// What a write that lost its link leaves undone: what the person typed on a form, or an
-// action chosen (a delete, instalments marked paid), which asks in words of its own.
-enum class Pendente { Digitado, Acao };
+// What a lost link leaves undone: what the person typed on a form, an action chosen (a delete,
+// instalments marked paid), or a read (a list, a report...), each asked in words of its own.
+enum class Pendente { Digitado, Acao, Leitura };
 
-// A write lost its link to the server (gravacao.h): the person is asked whether to try again,
-// with what was typed still on the screen, or to end the program. True to try again;
+// A write or a read lost its link to the server (gravacao.h): the person is asked whether to
+// try again, with what was typed still on the screen, or to end the program. When `erro` is not
+// the lost link itself but why a new link failed (a server back without TLS...), the question
+// says that first. True to try again;
 // otherwise the program ends inside it as TratarErro ends it (false is returned only when an
 // ending is under way or a test caught it).
 bool PerguntarReconexao(std::string_view objeto, std::string_view procedimento, const vb::Error& erro,

@@ -26,8 +26,9 @@ inline void ReligarServidor(ado::testing::PrivateServer& s = ado::testing::Priva
     ASSERT_TRUE(s.server().WaitUntilReady(std::chrono::seconds(60)));
 }
 
-// Nenhuma: the write left alone (what the others are compared with).
-enum class Queda { Nenhuma, ServidorParado, AntesDoCommit, DepoisDoCommit };
+// Nenhuma: the write left alone (what the others are compared with). RedeFora: the network to
+// the server down (the relay closes every link and refuses new ones) until the question.
+enum class Queda { Nenhuma, ServidorParado, AntesDoCommit, DepoisDoCommit, RedeFora };
 
 inline constexpr Queda Quedas[] = {Queda::ServidorParado, Queda::AntesDoCommit, Queda::DepoisDoCommit};
 
@@ -37,6 +38,7 @@ inline const char* nome(Queda q) {
     case Queda::ServidorParado: return "servidor parado";
     case Queda::AntesDoCommit: return "cortada antes do COMMIT";
     case Queda::DepoisDoCommit: return "resposta do COMMIT perdida";
+    case Queda::RedeFora: return "rede fora";
     }
     return "";
 }
@@ -54,10 +56,13 @@ public:
             break;
         case Queda::AntesDoCommit: relay_.corte = Corte::AntesDoCommit; break;
         case Queda::DepoisDoCommit: relay_.corte = Corte::DepoisDoCommit; break;
+        case Queda::RedeFora: relay_.derrubar(); break;
         }
     }
-    // From the lost link's question: the server stopped by armar started again.
+    // From the lost link's question: the server stopped by armar started again, the network
+    // back.
     void na_pergunta() {
+        relay_.fora = false;
         if (!parado_) return;
         parado_ = false;
         religar();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string_view>
+#include <thread>
 
 namespace fintaro::testing {
 
@@ -45,6 +46,10 @@ void Retransmissor::aceitar() {
         }
         int cliente = ::accept(escuta_, nullptr, nullptr);
         if (cliente < 0) return;
+        if (fora) {
+            ::close(cliente);
+            continue;
+        }
         int servidor = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -55,14 +60,27 @@ void Retransmissor::aceitar() {
             ::close(servidor);
             continue;
         }
-        ligacoes_.emplace_back([this, cliente, servidor] { passar(cliente, servidor); });
+        ++ativas_;
+        ligacoes_.emplace_back([this, cliente, servidor] {
+            passar(cliente, servidor);
+            --ativas_;
+        });
     }
+}
+
+void Retransmissor::derrubar() {
+    fora = true;
+    for (int i = 0; i < 500 && ativas_ > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void Retransmissor::passar(int cliente, int servidor) {
     std::vector<char> buf(1 << 16);
     bool manter_servidor = false;
-    while (!fim_) {
+    while (!fim_ && !fora) {
+        if (congelado) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         pollfd p[2] = {{cliente, POLLIN, 0}, {servidor, POLLIN, 0}};
         if (::poll(p, 2, 100) <= 0) continue;
         if (p[0].revents) {

@@ -27,6 +27,13 @@ public:
     unsigned porta() const { return porta_; }
     std::atomic<Corte> corte{Corte::Nenhum};
     std::atomic<int> cortes{0};  // links cut so far
+    // The network between the two down: every link closed at once and new ones refused, until
+    // it is set back.
+    std::atomic<bool> fora{false};
+    // Sets `fora` and returns once every link is closed.
+    void derrubar();
+    // A frozen link: nothing passes either way (the links stay open), until it is set back.
+    std::atomic<bool> congelado{false};
 
 private:
     void aceitar();
@@ -35,6 +42,7 @@ private:
     int escuta_ = -1;
     unsigned porta_ = 0;
     std::atomic<bool> fim_{false};
+    std::atomic<int> ativas_{0};  // links being relayed now
     std::thread aceitar_;
     std::vector<std::thread> ligacoes_;
     std::vector<int> manter_;

@@ -71,7 +71,9 @@ protected:
         EXPECT_EQ(um("SELECT GROUP_CONCAT(c.C_CODCTA, ':', COALESCE(p.C_SALDO, 0) ORDER BY c.C_CODCTA) FROM tbl_contas c "
                      "LEFT JOIN SALDOCONTAS_PAGOS p ON p.C_CODCTA = c.C_CODCTA"),
                   esperado);
-        EXPECT_EQ(um("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"), "6");
+        EXPECT_EQ(um("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+                     "TRIGGER_NAME LIKE 'trg\\_saldos\\_%'"),
+                  "6");
         // Nothing left for the start after this one to make again.
         EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_saldos_contas s LEFT JOIN tbl_contas c ON c.C_CODCTA = s.C_CODCTA "
                      "WHERE c.C_CODCTA IS NULL"),

@@ -1,5 +1,7 @@
 #include "fintaro/startup/servidor_local.h"
 
+#include "fintaro/startup/chaveiro.h"
+
 #include <mysql.h>
 #include <pwd.h>
 #include <sodium.h>
@@ -456,7 +458,7 @@ bool ContaLocalSegueConfig(const std::string& pasta) {
         return false;
     const fs::path config = fs::path(pasta) / "Config.ini";
     try {
-        const std::string senha = Qj().QJ_Decriptografar(vb::ini_read(config, SecaoServidor, "Senha"), "");
+        const std::string senha = SenhaDoServidor(pasta);
         AdministradorServidor adm(socket_de(my_ini_de(pasta)));
         return SeguirContaDoConfig(adm, vb::ini_read(config, SecaoServidor, "Base de dados"),
                                    vb::ini_read(config, SecaoServidor, "Usuário"), senha, false);

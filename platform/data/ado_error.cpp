@@ -1,5 +1,7 @@
 #include "platform/data/ado_error.h"
 
+#include <initializer_list>
+
 namespace ado {
 
 DatabaseError::DatabaseError(int number, std::string description, int native_error,
@@ -29,9 +31,29 @@ ConnectFailure connect_failure(const vb::Error& error) {
     case 2006:  // CR_SERVER_GONE_ERROR
     case 2013:  // CR_SERVER_LOST: the link closed before the server greeted
         return ConnectFailure::NoAnswer;
-    case 2026:  // CR_SSL_CONNECTION_ERROR
-        return e->description().find(no_tls_text) != std::string::npos ? ConnectFailure::NoTls
-                                                                         : ConnectFailure::Certificate;
+    case 2026: {  // CR_SSL_CONNECTION_ERROR: the client library's (OpenSSL's) words say which
+        const std::string& d = e->description();
+        const auto says = [&](std::initializer_list<const char*> words) {
+            for (const char* w : words)
+                if (d.find(w) != std::string::npos) return true;
+            return false;
+        };
+        if (says({no_tls_text})) return ConnectFailure::NoTls;
+        if (says({"certificate has expired"})) return ConnectFailure::Expired;
+        if (says({"certificate is not yet valid"})) return ConnectFailure::NotYetValid;
+        if (says({"Validation of SSL server certificate failed", "hostname mismatch", "IP address mismatch"}))
+            return ConnectFailure::WrongName;
+        if (says({"unable to get local issuer certificate", "self-signed certificate", "self signed certificate",
+                  "unable to verify the first certificate", "unable to get issuer certificate",
+                  "certificate signature failure"}))
+            return ConnectFailure::UnknownAuthority;
+        // A server that offers only TLS 1.0 or 1.1 ends the handshake with an alert when the
+        // client offers 1.2 and later; or the client finds no version in common.
+        if (says({"alert internal error", "alert protocol version", "unsupported protocol", "no protocols available",
+                  "wrong version number"}))
+            return ConnectFailure::OldTls;
+        return ConnectFailure::Certificate;
+    }
     case 1044:  // ER_DBACCESS_DENIED_ERROR
     case 1045:  // ER_ACCESS_DENIED_ERROR
     case 1130:  // ER_HOST_NOT_PRIVILEGED

@@ -43,7 +43,12 @@ private:
 enum class ConnectFailure {
     Other,
     NoAnswer,        // no server at that address and port (or the name is unknown)
-    Certificate,     // the server's certificate is not trusted here (or names another host)
+    Certificate,     // the server's certificate was refused for a cause not told apart below
+    UnknownAuthority,  // its certificate is of an authority this machine does not know
+    WrongName,       // its certificate names another host than the one written
+    Expired,         // its certificate is past its last day
+    NotYetValid,     // its certificate's first day has not come (or this machine's clock is behind)
+    OldTls,          // the server speaks only TLS older than 1.2, which the client refuses
     NoTls,           // a server on another host offers no TLS (or someone between says so)
     AccountRefused,  // the server refused the account: user, password or the host it came from
     NoDatabase,      // the account got in, the database does not exist

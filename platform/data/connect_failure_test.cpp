@@ -99,7 +99,7 @@ TEST(ConnectFailure, AnUntrustedCertificate) {
     server.Start();
     ASSERT_TRUE(server.WaitUntilReady(std::chrono::seconds(60)));
     // 2130706433 is 127.0.0.1.
-    EXPECT_EQ(failure_of(link("2130706433", port, "root", "")), ConnectFailure::Certificate);
+    EXPECT_EQ(failure_of(link("2130706433", port, "root", "")), ConnectFailure::UnknownAuthority);
     server.Stop();
     fs::remove_all(folder);
 }

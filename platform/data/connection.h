@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/error.h"
 #include "platform/base/object_base.h"
 #include "platform/data/ado_types.h"
 #include "platform/data/recordset.h"
@@ -22,6 +23,17 @@ namespace ado {
 namespace detail {
 class Session;
 }
+
+// Our own: what a read run outside a transaction does when its link is lost (a server stopped
+// or restarted, a network down, a link frozen past the command's timeout). The handler is told
+// the failure: the lost link, or the failure of making it again (a server back without TLS,
+// say). True makes the link again with the connection's own settings and runs the read once
+// more (the handler is asked again while the new link fails); false raises the failure as
+// before. With none (the default) every failure raises. Writes are never run again here: their
+// callers know whether a write whose answer was lost went through.
+using LostReadHandler = std::function<bool(const vb::Error&)>;
+void set_lost_read_handler(LostReadHandler handler);
+const LostReadHandler& lost_read_handler();
 
 class Connection : public vb::ObjectBase {
 public:

@@ -127,6 +127,36 @@ std::pair<fs::path, fs::path> TestAuthority::issue(const std::string& name, cons
     return {cert, key};
 }
 
+std::pair<fs::path, fs::path> TestAuthority::issue_valid(const std::string& name,
+                                                         const std::vector<std::string>& alt_names,
+                                                         const std::string& not_before, const std::string& not_after) {
+    const fs::path cert = folder_ / (name + ".pem"), key = folder_ / (name + ".key"), csr = folder_ / (name + ".csr"),
+                   ext = folder_ / (name + ".ext"), config = folder_ / "ca.cnf", index = folder_ / "index.txt",
+                   serial = folder_ / "serial";
+    std::string alt;
+    for (const auto& a : alt_names) alt += (alt.empty() ? "" : ",") + a;
+    {
+        std::ofstream out(ext);
+        out << "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n";
+        if (!alt.empty()) out << "subjectAltName=" << alt << "\n";
+    }
+    // Only openssl's "ca" command takes dates of validity: it keeps a small register of its own.
+    if (!fs::exists(index)) std::ofstream(index).flush();
+    if (!fs::exists(serial)) std::ofstream(serial) << "1000\n";
+    std::ofstream(config) << "[ca]\ndefault_ca=d\n[d]\ndatabase=" << index.string() << "\nnew_certs_dir="
+                          << folder_.string() << "\nserial=" << serial.string()
+                          << "\ndefault_md=sha256\npolicy=p\nunique_subject=no\n[p]\ncommonName=supplied\n";
+    if (run({openssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj",
+             "/CN=" + name, "-keyout", key.string(), "-out", csr.string()}) != 0)
+        fail("openssl could not make a request for " + name);
+    if (run({openssl, "ca", "-batch", "-notext", "-config", config.string(), "-cert", ca_.string(), "-keyfile",
+             ca_key_.string(), "-startdate", not_before, "-enddate", not_after, "-extfile", ext.string(), "-in",
+             csr.string(), "-out", cert.string()}) != 0)
+        fail("openssl could not sign the certificate of " + name);
+    fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+    return {cert, key};
+}
+
 TrustedAuthority::TrustedAuthority(const fs::path& authority) {
     if (const char* v = std::getenv("SSL_CERT_FILE")) {
         had_ = true;

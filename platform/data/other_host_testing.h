@@ -44,6 +44,12 @@ public:
     std::pair<std::filesystem::path, std::filesystem::path> issue(const std::string& name,
                                                                    const std::vector<std::string>& alt_names,
                                                                    bool self_signed = false);
+    // A certificate signed by the authority that is valid only from `not_before` to
+    // `not_after` (openssl's "YYYYMMDDHHMMSSZ"): one expired, or not valid yet.
+    std::pair<std::filesystem::path, std::filesystem::path> issue_valid(const std::string& name,
+                                                                         const std::vector<std::string>& alt_names,
+                                                                         const std::string& not_before,
+                                                                         const std::string& not_after);
 
 private:
     std::filesystem::path folder_, ca_, ca_key_;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -246,7 +247,9 @@ protected:
         } catch (const vb::Error& e) {
             switch (ado::connect_failure(e)) {
             case ado::ConnectFailure::NoTls: return "no TLS";
-            case ado::ConnectFailure::Certificate: return "certificate";
+            case ado::ConnectFailure::Certificate:
+            case ado::ConnectFailure::UnknownAuthority:
+            case ado::ConnectFailure::WrongName: return "certificate";
             default: return e.description();
             }
         }
@@ -278,6 +281,63 @@ TEST_F(OffTheLoopback, TlsIsNeverDroppedForTheServer) {
     server_->restart("ssl\nssl-cert=" + outro.string() + "\nssl-key=" + outra_chave.string());
     EXPECT_EQ(outcome(), "certificate");
     EXPECT_EQ(outcome(true), "certificate");
+}
+
+// Why a secure link was refused, told apart as a person must act on it: an authority this
+// machine does not know, a certificate for another host, one expired or not valid yet, a server
+// whose TLS is older than 1.2. And what the client library takes as naming an address typed in
+// "Servidor:": an IP entry, and also (so the page says) a DNS entry or a common name that spell it.
+TEST_F(OffTheLoopback, EachCauseOfARefusedSecureLinkIsToldApart) {
+    const std::string ip = OtherHost::address;
+    struct Case {
+        const char* what;
+        std::function<std::pair<fs::path, fs::path>()> certificate;
+        const char* options;
+        bool trusted;
+        std::string expected;
+    } cases[] = {
+        {"trusted, naming the address", [&] { return ca_->issue("certo", {"IP:" + ip}); }, "", true, "tls"},
+        {"an authority not known here", [&] { return ca_->issue("desconhecida", {"IP:" + ip}); }, "", false,
+         "authority"},
+        {"another host's", [&] { return ca_->issue("outro", {"IP:192.0.2.99", "DNS:outro.exemplo"}); }, "", true,
+         "name"},
+        {"expired", [&] { return ca_->issue_valid("vencido", {"IP:" + ip}, "20200101000000Z", "20200201000000Z"); },
+         "", true, "expired"},
+        {"not valid yet",
+         [&] { return ca_->issue_valid("futuro", {"IP:" + ip}, "20990101000000Z", "20990201000000Z"); }, "", true,
+         "not yet valid"},
+        {"TLS 1.0 and 1.1 only", [&] { return ca_->issue("antigo", {"IP:" + ip}); }, "TLSv1.0,TLSv1.1",
+         true, "old TLS"},
+        {"the address as a DNS entry", [&] { return ca_->issue("dns", {"DNS:" + ip}); }, "", true, "tls"},
+        {"the address as the common name alone", [&] { return ca_->issue(ip, {}); }, "", true, "tls"},
+    };
+    for (const Case& c : cases) {
+        const auto [cert, key] = c.certificate();
+        if (!server_) start(cert, key);
+        // Each line of a restart stays in the server's options, later ones winning.
+        server_->restart("ssl-cert=" + cert.string() + "\nssl-key=" + key.string() + "\ntls_version=" +
+                         (*c.options ? c.options : "TLSv1.2,TLSv1.3") + "\n");
+        std::optional<ado::testing::TrustedAuthority> trust;
+        if (c.trusted) trust.emplace(ca_->certificate());
+        std::string got, text;
+        try {
+            ado::Connection db;
+            db.ConnectionTimeout = 10;
+            db.Open(link());
+            got = "tls";
+        } catch (const vb::Error& e) {
+            text = e.description();
+            switch (ado::connect_failure(e)) {
+            case ado::ConnectFailure::UnknownAuthority: got = "authority"; break;
+            case ado::ConnectFailure::WrongName: got = "name"; break;
+            case ado::ConnectFailure::Expired: got = "expired"; break;
+            case ado::ConnectFailure::NotYetValid: got = "not yet valid"; break;
+            case ado::ConnectFailure::OldTls: got = "old TLS"; break;
+            default: got = "other"; break;
+            }
+        }
+        EXPECT_EQ(got, c.expected) << c.what << ": " << text;
+    }
 }
 
 // Whoever holds the other host's port and says it has no TLS learns nothing: the link ends

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "platform/data/ado_error.h"
+#include "platform/data/connection.h"
 
 namespace ado::detail {
 
@@ -88,6 +90,55 @@ std::string driver_message(unsigned code, std::string_view message, std::string_
     return "[MySQL][ODBC 5.1 Driver][mysqld-" + std::string(server_version) + "]" + text;
 }
 
+namespace {
+LostReadHandler& handler_of_lost_reads() {
+    static LostReadHandler h;
+    return h;
+}
+}  // namespace
+
+bool only_reads(std::string_view sql) {
+    std::size_t i = 0;
+    // Leading blanks, comments and opening parentheses ("(SELECT ...) UNION ...").
+    for (;;) {
+        while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
+        if (sql.substr(i, 2) == "/*") {
+            const std::size_t end = sql.find("*/", i + 2);
+            if (end == std::string_view::npos) return false;
+            i = end + 2;
+            continue;
+        }
+        break;
+    }
+    std::string word;
+    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+    if (word == "SHOW" || word == "DESCRIBE" || word == "DESC" || word == "EXPLAIN") return true;
+    if (word != "SELECT" && word != "WITH") return false;
+    // A SELECT that stores into a variable or a file, or locks rows for a transaction, is more
+    // than a read.
+    std::string rest(sql.substr(i));
+    for (char& c : rest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* more : {" INTO ", "FOR UPDATE", "LOCK IN SHARE MODE"})
+        if (rest.find(more) != std::string::npos) return false;
+    return true;
+}
+
+bool link_lost(int code) {
+    switch (code) {
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_CONNECTION_ERROR:
+    case CR_CONN_HOST_ERROR:
+    case CR_SERVER_LOST_EXTENDED:
+    case 1053:  // ER_SERVER_SHUTDOWN
+    case 1927:  // ER_CONNECTION_KILLED
+    case 4031:  // ER_CLIENT_INTERACTION_TIMEOUT: the server closed a link idle too long
+        return true;
+    default: return false;
+    }
+}
+
 bool is_loopback(std::string_view host) {
     // Only what surely names this machine: "localhost" and the loopback addresses written out
     // in full. A name that only begins like one ("127.example.com") or an address in another
@@ -146,7 +197,8 @@ void Session::raise_last(unsigned code, const char* message, const char* sql_sta
 }
 
 void Session::open(const ConnectionSettings& s, int connect_timeout, int command_timeout) {
-    close();
+    // The link in use (a lost one, say) stays until the new one is made: a failed attempt
+    // leaves the session as it was, its failure raised.
     host_ = s.server;
     std::string host = s.server;
     if (host == "localhost") host = "127.0.0.1";
@@ -200,7 +252,9 @@ void Session::open(const ConnectionSettings& s, int connect_timeout, int command
                             driver_message(CR_SSL_CONNECTION_ERROR, no_tls_text, host_, server_version_),
                             CR_SSL_CONNECTION_ERROR, "08004");
     if (!m) raise_last(failure.code, failure.message.c_str(), failure.state.c_str());
+    close();
     mysql_ = m;
+    ++generation_;
     found_rows_ = s.found_rows;
     auto_reconnect_ = s.auto_reconnect;
     in_transaction_ = false;
@@ -212,7 +266,28 @@ void Session::open(const ConnectionSettings& s, int connect_timeout, int command
     server_version_ = mysql_get_server_info(m);
 }
 
+bool Session::retry_read(std::string_view sql, const DatabaseError& lost) {
+    const LostReadHandler& handler = handler_of_lost_reads();
+    if (in_transaction_ || !handler || !link_lost(lost.native_error()) || !only_reads(sql)) return false;
+    std::optional<DatabaseError> again;
+    const DatabaseError* now = &lost;
+    for (;;) {
+        if (!handler(*now)) return false;
+        try {
+            open(settings_, connect_timeout_, command_timeout_);
+            return true;
+        } catch (const DatabaseError& e) {
+            again.emplace(e);
+            now = &*again;
+        }
+    }
+}
+
 MYSQL_RES* Session::query(std::string_view sql, std::int64_t* affected) {
+    return reading(sql, [&] { return query_once(sql, affected); });
+}
+
+MYSQL_RES* Session::query_once(std::string_view sql, std::int64_t* affected) {
     MYSQL* m = handle();
     check_transaction_link();
     check_packet(sql.size() + 1);
@@ -252,6 +327,13 @@ MYSQL_RES* Session::query(std::string_view sql, std::int64_t* affected) {
 
 bool Session::query_rows(std::string_view sql, std::int64_t* affected,
                          const std::function<void(MYSQL_RES*)>& consume) {
+    bool started = false;
+    return reading(
+        sql, [&] { return query_rows_once(sql, affected, consume, started); }, &started);
+}
+
+bool Session::query_rows_once(std::string_view sql, std::int64_t* affected,
+                              const std::function<void(MYSQL_RES*)>& consume, bool& started) {
     MYSQL* m = handle();
     check_transaction_link();
     check_packet(sql.size() + 1);
@@ -269,6 +351,7 @@ bool Session::query_rows(std::string_view sql, std::int64_t* affected,
             ~Free() { mysql_free_result(r); }
         } free_res{res};
         had_rows = true;
+        started = true;
         consume(res);
         // The rows end at NULL both when they are all read and when the link broke.
         if (mysql_errno(m) != 0) raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
@@ -349,6 +432,13 @@ std::string Session::escape(std::string_view text) {
 
 }  // namespace ado::detail
 
+namespace ado {
+
+void set_lost_read_handler(LostReadHandler handler) { detail::handler_of_lost_reads() = std::move(handler); }
+const LostReadHandler& lost_read_handler() { return detail::handler_of_lost_reads(); }
+
+}  // namespace ado
+
 // ---------------------------------------------------------------- transactions
 
 namespace ado::detail {
@@ -379,13 +469,14 @@ void Session::end_transaction() noexcept {
     in_transaction_ = false;
     if (!mysql_) return;
     if (link_lost_ && auto_reconnect_) {
+        link_lost_ = false;
         try {
             open(settings_, connect_timeout_, command_timeout_);
+            return;
         } catch (...) {
-            // The server is not back; the next statement reports it.
+            // The server is not back; the next statement reports it (or, the client making its
+            // links again by itself once more, reaches it when it is back).
         }
-        link_lost_ = false;
-        return;
     }
     link_lost_ = false;
     my_bool flag = auto_reconnect_ ? 1 : 0;
@@ -439,7 +530,11 @@ void Session::rollback() {
 
 Statement::Statement(std::shared_ptr<Session> session, std::string sql)
     : session_(std::move(session)), sql_(std::move(sql)) {
-    prepare();
+    // Prepared on the way to the server like a run: a link lost here is a read's lost link too.
+    session_->reading(sql_, [this] {
+        prepare();
+        return 0;
+    });
 }
 
 Statement::~Statement() { close(); }
@@ -471,6 +566,7 @@ void Statement::prepare() {
         session_->raise_last(code, message.c_str(), state.c_str());
     }
     thread_ = mysql_thread_id(m);
+    generation_ = session_->generation();
     param_count_ = static_cast<unsigned>(mysql_stmt_param_count(stmt_));
 }
 
@@ -499,9 +595,13 @@ void Statement::bind(const std::vector<Param>& params, std::vector<MYSQL_BIND>& 
 }
 
 Statement::Result Statement::run(const std::vector<Param>& params) {
+    return session_->reading(sql_, [&] { return run_once(params); });
+}
+
+Statement::Result Statement::run_once(const std::vector<Param>& params) {
     MYSQL* m = session_->handle();
     session_->check_transaction_link();
-    if (!stmt_ || mysql_thread_id(m) != thread_) prepare();
+    if (!stmt_ || session_->generation() != generation_ || mysql_thread_id(m) != thread_) prepare();
     if (params.size() != param_count_) raise(ErrorValue::MissingParameters, "ADODB.Command");
 
     ParamBinds pb(params);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/data/ado_error.h"
 #include "platform/data/connection_string.h"
 #include "platform/data/recordset.h"
 #include "platform/data/row_block.h"
@@ -31,6 +32,13 @@ inline constexpr const char* allowed_auth_plugins = "mysql_native_password,clien
 void secure_link(MYSQL* m, bool tls);
 // This machine's own addresses (the program's own server never takes TLS).
 bool is_loopback(std::string_view host);
+
+// Whether `sql` only reads (SELECT, SHOW, DESCRIBE, EXPLAIN, a WITH query): run again on a new
+// link it changes nothing on the server.
+bool only_reads(std::string_view sql);
+// Whether a failure's number is the link to the server lost, or not made again (the client
+// library's lost or refused links, a server shutting down, the link killed on the server).
+bool link_lost(int code);
 
 // What the server told about the columns of a result.
 std::vector<ColumnInfo> columns_of(MYSQL_RES* res);
@@ -69,6 +77,9 @@ public:
     // without rows, with *affected set. A failure while the rows arrive raises the error.
     bool query_rows(std::string_view sql, std::int64_t* affected,
                     const std::function<void(MYSQL_RES*)>& consume);
+    MYSQL_RES* query_once(std::string_view sql, std::int64_t* affected);
+    bool query_rows_once(std::string_view sql, std::int64_t* affected,
+                         const std::function<void(MYSQL_RES*)>& consume, bool& started);
     // Runs a statement with "?" placeholders bound to `params`.
     struct Outcome {
         std::int64_t affected = 0;
@@ -92,6 +103,23 @@ public:
     bool nothing_to_commit() const noexcept;
     // The server's id of the link; a new one after the client re-made it.
     unsigned long thread_id();
+    // A number that changes each time open() makes a new link (the server's ids may repeat
+    // after a restart, so they alone do not tell one link from the next).
+    std::uint64_t generation() const noexcept { return generation_; }
+    // Runs `run`, a read of `sql`; when its link is lost outside a transaction, the lost read's
+    // handler (Connection's set_lost_read_handler) decides whether the link is made again and
+    // the read run once more. `started`, when given, is set by `run` once it has handed rows on:
+    // such a read is not run again.
+    template <class Run>
+    auto reading(std::string_view sql, Run&& run, const bool* started = nullptr) -> decltype(run()) {
+        for (;;) {
+            try {
+                return run();
+            } catch (const DatabaseError& e) {
+                if ((started && *started) || !retry_read(sql, e)) throw;
+            }
+        }
+    }
     std::string server_version() const { return server_version_; }
     bool found_rows() const noexcept { return found_rows_; }
     // Rows changed by the last statement run through query() that returned no rows.
@@ -124,6 +152,10 @@ private:
     ConnectionSettings settings_;
     int connect_timeout_ = 0, command_timeout_ = 0;
     void set_reconnect(bool on);
+    std::uint64_t generation_ = 0;
+    // Asks the lost read's handler and makes the link again while it says so: true once the new
+    // link is there.
+    bool retry_read(std::string_view sql, const DatabaseError& lost);
     // The transaction is over: the client's own re-making of links is back, and a link that
     // broke inside it is made again now when the settings ask for that.
     void end_transaction() noexcept;
@@ -167,7 +199,9 @@ private:
     std::string sql_;
     MYSQL_STMT* stmt_ = nullptr;
     unsigned long thread_ = 0;
+    std::uint64_t generation_ = 0;
     unsigned param_count_ = 0;
+    Result run_once(const std::vector<Param>& params);
     void bind(const std::vector<Param>& params, std::vector<MYSQL_BIND>& binds);
 };
 
