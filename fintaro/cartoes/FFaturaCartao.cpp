@@ -175,10 +175,7 @@ void FFaturaCartao::Form_Load() {
         }));
     }
     caixa("txtDataL").Text(data_texto(hoje()));
-    passo("Form_Load", [this] {
-        carregar_cartao();
-        tipo_mudou();
-    });
+    passo("Form_Load", [this] { carregar_cartao(); });
     centralizar();
 }
 
@@ -236,6 +233,8 @@ void FFaturaCartao::carregar_cartao() {
         setItemIndexByData(lista("txtCategoriaIof"), 0);
     }
     ler_faturas(std::nullopt);
+    // The payment's account is another than the card now chosen.
+    tipo_mudou();
 }
 
 void FFaturaCartao::ler_faturas(std::optional<Mes> manter) {
@@ -301,12 +300,21 @@ void FFaturaCartao::mostrar_fatura(int indice) {
                    " = total " + reais(f->total) + "; pago " + reais(f->pago) + "; restante " + reais(f->restante));
     const Limite l = LerLimite(f->conta);
     limite.Caption("Limite " + reais(l.limite) + "; usado " + reais(l.usado) + "; disponível " + reais(l.disponivel));
+    // The next invoices already committed: the first few by name, then how many more up to
+    // which one, and all of them together (one line at 1024x600).
     std::string seguintes;
     int n = 0;
+    std::int64_t comprometido = 0;
+    std::optional<Mes> ultima;
     for (const Fatura& g : faturas_)
-        if (f->mes < g.mes && g.lancamentos.scaled != 0 && n < 6) {
-            seguintes += (n++ ? "; " : "") + nome_da_fatura(g.mes) + " " + reais(g.lancamentos);
+        if (f->mes < g.mes && g.lancamentos.scaled != 0) {
+            if (n < 4) seguintes += (n ? "; " : "") + nome_da_fatura(g.mes) + " " + reais(g.lancamentos);
+            ++n;
+            comprometido += centavos(g.lancamentos);
+            ultima = g.mes;
         }
+    if (n > 4) seguintes += "; mais " + std::to_string(n - 4) + " até " + nome_da_fatura(*ultima);
+    if (n > 1) seguintes += "; ao todo " + reais(moeda(comprometido));
     proximas.Caption(seguintes.empty() ? "Nenhuma parcela nas próximas faturas." : "Próximas faturas: " + seguintes);
     itens_ = ItensDaFatura(*f);
     sugerir_pagamento();

@@ -174,7 +174,9 @@ TEST_F(TelasDoCartao, TheInvoiceWindowListsPaysRefundsAndMovesTheDates) {
     EXPECT_EQ(grid.CellText(0, 3), "1/5");
     EXPECT_NE(rotulo(f, "lblLimite").Caption().find("usado 1.500,00; disponível 3.500,00"), std::string::npos)
         << rotulo(f, "lblLimite").Caption();
-    EXPECT_NE(rotulo(f, "lblProximas").Caption().find("março/2027 300,00"), std::string::npos);
+    EXPECT_EQ(rotulo(f, "lblProximas").Caption(),
+              "Próximas faturas: março/2027 300,00; abril/2027 300,00; maio/2027 300,00; junho/2027 300,00; ao todo "
+              "1.200,00");
     // A payment from the bank: one transfer into the card, never an expense.
     setItemIndexByData(combo(f, "txtTipo"), static_cast<int>(FFaturaCartao::Lancar::Pagamento));
     EXPECT_EQ(caixa(f, "txtValorL").Text(), "300,00");
@@ -228,6 +230,34 @@ TEST_F(TelasDoCartao, AnyAccountBecomesACardWithItsDays) {
     EXPECT_EQ(texto(LerCartao(ContaPoupanca)->iof), "3.38");
     ASSERT_TRUE(f.FaturaMostrada());
     EXPECT_EQ(f.FaturaMostrada()->datas.vencimento, dia(2027, 2, 17));  // closed on 10/01: February's is open
+    f.Unload();
+}
+
+// The window opened on another account and the card then chosen: the payment is offered from
+// an account that is not the card, even where the card is the program's default account; the
+// ten instalments of a purchase all counted in the next invoices, in one line.
+TEST_F(TelasDoCartao, ThePaymentIsOfferedFromAnotherAccountThanTheCardChosen) {
+    sql("UPDATE tbl_contas SET C_CONTA_PADRAO = (C_CODCTA = 5)");
+    LancamentoDoCartao l;
+    l.conta = ContaCartao;
+    l.contato = Fornecedor;
+    l.categoria = testing::CatEletronicos;
+    l.data = dia(2027, 1, 15);
+    l.historico = "Geladeira";
+    l.valor = testing::reais("1234.56");
+    l.plano.parcelas = 10;
+    Lancar(l, dia(2027, 1, 15));
+    FFaturaCartao::Mostrar(nullptr, ContaBanco);
+    FFaturaCartao& f = *FFaturaCartao::Instancia();
+    setItemIndexByData(combo(f, "txtCartao"), ContaCartao);
+    ASSERT_EQ(f.Conta(), ContaCartao);
+    EXPECT_EQ(rotulo(f, "lblContaL").Caption(), "Pagar de:");
+    EXPECT_NE(combo(f, "txtContaL").CurrentItemData(), ContaCartao);
+    EXPECT_GT(combo(f, "txtContaL").CurrentItemData(), 0);
+    EXPECT_EQ(caixa(f, "txtValorL").Text(), "123,51");
+    EXPECT_EQ(rotulo(f, "lblProximas").Caption(),
+              "Próximas faturas: março/2027 123,45; abril/2027 123,45; maio/2027 123,45; junho/2027 123,45; mais 5 até "
+              "novembro/2027; ao todo 1.111,05");
     f.Unload();
 }
 
