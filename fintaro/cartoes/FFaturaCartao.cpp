@@ -77,8 +77,8 @@ std::string taxa_texto(vb::Currency c) {
 }
 
 const char* const NomesLancar[] = {
-    "Pagamento da fatura",         "Estorno da compra selecionada (cancela as parcelas a vencer)",
-    "Estorno da compra selecionada (credita o valor)", "Juros",
+    "Pagamento da fatura",         "Estorno (cancela parcelas)",
+    "Estorno (credita o valor)",   "Juros",
     "Multa",                       "Anuidade",
     "IOF",                         "Outros encargos",
     "Compra",
@@ -167,6 +167,9 @@ void FFaturaCartao::Form_Load() {
         ligar_balao(caixa(nome));
     if (grid_) {
         conexoes_.emplace_back(grid_->DblClick.connect([this] { passo("GridItens_DblClick", [this] { abrir_linha(); }); }));
+        conexoes_.emplace_back(grid_->RowColChanged.connect([this] {
+            if (!preenchendo_) passo("GridItens_RowColChange", [this] { sugerir_estorno(); });
+        }));
         conexoes_.emplace_back(grid_->KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t&) {
             if (KeyCode == win::VK_RETURN) {
                 KeyCode = 0;
@@ -343,6 +346,7 @@ void FFaturaCartao::mostrar_fatura(int indice) {
     MostrarValoresInteiros(*grid_);
     grid_->Row(grid_->ListCount() != 0 ? 0 : -1);
     grid_->WindowUpdate(true);
+    sugerir_estorno();
 }
 
 void FFaturaCartao::sugerir_pagamento() {
@@ -350,6 +354,27 @@ void FFaturaCartao::sugerir_pagamento() {
     const auto f = FaturaMostrada();
     caixa("txtValorL").Text(f && f->restante.scaled > 0 ? TextoDeValor(f->restante) : "0,00");
     caixa("txtHistoricoL").Text(f ? "Fatura de " + nome_da_fatura(f->mes) : "");
+}
+
+const ItemDaFatura* FFaturaCartao::compra_selecionada() const {
+    const std::int32_t r = grid_ ? grid_->Row() : -1;
+    if (r < 0 || grid_->RowData(r) < 0 || grid_->RowData(r) >= static_cast<std::int32_t>(itens_.size())) return nullptr;
+    const ItemDaFatura& item = itens_[static_cast<std::size_t>(grid_->RowData(r))];
+    return item.item == Item::Linha && item.valor.scaled > 0 ? &item : nullptr;
+}
+
+void FFaturaCartao::sugerir_estorno() {
+    const auto l = static_cast<Lancar>(lista("txtTipo").CurrentItemData());
+    if (l != Lancar::EstornoCancelando && l != Lancar::EstornoCreditando) return;
+    // The purchase selected refunded whole (all its instalments), as a return of the goods is.
+    const ItemDaFatura* item = compra_selecionada();
+    vb::Currency valor;
+    if (item) {
+        auto rs = Executar("Select C_VALOR From tbl_financeiro_comp Where C_CODFIN_COMP=?", {vb::Variant(item->codfin_comp)});
+        if (!rs->EOF_()) valor = CampoMoeda(*rs, "C_VALOR");
+    }
+    caixa("txtValorL").Text(TextoDeValor(valor));
+    caixa("txtHistoricoL").Text(item ? "Estorno - " + item->descricao : "Estorno");
 }
 
 void FFaturaCartao::tipo_mudou() {
@@ -373,7 +398,10 @@ void FFaturaCartao::tipo_mudou() {
     } else {
         rotulo.Caption("Categoria:");
         setComboCategorias(conta, false);
-        caixa("txtHistoricoL").Text(estorno ? "Estorno" : NomesLancar[static_cast<int>(l)]);
+        // The invoice's rest suggested for a payment is no charge's amount.
+        caixa("txtValorL").Text("0,00");
+        caixa("txtHistoricoL").Text(NomesLancar[static_cast<int>(l)]);
+        if (estorno) sugerir_estorno();
     }
     preenchendo_ = false;
     conta.Visible(!estorno);
@@ -497,11 +525,8 @@ void FFaturaCartao::lancar() {
         lan.valor = *valor;
         lan.plano.tipo = tipo_do_lancar(l);
         if (l == Lancar::EstornoCancelando || l == Lancar::EstornoCreditando) {
-            const std::int32_t r = grid_ ? grid_->Row() : -1;
-            const ItemDaFatura* item = r >= 0 && grid_ && grid_->RowData(r) < static_cast<std::int32_t>(itens_.size())
-                                           ? &itens_[static_cast<std::size_t>(grid_->RowData(r))]
-                                           : nullptr;
-            if (!item || item->item != Item::Linha || item->valor.scaled <= 0) {
+            const ItemDaFatura* item = compra_selecionada();
+            if (!item) {
                 BalaoAtencao(*grid_, "Selecione na lista a compra estornada.", 3);
                 return;
             }

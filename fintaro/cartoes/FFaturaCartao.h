@@ -69,6 +69,9 @@ private:
     void tipo_mudou();
     // A payment's amount and history as the invoice shown suggests them.
     void sugerir_pagamento();
+    // A refund's amount and history: the purchase selected in the list, whole.
+    void sugerir_estorno();
+    const cartoes::ItemDaFatura* compra_selecionada() const;
     void gravar_cartao();
     void gravar_datas();
     void lancar();

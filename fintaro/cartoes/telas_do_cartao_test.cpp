@@ -193,8 +193,10 @@ TEST_F(TelasDoCartao, TheInvoiceWindowListsPaysRefundsAndMovesTheDates) {
     EXPECT_EQ(f.FaturaMostrada()->mes, (Mes{2027, 3}));
     setItemIndexByData(combo(f, "txtTipo"), static_cast<int>(FFaturaCartao::Lancar::EstornoCancelando));
     grid.Row(0);
+    // The purchase selected is suggested whole, not the invoice's rest.
+    EXPECT_EQ(caixa(f, "txtValorL").Text(), "1.500,00");
+    EXPECT_EQ(caixa(f, "txtHistoricoL").Text(), "Estorno - Sofá");
     caixa(f, "txtDataL").Text("20/02/2027");
-    caixa(f, "txtValorL").Text("1.500,00");
     f.USBtn_Click(4);
     // One instalment billed (February): 300,00 credited in March; nothing after.
     EXPECT_EQ(texto(f.FaturaMostrada()->lancamentos), "-300.00");
