@@ -130,13 +130,15 @@ void revisar_cartao(importacao::Revisao& r, Dia hoje) {
             if (la != lb) return la;
             return std::abs(a.data - d) < std::abs(b->data - d);
         };
+        // The issuer dates an instalment on its own invoice or on the purchase's.
+        auto mesma_parcela = [&](const Parcela& x) {
+            return x.numero == p->numero && x.quantidade == p->quantidade &&
+                   (x.mes == m || x.mes == m.mais(p->numero - 1)) && !(x.numero == 1 && x.importada);
+        };
         for (Parcela& x : parcelas) {
             if (x.usada || x.centavos != na_fatura) continue;
             if (p) {
-                // The issuer dates an instalment on its own invoice or on the purchase's.
-                if (x.numero != p->numero || x.quantidade != p->quantidade) continue;
-                if (!(x.mes == m) && !(x.mes == m.mais(p->numero - 1))) continue;
-                if (x.numero == 1 && x.importada) continue;
+                if (!mesma_parcela(x)) continue;
                 if (melhor_que(x, melhor, p->loja)) melhor = &x;
             } else {
                 // A purchase, refund or charge typed by hand, in the same invoice.
@@ -144,11 +146,24 @@ void revisar_cartao(importacao::Revisao& r, Dia hoje) {
                 if (melhor_que(x, melhor, descricao)) melhor = &x;
             }
         }
+        // An instalment of the same shop, place and invoice whose cents the issuer divided
+        // otherwise (the remainder on another instalment) is still that instalment: a second
+        // purchase would count it twice. The nearest amount.
+        bool outro_valor = false;
+        if (!melhor && p && na_fatura > 0)
+            for (Parcela& x : parcelas) {
+                if (x.usada || x.centavos <= 0 || !mesma_parcela(x) || !mesma_loja(p->loja, x.historico)) continue;
+                if (!melhor || std::abs(x.centavos - na_fatura) < std::abs(melhor->centavos - na_fatura)) melhor = &x;
+                outro_valor = true;
+            }
         if (melhor) {
             melhor->usada = true;
             std::string o_que = melhor->historico;
             if (melhor->quantidade > 1) o_que += " " + std::to_string(melhor->numero) + "/" + std::to_string(melhor->quantidade);
             casar(lr, o_que + " (fatura de " + nome_da_fatura(melhor->mes) + ")", melhor->data, -melhor->centavos);
+            // A purchase the import made from its first instalment took that amount for each:
+            // the issuer's later instalment says what the others are (set right on save).
+            if (outro_valor && melhor->importada && p->numero > 1) lr.parcela = melhor->comp;
             continue;
         }
         if (p && p->numero == 1 && na_fatura > 0)
@@ -207,7 +222,28 @@ void RevisarExtratoDoCartao(ado::Connection& c, importacao::Revisao& r, Dia hoje
 
 void GravarExtratoDoCartao(ado::Connection& c, const importacao::Revisao& r,
                            const std::vector<std::pair<const LinhaRevisao*, std::int32_t>>& criadas) {
-    if (&c != ConexaoDb.get() || criadas.empty() || !EhCartao(r.conta)) return;
+    if (&c != ConexaoDb.get() || !EhCartao(r.conta)) return;
+    // A later instalment of a purchase made from its first: the first as billed, each of the
+    // others as this one (the remainder on the first, as the issuer divided it).
+    for (const LinhaRevisao& l : r.linhas) {
+        if (l.acao != Acao::Ignorar || l.parcela == 0) continue;
+        const auto p = parcela_do_extrato(l.lancamento.descricao);
+        const std::int64_t v = -centavos(l.lancamento.valor);
+        if (!p || p->numero < 2 || v <= 0) continue;
+        auto primeira = Executar("Select l.C_VALOR From tbl_cartoes_linhas l Join tbl_cartoes_compras p On "
+                                 "p.C_CODFIN_COMP = l.C_CODFIN_COMP Where l.C_CODFIN_COMP = ? And l.C_NUMERO = 1 And "
+                                 "l.C_QUANTIDADE = ? And p.C_PARCELAS = ?",
+                                 {vb::Variant(l.parcela), vb::Variant(static_cast<std::int32_t>(p->quantidade)),
+                                  vb::Variant(static_cast<std::int32_t>(p->quantidade))});
+        if (primeira->EOF_()) continue;
+        const std::int64_t a1 = centavos(CampoMoeda(*primeira, "C_VALOR"));
+        // Only where the first keeps the remainder: what the division leaves is under one cent
+        // an instalment.
+        if (a1 < v || a1 - v >= p->quantidade) continue;
+        Executar("Update tbl_financeiro_comp Set C_VALOR=? Where C_CODFIN_COMP=?",
+                 {vb::Variant(moeda(a1 + v * (p->quantidade - 1))), vb::Variant(l.parcela)});
+        Executar("Update tbl_cartoes_compras Set C_PARCELA_RESTO=1 Where C_CODFIN_COMP=?", {vb::Variant(l.parcela)});
+    }
     for (const auto& [linha, comp] : criadas) {
         const auto p = parcela_do_extrato(linha->lancamento.descricao);
         const std::int64_t v = -centavos(linha->lancamento.valor);
@@ -231,9 +267,22 @@ Conferencia ConferirFatura(std::int32_t conta, const extrato::Extrato& e, Dia ho
         if ((p && p->numero > 1) || pagamento_recebido(l.descricao)) continue;
         ++votos[ciclo.fatura_de(dia_de(l.data)).indice()];
     }
+    // A statement of instalments only: each dated on its purchase's day is in the invoice that
+    // many months later, unless that one is not open yet (then it is dated on its own).
+    const Mes aberta = ciclo.fatura_de(hoje);
     if (votos.empty())
-        for (const auto& l : e.lancamentos) ++votos[ciclo.fatura_de(dia_de(l.data)).indice()];
-    if (votos.empty()) return r;
+        for (const auto& l : e.lancamentos) {
+            if (pagamento_recebido(l.descricao)) continue;
+            const auto p = parcela_do_extrato(l.descricao);
+            const Mes m = ciclo.fatura_de(dia_de(l.data));
+            const Mes pela_compra = p ? m.mais(p->numero - 1) : m;
+            ++votos[(pela_compra <= aberta ? pela_compra : m).indice()];
+        }
+    // Payments alone: no invoice's lines to hold against it.
+    if (votos.empty()) {
+        r.confere = true;
+        return r;
+    }
     r.mes = Mes::de_indice(std::max_element(votos.begin(), votos.end(), [](const auto& a, const auto& b) {
                                return a.second < b.second;
                            })->first);

@@ -116,6 +116,37 @@ TEST_F(ImportacaoDoCartao, StatementsOverTypedPurchasesBringNothingTwice) {
     vb::set_clock_for_testing(nullptr);
 }
 
+// The issuer puts a division's cents on the first instalment: the purchase made from "1/3" of
+// 100,02 learns from "2/3" of 100,00 that it is 300,02, and an instalment typed with its cents
+// elsewhere is still matched, never made a second time.
+TEST_F(ImportacaoDoCartao, AnInstalmentWithOtherCentsIsTheSameInstalment) {
+    comprar(dia(2027, 1, 16), "Geladeira", "1234.56", CatEletronicos, 10, [] {
+        Plano p;
+        p.resto_em = 10;  // typed with the cents on the last: 123,45 now, 123,51 at the end
+        return p;
+    }());
+    vb::Date hoje = vb::DateSerial(2027, 2, 2);
+    vb::set_clock_for_testing(&hoje);
+    const std::int64_t antes = contar("tbl_financeiro_comp");
+    importar(cartao("2027-01-16,Geladeira - Parcela 1/10,123.51\n2027-01-20,Loja Verde - Parcela 1/3,100.02\n"));
+    EXPECT_EQ(contar("tbl_financeiro_comp"), antes + 1) << "the fridge's first instalment made again";
+    hoje = vb::DateSerial(2027, 3, 3);
+    const auto marco = cartao("2027-01-16,Geladeira - Parcela 2/10,123.45\n2027-01-20,Loja Verde - Parcela 2/3,100.00\n");
+    const auto r = importar(marco);
+    EXPECT_EQ(acoes(r), (std::vector<std::string>{
+                            "4 Geladeira 2/10 (fatura de março/2027)",
+                            "4 Loja Verde - Parcela 1/3 2/3 (fatura de março/2027)",
+                        }));
+    EXPECT_EQ(contar("tbl_financeiro_comp"), antes + 1);
+    EXPECT_EQ(linhas("SELECT C_VALOR FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Loja Verde - Parcela 1/3'")[0][0],
+              "300.02");
+    EXPECT_EQ(texto(FaturaDoMes(Cartao, {2027, 2}, dia(2027, 3, 3))->lancamentos), "223.47");
+    const Conferencia c = ConferirFatura(Cartao, marco, dia(2027, 3, 3));
+    EXPECT_TRUE(c.confere) << TextoDaConferencia(c);
+    EXPECT_EQ(texto(FaturaDoMes(Cartao, {2027, 4}, dia(2027, 3, 3))->lancamentos), "223.45");
+    vb::set_clock_for_testing(nullptr);
+}
+
 TEST_F(ImportacaoDoCartao, TheCheckingLineThatPaysAClosedInvoiceIsProposedAsItsPayment) {
     comprar(dia(2027, 1, 15), "Mercado", "516.00", CatMercado);
     vb::Date hoje = vb::DateSerial(2027, 2, 12);
