@@ -248,9 +248,10 @@ void GravarExtratoDoCartao(ado::Connection& c, const importacao::Revisao& r,
         const auto p = parcela_do_extrato(linha->lancamento.descricao);
         const std::int64_t v = -centavos(linha->lancamento.valor);
         if (!p || p->numero != 1 || v <= 0 || comp == 0) continue;
-        // The purchase whole, its instalments the line's amount each, the first of them billed now.
-        Executar("Update tbl_financeiro_comp Set C_VALOR=? Where C_CODFIN_COMP=?",
-                 {vb::Variant(moeda(v * p->quantidade)), vb::Variant(comp)});
+        // The purchase whole, its instalments the line's amount each, the first of them billed
+        // now; named by its shop, as each invoice shows its instalment's place beside it.
+        Executar("Update tbl_financeiro_comp Set C_VALOR=?, C_HISTORICO=If(?='', C_HISTORICO, ?) Where C_CODFIN_COMP=?",
+                 {vb::Variant(moeda(v * p->quantidade)), vb::Variant(p->loja), vb::Variant(p->loja), vb::Variant(comp)});
         Executar("Insert Into tbl_cartoes_compras (C_CODFIN_COMP, C_TIPO, C_PARCELAS, C_PARCELA_RESTO) Values (?, 0, ?, 1) "
                  "On Duplicate Key Update C_PARCELAS=Values(C_PARCELAS)",
                  {vb::Variant(comp), vb::Variant(static_cast<std::int32_t>(p->quantidade))});

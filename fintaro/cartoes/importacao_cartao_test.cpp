@@ -75,7 +75,7 @@ TEST_F(ImportacaoDoCartao, StatementsOverTypedPurchasesBringNothingTwice) {
     // Two rows made: the pharmacy and the purchase in three.
     EXPECT_EQ(contar("tbl_financeiro_comp"), antes + 2);
     EXPECT_EQ(linhas("SELECT d.C_VALOR, p.C_PARCELAS FROM tbl_financeiro_comp d JOIN tbl_cartoes_compras p ON "
-                     "p.C_CODFIN_COMP = d.C_CODFIN_COMP WHERE d.C_HISTORICO = 'Loja Azul - Parcela 1/3'")[0],
+                     "p.C_CODFIN_COMP = d.C_CODFIN_COMP WHERE d.C_HISTORICO = 'Loja Azul'")[0],
                      (std::vector<std::string>{"300", "3"}));
     Conferencia c = ConferirFatura(Cartao, fevereiro, dia(2027, 2, 2));
     EXPECT_EQ(c.mes, (Mes{2027, 2}));
@@ -95,7 +95,7 @@ TEST_F(ImportacaoDoCartao, StatementsOverTypedPurchasesBringNothingTwice) {
     const auto r2 = importar(marco);
     EXPECT_EQ(acoes(r2), (std::vector<std::string>{
                              "4 Televisão 2/10 (fatura de março/2027)",
-                             "4 Loja Azul - Parcela 1/3 2/3 (fatura de março/2027)",
+                             "4 Loja Azul 2/3 (fatura de março/2027)",
                              "0 ",
                          }));
     EXPECT_EQ(contar("tbl_financeiro_comp"), antes + 3);
@@ -135,10 +135,10 @@ TEST_F(ImportacaoDoCartao, AnInstalmentWithOtherCentsIsTheSameInstalment) {
     const auto r = importar(marco);
     EXPECT_EQ(acoes(r), (std::vector<std::string>{
                             "4 Geladeira 2/10 (fatura de março/2027)",
-                            "4 Loja Verde - Parcela 1/3 2/3 (fatura de março/2027)",
+                            "4 Loja Verde 2/3 (fatura de março/2027)",
                         }));
     EXPECT_EQ(contar("tbl_financeiro_comp"), antes + 1);
-    EXPECT_EQ(linhas("SELECT C_VALOR FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Loja Verde - Parcela 1/3'")[0][0],
+    EXPECT_EQ(linhas("SELECT C_VALOR FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Loja Verde'")[0][0],
               "300.02");
     EXPECT_EQ(texto(FaturaDoMes(Cartao, {2027, 2}, dia(2027, 3, 3))->lancamentos), "223.47");
     const Conferencia c = ConferirFatura(Cartao, marco, dia(2027, 3, 3));
