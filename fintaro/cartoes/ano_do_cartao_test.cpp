@@ -6,6 +6,7 @@
 
 #include "fintaro/cartoes/cartoes_testing.h"
 #include "fintaro/reports/consultas.h"
+#include "fintaro/reports/grafico.h"
 #include "fintaro/startup/conexao.h"
 #include "platform/data/connection.h"
 #include "fintaro/vencimentos/calendario.h"
@@ -190,6 +191,15 @@ TEST_F(AnoDoCartao, SpendingByCategoryIsThePurchasesNeverThePayments) {
     EXPECT_EQ(por_categoria, esperado);
     EXPECT_EQ(por_mes["2027-01"], 199999);
     EXPECT_EQ(por_mes["2027-10"], 240000);
+    // The monthly chart says the same: each purchase in its month, no payment as income or
+    // expense (11 transfers of 5.714,21 in the year).
+    const DadosGrafico g = MontarDadosGrafico(2027);
+    auto centavos_de = [](double v) { return static_cast<std::int64_t>(v * 100 + (v < 0 ? -0.5 : 0.5)); };
+    EXPECT_EQ(centavos_de(g.total_despesas), 715195);
+    EXPECT_EQ(centavos_de(g.total_receitas), 0);
+    EXPECT_EQ(centavos_de(g.despesas[0]), 199999);
+    EXPECT_EQ(centavos_de(g.despesas[5]), 84077);  // the hotel abroad and its IOF
+    EXPECT_EQ(centavos_de(g.despesas[9]), 240000);
     // The payments are transfers: in no expense.
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro WHERE C_TIPO = 2 AND C_CODCTA_DEST = 5")[0][0], "11");
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro WHERE C_TIPO = 1 AND C_CODCTA <> 5")[0][0], "0");
