@@ -15,6 +15,7 @@
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/startup/modCombo.h"
+#include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
@@ -119,6 +120,9 @@ TEST_F(TelasDoCartao, TheFormOpenedOnTheCardIsLeftWithoutAQuestion) {
 TEST_F(TelasDoCartao, APurchaseAbroadBringsItsIofAndTakesItAwayWhenItIsNot) {
     FLanDespesasS& f = digitar_compra("12/06/2027", "812,34", "1");
     auto& exterior = ctl<pelisk::USCheckBox>(f, "chkExterior");
+    // The keyboard meets it where it stands, after "concluída" and before the buttons.
+    EXPECT_EQ(exterior.TabIndex(), ctl<pelisk::USCheckBox>(f, "txtConcluido").TabIndex() + 1);
+    EXPECT_LT(exterior.TabIndex(), ctl<pelisk::USButton>(f, "USBtn", 1).TabIndex());
     exterior.Value(1);
     exterior.Click.raise();  // as a click or the space bar ticks it
     EXPECT_NE(rotulo(f, "lblFatura").Caption().find("; IOF 28,43"), std::string::npos) << rotulo(f, "lblFatura").Caption();
