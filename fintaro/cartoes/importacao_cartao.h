@@ -3,9 +3,11 @@
 // import's two hooks. The review matches each line to what the books already hold: an
 // instalment "PARCELA 3/10" to that instalment of the purchase, a purchase typed by hand to its
 // row, "Pagamento recebido" to the transfer that paid it, a refund to its row; each of those is
-// kept as imported and nothing is made twice. A purchase first seen as "1/10" is saved as the
-// purchase of ten instalments (the line's amount each), so the nine to come are already in
-// their invoices. On a checking account, a line paying a card's closed invoice (its rest or its
+// kept as imported and nothing is made twice (an instalment of the same shop and place whose
+// cents the issuer divided otherwise too). A purchase first seen as "1/10" is saved as the
+// purchase of ten instalments (the line's amount each, named by its shop), so the nine to come
+// are already in their invoices; its "2/10" then says what the others are, the remainder on the
+// first (an Ignorar line's `parcela` names that purchase for the save). On a checking account, a line paying a card's closed invoice (its rest or its
 // total, between its closing and a month after its due date) is proposed as that invoice's
 // payment: a transfer into the card. After the import, ConferirFatura holds the invoice against
 // the statement to the cent and names the lines where they differ.
