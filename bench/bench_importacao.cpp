@@ -1,31 +1,58 @@
-// The statement import's data work on a user's large books (bench/livros_testing.h: 500,000
-// entries, 1,250,000 instalment rows): the review of a statement of 10,000 lines of one
-// account (its keys looked up, the account's open rows and the other accounts' imported lines
-// within reach matched, the rules applied), aim 1 s on one core; and the save of those lines as
-// one batch in one transaction, aim 2 s. No peer does this: absolute aims. The statement is a
-// year of one checking account, 10,000 lines read by the statement reader from an OFX file,
-// a hundred of them paying open rows of the books; the save is undone after each run (not
-// timed, nor the server's clearing of what the undo deleted), so every run saves into the
-// same books.
+// The statement import on a user's large books (bench/livros_testing.h: 500,000 entries,
+// 1,250,000 instalment rows), against the same rows written by SQL alone.
+//
+// - The whole road of the window, from the file chosen to the grid answering: the file read
+//   off the window's thread, its account found, its lines reviewed against the books and
+//   shown in the grid, one paint and a row chosen; 10,000 lines (aim 1 s on one core) and
+//   100,000 lines (aim 5 s).
+// - The review of 10,000 lines: the first one after the database server started (nothing of
+//   the books in its memory), and repeated.
+// - The save of 10,000 lines as one batch (aim 2 s), its undo and the server's clearing of
+//   what the undo deleted kept out of both its wall clock and its processor counters.
+// - Read + review + save of 1,000 and 10,000 lines against the peer: one transaction of
+//   multi-row inserts of the same entries, rows and import keys, the update of the rows the
+//   statement pays and one update of the balance (aim: within 1.3x).
+//
+// The statement is a year of one checking account read from an OFX file, a hundred of its
+// lines paying open rows of the books; after each save the batch is undone (not timed), so
+// every run saves into the same books.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "bench/livros_testing.h"
 #include "fintaro/extrato/extrato.h"
+#include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/importacao/importacao.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/servidor_local.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "platform/base/datetime.h"
+#include "platform/data/command.h"
 #include "platform/data/connection.h"
+#include "platform/data/private_server_testing.h"
 #include "platform/data/recordset.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/msgbox.h"
 
 namespace {
 
 using namespace fintaro;
+using ado::testing::PrivateServer;
 
-// A checking account of the books with entries all year and instalments left open.
+// A checking account of the books with entries all year and instalments left open; the
+// statement names it (bank 237, agency 1234, account 98765-4).
 constexpr int Conta = 5;
-constexpr int Linhas = 10000;
+constexpr const char* Banco = "bench_importacao";
 
 std::string ofx_de(const std::vector<std::string>& transacoes) {
     std::string s =
@@ -39,6 +66,14 @@ std::string ofx_de(const std::vector<std::string>& transacoes) {
     return s;
 }
 
+std::string data_sql(vb::Date d) {
+    int a = 0, m = 0, di = 0;
+    vb::civil_from_days(static_cast<std::int64_t>(d.serial), a, m, di);
+    char b[16];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d", a, m, di);
+    return b;
+}
+
 std::string trn(int a, int m, int d, long long centavos, const std::string& fitid, const std::string& memo) {
     char b[320];
     std::snprintf(b, sizeof b,
@@ -49,43 +84,117 @@ std::string trn(int a, int m, int d, long long centavos, const std::string& fiti
     return b;
 }
 
+// Processor time (user and system) of this process and of the database server over the timed
+// stretches only: a benchmark that pauses its clock for untimed work (an undo, the server's
+// clearing after it) keeps that work out of these counters too.
+class CpuMedido {
+public:
+    void iniciar() {
+        proprio_ = proprio();
+        servidor_ = do_servidor();
+    }
+    void parar() {
+        total_proprio_ += proprio() - proprio_;
+        total_servidor_ += do_servidor() - servidor_;
+    }
+    void contar(benchmark::State& state) const {
+        const double n = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1;
+        state.counters["cpu_ms"] = total_proprio_ * 1000 / n;
+        state.counters["cpu_servidor_ms"] = total_servidor_ * 1000 / n;
+    }
+
+private:
+    static double segundos(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+    static double proprio() {
+        rusage eu{};
+        ::getrusage(RUSAGE_SELF, &eu);
+        return segundos(eu.ru_utime) + segundos(eu.ru_stime);
+    }
+    static double do_servidor() {
+        const pid_t pid = PrivateServer::shared().server().pid();
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        const std::string linha((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const auto fim = linha.rfind(')');
+        if (pid <= 0 || fim == std::string::npos) return 0;
+        unsigned long long utime = 0, stime = 0;
+        // Fields 14 and 15 of the line, counted after the command's closing parenthesis.
+        std::sscanf(linha.c_str() + fim + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime);
+        return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+    double proprio_ = 0, servidor_ = 0, total_proprio_ = 0, total_servidor_ = 0;
+};
+
 struct Base {
+    std::string cs;
     vb::Ref<ado::Connection> c;
-    extrato::Extrato extrato;
+    vb::Date hoje;
+    std::filesystem::path pasta;
     Base() {
-        c = bench_livros::abrir("bench_importacao", 500000);
+        const char* src = std::getenv("PELISK_SOURCE_DIR");
+        const std::string fonte = src ? src : PELISK_SOURCE_DIR_DEFAULT;
+        if (!std::getenv("FINTARO_FORMS")) ::setenv("FINTARO_FORMS", (fonte + "/fintaro/forms").c_str(), 1);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string modelo = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench-importacao-XXXXXX";
+        if (::mkdtemp(modelo.data())) pasta = modelo;
+        hoje = vb::DateSerial(bench_livros::Ano, bench_livros::Mes, bench_livros::Dia);
+        vb::set_clock_for_testing(&hoje);
+        win::testing::reset_window_manager();
+        c = bench_livros::abrir(Banco, 500000);
+        cs = PrivateServer::shared().connection_string(Banco) + ";Socket=" + PrivateServer::shared().socket();
+        c->Execute("UPDATE tbl_contas SET C_CODBAN = 237, C_AGENCIA = '1234', C_CONTA_CARTAO = '98765-4' WHERE C_CODCTA = 5");
         c->Execute("INSERT INTO tbl_importacao_regras (C_TEXTO, C_COMECA_COM, C_CODCON, C_CODCAT) SELECT "
                    "CONCAT('Loja ', seq), seq % 2, 1 + seq % 200, 1 + seq % 30 FROM seq_1_to_60");
+        // Every question of the window answered as a person saving would.
+        vb::set_msgbox_hook([](const vb::MsgBoxRequest& r) { return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK; });
+    }
+    ~Base() {
+        vb::set_clock_for_testing(nullptr);
+        std::error_code ec;
+        if (!pasta.empty()) std::filesystem::remove_all(pasta, ec);
+    }
+    // A statement of `linhas` lines of the account in 2024, a hundred of them paying open rows.
+    std::string statement(int linhas) {
         std::vector<std::string> t;
-        // A hundred lines paying open rows of the account in 2024, two days after their date.
         auto rs = c->Execute("SELECT YEAR(d.C_DATA + INTERVAL 2 DAY), MONTH(d.C_DATA + INTERVAL 2 DAY), "
                              "DAY(d.C_DATA + INTERVAL 2 DAY), CAST(d.C_VALOR * 100 AS SIGNED), f.C_TIPO FROM "
                              "tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN WHERE "
                              "d.C_CONCLUIDO = 0 AND d.C_DATA BETWEEN '2024-01-01' AND '2024-12-25' AND f.C_CODCTA = 5 "
-                             "AND f.C_TIPO IN (0, 1) ORDER BY d.C_CODFIN_COMP LIMIT 100");
+                             "AND f.C_TIPO IN (0, 1) ORDER BY d.C_CODFIN_COMP LIMIT " + std::to_string(linhas / 100));
         for (int i = 0; !rs->EOF_(); rs->MoveNext(), ++i) {
             const long long v = std::stoll(rs->Fields(3).Value().to_string());
             t.push_back(trn(rs->Fields(0).Value().to_int32(), rs->Fields(1).Value().to_int32(),
                             rs->Fields(2).Value().to_int32(), rs->Fields(4).Value().to_int32() == 0 ? v : -v,
                             "PG" + std::to_string(i), "Pagamento boleto " + std::to_string(i)));
         }
-        for (int i = static_cast<int>(t.size()); i < Linhas; ++i) {
-            const int dia_do_ano = i * 365 / Linhas;
+        for (int i = static_cast<int>(t.size()); i < linhas; ++i) {
+            const int dia_do_ano = static_cast<int>(static_cast<long long>(i) * 365 / linhas);
             int a = 0, m = 0, d = 0;
             vb::civil_from_days(vb::days_from_civil(2024, 1, 1) + dia_do_ano, a, m, d);
-            const long long v = (i % 7 == 0 ? 1 : -1) * (101 + (i * 7919LL) % 250000);
+            // Amounts of odd cents: none of them is one of the books' typed rows.
+            const long long v = (i % 7 == 0 ? 1 : -1) * (101 + (i * 7919LL) % 250000) * 10 + 3;
             const std::string memo = i % 5 == 0 ? "Pix enviado - Pessoa " + std::to_string(i % 300)
                                                 : (i % 3 == 0 ? "Loja " + std::to_string(i % 80) + " compra"
                                                               : "Compra cartao debito " + std::to_string(i));
             t.push_back(trn(a, m, d, v, "2024" + std::to_string(100000 + i), memo));
         }
-        extrato::Resultado r = extrato::ler(ofx_de(t));
+        return ofx_de(t);
+    }
+    std::string arquivo(int linhas) {
+        const std::filesystem::path p = pasta / ("extrato_" + std::to_string(linhas) + ".ofx");
+        if (!std::filesystem::exists(p)) std::ofstream(p, std::ios::binary) << statement(linhas);
+        return p.string();
+    }
+    extrato::Extrato extrato_de(int linhas) {
+        extrato::Resultado r = extrato::ler(statement(linhas));
         if (r.erro || r.extratos.size() != 1) std::abort();
-        extrato = r.extratos.front();
-        // The account's rows as the main window leaves them, read once.
-        importacao::revisar(*c, Conta, extrato);
+        return r.extratos.front();
     }
 };
+
+Base& base() {
+    static Base b;
+    return b;
+}
 
 // The rows an undo deleted are cleared from the indexes by the server in the background
 // afterwards; on one processor that work would land inside the next timed save, which a
@@ -93,36 +202,101 @@ struct Base {
 // the clock is stopped.
 void esperar_limpeza(ado::Connection& c) { c.Execute("SET GLOBAL innodb_max_purge_lag_wait = 0"); }
 
-Base& base() {
-    static Base b;
-    return b;
-}
+// ---- the window -----------------------------------------------------------------------------------
 
-void BM_RevisarExtrato10000LinhasEm500000Lancamentos(benchmark::State& state) {
+void caminho_da_janela(benchmark::State& state) {
     Base& b = base();
-    bench_livros::TempoCpu cpu;
-    std::size_t pagamentos = 0;
+    const int n = static_cast<int>(state.range(0));
+    const std::string arquivo = b.arquivo(n);
+    fintaro::ConexaoDb = b.c;
+    CpuMedido cpu;
+    std::int32_t linhas = 0;
     for (auto _ : state) {
-        importacao::Revisao r = importacao::revisar(*b.c, Conta, b.extrato);
-        pagamentos = 0;
-        for (const auto& l : r.linhas) pagamentos += l.acao == importacao::Acao::Pagamento;
+        cpu.iniciar();
+        FImportarExtrato& f = FImportarExtrato::Obter();
+        f.Show();
+        f.AbrirArquivo(arquivo);
+        auto& g = dynamic_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+        win::testing::pump();
+        // The grid answers: a row far down chosen and shown.
+        g.Row(g.ListCount() - 2);
+        win::testing::pump();
+        linhas = g.ListCount();
+        cpu.parar();
+        state.PauseTiming();
+        if (f.Revisao().conta != Conta) state.SkipWithError("the statement's account was not taken");
+        f.Unload();
+        win::testing::pump();
+        state.ResumeTiming();
+    }
+    cpu.contar(state);
+    state.counters["linhas"] = linhas;
+    bench_livros::contar_processadores(state);
+}
+BENCHMARK(caminho_da_janela)->Name("BM_CaminhoDaJanela")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// ---- the review -----------------------------------------------------------------------------------
+
+// The first review after the server started: its memory holds nothing of the books (the pool it
+// saved at its stop is not loaded again), the program's link is a new one, its pool grown as the
+// program grows it at each start.
+void BM_RevisarPrimeira10000(benchmark::State& state) {
+    Base& b = base();
+    const extrato::Extrato e = b.extrato_de(10000);
+    CpuMedido cpu;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.c = nullptr;
+        fintaro::ConexaoDb = nullptr;
+        PrivateServer::shared().restart("innodb_buffer_pool_load_at_startup=OFF\ninnodb_buffer_pool_dump_at_shutdown=OFF");
+        AjustarBufferPool(PrivateServer::shared().socket(), Banco);
+        b.c = vb::Ref<ado::Connection>(new ado::Connection());
+        b.c->CursorLocation = ado::adUseClient;
+        b.c->CommandTimeout = 30;
+        b.c->Open(b.cs);
+        state.ResumeTiming();
+        cpu.iniciar();
+        importacao::Revisao r = importacao::revisar(*b.c, Conta, e);
+        cpu.parar();
         benchmark::DoNotOptimize(r);
     }
     cpu.contar(state);
-    state.counters["linhas"] = static_cast<double>(b.extrato.lancamentos.size());
+    bench_livros::contar_processadores(state);
+}
+BENCHMARK(BM_RevisarPrimeira10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_RevisarDeNovo10000(benchmark::State& state) {
+    Base& b = base();
+    const extrato::Extrato e = b.extrato_de(10000);
+    importacao::revisar(*b.c, Conta, e);
+    CpuMedido cpu;
+    std::size_t pagamentos = 0;
+    for (auto _ : state) {
+        cpu.iniciar();
+        importacao::Revisao r = importacao::revisar(*b.c, Conta, e);
+        cpu.parar();
+        pagamentos = 0;
+        for (const auto& l : r.linhas) pagamentos += l.acao == importacao::Acao::Pagamento;
+    }
+    cpu.contar(state);
     state.counters["pagamentos"] = static_cast<double>(pagamentos);
     bench_livros::contar_processadores(state);
 }
-BENCHMARK(BM_RevisarExtrato10000LinhasEm500000Lancamentos)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RevisarDeNovo10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SalvarExtrato10000LinhasEm500000Lancamentos(benchmark::State& state) {
+// ---- the save -----------------------------------------------------------------------------------
+
+void BM_Salvar10000Em500000(benchmark::State& state) {
     Base& b = base();
-    bench_livros::TempoCpu cpu;
+    const extrato::Extrato e = b.extrato_de(10000);
+    CpuMedido cpu;
     for (auto _ : state) {
         state.PauseTiming();
-        importacao::Revisao r = importacao::revisar(*b.c, Conta, b.extrato);
+        importacao::Revisao r = importacao::revisar(*b.c, Conta, e);
         state.ResumeTiming();
+        cpu.iniciar();
         const std::int64_t lote = importacao::salvar(*b.c, r);
+        cpu.parar();
         state.PauseTiming();
         if (lote <= 0) state.SkipWithError("nothing saved");
         else importacao::desfazer(*b.c, lote);
@@ -132,20 +306,163 @@ void BM_SalvarExtrato10000LinhasEm500000Lancamentos(benchmark::State& state) {
     cpu.contar(state);
     bench_livros::contar_processadores(state);
 }
-BENCHMARK(BM_SalvarExtrato10000LinhasEm500000Lancamentos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Salvar10000Em500000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// ---- read + review + save against SQL alone ----------------------------------------------------
+
+void BM_LerRevisarSalvar(benchmark::State& state) {
+    Base& b = base();
+    const std::string texto = b.statement(static_cast<int>(state.range(0)));
+    CpuMedido cpu;
+    for (auto _ : state) {
+        cpu.iniciar();
+        extrato::Resultado lido = extrato::ler(texto);
+        const std::int64_t lote = importacao::salvar(*b.c, importacao::revisar(*b.c, Conta, lido.extratos.front()));
+        cpu.parar();
+        state.PauseTiming();
+        if (lote <= 0) state.SkipWithError("nothing saved");
+        else importacao::desfazer(*b.c, lote);
+        esperar_limpeza(*b.c);
+        state.ResumeTiming();
+    }
+    cpu.contar(state);
+    bench_livros::contar_processadores(state);
+}
+BENCHMARK(BM_LerRevisarSalvar)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The peer: the same lines written by SQL alone, as a program that knew them already would
+// write them - one transaction of multi-row inserts of the entries, their rows and the import
+// keys (500 rows a statement), one update of the rows the statement pays and one of the
+// account's balance; the kept balances' insert triggers left to that one update.
+void BM_SqlDasMesmasLinhas(benchmark::State& state) {
+    Base& b = base();
+    const extrato::Extrato e = b.extrato_de(static_cast<int>(state.range(0)));
+    const importacao::Revisao r = importacao::revisar(*b.c, Conta, e);
+    std::vector<const importacao::LinhaRevisao*> novas;
+    std::vector<std::int32_t> pagas;
+    for (const auto& l : r.linhas)
+        if (l.acao == importacao::Acao::Pagamento) pagas.push_back(l.parcela);
+        else novas.push_back(&l);
+    auto marcas = [](std::size_t n, const char* m) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += (i ? ", " : "") + std::string(m);
+        return s;
+    };
+    auto sql = [&](const std::string& texto, const std::vector<vb::Variant>& v) {
+        vb::Ref<ado::Command> cmd(new ado::Command);
+        cmd->ActiveConnection(*b.c);
+        cmd->CommandText = texto;
+        cmd->Execute(nullptr, &v);
+        return cmd->last_insert_id();
+    };
+    CpuMedido cpu;
+    for (auto _ : state) {
+        cpu.iniciar();
+        b.c->BeginTrans();
+        b.c->Execute("SET @fintaro_saldos_do_lote = 1");
+        const auto lote = static_cast<std::int64_t>(
+            sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (?, NOW(), 'sql', ?)",
+                {Conta, static_cast<int>(r.linhas.size())}));
+        std::int64_t soma = 0;
+        for (std::size_t ini = 0; ini < novas.size(); ini += 500) {
+            const std::size_t n = std::min<std::size_t>(500, novas.size() - ini);
+            std::vector<vb::Variant> v;
+            for (std::size_t j = 0; j < n; ++j) v.insert(v.end(), {novas[ini + j]->lancamento.valor.scaled < 0 ? 1 : 0, Conta});
+            const auto primeiro = static_cast<std::int32_t>(sql("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA) VALUES " + marcas(n, "(?, ?)"), v));
+            v.clear();
+            for (std::size_t j = 0; j < n; ++j) {
+                const auto& l = novas[ini + j]->lancamento;
+                soma += l.valor.scaled / 100;
+                v.insert(v.end(), {primeiro + static_cast<std::int32_t>(j), data_sql(l.data),
+                                   l.documento, l.descricao, vb::Currency::from_scaled(l.valor.scaled < 0 ? -l.valor.scaled : l.valor.scaled)});
+            }
+            const auto primeira = static_cast<std::int32_t>(sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, "
+                                                                "C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES " +
+                                                                    marcas(n, "(?, ?, ?, ?, ?, 1)"),
+                                                                v));
+            v.clear();
+            for (std::size_t j = 0; j < n; ++j) {
+                const std::string& k = novas[ini + j]->lancamento.chave;
+                v.insert(v.end(), {Conta, vb::ByteArray(k.begin(), k.end()), static_cast<std::int32_t>(lote),
+                                   primeiro + static_cast<std::int32_t>(j), primeira + static_cast<std::int32_t>(j)});
+            }
+            sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_CODFIN, C_CODFIN_COMP) VALUES " +
+                    marcas(n, "(?, ?, ?, ?, ?)"),
+                v);
+        }
+        if (!pagas.empty()) {
+            std::vector<vb::Variant> v;
+            for (std::int32_t p : pagas) v.emplace_back(p);
+            sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CODFIN_COMP IN (" + marcas(pagas.size(), "?") + ")", v);
+        }
+        sql("UPDATE tbl_saldos_contas SET C_SALDO = C_SALDO + ? WHERE C_CODCTA = ?", {vb::Currency::from_scaled(soma * 100), Conta});
+        b.c->Execute("SET @fintaro_saldos_do_lote = NULL");
+        b.c->CommitTrans();
+        cpu.parar();
+        state.PauseTiming();
+        // Taken back as the import's undo takes a batch back (headers first), the rows paid
+        // open again; the balance triggers count both.
+        const std::vector<vb::Variant> l{static_cast<std::int32_t>(lote)};
+        sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE k.C_CODLOTE = ?", l);
+        sql("DELETE c FROM tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN = c.C_CODFIN WHERE "
+            "k.C_CODLOTE = ?",
+            l);
+        sql("DELETE FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", l);
+        sql("DELETE FROM tbl_importacao_lotes WHERE C_CODLOTE = ?", l);
+        if (!pagas.empty()) {
+            std::vector<vb::Variant> v;
+            for (std::int32_t p : pagas) v.emplace_back(p);
+            sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 0 WHERE C_CODFIN_COMP IN (" + marcas(pagas.size(), "?") + ")", v);
+        }
+        esperar_limpeza(*b.c);
+        state.ResumeTiming();
+    }
+    cpu.contar(state);
+    bench_livros::contar_processadores(state);
+}
+BENCHMARK(BM_SqlDasMesmasLinhas)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The undo of such a batch, for the user who chose the wrong account (no aim of the issue).
-void BM_DesfazerExtrato10000Linhas(benchmark::State& state) {
+void BM_Desfazer10000(benchmark::State& state) {
     Base& b = base();
+    const extrato::Extrato e = b.extrato_de(10000);
     for (auto _ : state) {
         state.PauseTiming();
-        const std::int64_t lote = importacao::salvar(*b.c, importacao::revisar(*b.c, Conta, b.extrato));
+        const std::int64_t lote = importacao::salvar(*b.c, importacao::revisar(*b.c, Conta, e));
         state.ResumeTiming();
         importacao::desfazer(*b.c, lote);
+        state.PauseTiming();
+        esperar_limpeza(*b.c);
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DesfazerExtrato10000Linhas)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Desfazer10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Each run's wall time per iteration, by name, for the ratios printed at the end: the peer's
+// work is the server's, which the processor time of this program does not see.
+class Relogios : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) tempos[run.run_name.str()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> tempos;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Relogios relogios;
+    benchmark::RunSpecifiedBenchmarks(&relogios);
+    benchmark::Shutdown();
+    for (const char* n : {"1000", "10000"}) {
+        const auto a = relogios.tempos.find(std::string("BM_LerRevisarSalvar/") + n + "/iterations:5/real_time");
+        const auto b = relogios.tempos.find(std::string("BM_SqlDasMesmasLinhas/") + n + "/iterations:5/real_time");
+        if (a != relogios.tempos.end() && b != relogios.tempos.end() && b->second > 0)
+            std::printf("read + review + save of %s lines / SQL alone (wall): %.2fx (aim <= 1.3x)\n", n, a->second / b->second);
+    }
+    return 0;
+}

@@ -365,15 +365,20 @@ como pc2 bruno "fintaro-setup --conta-remota --conta '$conta_pc1' --hosts '${ip[
 install -o 1000 -g 1000 -m 0600 "$dir/pc2/home/bruno/conta-remota.sql" "$dir/servidor/home/admin/conta-remota.sql"
 if saida="$(como servidor admin 'sudo mariadb < conta-remota.sql' 2>&1)"; then falha "pc2 took pc1's account"; fi
 echo "$saida"
+# The refusal's sentence within the few lines the page says (the short check, then the error).
+head -6 <<<"$saida" | grep -q 'Já existe neste servidor uma conta com este nome e outra senha' ||
+  falha "the refusal's sentence is not among the first lines"
 [ "$(no_servidor "SELECT User, Host, authentication_string FROM mysql.user ORDER BY 1, 2")" = "$contas_antes" ] ||
   falha "pc2's refused statements changed the accounts"
-# Its own: the page's command, its own hosts.
-como pc2 bruno "$(sed "s/192\.0\.2\.%/${ip[pc2]}/" <<<"$no_pc")" || falha "pc2: --conta-remota"
+# Its own, as the refusal and the page say: the page's command with another name in --conta,
+# its own hosts.
+conta_pc2=fintaro_pc2
+como pc2 bruno "$(sed "s/192\.0\.2\.%/${ip[pc2]}/" <<<"$no_pc") --conta $conta_pc2" || falha "pc2: --conta-remota"
 [ "$(stat -c %a "$dir/pc2/home/bruno/conta-remota.sql")" = 600 ] || falha "pc2: the statements' file is not 0600"
 install -o 1000 -g 1000 -m 0600 "$dir/pc2/home/bruno/conta-remota.sql" "$dir/servidor/home/admin/conta-remota.sql"
 como servidor admin 'sudo mariadb < conta-remota.sql && rm conta-remota.sql' || falha "pc2's statements on the server"
 como pc2 bruno 'rm conta-remota.sql'
-[ "$(ini_ler pc2 Usuário)" != "$conta_pc1" ] || falha "pc2 has pc1's account"
+[ "$(ini_ler pc2 Usuário)" = "$conta_pc2" ] || falha "pc2's account is $(ini_ler pc2 Usuário)"
 [ "$(ini_ler pc2 Senha)" != "$(ini_ler pc1 Senha)" ] || falha "pc2 has pc1's password"
 ini pc2 Porta 3306
 ini pc2 Servidor servidor.exemplo

@@ -151,6 +151,9 @@ CREATE INDEX IF NOT EXISTS ix_financeiro_comp_situacao_data
   ON tbl_financeiro_comp (C_CONCLUIDO, C_DATA, C_CODFIN, C_VALOR);
 CREATE INDEX IF NOT EXISTS ix_financeiro_comp_cab_situacao
   ON tbl_financeiro_comp (C_CODFIN, C_CONCLUIDO, C_VALOR);
+-- The rows of an amount near a day: what a statement's line may be (the import's matching).
+CREATE INDEX IF NOT EXISTS ix_financeiro_comp_valor_data
+  ON tbl_financeiro_comp (C_VALOR, C_DATA);
 
 CREATE TABLE IF NOT EXISTS tbl_configuracoes_relatorios (
   C_CODCFG INT NOT NULL AUTO_INCREMENT,
@@ -215,20 +218,24 @@ CREATE TABLE IF NOT EXISTS tbl_feriados (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- Bank statements imported: each save of a statement is one batch of an account.
+-- C_ARQUIVO is the file's name, C_PASTA the folder it was read from.
 CREATE TABLE IF NOT EXISTS tbl_importacao_lotes (
   C_CODLOTE BIGINT NOT NULL AUTO_INCREMENT,
   C_CODCTA INT NOT NULL DEFAULT 0,
   C_DATA DATETIME NULL DEFAULT NULL,
   C_ARQUIVO VARCHAR(255) NOT NULL DEFAULT '',
   C_LINHAS INT NOT NULL DEFAULT 0,
+  C_PASTA VARCHAR(1024) NOT NULL DEFAULT '',
   PRIMARY KEY (C_CODLOTE),
   KEY ix_importacao_lotes_conta (C_CODCTA)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+ALTER TABLE tbl_importacao_lotes ADD COLUMN IF NOT EXISTS C_PASTA VARCHAR(1024) NOT NULL DEFAULT '';
 
 -- The import key of each statement line imported into an account, unique per account so that
 -- two computers saving the same file at once add each line once. Kept as bytes: two keys that
 -- differ only in letter case or in trailing blanks are two lines. C_ACAO says what its batch
--- did (0 new entry, 1 row paid, 2 transfer, 4 ignored); the row it made, paid or paired is
+-- did (0 new entry, 1 row paid, 2 transfer, 4 ignored, 5 matched with a row the person had
+-- typed, which keeps its row); the row it made, paid, paired or matched is
 -- C_CODFIN/C_CODFIN_COMP, C_CRIADO when the batch added that entry. The *_ANTES columns keep
 -- what a paid or paired row held before, C_ESTADO a digest of the row as the batch left it:
 -- the undo puts back the one and is refused when the row no longer matches the other.
@@ -259,15 +266,36 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_chaves (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- The user's rules for imported lines: a description that contains (or starts with) the text
--- proposes the contact and category. One rule per text.
+-- proposes the contact and category, or (C_CODCTA) says the line is a transfer with that other
+-- account of the person's. One rule per text.
 CREATE TABLE IF NOT EXISTS tbl_importacao_regras (
   C_CODREGRA INT NOT NULL AUTO_INCREMENT,
   C_TEXTO VARCHAR(255) NOT NULL DEFAULT '',
   C_COMECA_COM TINYINT NOT NULL DEFAULT 0,
   C_CODCON INT NULL DEFAULT NULL,
   C_CODCAT INT NULL DEFAULT NULL,
+  C_CODCTA INT NULL DEFAULT NULL,
   PRIMARY KEY (C_CODREGRA),
   UNIQUE KEY ux_importacao_regras_texto (C_TEXTO, C_COMECA_COM)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+ALTER TABLE tbl_importacao_regras ADD COLUMN IF NOT EXISTS C_CODCTA INT NULL DEFAULT NULL;
+
+-- The import's settings, one row (C_CODIGO 1): C_TOLERANCIA_DIAS is how many days apart a
+-- statement line and a row of the books of its amount may be dated and still be taken for the
+-- same movement. Without the row, 3.
+CREATE TABLE IF NOT EXISTS tbl_importacao_ajustes (
+  C_CODIGO TINYINT NOT NULL,
+  C_TOLERANCIA_DIAS INT NOT NULL DEFAULT 3,
+  PRIMARY KEY (C_CODIGO)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The account the person answered for statements of a layout (the bank's export, and the
+-- account the file names, if any) that names no account of the books: asked once, then
+-- proposed.
+CREATE TABLE IF NOT EXISTS tbl_importacao_contas (
+  C_LAYOUT VARBINARY(255) NOT NULL,
+  C_CODCTA INT NOT NULL,
+  PRIMARY KEY (C_LAYOUT)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- The column mapping the user made for an account's CSV files of no known bank.

@@ -1,6 +1,7 @@
 #pragma once
 // A card's statement in the import (OFX CCSTMTRS, the digital bank's card CSV), through the
-// import's two hooks. The review matches each line to what the books already hold: an
+// import's hooks. The review matches each line the import's own review left new (a typed
+// purchase or a payment's transfer it found is kept as it matched it) to what the books hold: an
 // instalment "PARCELA 3/10" to that instalment of the purchase, a purchase typed by hand to its
 // row, "Pagamento recebido" to the transfer that paid it, a refund to its row; each of those is
 // kept as imported and nothing is made twice (an instalment of the same shop and place whose

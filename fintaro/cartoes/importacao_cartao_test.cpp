@@ -65,12 +65,14 @@ TEST_F(ImportacaoDoCartao, StatementsOverTypedPurchasesBringNothingTwice) {
         "2027-01-25,Loja Azul - Parcela 1/3,100.00\n"
         "2027-01-28,Pagamento recebido,-80.00\n");
     const auto r = importar(fevereiro);
+    // The typed purchase and the payment's transfer are taken by the import's own matching
+    // (each line kept as that row's); the card's review takes the instalments.
     EXPECT_EQ(acoes(r), (std::vector<std::string>{
                             "4 Televisão 1/10 (fatura de fevereiro/2027)",
-                            "4 Mercado (fatura de fevereiro/2027)",
+                            "5 Mercado",
                             "0 ",
                             "0 Compra em 3 parcelas de 100,00",
-                            "4 Pagamento: Fatura",
+                            "5 Fatura",
                         }));
     // Two rows made: the pharmacy and the purchase in three.
     EXPECT_EQ(contar("tbl_financeiro_comp"), antes + 2);
@@ -88,6 +90,7 @@ TEST_F(ImportacaoDoCartao, StatementsOverTypedPurchasesBringNothingTwice) {
 
     // March's statement: the instalments already there, one new purchase.
     hoje = vb::DateSerial(2027, 3, 3);
+    vb::set_clock_for_testing(&hoje);  // the clock keeps a copy of the day it is given
     const auto marco = cartao(
         "2027-01-15,Televisão - Parcela 2/10,199.99\n"
         "2027-02-26,Loja Azul - Parcela 2/3,100.00\n"
@@ -131,6 +134,7 @@ TEST_F(ImportacaoDoCartao, AnInstalmentWithOtherCentsIsTheSameInstalment) {
     importar(cartao("2027-01-16,Geladeira - Parcela 1/10,123.51\n2027-01-20,Loja Verde - Parcela 1/3,100.02\n"));
     EXPECT_EQ(contar("tbl_financeiro_comp"), antes + 1) << "the fridge's first instalment made again";
     hoje = vb::DateSerial(2027, 3, 3);
+    vb::set_clock_for_testing(&hoje);  // the clock keeps a copy of the day it is given
     const auto marco = cartao("2027-01-16,Geladeira - Parcela 2/10,123.45\n2027-01-20,Loja Verde - Parcela 2/3,100.00\n");
     const auto r = importar(marco);
     EXPECT_EQ(acoes(r), (std::vector<std::string>{
@@ -171,7 +175,7 @@ TEST_F(ImportacaoDoCartao, TheCheckingLineThatPaysAClosedInvoiceIsProposedAsItsP
     // The card's statement then says "Pagamento recebido": that transfer, not a second one.
     const auto fatura = cartao("2027-01-15,Mercado,516.00\n2027-02-09,Pagamento recebido,-516.00\n");
     const auto r2 = importacao::revisar(*ConexaoDb, Cartao, fatura);
-    EXPECT_EQ(r2.linhas[0].acao, Acao::Ignorar);
+    EXPECT_EQ(r2.linhas[0].acao, Acao::Conciliar);
     EXPECT_NE(r2.linhas[1].acao, Acao::Novo);
     vb::set_clock_for_testing(nullptr);
 }

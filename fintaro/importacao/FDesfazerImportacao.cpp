@@ -1,14 +1,29 @@
 #include "fintaro/importacao/FDesfazerImportacao.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "fintaro/entries/pesquisa_grid.h"
-#include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/importacao/colunas.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "platform/base/vbstring.h"
 #include "platform/user/user.h"
 
 namespace fintaro {
+
+std::string FDesfazerImportacao::TextoDataHora(vb::Date d) {
+    const double serial = d.serial;
+    const auto dia = static_cast<std::int64_t>(std::floor(serial));
+    const auto minutos = static_cast<std::int64_t>(std::llround((serial - static_cast<double>(dia)) * 1440.0));
+    int a = 0, m = 0, di = 0;
+    vb::civil_from_days(dia + minutos / 1440, a, m, di);
+    char b[32];
+    std::snprintf(b, sizeof b, "%02d/%02d/%04d %02d:%02d", di, m, a, static_cast<int>(minutos % 1440 / 60),
+                  static_cast<int>(minutos % 60));
+    return b;
+}
 
 FDesfazerImportacao::FDesfazerImportacao() : JanelaCadastro("FDesfazerImportacao") {}
 
@@ -27,7 +42,8 @@ void FDesfazerImportacao::Form_Load() {
         ColunasDentroDaGrade(grid_);
         for (std::size_t i = 0; i < lotes_.size(); ++i) {
             const auto& l = lotes_[i];
-            grid_->AddItem(TextoDeData(l.data) + '\t' + vb::Replace(l.arquivo, "\t", " ") + '\t' + std::to_string(l.linhas),
+            grid_->AddItem(TextoDataHora(l.data) + '\t' + vb::Replace(l.arquivo, "\t", " ") + '\t' +
+                               vb::Replace(l.pasta, "\t", " ") + '\t' + std::to_string(l.linhas),
                            -1, false, false, false, true, static_cast<std::int32_t>(i));
         }
         ColunasDasLinhas(*grid_);

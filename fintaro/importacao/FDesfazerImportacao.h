@@ -1,11 +1,12 @@
 #pragma once
-// FDesfazerImportacao: the batches imported into an account, the latest first, to choose the
-// one to undo.
+// FDesfazerImportacao: the batches imported into an account, the latest first, with when they
+// were saved and the file's name and folder, to choose the one to undo.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "fintaro/importacao/importacao.h"
+#include "fintaro/importacao/desfazer.h"
 #include "fintaro/registers/cadastro.h"
 
 namespace pelisk {
@@ -24,6 +25,8 @@ public:
     void Preparar(const std::vector<importacao::Lote>& lotes) { lotes_ = lotes; }
     std::int64_t Escolhido() const { return escolhido_; }
     void USBtn_Click(int Index);
+    // "05/03/2026 14:07".
+    static std::string TextoDataHora(vb::Date d);
 
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;

@@ -1,9 +1,12 @@
 #include "fintaro/importacao/FImportarExtrato.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <thread>
 
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 #include "fintaro/entries/FLancamento.h"
@@ -13,6 +16,7 @@
 #include "fintaro/importacao/FDesfazerImportacao.h"
 #include "fintaro/importacao/FMapeamentoExtrato.h"
 #include "fintaro/importacao/FRegrasImportacao.h"
+#include "fintaro/importacao/colunas.h"
 #include "fintaro/registers/cadastro.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
@@ -26,6 +30,7 @@
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/smallcontrols/USProgressBar.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/error.h"
 #include "platform/base/format.h"
@@ -38,13 +43,26 @@
 
 namespace fintaro {
 
+struct FImportarExtrato::Trabalho {
+    std::atomic<int> progresso{0};  // per mil
+    std::atomic<bool> cancelado{false}, pronto{false};
+    // What the work found, read by the window once `pronto`.
+    std::string caminho, bytes;
+    std::optional<extrato::Mapeamento> mapeamento;
+    extrato::Resultado resultado;
+};
+
 namespace {
 constexpr std::uint32_t VermelhoEscuro = 128, Azul = 10236447, Ardosia = 9531497;
 constexpr const char* Nome = "FImportarExtrato";
-// The action list's items past the actions: the payment of the open row at (item - this).
-constexpr std::int32_t PagamentoDaAberta = 100;
-// A statement larger than this is no bank's export of one account: refused before reading.
-constexpr std::uintmax_t TamanhoMaximo = 64u * 1024u * 1024u;
+// The action list's items past the actions: the candidate row at (item - this).
+constexpr std::int32_t Candidata0 = 100;
+// The grid's columns past the date, description and amount.
+constexpr std::int32_t ColAcao = 3, ColContato = 4, ColCategoria = 5, ColLembrar = 6, ColContem = 7;
+// A "contém" that is only the bank's wording (no shop): shown, but no rule is made of it.
+constexpr std::uint32_t Cinza = 0x808080;
+// A reading that takes longer than this shows its bar.
+constexpr auto EsperaSemBarra = std::chrono::milliseconds(250);
 using Padrao = InstanciaPadrao<FImportarExtrato>;
 using importacao::Acao;
 
@@ -66,23 +84,25 @@ std::string nome_de(const std::vector<std::pair<std::int32_t, std::string>>& lis
     return {};
 }
 
-std::string texto_acao(Acao a) {
-    switch (a) {
-    case Acao::Novo: return "Novo lançamento";
-    case Acao::Pagamento: return "Pagamento";
-    case Acao::Transferencia: return "Transferência";
-    case Acao::JaImportado: return "Já importado";
-    case Acao::Ignorar: return "Ignorar";
-    }
-    return {};
+// A count as people write it: "10.003".
+std::string numero(std::size_t n) {
+    std::string s = std::to_string(n);
+    for (std::size_t i = s.size(); i > 3; i -= 3) s.insert(i - 3, 1, '.');
+    return s;
 }
 
-// The actions a line may take: what the review proposed, a new entry and ignoring it. A line
-// already imported stays so (its key is in the book: a save would add nothing).
+std::string plural(std::size_t n, const char* um, const char* varios) {
+    return numero(n) + " " + (n == 1 ? um : varios);
+}
+
+// The actions a line may take besides the rows it may be: what the review proposed, a new
+// entry and ignoring it. A line already imported stays so (its key is in the book: a save
+// would add nothing).
 std::vector<Acao> acoes_possiveis(const importacao::LinhaRevisao& proposta) {
     if (proposta.acao == Acao::JaImportado) return {Acao::JaImportado};
     std::vector<Acao> v;
-    if (proposta.acao == Acao::Pagamento || proposta.acao == Acao::Transferencia) v.push_back(proposta.acao);
+    if (proposta.acao == Acao::Pagamento || proposta.acao == Acao::Transferencia || proposta.acao == Acao::Conciliar)
+        v.push_back(proposta.acao);
     v.push_back(Acao::Novo);
     v.push_back(Acao::Ignorar);
     return v;
@@ -95,50 +115,76 @@ int linhas_a_gravar(const importacao::Revisao& r) {
     }));
 }
 
-bool parece_ofx(std::string_view bytes) {
-    std::string inicio = vb::ascii_lower(std::string(bytes.substr(0, 4096)));
-    return inicio.find("ofxheader") != std::string::npos || inicio.find("<ofx") != std::string::npos;
-}
-
 std::string descricao_extrato(const extrato::Extrato& e, const std::string& formato) {
     std::string s = formato;
     if (e.cartao) s += " - cartão";
     if (!e.banco.empty()) s += " - banco " + e.banco;
     if (!e.agencia.empty()) s += " ag. " + e.agencia;
     if (!e.conta.empty()) s += (e.cartao ? " nº " : " conta ") + e.conta;
-    s += " - " + std::to_string(e.lancamentos.size()) + (e.lancamentos.size() == 1 ? " linha" : " linhas");
+    s += " - " + plural(e.lancamentos.size(), "linha", "linhas");
     return s;
+}
+
+std::string texto_candidata(const importacao::Candidata& c) {
+    if (c.paga)
+        return "Conciliar com: " + TextoDeData(c.data) + ", " + c.historico + ", " + FImportarExtrato::TextoMoeda(c.valor);
+    return "Pagamento: " + c.historico + " (" + TextoDeData(c.data) + ")";
+}
+
+// The statement read off the window's thread through the readers' own road from the disk (a
+// folder, a device, a disk failing mid-way, a file too large or memory running out refused in
+// words), its progress the bar's; Esc or the window's close stops it. Only a CSV's bytes are
+// kept besides, for its columns' mapping: an OFX names its columns, and a PDF, a spreadsheet
+// or a web page has none to map.
+void ler_arquivo(FImportarExtrato::Trabalho& t, vb::Date hoje) {
+    extrato::Opcoes opcoes;
+    opcoes.mapeamento = t.mapeamento ? &*t.mapeamento : nullptr;
+    opcoes.cancelar = &t.cancelado;
+    opcoes.hoje = hoje;
+    opcoes.progresso = [&t](std::uint64_t feito, std::uint64_t total) {
+        if (total > 0) t.progresso = static_cast<int>(1000.0 * static_cast<double>(feito) / static_cast<double>(total));
+    };
+    t.resultado = extrato::ler_arquivo(t.caminho, opcoes);
+    const std::string& f = t.resultado.formato;
+    if (!t.resultado.cancelado && !f.empty() && f != "OFX" && f != "PDF" && f != "planilha" && f != "HTML" && f != "ZIP") {
+        try {
+            std::ifstream in(t.caminho, std::ios::binary);
+            std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            if (in.good() || in.eof()) t.bytes = std::move(bytes);
+        } catch (const std::bad_alloc&) {
+        }
+        if (t.bytes.size() > extrato::MaximoBytesArquivo) t.bytes.clear();
+    }
+    t.progresso = 1000;
 }
 }  // namespace
 
-void ColunasDasLinhas(pelisk::USFlexGrid& grid) {
-    if (grid.ListCount() == 0) {
-        ColunasDentroDaGrade(&grid);
-        return;
-    }
-    grid.ColumnsForceFit();
-    CabecalhosETextosInteiros(grid);
-}
-
 FImportarExtrato::FImportarExtrato() {
     RegistrarControlesLancamentos();
+    // The bar of a long reading.
+    static const bool barra = (pelisk::USProgressBar::register_class(), true);
+    (void)barra;
     Name(Nome);
     form_file(ArquivoFormulario(Nome));
 }
 
-FImportarExtrato::~FImportarExtrato() = default;
+FImportarExtrato::~FImportarExtrato() {
+    // Work still running drops what it finds.
+    if (trabalho_) trabalho_->cancelado = true;
+}
 
 FImportarExtrato& FImportarExtrato::Obter() { return Padrao::obter(); }
 FImportarExtrato* FImportarExtrato::Instancia() { return Padrao::atual().get(); }
 
-void FImportarExtrato::Mostrar(vb::Form* dono, const std::string& arquivo) {
+void FImportarExtrato::Mostrar(vb::Form* dono, const std::vector<std::string>& arquivos) {
     FImportarExtrato& f = Obter();
+    com::Ref<vb::Form> manter(&f);
     if (!f.Carregado()) f.Show(0, dono);
     else {
         f.Show();
         win::BringWindowToTop(f.hWnd());
     }
-    if (!arquivo.empty()) f.AbrirArquivo(arquivo);
+    if (!arquivos.empty()) f.Receber(arquivos);
 }
 
 bool FImportarExtrato::ArquivoDeExtrato(const std::string& caminho) {
@@ -151,11 +197,26 @@ std::string FImportarExtrato::TextoMoeda(vb::Currency valor) {
     return vb::Format(vb::Variant(valor), "#,##0.00");
 }
 
-std::string FImportarExtrato::TextoAcao(const importacao::LinhaRevisao& linha) {
-    std::string s = texto_acao(linha.acao);
-    if ((linha.acao == Acao::Pagamento || linha.acao == Acao::Transferencia) && !linha.casado.empty())
-        s += ": " + linha.casado;
-    return s;
+std::string FImportarExtrato::TextoAcao(const importacao::LinhaRevisao& linha) const {
+    const std::string compensar = linha.a_compensar ? " (a compensar)" : "";
+    switch (linha.acao) {
+    case Acao::Novo: return "Novo lançamento" + compensar;
+    case Acao::Pagamento: return "Pagamento" + (linha.casado.empty() ? std::string() : ": " + linha.casado);
+    case Acao::Conciliar:
+        return "Conciliar com: " + TextoDeData(linha.data_casada) + ", " + linha.casado + ", " +
+               TextoMoeda(linha.valor_casado) + compensar;
+    case Acao::Transferencia: {
+        // Both accounts in full, from the one the money left.
+        const bool sai = linha.lancamento.valor.scaled < 0;
+        const std::int32_t de = sai ? revisao_.conta : linha.conta_par, para = sai ? linha.conta_par : revisao_.conta;
+        std::string s = "Transferência de " + nome_da_conta(de) + " para " + nome_da_conta(para) + compensar;
+        if (!linha.casado.empty()) s += ": " + linha.casado;
+        return s;
+    }
+    case Acao::JaImportado: return "Já importado";
+    case Acao::Ignorar: return "Ignorar";
+    }
+    return {};
 }
 
 void FImportarExtrato::Form_Load() {
@@ -168,8 +229,14 @@ void FImportarExtrato::Form_Load() {
     txtContato = achar<pelisk::USComboBox>(*this, "txtContato");
     txtCategoria = achar<pelisk::USComboBox>(*this, "txtCategoria");
     chkCriarContato = achar<pelisk::USCheckBox>(*this, "chkCriarContato");
-    chkLembrar = achar<pelisk::USCheckBox>(*this, "chkLembrar");
+    chkDataExtrato = achar<pelisk::USCheckBox>(*this, "chkDataExtrato");
     txtArquivo = achar<pelisk::USTextBoxEx>(*this, "txtArquivo");
+    barra_ = achar<pelisk::USProgressBar>(*this, "PBLeitura");
+    if (barra_) {
+        barra_->Min(0);
+        barra_->Max(1000);
+        barra_->Visible(false);
+    }
     for (int i = 0; i <= 5; ++i)
         if (auto* b = achar<pelisk::USButton>(*this, "USBtn", i))
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
@@ -180,20 +247,35 @@ void FImportarExtrato::Form_Load() {
         categorias_.emplace_back(CampoInteiro(*rs, "C_CODCAT"), CampoTexto(*rs, "C_DESCRICAO"));
     preencher_contatos();
     preenchendo_ = false;
-    if (txtConta) conexoes_.emplace_back(txtConta->ListIndexChange.connect([this] {
-        if (!preenchendo_ && !extratos_.empty()) rever();
-    }));
+    conta_ = txtConta && txtConta->ListIndex() >= 0 ? txtConta->CurrentItemData() : 0;
+    // The account box speaks for the person whenever it shows another account than the one
+    // held: the program sets the held one first, so its own changes are no news here.
+    if (txtConta) conexoes_.emplace_back(txtConta->ListIndexChange.connect([this] { conta_mudou(); }));
     if (txtExtrato) conexoes_.emplace_back(txtExtrato->ListIndexChange.connect([this] {
         if (!preenchendo_) extrato_escolhido();
     }));
     if (txtAcao) conexoes_.emplace_back(txtAcao->ListIndexChange.connect([this] { acao_mudou(); }));
     if (txtContato) conexoes_.emplace_back(txtContato->ListIndexChange.connect([this] { contato_mudou(); }));
     if (txtCategoria) conexoes_.emplace_back(txtCategoria->ListIndexChange.connect([this] { categoria_mudou(); }));
-    for (auto* c : {chkCriarContato, chkLembrar})
+    for (auto* c : {chkCriarContato, chkDataExtrato})
         if (c) conexoes_.emplace_back(c->Click.connect([this] { marcas_mudaram(); }));
-    if (grid_) conexoes_.emplace_back(grid_->RowColChanged.connect([this] { linha_selecionada(); }));
+    if (grid_) {
+        conexoes_.emplace_back(grid_->RowColChanged.connect([this] { linha_selecionada(); }));
+        // Several lines (Shift with the arrows, Ctrl+A, Ctrl with the mouse) take a category
+        // and a contact together.
+        grid_->MultiSelect(3);
+        conexoes_.emplace_back(grid_->SelectionChanged.connect([this] { mostrar_marcadas(); }));
+        // Only the "contém" of a new entry's line is written in the grid (F2, or typing on it).
+        grid_->AllowEdit(true);
+        conexoes_.emplace_back(grid_->BeforeEdit.connect(
+            [this](std::int32_t r, std::int32_t c, bool& cancelar) { antes_de_editar(r, c, cancelar); }));
+        conexoes_.emplace_back(grid_->AfterEdit.connect([this](std::int32_t r, std::int32_t c, std::string& t, bool& cancelar) {
+            contem_editado(r, c, t, cancelar);
+        }));
+    }
     linha_selecionada();
     limpar_conciliacao();
+    mostrar_situacao();
     caber_na_tela();
     if (auto* frame = achar<pelisk::USForm>(*this, "Formulario")) frame->CenterOnScreenEx();
 }
@@ -208,14 +290,51 @@ void FImportarExtrato::Form_Resize() { caber_na_tela(); }
 void FImportarExtrato::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void FImportarExtrato::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    (void)Shift;
+    // Esc stops a reading under way.
+    if (trabalho_ && KeyCode == win::VK_ESCAPE && Shift == 0) {
+        trabalho_->cancelado = true;
+        KeyCode = 0;
+        return;
+    }
     EnterComoTab(*this, KeyCode);
+}
+
+void FImportarExtrato::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    (void)UnloadMode;
+    // Closing never drops a reading or the files waiting their turn without a word.
+    if (trabalho_) {
+        if (MsgBoxSimples("O arquivo " + std::filesystem::path(trabalho_->caminho).filename().string() +
+                              " ainda está sendo lido. Deseja interromper a leitura e fechar a importação?",
+                          vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes) {
+            Cancel = 1;
+            return;
+        }
+        if (trabalho_) trabalho_->cancelado = true;
+    }
+    if (!fila_.empty()) {
+        std::string nomes;
+        for (const std::string& a : fila_) nomes += "\r\n" + std::filesystem::path(a).filename().string();
+        if (MsgBoxSimples("Ainda há " + plural(fila_.size(), "extrato", "extratos") +
+                              " esperando para ser importado:\r\n" + nomes + "\r\n\r\nDeseja fechar a importação assim mesmo?",
+                          vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes) {
+            Cancel = 1;
+            return;
+        }
+        fila_.clear();
+    }
 }
 
 void FImportarExtrato::Form_Unload(int& Cancel) {
     (void)Cancel;
+    if (trabalho_) trabalho_->cancelado = true;
+    // A reading or a review under way may still return here: it finds the form gone.
+    carregado_ = false;
     conexoes_.clear();
     grid_ = nullptr;
+    barra_ = nullptr;
+    txtConta = txtExtrato = txtAcao = txtContato = txtCategoria = nullptr;
+    chkCriarContato = chkDataExtrato = nullptr;
+    txtArquivo = nullptr;
     FecharBalao();
     Padrao::soltar(this);
 }
@@ -227,8 +346,15 @@ void FImportarExtrato::preencher_contatos() {
     for (; !rs->EOF_(); rs->MoveNext()) contatos_.emplace_back(CampoInteiro(*rs, "C_CODCON"), CampoTexto(*rs, "C_NOME"));
 }
 
-std::int32_t FImportarExtrato::conta() const {
-    return txtConta && txtConta->ListIndex() >= 0 ? txtConta->CurrentItemData() : 0;
+std::int32_t FImportarExtrato::indice_extrato() const {
+    return txtExtrato && txtExtrato->ListIndex() >= 0 ? txtExtrato->CurrentItemData() : 0;
+}
+
+void FImportarExtrato::botoes(bool habilitados) {
+    for (int i : {0, 1, 2, 3, 5})
+        if (auto* b = achar<pelisk::USButton>(*this, "USBtn", i)) b->Enabled(habilitados);
+    if (txtExtrato) txtExtrato->Enabled(habilitados);
+    if (habilitados) linha_selecionada();
 }
 
 // ---- the file ---------------------------------------------------------------------------------
@@ -246,39 +372,120 @@ void FImportarExtrato::escolher_arquivo() {
     AbrirArquivo(caminho);
 }
 
-bool FImportarExtrato::AbrirArquivo(const std::string& caminho) {
-    FecharBalao();
-    std::error_code ec;
-    const auto tamanho = std::filesystem::file_size(caminho, ec);
-    std::string bytes;
-    bool lido = false;
-    if (!ec && tamanho <= TamanhoMaximo) {
-        std::ifstream in(caminho, std::ios::binary);
-        std::ostringstream s;
-        if (in && (s << in.rdbuf())) {
-            bytes = s.str();
-            lido = true;
-        } else if (in && tamanho == 0) {
-            lido = true;
-        }
+bool FImportarExtrato::EmRevisao() const { return trabalho_ != nullptr || linhas_a_gravar(revisao_) > 0; }
+
+void FImportarExtrato::Receber(const std::vector<std::string>& arquivos) {
+    com::Ref<vb::Form> manter(this);
+    // A review under way is never replaced: the files wait their turn, in the order they came.
+    const bool em_revisao = EmRevisao();
+    fila_.insert(fila_.end(), arquivos.begin(), arquivos.end());
+    if (!em_revisao) abrir_proximo();
+    if (!carregado_) return;
+    mostrar_situacao();
+    if (!fila_.empty() && EmRevisao() && txtArquivo) {
+        std::string nomes;
+        for (const std::string& a : fila_) nomes += (nomes.empty() ? "" : ", ") + std::filesystem::path(a).filename().string();
+        const bool um = fila_.size() == 1;
+        BalaoAtencao(*txtArquivo,
+                     "Há uma revisão em andamento. " + std::string(um ? "O extrato " : "Os extratos ") + nomes +
+                         (um ? " foi posto na fila e será aberto" : " foram postos na fila e serão abertos") +
+                         " depois que este for salvo.",
+                     1);
     }
-    if (!lido) {
-        MsgBoxSimples(!ec && tamanho > TamanhoMaximo ? "O arquivo é grande demais para ser um extrato:\r\n\r\n" + caminho
-                                                     : "Não foi possível ler o arquivo:\r\n\r\n" + caminho,
+}
+
+// The next file of the queue, once the review before it is saved (or had nothing to save).
+void FImportarExtrato::abrir_proximo() {
+    while (!fila_.empty() && carregado_ && !trabalho_) {
+        const std::string a = fila_.front();
+        fila_.pop_front();
+        if (AbrirArquivo(a)) break;
+    }
+    mostrar_situacao();
+}
+
+// Runs the work off the window's thread; the window goes on serving its messages (Esc, the
+// close box, files handed over) and shows the bar once it takes long. False when it was
+// stopped (Esc, the window closed) or the form went meanwhile.
+bool FImportarExtrato::esperar(const std::shared_ptr<Trabalho>& t) {
+    com::Ref<vb::Form> manter(this);
+    trabalho_ = t;
+    botoes(false);
+    mostrar_situacao();
+    std::thread([t, hoje = vb::Today(), antes = AntesDeLerHook] {
+        if (antes) antes();
+        ler_arquivo(*t, hoje);
+        t->pronto = true;
+    }).detach();
+    const auto inicio = std::chrono::steady_clock::now();
+    bool com_barra = false;
+    while (!t->pronto && !t->cancelado) {
+        vb::DoEvents();
+        if (DuranteLeituraHook) DuranteLeituraHook(*this);
+        if (!carregado_) break;
+        if (!com_barra && std::chrono::steady_clock::now() - inicio > EsperaSemBarra && barra_) {
+            com_barra = true;
+            barra_->Visible(true);
+        }
+        if (com_barra && barra_) barra_->Value(t->progresso.load());
+        if (!t->pronto) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const bool feito = t->pronto && !t->cancelado && carregado_;
+    if (trabalho_ == t) trabalho_.reset();
+    if (carregado_) {
+        if (barra_) barra_->Visible(false);
+        botoes(true);
+        mostrar_situacao();
+    }
+    return feito;
+}
+
+std::optional<extrato::Resultado> FImportarExtrato::ler_em_segundo_plano(const extrato::Mapeamento* mapeamento) {
+    auto t = std::make_shared<Trabalho>();
+    t->caminho = arquivo_;
+    if (mapeamento) t->mapeamento = *mapeamento;
+    if (!esperar(t)) return std::nullopt;
+    // Refused before its content was judged (not there, a folder, unreadable, too large).
+    if (t->resultado.erro && t->resultado.formato.empty()) {
+        MsgBoxSimples("Não foi possível ler o arquivo:\r\n\r\n" + arquivo_ + "\r\n\r\n" + t->resultado.erro->motivo,
                       vb::vbExclamation);
+        return std::nullopt;
+    }
+    bytes_ = std::move(t->bytes);
+    return std::move(t->resultado);
+}
+
+bool FImportarExtrato::AbrirArquivo(const std::string& caminho) {
+    com::Ref<vb::Form> manter(this);
+    FecharBalao();
+    if (trabalho_) {
+        // One reading at a time: this one waits its turn.
+        fila_.push_back(caminho);
+        mostrar_situacao();
         return false;
     }
-    arquivo_ = caminho;
-    bytes_ = std::move(bytes);
+    extratos_.clear();
+    revisao_ = {};
+    propostas_.clear();
+    bytes_.clear();
     mapeamento_.reset();
+    arquivo_ = caminho;
     if (txtArquivo) txtArquivo->Text(caminho);
-    extrato::Resultado r = extrato::ler(bytes_, nullptr);
-    if (r.precisa_mapeamento) {
+    preencher_grade();
+    std::optional<extrato::Resultado> r = ler_em_segundo_plano(nullptr);
+    if (!r || !carregado_) {
+        if (carregado_) {
+            arquivo_.clear();
+            if (txtArquivo) txtArquivo->Text("");
+            mostrar_situacao();
+        }
+        return false;
+    }
+    if (r->precisa_mapeamento) {
         // A CSV of no bank the readers know: read through the mapping the user made for this
         // account, or one asked now.
         std::optional<extrato::Mapeamento> guardado;
-        if (conta() > 0)
-            Rotina(Nome, "AbrirArquivo", [&] { guardado = importacao::mapeamento(*ConexaoDb, conta(), bytes_); });
+        if (conta_ > 0) Rotina(Nome, "AbrirArquivo", [&] { guardado = importacao::mapeamento(*ConexaoDb, conta_, bytes_); });
         extrato::Resultado com_guardado;
         if (guardado) com_guardado = extrato::ler(bytes_, &*guardado);
         if (guardado && !com_guardado.erro) {
@@ -291,12 +498,13 @@ bool FImportarExtrato::AbrirArquivo(const std::string& caminho) {
             revisao_ = {};
             propostas_.clear();
             preencher_grade();
+            mostrar_situacao();
             return false;
         }
         mapeamento_ = m;
         return mostrar_resultado(extrato::ler(bytes_, &*mapeamento_));
     }
-    return mostrar_resultado(std::move(r));
+    return mostrar_resultado(std::move(*r));
 }
 
 std::optional<extrato::Mapeamento> FImportarExtrato::pedir_mapeamento(const std::optional<extrato::Mapeamento>& atual) {
@@ -306,12 +514,14 @@ std::optional<extrato::Mapeamento> FImportarExtrato::pedir_mapeamento(const std:
 
 bool FImportarExtrato::mostrar_resultado(extrato::Resultado r) {
     extratos_.clear();
+    avisos_.clear();
     revisao_ = {};
     propostas_.clear();
     ultimo_lote_ = 0;
     limpar_conciliacao();
     if (r.erro) {
         preencher_grade();
+        mostrar_situacao();
         // The reader's words as they are: they may quote the file, which is no mark-up.
         MsgBoxSimples("O arquivo não pode ser importado:\r\n\r\n" + r.erro->motivo +
                           "\r\n\r\nNenhuma linha foi importada.",
@@ -320,8 +530,10 @@ bool FImportarExtrato::mostrar_resultado(extrato::Resultado r) {
     }
     extratos_ = std::move(r.extratos);
     formato_ = r.formato;
+    avisos_ = std::move(r.avisos);
     if (extratos_.empty()) {
         preencher_grade();
+        mostrar_situacao();
         MsgBoxSimples("O arquivo não traz nenhum extrato:\r\n\r\n" + arquivo_, vb::vbExclamation);
         return false;
     }
@@ -335,56 +547,313 @@ bool FImportarExtrato::mostrar_resultado(extrato::Resultado r) {
     }
     preenchendo_ = false;
     extrato_escolhido();
-    return true;
+    return conta_ > 0;
 }
 
+// ---- the account ------------------------------------------------------------------------------
+
+// The account of the statement chosen: the one the file names when the books have it; else the
+// one answered for its layout before; else the person is asked (and the answer kept).
 void FImportarExtrato::extrato_escolhido() {
-    std::int32_t i = txtExtrato && txtExtrato->ListIndex() >= 0 ? txtExtrato->CurrentItemData() : 0;
+    const std::int32_t i = indice_extrato();
     if (i < 0 || i >= static_cast<std::int32_t>(extratos_.size())) return;
-    // The account the file names, when one of the accounts fits; else the one chosen stays.
-    std::int32_t proposta = 0;
-    Rotina(Nome, "extrato_escolhido", [&] { proposta = importacao::propor_conta(*ConexaoDb, extratos_[i]); });
-    if (proposta > 0 && txtConta) {
-        preenchendo_ = true;
-        setItemIndexByData(*txtConta, proposta);
-        preenchendo_ = false;
+    layout_ = importacao::layout_de(extratos_[i], formato_ + (mapeamento_ ? "|" + mapeamento_->para_texto() : ""));
+    importacao::ContaDoExtrato info;
+    Rotina(Nome, "extrato_escolhido", [&] { info = importacao::conta_do_extrato(*ConexaoDb, extratos_[i], layout_); });
+    conta_arquivo_ = info;
+    std::int32_t conta = info.conta;
+    if (conta == 0) {
+        conta = perguntar_conta(info);
+        if (conta > 0) {
+            // The answer, kept for the next file of this layout.
+            Rotina(Nome, "extrato_escolhido", [&] { importacao::lembrar_conta(*ConexaoDb, layout_, conta); });
+            conta_arquivo_.conta = conta;
+        }
+    }
+    definir_conta(conta, false);
+}
+
+std::int32_t FImportarExtrato::perguntar_conta(const importacao::ContaDoExtrato& info) {
+    FContaExtrato::Pergunta p;
+    const std::string arquivo = std::filesystem::path(arquivo_).filename().string();
+    if (info.outra)
+        p.texto = "O extrato " + arquivo + " é da conta " + info.descricao +
+                  ", que não está cadastrada.\r\n\r\nEscolha em que conta ele será importado, ou cadastre a conta.";
+    else
+        p.texto = "O extrato " + arquivo + " (" + formato_ +
+                  ") não informa de que conta é.\r\n\r\nEscolha em que conta ele será importado; a escolha fica "
+                  "guardada para os próximos extratos deste tipo.";
+    p.proposta = conta_;
+    const std::int32_t i = indice_extrato();
+    if (info.outra && i >= 0 && i < static_cast<std::int32_t>(extratos_.size())) {
+        const extrato::Extrato& e = extratos_[static_cast<std::size_t>(i)];
+        std::string banco;
+        for (char c : e.banco)
+            if (c >= '0' && c <= '9') banco += c;
+        p.banco = banco.empty() || banco.size() > 9 ? 0 : std::stoi(banco);
+        p.agencia = e.agencia;
+        p.numero = e.conta;
+    }
+    const std::int32_t escolhida = PedirContaHook ? PedirContaHook(p) : FContaExtrato::Perguntar(p);
+    // An account registered there is new to the box.
+    if (escolhida > 0 && txtConta) {
+        bool tem = false;
+        for (std::int32_t k = 0; k < txtConta->ListCount() && !tem; ++k) tem = txtConta->ItemData(k) == escolhida;
+        if (!tem) {
+            preenchendo_ = true;
+            setComboContas(*txtConta, false, false);
+            preenchendo_ = false;
+        }
+    }
+    return escolhida;
+}
+
+// The one value the box, the save's question and the batch take. Set here, then shown; a
+// change of it reads the proposals again.
+void FImportarExtrato::definir_conta(std::int32_t conta, bool pela_mao) {
+    conta_ = conta;
+    conta_pela_mao_ = pela_mao;
+    if (txtConta) {
+        const std::int32_t mostrada = txtConta->ListIndex() >= 0 ? txtConta->CurrentItemData() : 0;
+        if (mostrada != conta_) {
+            if (conta_ > 0) setItemIndexByData(*txtConta, conta_);
+            else txtConta->ListIndex(-1);
+        }
     }
     rever();
 }
 
+// The person changed the box: its account is now the one (by keyboard or mouse, however fast).
+void FImportarExtrato::conta_mudou() {
+    if (!txtConta) return;
+    const std::int32_t mostrada = txtConta->ListIndex() >= 0 ? txtConta->CurrentItemData() : 0;
+    if (mostrada == conta_) return;
+    conta_ = mostrada;
+    conta_pela_mao_ = true;
+    if (!extratos_.empty()) rever();
+}
+
+std::string FImportarExtrato::nome_da_conta(std::int32_t conta) const {
+    if (txtConta)
+        for (std::int32_t k = 0; k < txtConta->ListCount(); ++k)
+            if (txtConta->ItemData(k) == conta) return txtConta->Item(k).to_string();
+    std::string nome;
+    auto rs = Executar(Instrucao{"Select C_NOME From tbl_contas Where C_CODCTA=?", {vb::Variant(conta)}});
+    if (!rs->EOF_()) nome = CampoTexto(*rs, "C_NOME");
+    return nome.empty() ? "código " + std::to_string(conta) : nome;
+}
+
+// A file naming another account than the one chosen is saved there only after a question
+// that names both.
+bool FImportarExtrato::confirmar_conta() {
+    std::string pergunta;
+    if (conta_arquivo_.nomeada && conta_arquivo_.conta != conta_)
+        pergunta = "O extrato é da conta " + nome_da_conta(conta_arquivo_.conta) + " (" + conta_arquivo_.descricao +
+                   "), mas está escolhida a conta " + nome_da_conta(conta_) + ".";
+    else if (conta_arquivo_.outra && conta_pela_mao_ && conta_arquivo_.conta != conta_)
+        pergunta = "O extrato é da conta " + conta_arquivo_.descricao + ", que não está cadastrada, e está escolhida a conta " +
+                   nome_da_conta(conta_) + ".";
+    if (pergunta.empty()) return true;
+    return MsgBoxSimples(pergunta + "\r\n\r\nDeseja importar o extrato na conta " + nome_da_conta(conta_) + "?",
+                         vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) == vb::vbYes;
+}
+
+// ---- the review -------------------------------------------------------------------------------
+
+// The proposals read again for the account held. A change of the account while they are read
+// (a box or a link pumping messages meanwhile) reads them once more: the grid always holds the
+// file's lines once, reviewed for the account shown.
 void FImportarExtrato::rever() {
-    std::int32_t i = txtExtrato && txtExtrato->ListIndex() >= 0 ? txtExtrato->CurrentItemData() : 0;
-    revisao_ = {};
-    propostas_.clear();
-    limpar_conciliacao();
-    if (i >= 0 && i < static_cast<std::int32_t>(extratos_.size()) && conta() > 0) {
-        vb::Screen().MousePointer = vb::vbArrowHourglass;
-        Rotina(Nome, "rever", [&] {
-            revisao_ = importacao::revisar(*ConexaoDb, conta(), extratos_[i]);
-            revisao_.arquivo = std::filesystem::path(arquivo_).filename().string();
-        });
-        vb::Screen().MousePointer = vb::vbDefault;
-        propostas_ = revisao_.linhas;
+    if (revendo_) {
+        rever_de_novo_ = true;
+        return;
     }
-    preencher_grade();
-    if (!extratos_.empty() && conta() <= 0)
+    revendo_ = true;
+    do {
+        rever_de_novo_ = false;
+        const std::int32_t i = indice_extrato();
+        const std::int32_t conta = conta_;
+        revisao_ = {};
+        propostas_.clear();
+        props_.clear();
+        limpar_conciliacao();
+        if (i >= 0 && i < static_cast<std::int32_t>(extratos_.size()) && conta > 0) {
+            vb::Screen().MousePointer = vb::vbArrowHourglass;
+            Rotina(Nome, "rever", [&] {
+                revisao_ = importacao::revisar(*ConexaoDb, conta, extratos_[static_cast<std::size_t>(i)]);
+                const std::filesystem::path p(arquivo_);
+                revisao_.arquivo = p.filename().string();
+                revisao_.pasta = p.parent_path().string();
+            });
+            vb::Screen().MousePointer = vb::vbDefault;
+            propostas_ = revisao_.linhas;
+            propor();
+        }
+        if (conta != conta_) rever_de_novo_ = true;
+        if (!rever_de_novo_) preencher_grade();
+    } while (rever_de_novo_ && carregado_);
+    revendo_ = false;
+    mostrar_previa();
+    mostrar_situacao();
+    if (!extratos_.empty() && conta_ <= 0 && txtConta)
         BalaoAtencao(*txtConta, "Escolha a conta em que o extrato será importado.", 3);
+}
+
+// What the review proposes for the lines (the person's rules, earlier entries of each shop, a
+// PIX's payee among the contacts), read for the account held; the new entries take it.
+void FImportarExtrato::propor() {
+    props_.clear();
+    if (revisao_.linhas.empty()) return;
+    std::vector<extrato::Lancamento> ls;
+    ls.reserve(revisao_.linhas.size());
+    for (const auto& l : revisao_.linhas) ls.push_back(l.lancamento);
+    Rotina(Nome, "propor", [&] { props_ = importacao::propor(*ConexaoDb, revisao_.conta, ls); });
+    if (props_.size() != revisao_.linhas.size()) {
+        props_.clear();
+        return;
+    }
+    for (std::size_t i = 0; i < revisao_.linhas.size(); ++i)
+        if (revisao_.linhas[i].acao == Acao::Novo) tomar_proposta(i);
+}
+
+// A new entry's line as its proposal stands.
+void FImportarExtrato::tomar_proposta(std::size_t i) {
+    if (i >= props_.size() || i >= revisao_.linhas.size()) return;
+    importacao::tomar_proposta(props_[i], revisao_.linhas[i]);
+}
+
+// The person's choice on lines of the review, carried to the file's other new entries of the
+// same shop; the lines it changed shown again.
+void FImportarExtrato::escolher(const std::vector<std::size_t>& linhas, const importacao::Escolha& e) {
+    if (props_.size() != revisao_.linhas.size()) return;
+    const std::vector<std::size_t> mudadas = importacao::escolher(
+        props_, linhas, e, [this](std::size_t i) { return revisao_.linhas[i].acao == Acao::Novo; });
+    for (std::size_t i : mudadas) tomar_proposta(i);
+    mostrar_indices(mudadas);
+}
+
+// The lines selected in the grid, in its order, when the selected line is among several;
+// else the selected line alone.
+std::vector<std::size_t> FImportarExtrato::linhas_marcadas() const {
+    std::vector<std::size_t> v;
+    if (!grid_ || grid_->Row() < 0 || grid_->Row() >= grid_->ListCount()) return v;
+    const auto indice = [&](std::int32_t r) {
+        const std::int32_t i = grid_->RowData(r);
+        if (i >= 0 && i < static_cast<std::int32_t>(revisao_.linhas.size())) v.push_back(static_cast<std::size_t>(i));
+    };
+    if (grid_->SelectedCount() > 1 && grid_->RowSelected(grid_->Row())) {
+        for (std::int32_t r = 0; r < grid_->ListCount(); ++r)
+            if (grid_->RowSelected(r)) indice(r);
+    } else {
+        indice(grid_->Row());
+    }
+    return v;
+}
+
+// The caption over the line's fields says when they speak for several lines.
+void FImportarExtrato::mostrar_marcadas() {
+    if (!carregado_) return;
+    const std::size_t n = linhas_marcadas().size();
+    legenda(*this, "lblLinha",
+            n > 1 ? std::to_string(n) + " linhas selecionadas: a categoria e o contato valem para os novos lançamentos entre elas"
+                  : std::string("Linha selecionada"));
+}
+
+void FImportarExtrato::mostrar_indices(const std::vector<std::size_t>& indices) {
+    if (!grid_ || indices.empty()) return;
+    // The grid may be sorted: its rows found by the line each holds.
+    std::vector<std::int32_t> linha_da(revisao_.linhas.size(), -1);
+    for (std::int32_t r = 0; r < grid_->ListCount(); ++r) {
+        const std::int32_t i = grid_->RowData(r);
+        if (i >= 0 && i < static_cast<std::int32_t>(linha_da.size())) linha_da[static_cast<std::size_t>(i)] = r;
+    }
+    for (std::size_t i : indices)
+        if (i < linha_da.size()) mostrar_linha_na_grade(linha_da[i]);
+}
+
+void FImportarExtrato::antes_de_editar(std::int32_t linha, std::int32_t coluna, bool& cancelar) {
+    cancelar = true;
+    if (!grid_ || coluna != ColContem || trabalho_ || linha < 0 || linha >= grid_->ListCount()) return;
+    const std::int32_t i = grid_->RowData(linha);
+    cancelar = i < 0 || i >= static_cast<std::int32_t>(props_.size()) ||
+               revisao_.linhas[static_cast<std::size_t>(i)].acao != Acao::Novo;
+}
+
+// The "contém" written: the rule of the line's shop will hold that text; a category or
+// contact already on the line is chosen again with it, so it carries by that text.
+void FImportarExtrato::contem_editado(std::int32_t linha, std::int32_t coluna, std::string& texto, bool& cancelar) {
+    if (!grid_ || coluna != ColContem || linha < 0 || linha >= grid_->ListCount()) return;
+    const std::int32_t k = grid_->RowData(linha);
+    if (k < 0 || k >= static_cast<std::int32_t>(props_.size())) return;
+    const std::size_t i = static_cast<std::size_t>(k);
+    if (revisao_.linhas[i].acao != Acao::Novo) {
+        cancelar = true;
+        return;
+    }
+    importacao::Escolha e;
+    e.contem = vb::Replace(vb::Trim(texto), "\t", " ");
+    const importacao::Proposta& p = props_[i];
+    if (p.categoria != 0) e.categoria = p.categoria;
+    if (p.origem_contato == importacao::Origem::Escolha) e.contato = p.contato;
+    escolher({i}, e);
+    // The cell shows the text as kept (trimmed), in its colour.
+    texto = props_[i].loja.texto;
+    mostrar_detalhe(linha_atual());
 }
 
 // ---- the review grid ----------------------------------------------------------------------------
 
+// The cells of a line past its date, description and amount: the action, the contact, the
+// category and whether it is remembered; and its colour.
+FImportarExtrato::Celulas FImportarExtrato::celulas(std::size_t i) const {
+    const importacao::LinhaRevisao& l = revisao_.linhas[i];
+    Celulas c;
+    const bool novo = l.acao == Acao::Novo;
+    c.acao = vb::Replace(TextoAcao(l), "\t", " ");
+    if (novo) {
+        if (l.contato != 0) c.contato = nome_de(contatos_, l.contato);
+        else if (!l.contato_novo.empty()) c.contato = l.contato_novo + (l.criar_contato ? " (novo)" : " (criar?)");
+        if (l.categoria != 0) c.categoria = nome_de(categorias_, l.categoria);
+        if (l.lembrar) c.lembrar = "Sim";
+        if (i < props_.size()) {
+            c.contem = vb::Replace(props_[i].loja.texto, "\t", " ");
+            // The bank's wording only: no rule is made of it unless the person writes the shop.
+            c.cor_contem = props_[i].loja.sem_loja ? Cinza : 0;
+        }
+    }
+    c.contato = vb::Replace(c.contato, "\t", " ");
+    c.cor = l.lancamento.valor.scaled < 0 ? VermelhoEscuro : Azul;
+    if (l.acao == Acao::JaImportado || l.acao == Acao::Ignorar) c.cor = Ardosia;
+    if (c.cor_contem == 0) c.cor_contem = c.cor;
+    return c;
+}
+
+// Every line a row made whole at once, the grid drawn once when they are all in.
 void FImportarExtrato::preencher_grade() {
     if (!grid_) return;
-    grid_->Redraw(false);
     grid_->Clear();
-    // The columns fit the grid while it is empty.
+    // The columns fit the grid while it is empty; that fitting turns painting on again, so
+    // painting goes off after it: else every row added would paint the grid and run the
+    // program's messages.
     ColunasDentroDaGrade(grid_);
+    grid_->Redraw(false);
+    std::string linha;
     for (std::size_t i = 0; i < revisao_.linhas.size(); ++i) {
-        const auto& l = revisao_.linhas[i].lancamento;
-        std::string linha = TextoDeData(l.data) + '\t' + vb::Replace(l.descricao, "\t", " ") + '\t' +
-                            TextoDeValor(l.valor) + "\t\t\t\t";
-        std::int32_t r = grid_->AddItem(linha, -1, false, false, false, true, static_cast<std::int32_t>(i));
-        mostrar_linha_na_grade(r);
+        const importacao::LinhaRevisao& lr = revisao_.linhas[i];
+        const auto& l = lr.lancamento;
+        const Celulas c = celulas(i);
+        linha = TextoDeData(l.data);
+        linha += '\t';
+        linha += vb::Replace(l.descricao, "\t", " ");
+        linha += '\t';
+        linha += TextoDeValor(l.valor);
+        for (const std::string* t : {&c.acao, &c.contato, &c.categoria, &c.lembrar, &c.contem}) {
+            linha += '\t';
+            linha += *t;
+        }
+        const std::int32_t r = grid_->AddItem(linha, -1, false, false, false, true, static_cast<std::int32_t>(i));
+        grid_->RowForeColor(r, c.cor);
+        if (c.cor_contem != c.cor) grid_->CellForeColor(r, ColContem, c.cor_contem);
     }
     grid_->TotalLineColAlignment(2, 6);
     grid_->Redraw(true);
@@ -397,20 +866,14 @@ void FImportarExtrato::mostrar_linha_na_grade(std::int32_t r) {
     if (!grid_ || r < 0 || r >= grid_->ListCount()) return;
     std::int32_t i = grid_->RowData(r);
     if (i < 0 || i >= static_cast<std::int32_t>(revisao_.linhas.size())) return;
-    const importacao::LinhaRevisao& l = revisao_.linhas[i];
-    const bool novo = l.acao == Acao::Novo;
-    grid_->CellText(r, 3, TextoAcao(l));
-    std::string contato;
-    if (novo) {
-        if (l.contato != 0) contato = nome_de(contatos_, l.contato);
-        else if (!l.contato_novo.empty()) contato = l.contato_novo + (l.criar_contato ? " (novo)" : " (criar?)");
-    }
-    grid_->CellText(r, 4, contato);
-    grid_->CellText(r, 5, novo && l.categoria != 0 ? nome_de(categorias_, l.categoria) : std::string());
-    grid_->CellText(r, 6, novo && l.lembrar ? "Sim" : "");
-    std::uint32_t cor = l.lancamento.valor.scaled < 0 ? VermelhoEscuro : Azul;
-    if (l.acao == Acao::JaImportado || l.acao == Acao::Ignorar) cor = Ardosia;
-    grid_->RowForeColor(r, cor);
+    const Celulas c = celulas(static_cast<std::size_t>(i));
+    grid_->CellText(r, ColAcao, c.acao);
+    grid_->CellText(r, ColContato, c.contato);
+    grid_->CellText(r, ColCategoria, c.categoria);
+    grid_->CellText(r, ColLembrar, c.lembrar);
+    grid_->CellText(r, ColContem, c.contem);
+    grid_->RowForeColor(r, c.cor);
+    grid_->CellForeColor(r, ColContem, c.cor_contem);
 }
 
 importacao::LinhaRevisao* FImportarExtrato::linha_atual() {
@@ -420,8 +883,67 @@ importacao::LinhaRevisao* FImportarExtrato::linha_atual() {
     return &revisao_.linhas[i];
 }
 
+// What the statement holds and what is already in the books, in words, and the files waiting.
+void FImportarExtrato::mostrar_situacao() {
+    if (!carregado_) return;
+    std::string s;
+    if (!trabalho_ && conta_arquivo_.nomeada && conta_ > 0 && conta_ != conta_arquivo_.conta && !extratos_.empty())
+        s = "O arquivo é da conta " + nome_da_conta(conta_arquivo_.conta) + ". ";
+    if (trabalho_) {
+        s = "Lendo o arquivo " + std::filesystem::path(trabalho_->caminho).filename().string() + "... (Esc interrompe)";
+    } else if (!revisao_.linhas.empty()) {
+        std::size_t ja = 0, compensar = 0;
+        for (const auto& l : revisao_.linhas) {
+            ja += l.acao == Acao::JaImportado;
+            compensar += l.a_compensar && l.acao != Acao::JaImportado;
+        }
+        const std::size_t n = revisao_.linhas.size();
+        if (ja == n)
+            s += n == 1 ? "Este extrato já foi importado nesta conta: a sua linha já está nos lançamentos."
+                        : "Este extrato já foi importado nesta conta: as suas " + numero(n) +
+                              " linhas já estão nos lançamentos.";
+        else if (ja > 0)
+            s += plural(n, "linha", "linhas") + "; " + numero(ja) + (ja == 1 ? " já foi importada" : " já foram importadas") +
+                " nesta conta antes (em cinza) e não será" + (ja == 1 ? "" : "o") + " gravada" + (ja == 1 ? "" : "s") + " de novo.";
+        else
+            s += plural(n, "linha", "linhas") + " para importar.";
+        if (compensar > 0)
+            s += " " + numero(compensar) + (compensar == 1 ? " linha tem data futura e será gravada" : " linhas têm data futura e serão gravadas") +
+                 " em aberto (a compensar).";
+    }
+    // What the file leaves out ("O arquivo não informa o saldo do extrato.").
+    if (!trabalho_ && !extratos_.empty())
+        for (const std::string& a : avisos_) s += (s.empty() ? "" : " ") + a;
+    if (!fila_.empty()) {
+        std::string nomes;
+        for (const std::string& a : fila_) nomes += (nomes.empty() ? "" : ", ") + std::filesystem::path(a).filename().string();
+        s += (s.empty() ? "" : " ") + std::string("Na fila: ") + nomes + ".";
+    }
+    legenda(*this, "lblSituacao", DuplicarEComercial(s), Ardosia);
+}
+
+// The selected line whole under the grid: its description, what saving does with it, its contact.
+void FImportarExtrato::mostrar_detalhe(const importacao::LinhaRevisao* l) {
+    if (!carregado_) return;
+    std::string s;
+    if (l) {
+        s = TextoDeData(l->lancamento.data) + "  " + l->lancamento.descricao + "  " + TextoMoeda(l->lancamento.valor) +
+            "\r\n" + TextoAcao(*l);
+        if (l->acao == Acao::Novo) {
+            // Why the category and the contact are what they are (a contact to make named there).
+            const std::size_t i = static_cast<std::size_t>(l - revisao_.linhas.data());
+            const std::string m = i < props_.size() ? importacao::motivo(props_[i]) : std::string();
+            if (l->contato) s += "; contato: " + nome_de(contatos_, l->contato);
+            else if (!l->contato_novo.empty() && m.empty()) s += "; contato: " + l->contato_novo;
+            if (!m.empty()) s += " - " + m;
+        }
+    }
+    legenda(*this, "lblDetalhe", DuplicarEComercial(s));
+}
+
 // The fields under the grid show the selected line.
 void FImportarExtrato::linha_selecionada() {
+    if (!carregado_) return;
     importacao::LinhaRevisao* l = linha_atual();
     preenchendo_ = true;
     if (txtAcao) {
@@ -433,18 +955,17 @@ void FImportarExtrato::linha_selecionada() {
                 modelo.acao = a;
                 txtAcao->AddItem(vb::Variant(DuplicarEComercial(TextoAcao(modelo))), static_cast<std::int32_t>(a));
             }
-            abertas_da_linha(*l, proposta);
+            candidatas_da_linha(*l, proposta);
             std::int32_t escolhido = static_cast<std::int32_t>(l->acao);
-            for (std::size_t i = 0; i < abertas_.size(); ++i) {
-                const auto& a = abertas_[i];
-                txtAcao->AddItem(vb::Variant(DuplicarEComercial("Pagamento: " + a.historico + " (" + TextoDeData(a.data) +
-                                                                ")")),
-                                 PagamentoDaAberta + static_cast<std::int32_t>(i));
-                if (l->acao == Acao::Pagamento && l->parcela == a.parcela) escolhido = PagamentoDaAberta + static_cast<std::int32_t>(i);
+            for (std::size_t i = 0; i < candidatas_.size(); ++i) {
+                const auto& c = candidatas_[i];
+                txtAcao->AddItem(vb::Variant(DuplicarEComercial(texto_candidata(c))), Candidata0 + static_cast<std::int32_t>(i));
+                if ((l->acao == Acao::Pagamento || l->acao == Acao::Conciliar) && l->parcela == c.parcela)
+                    escolhido = Candidata0 + static_cast<std::int32_t>(i);
             }
             setItemIndexByData(*txtAcao, escolhido);
         }
-        txtAcao->Enabled(l != nullptr && txtAcao->ListCount() > 1);
+        txtAcao->Enabled(l != nullptr && txtAcao->ListCount() > 1 && !trabalho_);
     }
     const bool novo = l && l->acao == Acao::Novo;
     if (txtContato) {
@@ -460,35 +981,42 @@ void FImportarExtrato::linha_selecionada() {
         setItemIndexByData(*txtCategoria, l ? l->categoria : 0);
         txtCategoria->Enabled(novo);
     }
+    // A row typed before may take the statement's date; the box stands where the new contact's does.
+    const bool conciliar = l && l->acao == Acao::Conciliar;
     if (chkCriarContato) {
         const bool ha_novo = novo && !l->contato_novo.empty() && l->contato == 0;
         chkCriarContato->Caption(l && !l->contato_novo.empty() ? "Criar o contato " + DuplicarEComercial(l->contato_novo)
                                                                 : std::string("Criar este contato"));
         chkCriarContato->Value(ha_novo && l->criar_contato ? 1 : 0);
         chkCriarContato->Enabled(ha_novo);
+        chkCriarContato->Visible(!conciliar);
     }
-    if (chkLembrar) {
-        chkLembrar->Value(novo && l->lembrar ? 1 : 0);
-        chkLembrar->Enabled(novo);
+    if (chkDataExtrato) {
+        chkDataExtrato->Caption(conciliar ? "Usar a data do extrato (" + TextoDeData(l->lancamento.data) + ")"
+                                          : std::string("Usar a data do extrato"));
+        chkDataExtrato->Value(conciliar && l->data_do_extrato ? 1 : 0);
+        chkDataExtrato->Visible(conciliar);
+        chkDataExtrato->Enabled(conciliar);
     }
     preenchendo_ = false;
-    if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 1)) b->Enabled(linhas_a_gravar(revisao_) > 0);
-    if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 5)) b->Enabled(!arquivo_.empty() && !parece_ofx(bytes_));
+    mostrar_detalhe(l);
+    if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 1)) b->Enabled(!trabalho_ && linhas_a_gravar(revisao_) > 0);
+    if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 5)) b->Enabled(!trabalho_ && !arquivo_.empty() && !bytes_.empty());
 }
 
-// The open rows the line may pay besides the one the review proposed, less those another line
-// of the statement pays already.
-void FImportarExtrato::abertas_da_linha(const importacao::LinhaRevisao& l, const importacao::LinhaRevisao& proposta) {
-    abertas_.clear();
-    if (proposta.acao == Acao::JaImportado || proposta.acao == Acao::Transferencia || conta() <= 0) return;
-    std::vector<importacao::Aberta> todas;
-    Rotina(Nome, "abertas", [&] { todas = importacao::abertas(*ConexaoDb, conta(), l.lancamento); });
-    for (const importacao::Aberta& a : todas) {
-        if (proposta.acao == Acao::Pagamento && a.parcela == proposta.parcela) continue;
-        const bool paga_por_outra = std::any_of(revisao_.linhas.begin(), revisao_.linhas.end(), [&](const auto& outra) {
-            return &outra != &l && outra.acao == Acao::Pagamento && outra.parcela == a.parcela;
+// The rows of the account the line may be besides the one the review proposed, less those
+// another line of the statement takes already.
+void FImportarExtrato::candidatas_da_linha(const importacao::LinhaRevisao& l, const importacao::LinhaRevisao& proposta) {
+    candidatas_.clear();
+    if (proposta.acao == Acao::JaImportado || proposta.acao == Acao::Transferencia || conta_ <= 0) return;
+    std::vector<importacao::Candidata> todas;
+    Rotina(Nome, "candidatas", [&] { todas = importacao::candidatas(*ConexaoDb, revisao_.conta, l.lancamento); });
+    for (const importacao::Candidata& c : todas) {
+        if ((proposta.acao == Acao::Pagamento || proposta.acao == Acao::Conciliar) && c.parcela == proposta.parcela) continue;
+        const bool de_outra = std::any_of(revisao_.linhas.begin(), revisao_.linhas.end(), [&](const auto& outra) {
+            return &outra != &l && (outra.acao == Acao::Pagamento || outra.acao == Acao::Conciliar) && outra.parcela == c.parcela;
         });
-        if (!paga_por_outra) abertas_.push_back(a);
+        if (!de_outra) candidatas_.push_back(c);
     }
 }
 
@@ -498,36 +1026,36 @@ void FImportarExtrato::acao_mudou() {
     if (!l) return;
     const auto& proposta = propostas_[static_cast<std::size_t>(l - revisao_.linhas.data())];
     const std::int32_t dado = txtAcao->CurrentItemData();
-    if (dado >= PagamentoDaAberta) {
-        // The payment of an open row the user chose.
-        const std::size_t i = static_cast<std::size_t>(dado - PagamentoDaAberta);
-        if (i >= abertas_.size()) return;
-        const importacao::Aberta& a = abertas_[i];
-        if (l->acao == Acao::Pagamento && l->parcela == a.parcela) return;
-        l->acao = Acao::Pagamento;
-        l->parcela = a.parcela;
-        l->conta_par = 0;
-        l->casado = a.historico;
-        l->data_casada = a.data;
-        l->valor_casado = a.valor;
-        l->lembrar = false;
+    if (dado >= Candidata0) {
+        // A row of the account the person chose: paid by the line, or the line matched with it.
+        const std::size_t i = static_cast<std::size_t>(dado - Candidata0);
+        if (i >= candidatas_.size()) return;
+        const importacao::Candidata& c = candidatas_[i];
+        if ((l->acao == Acao::Pagamento || l->acao == Acao::Conciliar) && l->parcela == c.parcela) return;
+        importacao::tomar_candidata(*l, c);
+        l->data_do_extrato = false;
         mostrar_linha_na_grade(grid_->Row());
         linha_selecionada();
+        mostrar_previa();
         return;
     }
     Acao a = static_cast<Acao>(dado);
-    if (a == l->acao && (a != Acao::Pagamento || l->parcela == proposta.parcela)) return;
+    if (a == l->acao && l->parcela == (a == proposta.acao ? proposta.parcela : 0)) return;
     l->acao = a;
-    // A payment or a transfer keeps the row the review matched; a new entry or an ignored
-    // line pays and pairs nothing.
+    // The proposed action keeps the row the review matched; a new entry or an ignored line
+    // pays, matches and pairs nothing.
     l->parcela = a == proposta.acao ? proposta.parcela : 0;
     l->conta_par = a == proposta.acao ? proposta.conta_par : 0;
     l->casado = a == proposta.acao ? proposta.casado : std::string();
     l->data_casada = proposta.data_casada;
     l->valor_casado = proposta.valor_casado;
-    if (a != Acao::Novo) l->lembrar = false;
+    l->data_do_extrato = false;
+    // A new entry takes what the review proposes for it (and the choices carried to its shop).
+    if (a == Acao::Novo) tomar_proposta(static_cast<std::size_t>(l - revisao_.linhas.data()));
+    else l->lembrar = false;
     mostrar_linha_na_grade(grid_->Row());
     linha_selecionada();
+    mostrar_previa();
 }
 
 void FImportarExtrato::contato_mudou() {
@@ -535,15 +1063,18 @@ void FImportarExtrato::contato_mudou() {
     importacao::LinhaRevisao* l = linha_atual();
     if (!l || l->acao != Acao::Novo) return;
     std::int32_t k = txtContato->CurrentItemData();
+    const std::size_t i = static_cast<std::size_t>(l - revisao_.linhas.data());
     if (k == -1) {
         // The proposed new contact: made on save only with the user's consent.
         l->contato = 0;
         l->criar_contato = true;
+        mostrar_linha_na_grade(grid_->Row());
     } else {
-        l->contato = k;
         l->criar_contato = false;
+        importacao::Escolha e;
+        e.contato = k;
+        escolher(linhas_marcadas(), e);
     }
-    mostrar_linha_na_grade(grid_->Row());
     linha_selecionada();
 }
 
@@ -551,19 +1082,24 @@ void FImportarExtrato::categoria_mudou() {
     if (preenchendo_ || !txtCategoria || txtCategoria->ListIndex() < 0) return;
     importacao::LinhaRevisao* l = linha_atual();
     if (!l || l->acao != Acao::Novo) return;
-    l->categoria = txtCategoria->CurrentItemData();
-    mostrar_linha_na_grade(grid_->Row());
+    importacao::Escolha e;
+    e.categoria = txtCategoria->CurrentItemData();
+    escolher(linhas_marcadas(), e);
+    mostrar_detalhe(l);
 }
 
 void FImportarExtrato::marcas_mudaram() {
     if (preenchendo_) return;
     importacao::LinhaRevisao* l = linha_atual();
-    if (!l || l->acao != Acao::Novo) return;
-    if (chkCriarContato && chkCriarContato->Enabled()) l->criar_contato = chkCriarContato->Value() != 0;
-    if (chkLembrar) {
-        l->lembrar = chkLembrar->Value() != 0;
-        if (l->lembrar && l->texto_regra.empty()) l->texto_regra = l->lancamento.descricao;
+    if (!l) return;
+    if (l->acao == Acao::Conciliar && chkDataExtrato) {
+        l->data_do_extrato = chkDataExtrato->Value() != 0;
+        mostrar_linha_na_grade(grid_->Row());
+        linha_selecionada();
+        return;
     }
+    if (l->acao != Acao::Novo) return;
+    if (chkCriarContato && chkCriarContato->Enabled()) l->criar_contato = chkCriarContato->Value() != 0;
     mostrar_linha_na_grade(grid_->Row());
     linha_selecionada();
 }
@@ -580,35 +1116,54 @@ void FImportarExtrato::salvar() {
         MsgBoxEx("<b>Atenção</b>: Escolha o arquivo do extrato e a conta antes de salvar.", vb::vbExclamation);
         return;
     }
+    // One value: the batch goes where the box shows. Should they ever part, the lines are
+    // reviewed again for the account shown before anything is saved.
+    const std::int32_t mostrada = txtConta && txtConta->ListIndex() >= 0 ? txtConta->CurrentItemData() : 0;
+    if (mostrada != conta_ || revisao_.conta != conta_) {
+        conta_ = mostrada;
+        conta_pela_mao_ = true;
+        rever();
+        MsgBoxSimples("A conta mudou; as linhas foram revistas para a conta " + nome_da_conta(conta_) +
+                          ". Confira-as e salve de novo.",
+                      vb::vbExclamation);
+        return;
+    }
     const int n = linhas_a_gravar(revisao_);
     if (n == 0) {
         MsgBoxEx("<b>Atenção</b>: Nenhuma linha deste extrato será importada: todas já foram importadas ou estão "
                  "marcadas para serem ignoradas.",
                  vb::vbExclamation);
+        if (!fila_.empty()) abrir_proximo();
         return;
     }
-    for (const auto& l : revisao_.linhas)
-        if (l.acao == Acao::Novo && l.lembrar && l.contato == 0 && !(l.criar_contato && !l.contato_novo.empty()) &&
-            l.categoria == 0) {
-            MsgBoxSimples("Para lembrar a linha \"" + l.lancamento.descricao +
-                              "\" informe o contato ou a categoria que as próximas importações devem usar.",
-                          vb::vbExclamation);
-            return;
-        }
-    if (MsgBoxSimples("Confirma a importação de " + std::to_string(n) + (n == 1 ? " linha" : " linhas") +
-                          " do extrato para a conta " + (txtConta ? txtConta->Text() : std::string()) + "?",
+    // Each new entry as proposed and chosen; a choice of the person's is kept as the rule of
+    // its shop (one rule per text: the save keeps the last line's).
+    for (std::size_t i = 0; i < revisao_.linhas.size(); ++i)
+        if (revisao_.linhas[i].acao == Acao::Novo) tomar_proposta(i);
+    if (!confirmar_conta()) return;
+    const std::int32_t conta = revisao_.conta;
+    if (MsgBoxSimples("Confirma a importação de " + plural(static_cast<std::size_t>(n), "linha", "linhas") +
+                          " do extrato para a conta " + nome_da_conta(conta) + "?",
                       vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
         return;
+    // The questions may have let the person change the box meanwhile.
+    if (conta_ != conta) {
+        rever();
+        return;
+    }
     vb::Screen().MousePointer = vb::vbArrowHourglass;
     std::int64_t lote = 0;
     std::optional<std::string> recusa;
     bool rever_depois = true;
+    const bool lembrar = !conta_arquivo_.nomeada && !layout_.empty();
     try {
         // A lost link is asked about with the reviewed lines kept; trying again saves them on
         // a new link, or finds the batch stored when only the answer of its COMMIT was lost.
         lote = GravarComReconexao<std::int64_t>(Nome, "salvar", [&] {
                    vb::Screen().MousePointer = vb::vbArrowHourglass;
                    if (mapeamento_) importacao::guardar_mapeamento(*ConexaoDb, revisao_.conta, *mapeamento_);
+                   // A file of a layout that names no account of the books goes where it went this time.
+                   if (lembrar) importacao::lembrar_conta(*ConexaoDb, layout_, revisao_.conta);
                    return importacao::salvar(*ConexaoDb, revisao_);
                }).valor();
     } catch (const vb::Error& e) {
@@ -629,43 +1184,74 @@ void FImportarExtrato::salvar() {
         return;
     }
     ultimo_lote_ = lote;
+    if (lembrar) conta_arquivo_.conta = conta;
+    conta_pela_mao_ = false;
     atualizar_depois_de_gravar();
     // The lines now read as imported; the reconciliation under them.
     rever();
     mostrar_conciliacao();
-    if (const std::int32_t i = txtExtrato ? txtExtrato->CurrentItemData() : -1;
+    // What a module above the import has to say of the statement now in the books (a card's
+    // invoice that does not sum as it).
+    if (const std::int32_t i = indice_extrato();
         lote != 0 && importacao::ConferirAposImportar && i >= 0 && i < static_cast<std::int32_t>(extratos_.size())) {
         std::string aviso;
         Rotina(Nome, "conferir", [&] {
-            aviso = importacao::ConferirAposImportar(conta(), extratos_[static_cast<std::size_t>(i)]);
-            return true;
+            aviso = importacao::ConferirAposImportar(conta, extratos_[static_cast<std::size_t>(i)]);
         });
         if (!aviso.empty()) MsgBoxEx(aviso, vb::vbExclamation);
     }
     MsgBoxSimples(lote != 0 ? "Extrato importado com sucesso."
                             : "Nenhuma linha foi gravada: todas já tinham sido importadas por outro usuário.",
                   vb::vbInformation);
+    if (!fila_.empty()) abrir_proximo();
 }
 
 void FImportarExtrato::limpar_conciliacao() {
+    if (!carregado_) return;
     conciliacao_.reset();
+    previa_.reset();
     legenda(*this, "lblSaldoConta", "Saldo da conta:");
     legenda(*this, "lblSaldoExtrato", "Saldo do extrato:");
     legenda(*this, "lblDiferenca", "Diferença:");
 }
 
 void FImportarExtrato::mostrar_conciliacao() {
-    std::int32_t i = txtExtrato && txtExtrato->ListIndex() >= 0 ? txtExtrato->CurrentItemData() : 0;
-    if (i < 0 || i >= static_cast<std::int32_t>(extratos_.size()) || conta() <= 0) return;
+    const std::int32_t i = indice_extrato();
+    if (i < 0 || i >= static_cast<std::int32_t>(extratos_.size()) || conta_ <= 0) return;
     importacao::Conciliacao c;
     if (!Rotina(Nome, "mostrar_conciliacao", [&] {
-            c = importacao::conciliar(*ConexaoDb, conta(), extratos_[i]);
+            c = importacao::conciliar(*ConexaoDb, conta_, extratos_[static_cast<std::size_t>(i)]);
             return true;
         }))
         return;
     conciliacao_ = c;
+    previa_.reset();
+    legendas_conciliacao(c, "Saldo da conta: ");
+}
+
+// Before the save: the account's balance as the review will leave it beside the statement's;
+// a review with nothing left to save (a file imported before) shows the reconciliation made.
+void FImportarExtrato::mostrar_previa() {
+    previa_.reset();
+    if (!carregado_ || revisao_.linhas.empty() || conta_ <= 0 || revisao_.conta != conta_) return;
+    if (linhas_a_gravar(revisao_) == 0) {
+        mostrar_conciliacao();
+        return;
+    }
+    importacao::Conciliacao c;
+    if (!Rotina(Nome, "mostrar_previa", [&] {
+            c = importacao::conciliar(*ConexaoDb, revisao_);
+            return true;
+        }))
+        return;
+    conciliacao_.reset();
+    previa_ = c;
+    legendas_conciliacao(c, "Saldo após importar: ");
+}
+
+void FImportarExtrato::legendas_conciliacao(const importacao::Conciliacao& c, const std::string& conta) {
     auto cor = [](vb::Currency v) { return v.scaled < 0 ? VermelhoEscuro : Azul; };
-    legenda(*this, "lblSaldoConta", "Saldo da conta: " + TextoMoeda(c.saldo_conta), cor(c.saldo_conta));
+    legenda(*this, "lblSaldoConta", conta + TextoMoeda(c.saldo_conta), cor(c.saldo_conta));
     if (c.tem_saldo_extrato) {
         legenda(*this, "lblSaldoExtrato", "Saldo do extrato: " + TextoMoeda(c.saldo_extrato), cor(c.saldo_extrato));
         legenda(*this, "lblDiferenca", "Diferença: " + TextoMoeda(c.diferenca),
@@ -677,13 +1263,13 @@ void FImportarExtrato::mostrar_conciliacao() {
 }
 
 void FImportarExtrato::desfazer() {
-    if (conta() <= 0) {
+    if (conta_ <= 0) {
         BalaoAtencao(*txtConta, "Escolha a conta cuja importação será desfeita.", 3);
         return;
     }
     std::vector<importacao::Lote> lotes;
     if (!Rotina(Nome, "desfazer", [&] {
-            lotes = importacao::lotes(*ConexaoDb, conta());
+            lotes = importacao::lotes(*ConexaoDb, conta_);
             return true;
         }))
         return;
@@ -722,6 +1308,8 @@ void FImportarExtrato::desfazer() {
 
 void FImportarExtrato::USBtn_Click(int Index) {
     FecharBalao();
+    // Nothing but closing while a file is read.
+    if (trabalho_ && Index != 4) return;
     Rotina(Nome, "USBtn_Click(" + std::to_string(Index) + ")", [&] {
         switch (Index) {
         case 0: escolher_arquivo(); break;
@@ -735,7 +1323,7 @@ void FImportarExtrato::USBtn_Click(int Index) {
             break;
         case 4: Unload(); break;
         case 5:
-            if (!arquivo_.empty() && !parece_ofx(bytes_)) {
+            if (!arquivo_.empty() && !bytes_.empty()) {
                 if (auto m = pedir_mapeamento(mapeamento_)) {
                     mapeamento_ = m;
                     mostrar_resultado(extrato::ler(bytes_, &*mapeamento_));

@@ -1,8 +1,10 @@
 #include "fintaro/importacao/FRegrasImportacao.h"
 
+#include <algorithm>
+
 #include "fintaro/entries/pesquisa_grid.h"
-#include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/importacao/colunas.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/mensagens.h"
@@ -51,6 +53,18 @@ void FRegrasImportacao::Form_Load() {
     contato.ListIndex(0);
     setComboCategorias(lista("txtCategoria"), true);
     lista("txtCategoria").ListIndex(0);
+    setComboContas(lista("txtContaTransf"), true, false);
+    lista("txtContaTransf").ListIndex(0);
+    // The tolerance of every import, kept as soon as it is chosen.
+    auto& tolerancia = lista("txtTolerancia");
+    for (int d = 0; d <= importacao::ToleranciaMaxima; ++d)
+        tolerancia.AddItem(vb::Variant(d == 0 ? std::string("No mesmo dia")
+                                              : "Até " + std::to_string(d) + (d == 1 ? " dia" : " dias") + " de diferença"),
+                           d);
+    int atual = importacao::ToleranciaPadrao;
+    passo("Tolerancia", [&] { atual = importacao::tolerancia_dias(*ConexaoDb); });
+    setItemIndexByData(tolerancia, atual);
+    conexoes_.emplace_back(tolerancia.ListIndexChange.connect([this] { tolerancia_mudou(); }));
     grid_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridRegras"));
     if (grid_) conexoes_.emplace_back(grid_->RowColChanged.connect([this] { mostrar_selecionada(); }));
     ligar_balao(caixa("txtTexto"));
@@ -81,8 +95,10 @@ void FRegrasImportacao::Listar() {
         std::string c = nome_na_lista(contato, r.contato), k = nome_na_lista(categoria, r.categoria);
         if (r.contato != 0 && c.empty()) c = "(" + std::to_string(r.contato) + ")";
         if (r.categoria != 0 && k.empty()) k = "(" + std::to_string(r.categoria) + ")";
+        std::string t = nome_na_lista(lista("txtContaTransf"), r.conta);
+        if (r.conta != 0 && t.empty()) t = "(" + std::to_string(r.conta) + ")";
         grid_->AddItem(vb::Replace(r.texto, "\t", " ") + '\t' + (r.comeca_com ? "Começa com" : "Contém") + '\t' + c +
-                           '\t' + k,
+                           '\t' + k + '\t' + t,
                        -1, false, false, false, true, r.codigo);
     }
     grid_->Redraw(true);
@@ -99,6 +115,7 @@ void FRegrasImportacao::mostrar_selecionada() {
             lista("txtTipo").ListIndex(r.comeca_com ? 1 : 0);
             setItemIndexByData(lista("txtContato"), r.contato);
             setItemIndexByData(lista("txtCategoria"), r.categoria);
+            setItemIndexByData(lista("txtContaTransf"), r.conta);
             return;
         }
 }
@@ -109,6 +126,7 @@ void FRegrasImportacao::limpar() {
     lista("txtTipo").ListIndex(0);
     lista("txtContato").ListIndex(0);
     lista("txtCategoria").ListIndex(0);
+    lista("txtContaTransf").ListIndex(0);
     DefinirFoco(caixa("txtTexto"));
 }
 
@@ -119,12 +137,14 @@ void FRegrasImportacao::salvar() {
     r.comeca_com = lista("txtTipo").ListIndex() == 1;
     r.contato = lista("txtContato").ListIndex() >= 0 ? lista("txtContato").CurrentItemData() : 0;
     r.categoria = lista("txtCategoria").ListIndex() >= 0 ? lista("txtCategoria").CurrentItemData() : 0;
+    r.conta = lista("txtContaTransf").ListIndex() >= 0 ? std::max(0, lista("txtContaTransf").CurrentItemData()) : 0;
     if (r.texto.empty()) {
         BalaoAtencao(caixa("txtTexto"), "Informe o texto procurado na descrição.", 3);
         return;
     }
-    if (r.contato <= 0 && r.categoria <= 0) {
-        BalaoAtencao(lista("txtContato"), "Informe o contato ou a categoria que a regra dá às linhas.", 3);
+    if (r.contato <= 0 && r.categoria <= 0 && r.conta <= 0) {
+        BalaoAtencao(lista("txtContato"),
+                     "Informe o contato ou a categoria que a regra dá às linhas, ou a conta com que elas são transferências.", 3);
         return;
     }
     std::int32_t codigo = 0;
@@ -149,6 +169,22 @@ void FRegrasImportacao::salvar() {
     for (std::int32_t i = 0; grid_ && i < grid_->ListCount(); ++i)
         if (grid_->RowData(i) == codigo) grid_->Row(i);
     MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
+}
+
+void FRegrasImportacao::tolerancia_mudou() {
+    auto& tolerancia = lista("txtTolerancia");
+    if (tolerancia.ListIndex() < 0) return;
+    const int dias = tolerancia.CurrentItemData();
+    passo("Tolerancia", [&] {
+        GravarComReconexao<Nada>(
+            Name(), "Tolerancia",
+            [&] {
+                importacao::guardar_tolerancia(*ConexaoDb, dias);
+                return Nada{};
+            },
+            Pendente::Acao)
+            .exigir();
+    });
 }
 
 void FRegrasImportacao::excluir() {

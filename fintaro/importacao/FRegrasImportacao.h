@@ -1,12 +1,14 @@
 #pragma once
 // FRegrasImportacao: the register of the import's rules (a text the description of a
-// statement's line contains or starts with -> a contact and a category): listed, changed and
-// deleted, as the other registers.
+// statement's line contains or starts with -> a contact and a category, or the other account of
+// a transfer): listed, changed and deleted, as the other registers; and the tolerance of days
+// every import matches lines with rows by.
 
 #include <cstdint>
 #include <vector>
 
-#include "fintaro/importacao/importacao.h"
+#include "fintaro/importacao/ajustes.h"
+#include "fintaro/importacao/regras.h"
 #include "fintaro/registers/cadastro.h"
 
 namespace pelisk {
@@ -36,6 +38,7 @@ private:
     void limpar();
     void salvar();
     void excluir();
+    void tolerancia_mudou();
 
     std::vector<importacao::Regra> regras_;
     pelisk::USFlexGrid* grid_ = nullptr;

@@ -315,6 +315,17 @@ std::vector<std::size_t> escolher(std::vector<Proposta>& ps, const std::vector<s
     return mudadas;
 }
 
+void tomar_proposta(const Proposta& p, LinhaRevisao& l) {
+    l.categoria = p.categoria;
+    l.contato = p.contato;
+    l.contato_novo = p.contato == 0 ? p.contato_novo : std::string();
+    if (l.contato_novo.empty()) l.criar_contato = false;
+    l.regra = p.regra;
+    l.texto_regra = p.loja.texto;
+    l.regra_comeca_com = false;
+    l.lembrar = (p.origem_categoria == Origem::Escolha || p.origem_contato == Origem::Escolha) && !p.loja.sem_loja;
+}
+
 std::string motivo(const Proposta& p) {
     std::string out;
     const auto juntar = [&](const std::string& s) {

@@ -113,6 +113,12 @@ struct Escolha {
 std::vector<std::size_t> escolher(std::vector<Proposta>&, const std::vector<std::size_t>& linhas, const Escolha&,
                                   const std::function<bool(std::size_t)>& aceita = {});
 
+// A new entry of the review as its proposal stands, for the save: the category, the contact
+// (or the one to make: the person's consent, criar_contato, stays the line's), the rule that
+// proposed them, and the rule to keep (lembrar) with the shop's "contém" when the person chose
+// the category or the contact on a line that names a shop.
+void tomar_proposta(const Proposta&, LinhaRevisao&);
+
 // The reason shown beside a line ("Regra: contém \"posto shell\"", "3 lançamentos anteriores
 // de POSTO SHELL", "Contato pelo nome MARIA S", "Novo contato: MARIA SOUZA", "Escolhido na
 // linha 4"); empty when nothing was proposed. Lines are counted from 1.

@@ -100,12 +100,9 @@ inline Placar simular_ano(ado::Connection& c, const std::vector<LinhaDoAno>& ano
             for (std::size_t i = 0; i < ps.size(); ++i) {
                 LinhaRevisao& l = r.linhas[i];
                 if (l.acao != Acao::Novo) continue;
-                l.categoria = ps[i].categoria;
-                l.contato = ps[i].contato;
-                l.contato_novo = ps[i].contato_novo;
-                l.criar_contato = !ps[i].contato_novo.empty();
-                l.lembrar = ps[i].origem_categoria == Origem::Escolha && !ps[i].loja.sem_loja;
-                l.texto_regra = ps[i].loja.texto;
+                tomar_proposta(ps[i], l);
+                // The person agrees to every payee's contact proposed.
+                l.criar_contato = !l.contato_novo.empty();
             }
             r.arquivo = "extrato " + std::to_string(mes) + ".ofx";
             salvar(c, r);

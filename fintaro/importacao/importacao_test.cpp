@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "fintaro/extrato/extrato.h"
+#include "fintaro/importacao/aprendizado.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/importacao_testing.h"
+#include "fintaro/importacao/livros_importacao_testing.h"
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
@@ -31,114 +33,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One OFX line: date "AAAAMMDD", amount as the bank writes it, FITID (empty: none), memo.
-struct Trn {
-    std::string data, valor, fitid, memo;
-};
-
-std::string ofx(const std::string& banco, const std::string& conta, const std::vector<Trn>& linhas,
-                const std::string& saldo = {}, const std::string& data_saldo = "20260331") {
-    std::string s =
-        "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
-        "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>\r\n<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0"
-        "<SEVERITY>INFO</STATUS><DTSERVER>20260401<LANGUAGE>POR</SONRS></SIGNONMSGSRSV1>\r\n<BANKMSGSRSV1><STMTTRNRS>"
-        "<TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>\r\n<STMTRS><CURDEF>BRL<BANKACCTFROM><BANKID>" +
-        banco + "<BRANCHID>1234<ACCTID>" + conta +
-        "<ACCTTYPE>CHECKING</BANKACCTFROM>\r\n<BANKTRANLIST><DTSTART>20260101<DTEND>20260331\r\n";
-    for (const Trn& t : linhas) {
-        s += "<STMTTRN><TRNTYPE>" + std::string(t.valor[0] == '-' ? "DEBIT" : "CREDIT") + "<DTPOSTED>" + t.data +
-             "120000[-3:BRT]<TRNAMT>" + t.valor;
-        if (!t.fitid.empty()) s += "<FITID>" + t.fitid;
-        s += "<MEMO>" + t.memo + "</STMTTRN>\r\n";
-    }
-    s += "</BANKTRANLIST>";
-    if (!saldo.empty()) s += "<LEDGERBAL><BALAMT>" + saldo + "<DTASOF>" + data_saldo + "</LEDGERBAL>";
-    s += "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
-    return s;
-}
-
-extrato::Extrato ler(const std::string& texto) {
-    extrato::Resultado r = extrato::ler(texto);
-    EXPECT_FALSE(r.erro) << (r.erro ? r.erro->motivo : "");
-    EXPECT_EQ(r.extratos.size(), 1u);
-    return r.extratos.empty() ? extrato::Extrato{} : r.extratos.front();
-}
-
 using importacao::testing::data;
 using importacao::testing::linha;
-
-class Importacao : public fintaro::testing::ManutencaoTest {
-protected:
-    void SetUp() override {
-        ManutencaoTest::SetUp();
-        cs_ = abrir_base("fintaro_importacao");
-        SetUpTabelas();
-    }
-    // The fixture's accounts, contacts and categories.
-    void SetUpTabelas() {
-        sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_CODBAN, C_AGENCIA, C_CONTA_CARTAO, C_INATIVO) VALUES "
-            "(1, 'Corrente Bradesco', 237, '1234-5', '98765-4', 0), (2, 'Poupança Itaú', 341, '0500', '11223-3', 0), "
-            "(3, 'Cartão Nubank', 260, '', '5162 9999 8888 4321', 0), (4, 'Antiga', 237, '1234', '55555-5', 1), "
-            "(5, 'Corrente BB', 1, '3030-1', '40404-0', 0)");
-        sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME) VALUES (1, 'Mercado Bom'), (2, 'Ana Lima')");
-        sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Alimentação'), (2, 'Combustível')");
-    }
-    void sql(const std::string& s) { ConexaoDb->Execute(s); }
-    std::string valor(const std::string& consulta) {
-        auto rs = ConexaoDb->Execute(consulta);
-        if (rs->EOF_()) return "(nada)";
-        vb::Variant v = rs->Fields(0).Value();
-        return v.is_null() ? "NULL" : v.to_string();
-    }
-    std::string linhas(const std::string& consulta) {
-        auto rs = ConexaoDb->Execute(consulta);
-        std::string out;
-        for (; !rs->EOF_(); rs->MoveNext()) {
-            for (std::size_t i = 0; i < rs->FieldCount(); ++i) {
-                vb::Variant v = rs->Fields(i).Value();
-                out += (v.is_null() ? std::string("NULL") : v.to_string()) + "|";
-            }
-            out += "\n";
-        }
-        return out;
-    }
-    std::int64_t contar(const std::string& tabela) { return std::stoll(valor("SELECT COUNT(*) FROM " + tabela)); }
-    // Every table the import writes or changes, as rows, for "nothing changed".
-    std::string livros() {
-        return linhas("SELECT * FROM tbl_financeiro ORDER BY C_CODFIN") +
-               linhas("SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP") +
-               linhas("SELECT * FROM tbl_contatos ORDER BY C_CODCON") + linhas("SELECT * FROM SALDOCONTAS") +
-               linhas("SELECT C_CODCTA, HEX(C_CHAVE), C_CODLOTE, C_ACAO FROM tbl_importacao_chaves ORDER BY "
-                      "C_CODCHAVE") +
-               linhas("SELECT C_CODLOTE, C_CODCTA, C_LINHAS FROM tbl_importacao_lotes ORDER BY C_CODLOTE");
-    }
-    std::string saldo(int conta) {
-        return valor("SELECT CAST(C_SALDO AS CHAR) FROM SALDOCONTAS WHERE C_CODCTA = " + std::to_string(conta));
-    }
-    // The balance from every paid row, as the full sum counts it.
-    std::string saldo_completo(int conta) {
-        return valor("SELECT CAST(IFNULL(SUM(C_SALDO), 0) AS CHAR) FROM SALDOCONTAS_PAGOS WHERE C_CODCTA = " + std::to_string(conta));
-    }
-    std::int64_t importar(int conta, const extrato::Extrato& e, std::vector<Acao>* acoes = nullptr) {
-        Revisao r = revisar(*ConexaoDb, conta, e);
-        if (acoes)
-            for (const auto& l : r.linhas) acoes->push_back(l.acao);
-        return salvar(*ConexaoDb, r);
-    }
-    static std::vector<Acao> acoes(const Revisao& r) {
-        std::vector<Acao> v;
-        for (const auto& l : r.linhas) v.push_back(l.acao);
-        return v;
-    }
-    vb::Ref<ado::Connection> outra_conexao() {
-        vb::Ref<ado::Connection> c(new ado::Connection());
-        c->CursorLocation = ado::adUseClient;
-        c->Open(cs_);
-        return c;
-    }
-
-    std::string cs_;
-};
+using importacao::testing::ler;
+using importacao::testing::ofx;
+using importacao::testing::Trn;
+using Importacao = importacao::testing::ImportacaoTest;
 
 constexpr Acao N = Acao::Novo, P = Acao::Pagamento, T = Acao::Transferencia, J = Acao::JaImportado;
 
@@ -222,11 +122,57 @@ TEST_F(Importacao, KeysDifferingOnlyInCaseOrTrailingBlanksAreTwoLinesAndALongKey
     EXPECT_EQ(acoes(r), (std::vector<Acao>{J, J, J, J, J}));
 }
 
+TEST_F(Importacao, ALineImportedUnderItsOlderKeyIsFoundOnItsDayOnlyAndTheSaveKeepsTheNewKey) {
+    // Books imported when the keys kept a FITID's first bytes only: the two lines below began
+    // alike and the older reading gave the first of them the key they now share.
+    const std::string inicio = "F" + std::string(200, '7');
+    const std::string anterior = inicio + "|-5000#1";
+    extrato::Extrato antes;
+    antes.lancamentos.push_back(linha(data(2026, 4, 2), -5000, "Mercado"));
+    antes.lancamentos.back().chave = anterior;
+    ASSERT_GT(importar(1, antes), 0);
+
+    struct Caso {
+        const char* nome;
+        vb::Date dia;
+        std::string anterior;
+        Acao acao;
+    };
+    const std::vector<Caso> casos = {
+        {"the stored line, read again with its new key", data(2026, 4, 2), anterior, J},
+        {"another line of that older key, on another day", data(2026, 4, 3), anterior, N},
+        {"a line with no older key", data(2026, 4, 2), "", N},
+    };
+    extrato::Extrato agora;
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        extrato::Lancamento l = linha(casos[i].dia, -5000, "Mercado");
+        l.chave = inicio + "~" + std::string(31, 'a') + std::to_string(i) + "|-5000#1";
+        l.chave_anterior = casos[i].anterior;
+        agora.lancamentos.push_back(l);
+    }
+    Revisao r = revisar(*ConexaoDb, 1, agora);
+    for (std::size_t i = 0; i < casos.size(); ++i) EXPECT_EQ(r.linhas[i].acao, casos[i].acao) << casos[i].nome;
+    ASSERT_GT(salvar(*ConexaoDb, r), 0);
+    EXPECT_EQ(contar("tbl_financeiro"), 3);
+    // The lines saved now keep their new keys: read again, each is found by it.
+    EXPECT_EQ(linhas("SELECT CAST(C_CHAVE AS CHAR) FROM tbl_importacao_chaves ORDER BY C_CODCHAVE"),
+              anterior + "|\n" + agora.lancamentos[1].chave + "|\n" + agora.lancamentos[2].chave + "|\n");
+    for (extrato::Lancamento& l : agora.lancamentos) l.chave_anterior.clear();
+    EXPECT_EQ(acoes(revisar(*ConexaoDb, 1, agora)), (std::vector<Acao>{N, J, J}));
+    // The older key found again for the first: nothing is added twice.
+    agora.lancamentos[0].chave_anterior = anterior;
+    Revisao de_novo = revisar(*ConexaoDb, 1, agora);
+    EXPECT_EQ(acoes(de_novo), (std::vector<Acao>{J, J, J}));
+    EXPECT_EQ(salvar(*ConexaoDb, de_novo), 0);
+    EXPECT_EQ(contar("tbl_financeiro"), 3);
+}
+
 // --- transfers ---
 
 TEST_F(Importacao, ALineLeavingOneAccountAndTheLineEnteringAnotherBecomeOneTransferInEitherOrder) {
-    const std::string saida = ofx("0237", "98765-4", {{"20260310", "-500.00", "T1", "TED enviada"}});
-    const std::string entrada = ofx("0341", "11223-3", {{"20260312", "500.00", "T2", "TED recebida"}});
+    // Each says so: a TED naming the other account's number; the next business day.
+    const std::string saida = ofx("0237", "98765-4", {{"20260310", "-500.00", "T1", "TED enviada Itau ag 0500 cc 11223-3"}});
+    const std::string entrada = ofx("0341", "11223-3", {{"20260311", "500.00", "T2", "TED recebida"}});
     struct Caso {
         const char* nome;
         int primeira_conta;
@@ -285,8 +231,9 @@ TEST_F(Importacao, ATransferChosenInTheGridIsMadeAndTheOtherAccountsLineLaterPai
     EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCTA, C_CODCTA_DEST FROM tbl_financeiro"), "2|1|2|\n");
     extrato::Extrato poupanca;
     poupanca.lancamentos.push_back(linha(data(2026, 3, 11), 20000, "Aplicação recebida"));
+    // The transfer is a row of the savings account already: its line is matched with it.
     Revisao r2 = revisar(*ConexaoDb, 2, poupanca);
-    EXPECT_EQ(acoes(r2), (std::vector<Acao>{T}));
+    EXPECT_EQ(acoes(r2), (std::vector<Acao>{Acao::Conciliar}));
     ASSERT_GT(salvar(*ConexaoDb, r2), 0);
     EXPECT_EQ(contar("tbl_financeiro"), 1);
     EXPECT_EQ(saldo(2), "200.00");
@@ -299,7 +246,8 @@ TEST_F(Importacao, ATransferChosenInTheGridIsMadeAndTheOtherAccountsLineLaterPai
 
 // --- payments ---
 
-TEST_F(Importacao, ALineOfAnOpenRowsAmountWithinFourDaysPaysItOnTheImportedDateAndUndoOpensItAgain) {
+TEST_F(Importacao, ALineOfAnOpenRowsAmountWithinTheToleranceDaysPaysItOnTheImportedDateAndUndoOpensItAgain) {
+    guardar_tolerancia(*ConexaoDb, 4);
     // An expense in two instalments (8 March and 8 April), an open income, a paid expense.
     sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
         "(1, 1, 1, 1, 1, 1), (2, 0, 1, 2, NULL, 0), (3, 1, 1, NULL, NULL, 0)");
@@ -316,7 +264,7 @@ TEST_F(Importacao, ALineOfAnOpenRowsAmountWithinFourDaysPaysItOnTheImportedDateA
         {linha(data(2026, 3, 12), -15000, "Escola março"), P, 10},   // 4 days after its date
         {linha(data(2026, 4, 3), -15000, "Escola abril"), Acao::Novo, 0},  // 5 days before
         {linha(data(2026, 3, 16), 20000, "TED cliente"), P, 12},     // income, 4 days before
-        {linha(data(2026, 3, 9), -9990, "Luz"), Acao::Novo, 0},      // already paid: a new entry
+        {linha(data(2026, 3, 9), -9990, "Luz"), Acao::Conciliar, 13},  // typed paid: matched, not added
         {linha(data(2026, 3, 20), -20000, "Saque"), Acao::Novo, 0},  // the income's amount, out
     };
     extrato::Extrato e;
@@ -332,14 +280,14 @@ TEST_F(Importacao, ALineOfAnOpenRowsAmountWithinFourDaysPaysItOnTheImportedDateA
     EXPECT_EQ(linhas("SELECT C_CODFIN_COMP, CAST(C_DATA AS CHAR), C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN_COMP IN "
                      "(10, 11, 12) ORDER BY 1"),
               "10|2026-03-12|1|\n11|2026-04-08|0|\n12|2026-03-16|1|\n");
-    EXPECT_EQ(contar("tbl_financeiro"), 6);  // the three new lines only
+    EXPECT_EQ(contar("tbl_financeiro"), 5);  // the two new lines only
     EXPECT_EQ(saldo(1), saldo_completo(1));
-    EXPECT_EQ(saldo(1), "-499.80");
+    EXPECT_EQ(saldo(1), "-399.90");
     desfazer(*ConexaoDb, lote);
     EXPECT_EQ(livros(), antes);
 }
 
-TEST_F(Importacao, TheGridOffersTheAccountsOpenRowsOfTheLinesAmountAndDirectionNearestFirst) {
+TEST_F(Importacao, TheGridOffersTheAccountsRowsOfTheLinesAmountAndDirectionOpenOrPaidNearestFirst) {
     sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (1, 1, 1, NULL), "
         "(2, 1, 1, NULL), (3, 0, 1, NULL), (4, 2, 2, 1), (5, 2, 1, 2), (6, 1, 2, NULL), (7, 1, 1, NULL)");
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
@@ -347,14 +295,14 @@ TEST_F(Importacao, TheGridOffersTheAccountsOpenRowsOfTheLinesAmountAndDirectionN
         "'receita', 80, 0), (4, 4, '2026-03-10', 'entra', 80, 0), (5, 5, '2026-03-12', 'sai', 80, 0), "
         "(6, 6, '2026-03-10', 'outra conta', 80, 0), (7, 7, '2026-03-10', 'paga', 80, 1), "
         "(8, 1, '2026-06-10', 'depois de 60 dias', 80, 0)");
-    auto historicos = [](const std::vector<Aberta>& v) {
+    auto historicos = [](const std::vector<Candidata>& v) {
         std::string s;
-        for (const Aberta& a : v) s += a.historico + ";";
+        for (const Candidata& a : v) s += a.historico + (a.paga ? "(paga)" : "") + ";";
         return s;
     };
-    EXPECT_EQ(historicos(abertas(*ConexaoDb, 1, linha(data(2026, 3, 10), -8000, "x"))), "perto;sai;longe;");
-    EXPECT_EQ(historicos(abertas(*ConexaoDb, 1, linha(data(2026, 3, 10), 8000, "x"))), "receita;entra;");
-    EXPECT_EQ(abertas(*ConexaoDb, 1, linha(data(2026, 3, 10), -8000, "x"), 1).size(), 1u);
+    EXPECT_EQ(historicos(candidatas(*ConexaoDb, 1, linha(data(2026, 3, 10), -8000, "x"))), "paga(paga);perto;sai;longe;");
+    EXPECT_EQ(historicos(candidatas(*ConexaoDb, 1, linha(data(2026, 3, 10), 8000, "x"))), "receita;entra;");
+    EXPECT_EQ(candidatas(*ConexaoDb, 1, linha(data(2026, 3, 10), -8000, "x"), 1).size(), 1u);
     // An ignored line is kept as imported: it does not come back.
     extrato::Extrato e;
     e.lancamentos = {linha(data(2026, 3, 10), -123, "Ignorada")};
@@ -522,6 +470,17 @@ TEST_F(Importacao, TwoComputersSavingTheSameFileAtOnceAddEachLineOnce) {
 
 // --- rules, PIX contacts ---
 
+// The review with its new entries as proposed (rules, PIX payees), as the window shows them.
+Revisao revisar_e_propor(ado::Connection& c, std::int32_t conta, const extrato::Extrato& e) {
+    Revisao r = revisar(c, conta, e);
+    std::vector<extrato::Lancamento> ls;
+    for (const auto& l : r.linhas) ls.push_back(l.lancamento);
+    const std::vector<Proposta> ps = propor(c, conta, ls);
+    for (std::size_t i = 0; i < r.linhas.size(); ++i)
+        if (r.linhas[i].acao == Acao::Novo) tomar_proposta(ps[i], r.linhas[i]);
+    return r;
+}
+
 TEST_F(Importacao, RulesProposeContactAndCategoryAndPixLinesProposeTheirContact) {
     Regra posto{0, "POSTO", true, 0, 2};
     posto.codigo = salvar_regra(*ConexaoDb, posto);
@@ -538,15 +497,15 @@ TEST_F(Importacao, RulesProposeContactAndCategoryAndPixLinesProposeTheirContact)
                      linha(data(2026, 3, 3), -3000, "Pix enviado - ANA LIMA"),
                      linha(data(2026, 3, 4), -2000, "Pix enviado - João Pereira - 123.456"),
                      linha(data(2026, 3, 5), -1000, "Pix recebido - João Pereira"),
-                     linha(data(2026, 3, 6), -900, "Compra no posto")};
-    Revisao r = revisar(*ConexaoDb, 1, e);
+                     linha(data(2026, 3, 6), -900, "Auto Posto Sul")};
+    Revisao r = revisar_e_propor(*ConexaoDb, 1, e);
     EXPECT_EQ(r.linhas[0].categoria, 2);
     EXPECT_EQ(r.linhas[0].regra, posto.codigo);
     EXPECT_EQ(r.linhas[1].contato, 1);
     EXPECT_EQ(r.linhas[1].regra, mercado);
     EXPECT_EQ(r.linhas[2].contato, 2);  // an existing contact, whatever the letter case
     EXPECT_EQ(r.linhas[3].contato_novo, "João Pereira");
-    EXPECT_EQ(r.linhas[5].regra, 0);  // "starts with": not in the middle
+    EXPECT_EQ(r.linhas[5].regra, 0);  // "starts with": not in the middle of the shop
     // Consent for the first João line only: one contact made, used by both that asked.
     r.linhas[3].criar_contato = true;
     r.linhas[4].criar_contato = true;
@@ -568,7 +527,7 @@ TEST_F(Importacao, RulesProposeContactAndCategoryAndPixLinesProposeTheirContact)
     EXPECT_EQ(regras(*ConexaoDb).size(), 3u);
     // A rule whose category was deleted since proposes none.
     sql("DELETE FROM tbl_categorias WHERE C_CODCAT = 2");
-    EXPECT_EQ(revisar(*ConexaoDb, 1, e).linhas[0].categoria, 0);
+    EXPECT_EQ(revisar_e_propor(*ConexaoDb, 1, e).linhas[0].categoria, 0);
     excluir_regra(*ConexaoDb, mercado);
     EXPECT_EQ(regras(*ConexaoDb).size(), 2u);
     Regra mudada = posto;
@@ -697,12 +656,41 @@ TEST_F(Importacao, ColumnMappingsAreRememberedPerLayoutAndAccount) {
 
 TEST_F(Importacao, ADatabaseOfAnEarlierVersionGetsTheTablesAtItsNextStart) {
     sql("DROP TABLE tbl_importacao_chaves, tbl_importacao_lotes, tbl_importacao_regras, tbl_importacao_mapeamentos, "
-        "tbl_importacao_layouts");
+        "tbl_importacao_layouts, tbl_importacao_ajustes, tbl_importacao_contas");
     ExecutarScript(*ConexaoDb, ScriptEstrutura());
     EXPECT_EQ(valor("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME "
                     "LIKE 'tbl\\_importacao\\_%'"),
-              "5");
+              "7");
     EXPECT_GT(importar(1, ler(ofx("0237", "98765-4", {{"20260310", "-1.00", "S1", "x"}}))), 0);
+}
+
+// Books of the round before: the batches without their folder, the rules without an account,
+// no settings and no remembered accounts. The next start adds them, the rows kept.
+TEST_F(Importacao, BooksOfTheRoundBeforeGetTheNewColumnsAndTablesAtTheNextStartKeepingTheirRows) {
+    const std::int64_t antigo = importar(1, ler(ofx("0237", "98765-4", {{"20260301", "-3.00", "V1", "antigo"}})));
+    salvar_regra(*ConexaoDb, Regra{0, "Mercado", false, 1, 0});
+    sql("ALTER TABLE tbl_importacao_lotes DROP COLUMN C_PASTA");
+    sql("ALTER TABLE tbl_importacao_regras DROP COLUMN C_CODCTA");
+    sql("DROP TABLE tbl_importacao_ajustes, tbl_importacao_contas");
+    CriarTabelasQueFaltam(*ConexaoDb);
+    EXPECT_EQ(valor("SELECT CONCAT(C_ARQUIVO, '|', C_PASTA, '|', C_LINHAS) FROM tbl_importacao_lotes WHERE C_CODLOTE = " +
+                    std::to_string(antigo)),
+              "||1");
+    EXPECT_EQ(regras(*ConexaoDb).size(), 1u);
+    EXPECT_EQ(tolerancia_dias(*ConexaoDb), 3);
+    guardar_tolerancia(*ConexaoDb, 5);
+    EXPECT_EQ(tolerancia_dias(*ConexaoDb), 5);
+    EXPECT_THROW(guardar_tolerancia(*ConexaoDb, 16), vb::Error);
+    lembrar_conta(*ConexaoDb, "Nubank conta|A|||", 2);
+    EXPECT_EQ(conta_lembrada(*ConexaoDb, "Nubank conta|A|||"), 2);
+    Revisao r = revisar(*ConexaoDb, 1, ler(ofx("0237", "98765-4", {{"20260310", "-1.00", "S1", "x"}})));
+    r.arquivo = "março.ofx";
+    r.pasta = "/home/ana/Extratos";
+    ASSERT_GT(salvar(*ConexaoDb, r), 0);
+    EXPECT_EQ(lotes(*ConexaoDb, 1).front().pasta, "/home/ana/Extratos");
+    // Run again, nothing changes.
+    CriarTabelasQueFaltam(*ConexaoDb);
+    EXPECT_EQ(lotes(*ConexaoDb, 1).size(), 2u);
 }
 
 class ImportacaoCopia : public Importacao {
@@ -718,22 +706,33 @@ protected:
                linhas("SELECT * FROM tbl_importacao_chaves ORDER BY C_CODCHAVE") +
                linhas("SELECT * FROM tbl_importacao_regras ORDER BY C_CODREGRA") +
                linhas("SELECT * FROM tbl_importacao_mapeamentos ORDER BY C_CODCTA") +
-               linhas("SELECT * FROM tbl_importacao_layouts ORDER BY C_CODCTA, C_LAYOUT");
+               linhas("SELECT * FROM tbl_importacao_layouts ORDER BY C_CODCTA, C_LAYOUT") +
+               linhas("SELECT * FROM tbl_importacao_ajustes ORDER BY C_CODIGO") +
+               linhas("SELECT C_CODCTA, HEX(C_LAYOUT) FROM tbl_importacao_contas ORDER BY C_LAYOUT");
     }
 };
 
 TEST_F(ImportacaoCopia, TheNewTablesRoundTripThroughTheBackupAndTheUndoWorksAfterTheRestore) {
     salvar_regra(*ConexaoDb, Regra{0, "Padaria", false, 1, 1});
+    salvar_regra(*ConexaoDb, Regra{0, "APLICACAO", true, 0, 0, 2});
     guardar_mapeamento(*ConexaoDb, 1, extrato::Mapeamento{});
     extrato::Mapeamento com_cabecalho;
     com_cabecalho.cabecalho = "data;lancamento;credito (r$);debito (r$)";
     guardar_mapeamento(*ConexaoDb, 1, com_cabecalho);
-    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1)");
-    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR) VALUES (1, 1, '2026-03-05', 50)");
-    const std::int64_t lote = importar(
-        1, ler(ofx("0237", "98765-4",
-                   {{"20260302", "-10.00", "K1", "Padaria"}, {"20260306", "-50.00", "K2", "Boleto"},
-                    {"20260307", "-7.00", std::string(70, 'Z') + " 2026:03:07", "Tarifa"}})));
+    guardar_tolerancia(*ConexaoDb, 2);
+    lembrar_conta(*ConexaoDb, "Nubank conta|A|||", 3);
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1), (2, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(1, 1, '2026-03-05', 50, 0), (2, 2, '2026-03-08', 20, 1)");
+    Revisao r = revisar(*ConexaoDb, 1, ler(ofx("0237", "98765-4",
+                                               {{"20260302", "-10.00", "K1", "Padaria"}, {"20260306", "-50.00", "K2", "Boleto"},
+                                                {"20260307", "-7.00", std::string(70, 'Z') + " 2026:03:07", "Tarifa"},
+                                                {"20260309", "-20.00", "K4", "Luz"}})));
+    ASSERT_EQ(acoes(r), (std::vector<Acao>{N, P, N, Acao::Conciliar}));
+    r.linhas[3].data_do_extrato = true;
+    r.arquivo = "março.ofx";
+    r.pasta = "/home/ana/Extratos";
+    const std::int64_t lote = salvar(*ConexaoDb, r);
     const std::string novas = tabelas_novas(), todos = livros();
     const fs::path ict = arquivo_de_backup("com_importacao");
     desfazer(*ConexaoDb, lote);
@@ -741,9 +740,34 @@ TEST_F(ImportacaoCopia, TheNewTablesRoundTripThroughTheBackupAndTheUndoWorksAfte
     restaurar(ict);
     EXPECT_EQ(tabelas_novas(), novas);
     EXPECT_EQ(livros(), todos);
-    // The restored batch still undoes: its keys and digests came back with the rows.
+    // The restored batch still undoes: its keys and digests came back with the rows, the
+    // typed row matched gets its own date back.
     desfazer(*ConexaoDb, lote);
-    EXPECT_EQ(linhas("SELECT C_CODFIN_COMP, CAST(C_DATA AS CHAR), C_CONCLUIDO FROM tbl_financeiro_comp"), "1|2026-03-05|0|\n");
+    EXPECT_EQ(linhas("SELECT C_CODFIN_COMP, CAST(C_DATA AS CHAR), C_CONCLUIDO FROM tbl_financeiro_comp"),
+              "1|2026-03-05|0|\n2|2026-03-08|1|\n");
+}
+
+// A backup of the round before (batches without their folder, rules without an account, none
+// of the settings' and remembered accounts' tables) restores whole, the new columns at their
+// defaults.
+TEST_F(ImportacaoCopia, ABackupOfTheRoundBeforeRestoresItsBatchesAndRules) {
+    const std::int64_t lote = importar(1, ler(ofx("0237", "98765-4", {{"20260301", "-3.00", "V1", "antigo"}})));
+    salvar_regra(*ConexaoDb, Regra{0, "Mercado", false, 1, 0});
+    sql("ALTER TABLE tbl_importacao_lotes DROP COLUMN C_PASTA");
+    sql("ALTER TABLE tbl_importacao_regras DROP COLUMN C_CODCTA");
+    sql("DROP TABLE tbl_importacao_ajustes, tbl_importacao_contas");
+    const std::string antes = livros();
+    const fs::path ict = arquivo_de_backup("rodada_anterior");
+    CriarTabelasQueFaltam(*ConexaoDb);
+    guardar_tolerancia(*ConexaoDb, 7);
+    restaurar(ict);
+    EXPECT_EQ(livros(), antes);
+    EXPECT_EQ(lotes(*ConexaoDb, 1).front().pasta, "");
+    ASSERT_EQ(regras(*ConexaoDb).size(), 1u);
+    EXPECT_EQ(regras(*ConexaoDb)[0].conta, 0);
+    EXPECT_EQ(tolerancia_dias(*ConexaoDb), 3);
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(contar("tbl_financeiro"), 0);
 }
 
 TEST_F(ImportacaoCopia, ABackupOfAnEarlierVersionWithoutTheTablesRestoresWithThemEmpty) {
@@ -751,12 +775,14 @@ TEST_F(ImportacaoCopia, ABackupOfAnEarlierVersionWithoutTheTablesRestoresWithThe
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
         "(1, 1, '2026-03-05', 50, 1)");
     sql("DROP TABLE tbl_importacao_chaves, tbl_importacao_lotes, tbl_importacao_regras, tbl_importacao_mapeamentos, "
-        "tbl_importacao_layouts");
+        "tbl_importacao_layouts, tbl_importacao_ajustes, tbl_importacao_contas");
     const fs::path ict = arquivo_de_backup("sem_importacao");
     ExecutarScript(*ConexaoDb, ScriptEstrutura());
     importar(1, ler(ofx("0237", "98765-4", {{"20260310", "-1.00", "S1", "x"}})));
     salvar_regra(*ConexaoDb, Regra{0, "x", false, 1, 1});
     guardar_mapeamento(*ConexaoDb, 1, extrato::Mapeamento{});
+    guardar_tolerancia(*ConexaoDb, 1);
+    lembrar_conta(*ConexaoDb, "CSV|A|||", 1);
     restaurar(ict);
     EXPECT_EQ(tabelas_novas(), "");
     EXPECT_EQ(linhas("SELECT C_CODFIN_COMP, CAST(C_VALOR AS CHAR) FROM tbl_financeiro_comp"), "1|50.00|\n");

@@ -5,11 +5,17 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/importacao/FContaExtrato.h"
 #include "fintaro/importacao/FDesfazerImportacao.h"
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/importacao/FMapeamentoExtrato.h"
@@ -18,9 +24,11 @@
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/telas.h"
 #include "fintaro/registers/cadastro.h"
+#include "fintaro/registers/cadastros.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
+#include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
@@ -65,6 +73,9 @@ class TelasImportacao : public TelasTest {
 protected:
     void SetUp() override {
         TelasTest::SetUp();
+        // Today the statement's day: its lines after it are still to clear.
+        hoje_ = vb::DateSerial(2024, 5, 20);
+        vb::set_clock_for_testing(&hoje_);
         servicos().InicializarFuncoes = [this] { ++inicializar_; };
         sql("UPDATE tbl_contas SET C_AGENCIA='0001', C_CONTA_CARTAO='12345-6' WHERE C_CODCTA=4");
         win::set_dialog_hook([this](const win::DialogRequest& r) {
@@ -79,8 +90,12 @@ protected:
         win::set_dialog_hook({});
         FImportarExtrato::PedirMapeamentoHook = nullptr;
         FImportarExtrato::EscolherLoteHook = nullptr;
+        FImportarExtrato::PedirContaHook = nullptr;
+        FImportarExtrato::DuranteLeituraHook = nullptr;
+        FImportarExtrato::AntesDeLerHook = nullptr;
         AoMostrarModal = nullptr;
         if (auto* f = FImportarExtrato::Instancia(); f && f->Carregado()) f->Unload();
+        vb::set_clock_for_testing(nullptr);
         TelasTest::TearDown();
     }
     std::string arquivo(const std::string& nome, const std::string& conteudo) {
@@ -103,6 +118,7 @@ protected:
     }
 
     int inicializar_ = 0;
+    vb::Date hoje_;
     std::string proximo_arquivo_;
     std::vector<win::DialogRequest> pedidos_;
 };
@@ -139,11 +155,10 @@ TEST_F(TelasImportacao, OStatementChosenIsReviewedChangedSavedReconciledAndUndon
     setItemIndexByData(combo(f, "txtAcao"), static_cast<int>(Acao::Ignorar));
     EXPECT_EQ(grade(f).CellText(1, 3), "Ignorar");
     EXPECT_FALSE(combo(f, "txtCategoria").Enabled());
-    // The bakery: a supplier and a category, remembered.
+    // The bakery: a supplier and a category, chosen by the person: remembered for its shop.
     grade(f).Row(2);
     setItemIndexByData(combo(f, "txtContato"), Fornecedor);
     setItemIndexByData(combo(f, "txtCategoria"), CatAluguel);
-    clicar(ctl<pelisk::USCheckBox>(f, "chkLembrar"));
     EXPECT_EQ(grade(f).CellText(2, 4), "Fornecedor Dois");
     EXPECT_EQ(grade(f).CellText(2, 5), "Aluguel");
     EXPECT_EQ(grade(f).CellText(2, 6), "Sim");
@@ -231,8 +246,59 @@ TEST_F(TelasImportacao, AMalformedFileIsRefusedWithItsLineAndNothingIsImported) 
     EXPECT_TRUE(avisos().empty());
 }
 
+TEST_F(TelasImportacao, FilesOfAnotherKindAreNamedNeverMappedAndWhatAFileLeavesOutIsSaid) {
+    int mapeamentos = 0;
+    FImportarExtrato::PedirMapeamentoHook = [&](const std::string&, const std::optional<extrato::Mapeamento>&) {
+        ++mapeamentos;
+        return std::optional<extrato::Mapeamento>{};
+    };
+    struct Caso {
+        const char* nome;
+        std::string conteudo, tipo;
+    };
+    const std::vector<Caso> casos = {
+        {"extrato.pdf", "%PDF-1.4\n1 0 obj << /Type /Page >> endobj\nData;Valor;Historico\n", "um PDF"},
+        {"extrato.xlsx", std::string("PK\x03\x04", 4) + "[Content_Types].xml xl/worksheets/sheet1.xml", "uma planilha"},
+        {"extrato.html", "<!DOCTYPE html><html><body><table><tr><td>05/03/2024</td></tr></table></body></html>",
+         "uma página HTML"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        FImportarExtrato& f = abrir(arquivo(c.nome, c.conteudo));
+        const auto a = avisos();
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_THAT(a[0], ::testing::HasSubstr("Este arquivo é " + c.tipo +
+                                               ": exporte o extrato em OFX ou CSV no site do banco."));
+        // Its columns are never offered to map.
+        EXPECT_FALSE(ctl<pelisk::USButton>(f, "USBtn", 5).Enabled());
+        f.USBtn_Click(5);
+        EXPECT_EQ(mapeamentos, 0);
+        EXPECT_EQ(grade(f).ListCount(), 0);
+    }
+    // A bank's OFX whose balance is empty: its lines are read, and the window says the balance is missing.
+    std::string sem_saldo = Ofx;
+    sem_saldo.replace(sem_saldo.find("<BALAMT>1034.41"), 15, "<BALAMT>");
+    FImportarExtrato& f = abrir(arquivo("sem_saldo.ofx", sem_saldo));
+    EXPECT_TRUE(avisos().empty());
+    EXPECT_EQ(grade(f).ListCount(), 3);
+    EXPECT_THAT(legenda(f, "lblSituacao"), ::testing::HasSubstr("O arquivo não informa o saldo do extrato."));
+    EXPECT_FALSE(ctl<pelisk::USButton>(f, "USBtn", 5).Enabled());
+    // A CSV's columns are offered.
+    FImportarExtrato::PedirContaHook = [](const FContaExtrato::Pergunta&) { return 4; };
+    abrir(arquivo("nubank.csv", "Data,Valor,Identificador,Descrição\r\n15/05/2024,-20.00,n1,Padaria\r\n"));
+    EXPECT_TRUE(avisos().empty());
+    EXPECT_TRUE(ctl<pelisk::USButton>(f, "USBtn", 5).Enabled());
+}
+
 TEST_F(TelasImportacao, ACsvOfNoKnownBankIsReadThroughTheMappingRememberedForItsAccount) {
     const std::string csv = "Quando;Quanto;O que\r\n05/03/2024;-1.234,56;Aluguel março\r\n06/03/2024;10,00;Estorno\r\n";
+    // The file names no account: asked once, the answer kept for its layout.
+    int perguntas = 0;
+    FImportarExtrato::PedirContaHook = [&](const FContaExtrato::Pergunta& p) {
+        ++perguntas;
+        EXPECT_EQ(p.proposta, ContaCaixa) << "the account the box showed";
+        return ContaCaixa;
+    };
     int pedidos = 0;
     FImportarExtrato::PedirMapeamentoHook = [&](const std::string& bytes, const std::optional<extrato::Mapeamento>& atual) {
         ++pedidos;
@@ -258,6 +324,7 @@ TEST_F(TelasImportacao, ACsvOfNoKnownBankIsReadThroughTheMappingRememberedForIts
     // The same file again reads through the mapping kept: nothing asked, nothing to add.
     f.AbrirArquivo((pasta_ / "outro.csv").string());
     EXPECT_EQ(pedidos, 1);
+    EXPECT_EQ(perguntas, 1);
     EXPECT_EQ(coluna(f, 3), (std::vector<std::string>{"Já importado", "Já importado"}));
     // A mapping cancelled leaves the grid empty.
     FImportarExtrato::PedirMapeamentoHook = [](const std::string&, const std::optional<extrato::Mapeamento>&) {
@@ -353,6 +420,12 @@ TEST_F(TelasImportacao, ACsvWithTitleLinesIsMappedInTheFormAndRememberedForItsLa
                                      "02/05/2024;PIX RECEBIDO - ANA;101;1.234,56;;5.234,56\r\n"
                                      "03/05/2024;PADARIA PAO QUENTE;102;;45,90;5.188,66\r\n");
     const std::string junho = extrato("01/06/2024 a 30/06/2024", "04/06/2024;TARIFA PACOTE;103;;12,00;5.176,66\r\n");
+    // The file's account is none of the books': the one answered once.
+    int perguntas = 0;
+    FImportarExtrato::PedirContaHook = [&](const FContaExtrato::Pergunta&) {
+        ++perguntas;
+        return ContaBanco;
+    };
     int mostrados = 0;
     AoMostrarModal = [&](vb::Form& form) {
         ++mostrados;
@@ -401,22 +474,27 @@ TEST_F(TelasImportacao, ACsvWithTitleLinesIsMappedInTheFormAndRememberedForItsLa
     EXPECT_EQ(mostrados, 1);
     ASSERT_EQ(f.Revisao().linhas.size(), 1u);
     EXPECT_EQ(f.Revisao().linhas[0].lancamento.valor.scaled, -120000);
+    EXPECT_EQ(perguntas, 1);
     // Another account has no mapping of that layout.
     EXPECT_FALSE(importacao::mapeamento(*ConexaoDb, conta == ContaBanco ? ContaCaixa : ContaBanco, junho));
 }
 
-TEST_F(TelasImportacao, TheBatchListReturnsTheChosenBatchOrNone) {
+TEST_F(TelasImportacao, TheBatchListSaysWhenAndFromWhereAndReturnsTheChosenBatchOrNone) {
     std::vector<importacao::Lote> lotes(2);
     lotes[0].codigo = 7;
+    lotes[0].data = vb::Date{vb::DateSerial(2024, 6, 3).serial + (14 * 60 + 7) / 1440.0};
     lotes[0].arquivo = "junho.ofx";
+    lotes[0].pasta = "/home/ana/Extratos/Itaú";
     lotes[0].linhas = 12;
     lotes[1].codigo = 3;
     lotes[1].arquivo = "maio.ofx";
     AoMostrarModal = [](vb::Form& form) {
         auto& g = ctl<pelisk::USFlexGrid>(form, "GridLotes");
         ASSERT_EQ(g.ListCount(), 2);
+        EXPECT_EQ(g.CellText(0, 0), "03/06/2024 14:07");
         EXPECT_EQ(g.CellText(0, 1), "junho.ofx");
-        EXPECT_EQ(g.CellText(0, 2), "12");
+        EXPECT_EQ(g.CellText(0, 2), "/home/ana/Extratos/Itaú");
+        EXPECT_EQ(g.CellText(0, 3), "12");
         g.Row(1);
         static_cast<FDesfazerImportacao&>(form).USBtn_Click(0);
     };
@@ -434,7 +512,8 @@ TEST_F(TelasImportacao, TheRulesRegisterAddsChangesAndDeletesRules) {
         EXPECT_EQ(UltimoBalao().mensagem, "Informe o texto procurado na descrição.");
         texto.Text("PADARIA");
         f.USBtn_Click(1);
-        EXPECT_EQ(UltimoBalao().mensagem, "Informe o contato ou a categoria que a regra dá às linhas.");
+        EXPECT_EQ(UltimoBalao().mensagem,
+                  "Informe o contato ou a categoria que a regra dá às linhas, ou a conta com que elas são transferências.");
         setItemIndexByData(combo(f, "txtContato"), Fornecedor);
         combo(f, "txtTipo").ListIndex(1);
         f.USBtn_Click(1);
@@ -470,10 +549,22 @@ TEST_F(TelasImportacao, TheRulesRegisterAddsChangesAndDeletesRules) {
         f.USBtn_Click(2);
         ASSERT_EQ(f.Regras().size(), 1u);
         EXPECT_EQ(g.CellText(0, 0), "Pix enviado - Maria");
+        // A rule that says the line is a transfer with another account of the person's.
+        f.USBtn_Click(0);
+        texto.Text("APLICACAO AUTOMATICA");
+        setItemIndexByData(combo(f, "txtContaTransf"), ContaPoupanca);
+        f.USBtn_Click(1);
+        ASSERT_EQ(f.Regras().size(), 2u);
+        EXPECT_EQ(g.CellText(0, 4), "Poupança");
+        // The days apart a line and a row may be, kept as soon as chosen.
+        EXPECT_EQ(combo(f, "txtTolerancia").Item(combo(f, "txtTolerancia").ListIndex()).to_string(), "Até 3 dias de diferença");
+        setItemIndexByData(combo(f, "txtTolerancia"), 5);
+        EXPECT_EQ(importacao::tolerancia_dias(*ConexaoDb), 5);
     };
     FRegrasImportacao::Mostrar();
-    EXPECT_EQ(linhas("SELECT C_TEXTO, C_COMECA_COM, IFNULL(C_CODCON,0), IFNULL(C_CODCAT,0) FROM tbl_importacao_regras"),
-              (Linhas{{"Pix enviado - Maria", "0", "0", "2"}}));
+    EXPECT_EQ(linhas("SELECT C_TEXTO, C_COMECA_COM, IFNULL(C_CODCON,0), IFNULL(C_CODCAT,0), IFNULL(C_CODCTA,0) FROM "
+                     "tbl_importacao_regras ORDER BY C_TEXTO"),
+              (Linhas{{"APLICACAO AUTOMATICA", "0", "0", "0", "4"}, {"Pix enviado - Maria", "0", "0", "2", "0"}}));
 }
 
 // A file dropped on the main window: the first statement among the files opens in the import
@@ -490,6 +581,376 @@ TEST_F(TelasImportacao, FilesDroppedOnTheMainWindowOpenTheStatementAmongThem) {
     ASSERT_TRUE(TelaCarregada("FImportarExtrato"));
     EXPECT_EQ(grade(*FImportarExtrato::Instancia()).ListCount(), 3);
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(*FImportarExtrato::Instancia(), "txtArquivo").Text(), ofx);
+}
+
+// A Nubank account's export names no account.
+constexpr const char* Nubank =
+    "Data,Valor,Identificador,Descrição\r\n"
+    "14/05/2024,-25.50,0b0c7a55-1111-4c54-81fe-f7202ba2b9ae,Compra cartão débito - Padaria São João\r\n"
+    "16/05/2024,300.00,0b0c7a55-2222-44f9-a353-5475a73588fe,Transferência recebida pelo Pix - MARIA OLIVEIRA\r\n";
+
+// The statement of another account (Itaú, 99999-9) the books do not have.
+std::string ofx_de_outra_conta() {
+    std::string s = Ofx;
+    s.replace(s.find("<ACCTID>12345-6"), 15, "<ACCTID>99999-9");
+    return s;
+}
+
+std::string texto_de(vb::Form& f, const char* label) { return ctl<vb::Label>(f, label).Caption(); }
+
+// The account by every road: the box, the save's question and where the batch goes are one
+// value whatever changed the box and however fast; the file's own account wins over a change
+// made while it was read; another account than the file's is saved there only after a question
+// naming both.
+TEST_F(TelasImportacao, TheBoxTheQuestionAndTheBatchTakeOneAccountOnEveryRoad) {
+    // Changed by the person while the file was read: the file's own account is shown.
+    bool mudou = false;
+    FImportarExtrato::DuranteLeituraHook = [&](FImportarExtrato& f) {
+        if (mudou) return;
+        mudou = true;
+        setItemIndexByData(combo(f, "txtConta"), ContaBanco);
+    };
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
+    EXPECT_TRUE(mudou);
+    EXPECT_EQ(f.Conta(), ContaPoupanca);
+    EXPECT_EQ(combo(f, "txtConta").CurrentItemData(), ContaPoupanca);
+    EXPECT_EQ(f.Revisao().conta, ContaPoupanca);
+    // Three quick changes: the grid holds the file's three lines once, reviewed for the last.
+    for (std::int32_t c : {ContaBanco, ContaCaixa, ContaBanco, ContaCaixa}) setItemIndexByData(combo(f, "txtConta"), c);
+    EXPECT_EQ(grade(f).ListCount(), 3);
+    EXPECT_EQ(f.Conta(), ContaCaixa);
+    EXPECT_EQ(f.Revisao().conta, ContaCaixa);
+    EXPECT_EQ(texto_de(f, "lblSituacao"), "O arquivo é da conta Poupança. 3 linhas para importar.");
+    avisos();
+    // Saved where the box shows, after the question naming both: "Não" saves nothing.
+    respostas_["mas está escolhida a conta Caixa"] = vb::vbNo;
+    f.USBtn_Click(1);
+    auto a = avisos();
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0], "O extrato é da conta Poupança (banco 341 (Itaú Unibanco), agência 0001, conta 12345-6), mas está "
+                    "escolhida a conta Caixa.\r\n\r\nDeseja importar o extrato na conta Caixa?");
+    EXPECT_EQ(contar("tbl_financeiro"), 0);
+    respostas_.clear();
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{a[0], "Confirma a importação de 3 linhas do extrato para a conta Caixa?",
+                                                  "Extrato importado com sucesso."}));
+    EXPECT_EQ(linhas("SELECT DISTINCT C_CODCTA FROM tbl_financeiro"), (Linhas{{"2"}}));
+    EXPECT_EQ(linhas("SELECT DISTINCT C_CODCTA FROM tbl_importacao_lotes"), (Linhas{{"2"}}));
+    // Back on its own account the file asks nothing more.
+    setItemIndexByData(combo(f, "txtConta"), ContaPoupanca);
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma a importação de 3 linhas do extrato para a conta Poupança?",
+                                                  "Extrato importado com sucesso."}));
+}
+
+// Files handed over (a drop, second starts) while a review is under way wait their turn and open
+// one after the other as each is saved; a file that names no account asks which once, and the
+// next of its layout goes there without asking; a re-import is said in words.
+TEST_F(TelasImportacao, FilesHandedOverDuringAReviewWaitTheirTurnAndALayoutNamingNoAccountAsksOnce) {
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
+    ASSERT_EQ(f.Revisao().linhas.size(), 3u);
+    const std::string nubank = arquivo("Nubank_2024-05.csv", Nubank);
+    const std::string de_novo = (pasta_ / "maio.ofx").string();
+    FImportarExtrato::Mostrar(nullptr, std::vector<std::string>{nubank, de_novo});
+    EXPECT_EQ(f.Fila(), (std::deque<std::string>{nubank, de_novo}));
+    EXPECT_EQ(f.Revisao().arquivo, "maio.ofx") << "the review under way stays";
+    EXPECT_EQ(f.Revisao().linhas.size(), 3u);
+    EXPECT_EQ(UltimoBalao().mensagem, "Há uma revisão em andamento. Os extratos Nubank_2024-05.csv, maio.ofx foram "
+                                      "postos na fila e serão abertos depois que este for salvo.");
+    EXPECT_NE(texto_de(f, "lblSituacao").find("Na fila: Nubank_2024-05.csv, maio.ofx."), std::string::npos);
+
+    int perguntas = 0;
+    std::string pergunta;
+    FImportarExtrato::PedirContaHook = [&](const FContaExtrato::Pergunta& p) {
+        ++perguntas;
+        pergunta = p.texto;
+        return ContaBanco;
+    };
+    f.USBtn_Click(1);
+    // Saved; the Nubank file opened: asked once, on Banco.
+    EXPECT_EQ(contar("tbl_importacao_lotes"), 1);
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_NE(pergunta.find("Nubank_2024-05.csv (Nubank conta) não informa de que conta é"), std::string::npos) << pergunta;
+    EXPECT_EQ(f.Revisao().arquivo, "Nubank_2024-05.csv");
+    EXPECT_EQ(f.Conta(), ContaBanco);
+    EXPECT_EQ(combo(f, "txtConta").CurrentItemData(), ContaBanco);
+    EXPECT_EQ(f.Fila().size(), 1u);
+    avisos();
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos().at(0), "Confirma a importação de 2 linhas do extrato para a conta Banco?");
+    EXPECT_EQ(linhas("SELECT C_CODCTA, COUNT(*) FROM tbl_financeiro GROUP BY C_CODCTA ORDER BY 1"),
+              (Linhas{{"1", "2"}, {"4", "3"}}));
+    // The May OFX again: imported already, said so.
+    EXPECT_TRUE(f.Fila().empty());
+    EXPECT_EQ(f.Revisao().arquivo, "maio.ofx");
+    EXPECT_EQ(texto_de(f, "lblSituacao"), "Este extrato já foi importado nesta conta: as suas 3 linhas já estão nos lançamentos.");
+    // The Nubank layout again: its account without a question.
+    f.AbrirArquivo(nubank);
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_EQ(f.Conta(), ContaBanco);
+    EXPECT_EQ(coluna(f, 3), (std::vector<std::string>{"Já importado", "Já importado"}));
+}
+
+// A file naming an account the books lack asks which, or to register it with the bank, agency
+// and number the file gives; cancelled, nothing is reviewed.
+TEST_F(TelasImportacao, AFileNamingAnAccountTheBooksLackAsksWhichOrRegistersIt) {
+    FContaExtrato::Pergunta vista;
+    FImportarExtrato::PedirContaHook = [&](const FContaExtrato::Pergunta& p) {
+        vista = p;
+        return 0;
+    };
+    const std::string outra = arquivo("itau.ofx", ofx_de_outra_conta());
+    FImportarExtrato& f = abrir(outra);
+    EXPECT_EQ(vista.texto, "O extrato itau.ofx é da conta banco 341 (Itaú Unibanco), agência 0001, conta 99999-9, que não "
+                           "está cadastrada.\r\n\r\nEscolha em que conta ele será importado, ou cadastre a conta.");
+    EXPECT_EQ(vista.banco, 341);
+    EXPECT_EQ(vista.agencia, "0001");
+    EXPECT_EQ(vista.numero, "99999-9");
+    EXPECT_EQ(f.Conta(), 0);
+    EXPECT_EQ(grade(f).ListCount(), 0);
+    EXPECT_EQ(UltimoBalao().mensagem, "Escolha a conta em que o extrato será importado.");
+
+    // Registered from the question: the account takes the file's bank, agency and number.
+    FImportarExtrato::PedirContaHook = nullptr;
+    respostas_["nova conta"] = vb::vbNo;
+    AoMostrarModal = [&](vb::Form& form) {
+        if (form.Name() == "FContaExtrato") {
+            EXPECT_EQ(ctl<vb::Label>(form, "lblPergunta").Caption(), vista.texto);
+            static_cast<FContaExtrato&>(form).USBtn_Click(1);
+            return;
+        }
+        EXPECT_EQ(ctl<pelisk::USComboBox>(form, "txtBanco").CurrentItemData(), 341);
+        EXPECT_EQ(ctl<pelisk::USTextBoxEx>(form, "txtAgencia").Text(), "0001");
+        EXPECT_EQ(ctl<pelisk::USTextBoxEx>(form, "txtContaCartao").Text(), "99999-9");
+        ctl<pelisk::USTextBoxEx>(form, "txtNome").Text("Itaú Corrente");
+        static_cast<FCadContas&>(form).USBtn_Click(1);
+    };
+    f.AbrirArquivo(outra);
+    const std::string nova = linhas("SELECT C_CODCTA FROM tbl_contas WHERE C_NOME = 'Itaú Corrente'").at(0).at(0);
+    EXPECT_EQ(std::to_string(f.Conta()), nova);
+    EXPECT_EQ(combo(f, "txtConta").CurrentItemData(), f.Conta());
+    EXPECT_EQ(grade(f).ListCount(), 3);
+    // The file names it now: no question the next time.
+    AoMostrarModal = [](vb::Form& form) { ADD_FAILURE() << form.Name() << " shown"; };
+    f.AbrirArquivo(outra);
+    EXPECT_EQ(std::to_string(f.Conta()), nova);
+}
+
+// Closing the window while a file is read asks first; "Não" keeps it, "Sim" stops the reading
+// and closes it, the program going on.
+// A statement of the savings account with the given lines: {day of May 2024 (or "AAAAMMDD"), amount, memo}.
+std::string ofx_da_poupanca(const std::vector<std::array<std::string, 3>>& linhas) {
+    std::string o = Ofx;
+    const std::size_t i = o.find("<STMTTRN>"), f = o.find("</BANKTRANLIST>");
+    std::string trns;
+    int n = 0;
+    for (const auto& [dia, valor, memo] : linhas)
+        trns += "<STMTTRN><TRNTYPE>" + std::string(valor[0] == '-' ? "DEBIT" : "CREDIT") + "<DTPOSTED>" + dia +
+                "<TRNAMT>" + valor + "<FITID>L" + std::to_string(++n) + "<MEMO>" + memo + "</STMTTRN>\r\n";
+    o.replace(i, f - i, trns);
+    return o;
+}
+
+TEST_F(TelasImportacao, ClosingWhileAFileIsReadAsksAndNeverDropsItSilently) {
+    FImportarExtrato& f = FImportarExtrato::Obter();
+    f.Show();
+    const std::string caminho = arquivo("maio.ofx", Ofx);
+    int vezes = 0;
+    // The reading waits until the window was closed: a small file would be read before.
+    auto solta = std::make_shared<std::atomic<bool>>(false);
+    FImportarExtrato::AntesDeLerHook = [solta] {
+        while (!*solta) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    FImportarExtrato::DuranteLeituraHook = [&](FImportarExtrato& g) {
+        ++vezes;
+        if (vezes == 1) {
+            respostas_["ainda está sendo lido"] = vb::vbNo;
+            g.Unload();
+            EXPECT_TRUE(g.Carregado()) << "closed without a word";
+            EXPECT_TRUE(g.Lendo());
+        } else if (vezes == 2) {
+            respostas_["ainda está sendo lido"] = vb::vbYes;
+            g.Unload();
+            *solta = true;
+        }
+    };
+    EXPECT_FALSE(f.AbrirArquivo(caminho));
+    *solta = true;
+    EXPECT_GE(vezes, 2);
+    auto a = avisos();
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0], "O arquivo maio.ofx ainda está sendo lido. Deseja interromper a leitura e fechar a importação?");
+    EXPECT_FALSE(FImportarExtrato::Instancia() && FImportarExtrato::Instancia()->Carregado());
+    EXPECT_EQ(contar("tbl_financeiro"), 0);
+    EXPECT_EQ(finais_, 0) << "the program goes on";
+}
+
+// What the grid cuts is read whole under it: the description, the action with the row it names,
+// the contact; lines dated after today say they will be stored open.
+TEST_F(TelasImportacao, TheSelectedLineIsReadWholeUnderTheGridAndFutureLinesSayTheyStayOpen) {
+    std::string ofx = Ofx;
+    const std::string longa = "Pix enviado - Maria Souza - pagamento do conserto do telhado da casa da praia combinado em abril";
+    ofx.replace(ofx.find("Pix enviado - Maria Souza"), 25, longa);
+    ofx.replace(ofx.find("20240515<TRNAMT>-49.90"), 8, "20240522");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (20, 0, 4)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(70, 20, '2024-05-11', 'Salário de maio', 1234.56, 1)");
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx));
+    grade(f).Row(0);
+    EXPECT_EQ(texto_de(f, "lblDetalhe"), "10/05/2024  " + longa + "  -150,25\r\nNovo lançamento - Novo contato: Maria Souza");
+    grade(f).Row(1);
+    EXPECT_EQ(texto_de(f, "lblDetalhe"),
+              "12/05/2024  Salario empresa  1.234,56\r\nConciliar com: 11/05/2024, Salário de maio, 1.234,56");
+    // The typed salary is the line: offered with the date box; a new entry still possible.
+    std::vector<std::string> itens;
+    for (std::int32_t i = 0; i < combo(f, "txtAcao").ListCount(); ++i) itens.push_back(combo(f, "txtAcao").Item(i).to_string());
+    EXPECT_EQ(itens, (std::vector<std::string>{"Conciliar com: 11/05/2024, Salário de maio, 1.234,56", "Novo lançamento", "Ignorar"}));
+    EXPECT_TRUE(ctl<pelisk::USCheckBox>(f, "chkDataExtrato").Visible());
+    clicar(ctl<pelisk::USCheckBox>(f, "chkDataExtrato"));
+    EXPECT_TRUE(f.Revisao().linhas[1].data_do_extrato);
+    grade(f).Row(2);
+    EXPECT_EQ(grade(f).CellText(2, 3), "Novo lançamento (a compensar)");
+    EXPECT_FALSE(ctl<pelisk::USCheckBox>(f, "chkDataExtrato").Visible());
+    EXPECT_NE(texto_de(f, "lblSituacao").find("1 linha tem data futura e será gravada em aberto (a compensar)."),
+              std::string::npos)
+        << texto_de(f, "lblSituacao");
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT C_HISTORICO, C_DATA, C_CONCLUIDO FROM tbl_financeiro_comp ORDER BY C_DATA"),
+              (Linhas{{longa, "2024-05-10", "1"}, {"Salário de maio", "2024-05-12", "1"}, {"Padaria Pao Quente", "2024-05-22", "0"}}));
+}
+
+TEST_F(TelasImportacao, AChoiceCarriesToTheFilesLinesOfItsShopAndItsRuleProposesTheNextFile) {
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx_da_poupanca({{"20240502", "-120.00", "COMPRA - RSHOP-POSTO SHELL-02/05"},
+                                                                     {"20240509", "-80.00", "COMPRA - RSHOP-POSTO SHELL-09/05"},
+                                                                     {"20240510", "-35.50", "COMPRA - RSHOP-PADARIA PAO QUENTE-10/05"},
+                                                                     {"20240511", "200.00", "PIX RECEBIDO"}})));
+    constexpr int Categoria = 5, Lembrar = 6, Contem = 7;
+    ASSERT_EQ(grade(f).ListCount(), 4);
+    // The shop each line names, as the rule made of it would hold it; the bank's own wording
+    // shown in grey.
+    EXPECT_EQ(coluna(f, Contem), (std::vector<std::string>{"POSTO SHELL", "POSTO SHELL", "PADARIA PAO QUENTE", "PIX RECEBIDO"}));
+    EXPECT_EQ(grade(f).CellForeColor(3, Contem), 0x808080u);
+    EXPECT_NE(grade(f).CellForeColor(0, Contem), 0x808080u);
+
+    // A category chosen on the first line goes to the other line of the shop at once.
+    grade(f).Row(0);
+    setItemIndexByData(combo(f, "txtCategoria"), CatAluguel);
+    EXPECT_EQ(coluna(f, Categoria), (std::vector<std::string>{"Aluguel", "Aluguel", "", ""}));
+    EXPECT_EQ(coluna(f, Lembrar), (std::vector<std::string>{"Sim", "", "", ""}));
+    grade(f).Row(1);
+    EXPECT_THAT(texto_de(f, "lblDetalhe"), ::testing::HasSubstr("Escolhido na linha 1"));
+    EXPECT_EQ(combo(f, "txtCategoria").CurrentItemData(), CatAluguel);
+
+    // Only the "contém" of a new entry is written in the grid: the bakery's rule is "Padaria".
+    grade(f).ForceCellEdit(1, 1);
+    EXPECT_FALSE(grade(f).EditPending()) << "the description is the bank's";
+    grade(f).Row(2);
+    grade(f).ForceCellEdit(2, Contem);
+    ASSERT_TRUE(grade(f).EditPending());
+    grade(f).editor()->Text("  Padaria ");
+    ASSERT_TRUE(grade(f).UpdateCell(false));
+    EXPECT_EQ(grade(f).CellText(2, Contem), "Padaria");
+    EXPECT_EQ(f.Propostas()[2].loja.texto, "Padaria");
+    setItemIndexByData(combo(f, "txtCategoria"), CatSalario);
+    // A line that names no shop keeps its choice to itself.
+    grade(f).Row(3);
+    setItemIndexByData(combo(f, "txtCategoria"), CatSalario);
+    EXPECT_EQ(coluna(f, Lembrar), (std::vector<std::string>{"Sim", "", "Sim", ""}));
+    avisos();
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma a importação de 4 linhas do extrato para a conta Poupança?",
+                                                  "Extrato importado com sucesso."}));
+    EXPECT_EQ(linhas("SELECT C_TEXTO, IFNULL(C_CODCON,0), IFNULL(C_CODCAT,0) FROM tbl_importacao_regras ORDER BY C_TEXTO"),
+              (Linhas{{"Padaria", "0", std::to_string(CatSalario)}, {"POSTO SHELL", "0", std::to_string(CatAluguel)}}));
+    EXPECT_EQ(linhas("SELECT p.C_HISTORICO, IFNULL(f.C_CODCAT,0) FROM tbl_financeiro f JOIN tbl_financeiro_comp p ON "
+                     "p.C_CODFIN=f.C_CODFIN ORDER BY p.C_DATA"),
+              (Linhas{{"COMPRA - RSHOP-POSTO SHELL-02/05", "1"},
+                      {"COMPRA - RSHOP-POSTO SHELL-09/05", "1"},
+                      {"COMPRA - RSHOP-PADARIA PAO QUENTE-10/05", "2"},
+                      {"PIX RECEBIDO", "2"}}));
+
+    // The next month's file: the shop's later lines come with their category, and say why.
+    hoje_ = vb::DateSerial(2024, 6, 20);
+    f.AbrirArquivo(arquivo("junho.ofx", ofx_da_poupanca({{"20240603", "-99.00", "RSHOP-POSTO SHELL-03/06"},
+                                                          {"20240604", "-12.00", "PADARIA PAO QUENTE"}})));
+    ASSERT_EQ(grade(f).ListCount(), 2);
+    EXPECT_EQ(coluna(f, Categoria), (std::vector<std::string>{"Aluguel", "Salário"}));
+    EXPECT_EQ(coluna(f, Lembrar), (std::vector<std::string>{"", ""}));
+    grade(f).Row(0);
+    EXPECT_THAT(texto_de(f, "lblDetalhe"), ::testing::HasSubstr("Regra: contém \"POSTO SHELL\""));
+}
+
+TEST_F(TelasImportacao, SeveralLinesSelectedTakeACategoryAndAContactTogetherAndOnlyTheNewEntries) {
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx_da_poupanca({{"20240502", "-120.00", "COMPRA - RSHOP-POSTO SHELL-02/05"},
+                                                                     {"20240503", "-30.00", "Pix enviado - Maria Souza"},
+                                                                     {"20240510", "-35.50", "COMPRA - RSHOP-PADARIA PAO QUENTE-10/05"},
+                                                                     {"20240512", "-80.00", "COMPRA - RSHOP-POSTO SHELL-12/05"},
+                                                                     {"20240513", "-9.00", "COMPRA - RSHOP-BANCA CENTRAL-13/05"}})));
+    constexpr int Contato = 4, Categoria = 5;
+    ASSERT_EQ(grade(f).ListCount(), 5);
+    auto& g = grade(f);
+    g.Row(4);
+    setItemIndexByData(combo(f, "txtAcao"), static_cast<int>(Acao::Ignorar));
+    // The PIX, the bakery and the ignored newsstand selected, the bakery the line of the fields.
+    g.SelectedClearAll();
+    g.Row(2);
+    for (int r : {1, 2, 4}) g.RowSelected(r, true);
+    g.SelectionChanged.raise();
+    EXPECT_THAT(legenda(f, "lblLinha"), ::testing::StartsWith("3 linhas selecionadas"));
+    setItemIndexByData(combo(f, "txtCategoria"), CatAluguel);
+    setItemIndexByData(combo(f, "txtContato"), Fornecedor);
+    EXPECT_EQ(coluna(f, Categoria), (std::vector<std::string>{"", "Aluguel", "Aluguel", "", ""}));
+    EXPECT_EQ(coluna(f, Contato), (std::vector<std::string>{"", "Fornecedor Dois", "Fornecedor Dois", "", ""}));
+    EXPECT_EQ(f.Revisao().linhas[4].categoria, 0) << "an ignored line takes nothing";
+    // One line again: its choice goes to its shop's other line only.
+    g.SelectedClearAll();
+    g.Row(0);
+    g.RowSelected(0, true);
+    g.SelectionChanged.raise();
+    EXPECT_EQ(legenda(f, "lblLinha"), "Linha selecionada");
+    setItemIndexByData(combo(f, "txtCategoria"), CatSalario);
+    EXPECT_EQ(coluna(f, Categoria), (std::vector<std::string>{"Salário", "Aluguel", "Aluguel", "Salário", ""}));
+    avisos();
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma a importação de 4 linhas do extrato para a conta Poupança?",
+                                                  "Extrato importado com sucesso."}));
+    EXPECT_EQ(linhas("SELECT p.C_HISTORICO, IFNULL(f.C_CODCON,0), IFNULL(f.C_CODCAT,0) FROM tbl_financeiro f JOIN "
+                     "tbl_financeiro_comp p ON p.C_CODFIN=f.C_CODFIN ORDER BY p.C_DATA"),
+              (Linhas{{"COMPRA - RSHOP-POSTO SHELL-02/05", "0", "2"},
+                      {"Pix enviado - Maria Souza", "2", "1"},
+                      {"COMPRA - RSHOP-PADARIA PAO QUENTE-10/05", "2", "1"},
+                      {"COMPRA - RSHOP-POSTO SHELL-12/05", "0", "2"}}));
+    EXPECT_EQ(linhas("SELECT C_TEXTO, IFNULL(C_CODCON,0), IFNULL(C_CODCAT,0) FROM tbl_importacao_regras ORDER BY C_TEXTO"),
+              (Linhas{{"Maria Souza", "2", "1"}, {"PADARIA PAO QUENTE", "2", "1"}, {"POSTO SHELL", "0", "2"}}));
+}
+
+TEST_F(TelasImportacao, TheReconciliationIsShownBeforeTheSaveAsTheReviewWillLeaveTheAccount) {
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
+    extrato::Resultado lido = extrato::ler(Ofx);
+    ASSERT_FALSE(lido.erro);
+    const vb::Currency antes = importacao::conciliar(*ConexaoDb, ContaPoupanca, lido.extratos.at(0)).saldo_conta;
+    ASSERT_TRUE(f.Previa());
+    EXPECT_FALSE(f.Conciliacao()) << "nothing saved yet";
+    // The three lines (-150,25 + 1.234,56 - 49,90) added to the account as it stands.
+    EXPECT_EQ(f.Previa()->saldo_conta.scaled, antes.scaled + 10344100);
+    EXPECT_EQ(legenda(f, "lblSaldoConta"), "Saldo após importar: " + FImportarExtrato::TextoMoeda(f.Previa()->saldo_conta));
+    EXPECT_EQ(legenda(f, "lblSaldoExtrato"), "Saldo do extrato: 1.034,41");
+    EXPECT_EQ(f.Previa()->diferenca.scaled, antes.scaled);
+    // The salary ignored: the account will lack it.
+    grade(f).Row(1);
+    setItemIndexByData(combo(f, "txtAcao"), static_cast<int>(Acao::Ignorar));
+    ASSERT_TRUE(f.Previa());
+    EXPECT_EQ(f.Previa()->saldo_conta.scaled, antes.scaled + 10344100 - 12345600);
+    EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: " + FImportarExtrato::TextoMoeda(f.Previa()->diferenca));
+    const vb::Currency prevista = f.Previa()->saldo_conta;
+    f.USBtn_Click(1);
+    ASSERT_TRUE(f.Conciliacao());
+    EXPECT_EQ(f.Conciliacao()->saldo_conta.scaled, prevista.scaled) << "the save left the account as foreseen";
+    // The file opened again: nothing new, the reconciliation made.
+    f.AbrirArquivo(arquivo("maio.ofx", Ofx));
+    EXPECT_FALSE(f.Previa());
+    ASSERT_TRUE(f.Conciliacao());
+    EXPECT_EQ(legenda(f, "lblSaldoConta"), "Saldo da conta: " + FImportarExtrato::TextoMoeda(prevista));
 }
 
 TEST(TelasImportacaoTextos, MoneyIsShownInTheBrazilianForm) {

@@ -5,9 +5,10 @@
 // names a folder for screenshots of each step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,16 +20,19 @@
 #include "fintaro/importacao/importacao_testing.h"
 #include "fintaro/principal/principal_xvfb_testing.h"
 #include "fintaro/startup/gravacao.h"
+#include "fintaro/startup/pedido_extrato.h"
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/lists/USListBox.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/intrinsics.h"
+#include "platform/vb/runtime.h"
 
 namespace fintaro::testing {
 namespace {
@@ -54,7 +58,13 @@ protected:
     void SetUp() override {
         abrir_principal("fintaro_importacao_xvfb");
         if (IsSkipped() || HasFatalFailure()) return;
-        ConexaoDb->Execute("UPDATE tbl_contas SET C_AGENCIA='0001', C_CONTA_CARTAO='12345-6' WHERE C_CODCTA=1");
+        // Today 9 March: the statement's lines are all past.
+        hoje_ = vb::DateSerial(2013, 3, 9);
+        hoje_.serial += 0.5;
+        vb::set_clock_for_testing(&hoje_);
+        ConexaoDb->Execute("UPDATE tbl_contas SET C_CODBAN=1, C_AGENCIA='0001', C_CONTA_CARTAO='12345-6' WHERE C_CODCTA=1");
+        ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_CODBAN, C_AGENCIA, C_CONTA_CARTAO) VALUES "
+                           "(2, 'Caixa Corrente', 104, '0001', '22334-5'), (3, 'Nubank Conta', 260, '0001', '8765432-1')");
         arquivo_ = (pasta_ / "marco.ofx").string();
         std::ofstream(arquivo_, std::ios::binary) << Ofx;
         win::set_dialog_hook([this](const win::DialogRequest&) {
@@ -68,7 +78,27 @@ protected:
     void TearDown() override {
         win::set_dialog_hook({});
         FImportarExtrato::EscolherLoteHook = nullptr;
+        FImportarExtrato::DuranteLeituraHook = nullptr;
         JanelaXvfbTeste::TearDown();
+    }
+    std::string escrever(const std::string& nome, const std::string& texto) {
+        const std::string p = (pasta_ / nome).string();
+        std::ofstream(p, std::ios::binary) << texto;
+        return p;
+    }
+    // The account box's list opened by a click and the item of `conta` clicked.
+    static void escolher_com_o_mouse(pelisk::USComboBox& c, std::int32_t conta) {
+        clicar_no_campo(c);
+        ASSERT_TRUE(until([&] { return c.list() && c.list()->Visible(); })) << "the list never opened";
+        std::int32_t item = -1;
+        for (std::int32_t i = 0; i < c.ListCount(); ++i)
+            if (c.ItemData(i) == conta) item = i;
+        ASSERT_GE(item, 0);
+        // The rows from the top one shown (none scrolled yet: the first).
+        const int y = (item - std::max(0, c.list()->TopIndex())) * c.list()->row_height() + c.list()->row_height() / 2;
+        t::x_click_window(c.list()->hWnd(), 30, y);
+        t::sync_input();
+        t::pump();
     }
     void foto(const std::string& nome) {
         t::screenshot_if_asked(std::string(managed_ ? "openbox_" : "") + nome);
@@ -242,9 +272,9 @@ TEST_F(ImportacaoXvfb, TheColumnsOfACsvAndARuleByTheKeyboardAlone) {
     ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f.hWnd(); }));
     // The account first: the file names none.
     auto& conta = static_cast<pelisk::USComboBox&>(f.controls().Item("txtConta"));
-    if (conta.ListIndex() < 0) {
+    if (conta.CurrentItemData() != 1) {
         ASSERT_TRUE(teclado_em(conta));
-        t::x_keys("Down");
+        t::x_keys("Home");
         ASSERT_TRUE(until([&] { return conta.CurrentItemData() == 1; }));
     }
     const auto extrato = [](const char* linhas) {
@@ -289,8 +319,18 @@ TEST_F(ImportacaoXvfb, TheColumnsOfACsvAndARuleByTheKeyboardAlone) {
         foto("importacao_6_colunas_ditas.png");
         t::x_keys("alt+o");
     }, rodou);
+    // Then which account, asked once for a file of no account: the one chosen, by its access key.
+    bool perguntou = false;
+    durante_o_modal("FContaExtrato", [&](vb::Form& q) {
+        tudo_cabe(q);
+        EXPECT_EQ(static_cast<pelisk::USComboBox&>(q.controls().Item("txtConta")).CurrentItemData(), 1);
+        t::settle(200);
+        foto("importacao_6b_conta.png");
+        t::x_keys("alt+i");
+    }, perguntou);
     clicar_no_campo(f.controls().Item("USBtn", 0));
-    ASSERT_TRUE(until([&] { return rodou && f.Revisao().linhas.size() == 1; })) << "the mapping read no line";
+    ASSERT_TRUE(until([&] { return rodou && perguntou && f.Revisao().linhas.size() == 1; })) << "the mapping read no line";
+    EXPECT_EQ(f.Conta(), 1);
     EXPECT_EQ(f.Revisao().linhas[0].lancamento.valor.scaled, -123000);
     EXPECT_EQ(f.Revisao().linhas[0].lancamento.descricao, "Padaria");
 
@@ -335,6 +375,310 @@ TEST_F(ImportacaoXvfb, TheColumnsOfACsvAndARuleByTheKeyboardAlone) {
     t::settle(300);
     foto("importacao_8b_abril.png");
     f.Unload();
+}
+
+// The account by every road: the file's own when dropped; then changed by the mouse three times
+// in a row and by the keyboard: the box, the account reviewed and the batch saved are the same,
+// after the question that names both accounts.
+TEST_F(ImportacaoXvfb, TheAccountByMouseAndKeyboardTheBoxTheQuestionAndTheBatchAgree) {
+    win::RECT g{};
+    win::GetWindowRect(principal_->GridLancamentos()->hWnd(), &g);
+    t::drop_files((g.left + g.right) / 2, (g.top + g.bottom) / 2, arquivo_);
+    ASSERT_TRUE(until([] { return aberto("FImportarExtrato"); })) << "the drop opened no import";
+    auto& f = static_cast<FImportarExtrato&>(*aberto("FImportarExtrato"));
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3; }));
+    auto& conta = static_cast<pelisk::USComboBox&>(f.controls().Item("txtConta"));
+    auto& grade = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    EXPECT_EQ(conta.CurrentItemData(), 1) << "the file's account";
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f.hWnd(); }));
+    t::settle(300);
+    for (std::int32_t c : {2, 3, 2}) ASSERT_NO_FATAL_FAILURE(escolher_com_o_mouse(conta, c));
+    ASSERT_TRUE(until([&] { return conta.CurrentItemData() == 2 && f.Conta() == 2 && f.Revisao().conta == 2; }))
+        << conta.CurrentItemData() << " " << f.Conta() << " " << f.Revisao().conta;
+    EXPECT_EQ(grade.ListCount(), 3) << "the file's lines once";
+    // The keyboard: one item down and back.
+    ASSERT_TRUE(teclado_em(conta));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return conta.CurrentItemData() != 2 && f.Revisao().conta == conta.CurrentItemData(); }));
+    t::x_keys("Up");
+    ASSERT_TRUE(until([&] { return conta.CurrentItemData() == 2 && f.Conta() == 2 && f.Revisao().conta == 2; }));
+    EXPECT_EQ(grade.ListCount(), 3);
+    t::settle(300);
+    foto("importacao_11_outra_conta.png");
+    mensagens_.clear();
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
+    ASSERT_GE(mensagens_.size(), 2u);
+    EXPECT_NE(mensagens_[0].prompt.find("O extrato é da conta Banco do Brasil"), std::string::npos) << mensagens_[0].prompt;
+    EXPECT_NE(mensagens_[0].prompt.find("mas está escolhida a conta Caixa Corrente"), std::string::npos);
+    EXPECT_EQ(mensagens_[1].prompt, "Confirma a importação de 3 linhas do extrato para a conta Caixa Corrente?");
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(DISTINCT C_CODCTA) FROM tbl_importacao_lotes"), "2");
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCTA = 2"), "3");
+    f.Unload();
+}
+
+// A statement of 10,000 lines: the grid holds them once and answers the keyboard; quick changes
+// of the account by mouse while the review runs end on the account last clicked, and the box,
+// the question and the batch name that one.
+TEST_F(ImportacaoXvfb, TenThousandLinesAndQuickAccountChangesByMouseKeepOneAccountAndTheLinesOnce) {
+    std::string grande = Ofx;
+    std::string linhas;
+    for (int i = 0; i < 10000; ++i)
+        linhas += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>2013030" + std::to_string(1 + i % 8) +
+                  "<TRNAMT>-" + std::to_string(1 + i % 500) + ".25<FITID>G" + std::to_string(i) + "<MEMO>Compra numero " +
+                  std::to_string(i) + "</STMTTRN>\n";
+    grande.insert(grande.find("</BANKTRANLIST>"), linhas);
+    FImportarExtrato::Mostrar(principal_, escrever("grande.ofx", grande));
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 10003 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& conta = static_cast<pelisk::USComboBox&>(f.controls().Item("txtConta"));
+    auto& grade = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    EXPECT_EQ(grade.ListCount(), 10003);
+    EXPECT_EQ(static_cast<vb::Label&>(f.controls().Item("lblSituacao")).Caption(), "10.003 linhas para importar.");
+    // The row numbers' column widened by five digits cuts neither the dates nor the amounts.
+    for (std::int32_t c : {0, 2}) {
+        const float largura = grade.ColWidth(c);
+        grade.SetColumnWidthAutoSize(c);
+        EXPECT_GE(largura, grade.ColWidth(c)) << grade.ColHeading(c) << " is cut";
+        grade.ColWidth(c, largura);
+    }
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(grade)));
+    t::x_keys("ctrl+End");
+    ASSERT_TRUE(until([&] { return grade.Row() == 10002; }));
+    t::settle(300);
+    foto("importacao_15_dez_mil.png");
+    for (std::int32_t c : {2, 3, 2, 3}) ASSERT_NO_FATAL_FAILURE(escolher_com_o_mouse(conta, c));
+    ASSERT_TRUE(until([&] { return conta.CurrentItemData() == 3 && f.Conta() == 3 && f.Revisao().conta == 3; }))
+        << conta.CurrentItemData() << " " << f.Conta() << " " << f.Revisao().conta;
+    EXPECT_EQ(grade.ListCount(), 10003) << "the file's lines once";
+    t::settle(300);
+    mensagens_.clear();
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
+    ASSERT_GE(mensagens_.size(), 2u);
+    EXPECT_NE(mensagens_[0].prompt.find("mas está escolhida a conta Nubank Conta"), std::string::npos) << mensagens_[0].prompt;
+    EXPECT_EQ(mensagens_[1].prompt, "Confirma a importação de 10.003 linhas do extrato para a conta Nubank Conta?");
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(DISTINCT C_CODCTA) FROM tbl_importacao_lotes"), "3");
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCTA = 3"), "10003");
+    f.Unload();
+}
+
+// A rent typed as paid is the statement's line, not a second rent; a withdrawal in one account and
+// a third person's PIX of the same amount in another stay apart; a line dated after today stays
+// open. What the grid cuts is read whole under it.
+TEST_F(ImportacaoXvfb, TheTypedRentIsMatchedTheWithdrawalAndTheThirdPersonsPixStayApartTheFutureLineOpen) {
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (50, 1, 1)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+                       "(50, '2013-03-07', 'Aluguel março', 2200, 1)");
+    const std::string cabeca =
+        "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\nCOMPRESSION:NONE\n"
+        "OLDFILEUID:NONE\nNEWFILEUID:NONE\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>"
+        "<STMTRS><CURDEF>BRL<BANKACCTFROM>";
+    const std::string pe = "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+    const std::string caixa = escrever("caixa.ofx", cabeca + "<BANKID>104<BRANCHID>0001<ACCTID>22334-5</BANKACCTFROM><BANKTRANLIST>"
+                                                             "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20130304<TRNAMT>-100.00<FITID>C1<MEMO>SAQUE ATM 24H</STMTTRN>" + pe);
+    const std::string bb = escrever(
+        "bb.ofx", cabeca + "<BANKID>1<BRANCHID>0001<ACCTID>12345-6</BANKACCTFROM><BANKTRANLIST>"
+                           "<STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20130305<TRNAMT>100.00<FITID>B1<MEMO>Pix recebido - MARIA OLIVEIRA</STMTTRN>"
+                           "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20130308<TRNAMT>-2200.00<FITID>B2<MEMO>PAGTO ALUGUEL IMOBILIARIA CENTRO SUL LTDA</STMTTRN>"
+                           "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20130312<TRNAMT>-50.00<FITID>B3<MEMO>BOLETO AGENDADO</STMTTRN>" + pe);
+    FImportarExtrato::Mostrar(principal_, caixa);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 1 && win::GetActiveWindow() == f.hWnd(); }));
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "the withdrawal was not saved";
+    f.AbrirArquivo(bb);
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3; }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    EXPECT_EQ(f.Conta(), 1);
+    EXPECT_EQ(g.CellText(0, 3), "Novo lançamento") << "no transfer from the withdrawal";
+    EXPECT_EQ(g.CellText(1, 3), "Conciliar com: 07/03/2013, Aluguel março, -2.200,00");
+    EXPECT_EQ(g.CellText(2, 3), "Novo lançamento (a compensar)");
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f.hWnd(); }));
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return g.Row() == 1; }));
+    EXPECT_EQ(static_cast<vb::Label&>(f.controls().Item("lblDetalhe")).Caption(),
+              "08/03/2013  PAGTO ALUGUEL IMOBILIARIA CENTRO SUL LTDA  -2.200,00\r\nConciliar com: 07/03/2013, Aluguel "
+              "março, -2.200,00");
+    t::settle(300);
+    foto("importacao_12_conciliar.png");
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[0].acao == Acao::JaImportado; })) << "nothing saved";
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro WHERE C_TIPO = 2"), "0");
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_VALOR = 2200"), "1");
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT CONCAT(C_CONCLUIDO, ' ', C_DATA) FROM tbl_financeiro_comp WHERE "
+                                                     "C_HISTORICO = 'BOLETO AGENDADO'"),
+              "0 2013-03-12");
+    f.Unload();
+}
+
+// The shops of a statement by the keyboard: a category chosen on one line of a shop goes to its
+// other line at once; the "contém" of another line written in the grid (F2) is the rule saved.
+TEST_F(ImportacaoXvfb, AShopsCategoryCarriesAndItsContemIsWrittenInTheGridByTheKeyboard) {
+    std::string ofx = Ofx;
+    ofx.replace(ofx.find("-900.00"), 7, "-120.00");
+    ofx.replace(ofx.find("Aluguel marco"), 13, "COMPRA - RSHOP-POSTO SHELL-08/03");
+    ofx.replace(ofx.find("Padaria Pao Quente"), 18, "COMPRA - RSHOP-POSTO SHELL-05/03");
+    ofx.replace(ofx.find("Pix recebido - Joao Lima"), 24, "COMPRA - RSHOP-PADARIA PAO QUENTE-04/03");
+    ofx.replace(ofx.find("<TRNTYPE>CREDIT<DTPOSTED>20130304<TRNAMT>50.00"), 46, "<TRNTYPE>DEBIT<DTPOSTED>20130304<TRNAMT>-50.00");
+    FImportarExtrato::Mostrar(principal_, escrever("lojas.ofx", ofx));
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    ASSERT_EQ(f.Revisao().linhas[0].acao, Acao::Novo) << "the open rent is another amount";
+    // The first line's category by the keyboard: its list one down (the first category).
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    ASSERT_EQ(g.Row(), 0);
+    auto& categoria = static_cast<pelisk::USComboBox&>(f.controls().Item("txtCategoria"));
+    ASSERT_TRUE(teclado_em(categoria));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[2].categoria == 1; })) << "the choice did not carry to the shop's other line";
+    EXPECT_EQ(f.Revisao().linhas[0].categoria, 1);
+    EXPECT_EQ(g.CellText(2, 5), "Aluguel");
+    EXPECT_EQ(f.Revisao().linhas[1].categoria, 0) << "another shop";
+    // The bakery's "contém" (the last column) written in the grid: F2, the text, Enter.
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    t::x_keys("Down End F2");
+    ASSERT_TRUE(until([&] { return g.EditPending(); })) << "F2 opened no editor on the contém";
+    t::x_keys("ctrl+a p a d a r i a Return");
+    ASSERT_TRUE(until([&] { return !g.EditPending() && f.Propostas()[1].loja.texto == "padaria"; }))
+        << f.Propostas()[1].loja.texto;
+    EXPECT_EQ(g.CellText(1, 7), "padaria");
+    t::settle(300);
+    foto("importacao_13_contem.png");
+    ASSERT_TRUE(teclado_em(categoria));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[1].categoria == 1; }));
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[1].acao == Acao::JaImportado; })) << "nothing saved";
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(CONCAT(C_TEXTO, '=', C_CODCAT) ORDER BY C_TEXTO) "
+                                                     "FROM tbl_importacao_regras"),
+              "padaria=1,POSTO SHELL=1");
+    f.Unload();
+}
+
+// Two lines of two shops selected by Shift+Down take one category together.
+TEST_F(ImportacaoXvfb, TwoLinesSelectedByShiftDownTakeACategoryTogether) {
+    std::string ofx = Ofx;
+    ofx.replace(ofx.find("-900.00"), 7, "-120.00");
+    FImportarExtrato::Mostrar(principal_, escrever("duas.ofx", ofx));
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    ASSERT_EQ(g.Row(), 0);
+    t::x_keys("shift+Down");
+    ASSERT_TRUE(until([&] { return g.Row() == 1 && g.SelectedCount() == 2; })) << g.SelectedCount();
+    auto& linha = static_cast<vb::Label&>(f.controls().Item("lblLinha"));
+    EXPECT_EQ(linha.Caption().substr(0, 21), "2 linhas selecionadas");
+    auto& categoria = static_cast<pelisk::USComboBox&>(f.controls().Item("txtCategoria"));
+    ASSERT_TRUE(teclado_em(categoria));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[0].categoria == 1 && f.Revisao().linhas[1].categoria == 1; }));
+    EXPECT_EQ(f.Revisao().linhas[2].categoria, 0);
+    EXPECT_EQ(g.CellText(0, 5), "Aluguel");
+    EXPECT_EQ(g.CellText(1, 5), "Aluguel");
+    t::settle(300);
+    foto("importacao_14_selecionadas.png");
+    f.Unload();
+}
+
+// The reconciliation before the save: the balance the review will leave beside the statement's,
+// following a line ignored by the keyboard.
+TEST_F(ImportacaoXvfb, TheReconciliationBeforeTheSaveFollowsALineIgnoredByTheKeyboard) {
+    FImportarExtrato::Mostrar(principal_, arquivo_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    ASSERT_TRUE(f.Previa());
+    EXPECT_FALSE(f.Conciliacao());
+    auto& saldo = static_cast<vb::Label&>(f.controls().Item("lblSaldoConta"));
+    // The rent paid, the PIX and the bakery: the statement's -862,30 once saved.
+    EXPECT_EQ(f.Previa()->saldo_conta.scaled, -8623000);
+    EXPECT_EQ(saldo.Caption(), "Saldo após importar: -862,30");
+    EXPECT_EQ(static_cast<vb::Label&>(f.controls().Item("lblDiferenca")).Caption(), "Diferença: 0,00");
+    t::settle(300);
+    foto("importacao_15_previa.png");
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return g.Row() == 1; }));
+    ASSERT_TRUE(teclado_em(static_cast<pelisk::USComboBox&>(f.controls().Item("txtAcao"))));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[1].acao == Acao::Ignorar; }));
+    EXPECT_EQ(saldo.Caption(), "Saldo após importar: -912,30");
+    EXPECT_EQ(static_cast<vb::Label&>(f.controls().Item("lblDiferenca")).Caption(), "Diferença: -50,00");
+    t::settle(300);
+    foto("importacao_16_previa_ignorada.png");
+    f.Unload();
+}
+
+// Three statements opened together from the desktop (a start each, while the program runs): the
+// running one takes the three; the first is reviewed, the others wait their turn, said on the
+// form, and each comes as the one before is saved.
+TEST_F(ImportacaoXvfb, ThreeStatementsHandedOverTogetherAllReachTheImport) {
+    std::string texto = Ofx;
+    std::vector<std::string> arquivos;
+    for (const char* mes : {"marco.ofx", "marco_de_novo.ofx", "abril.ofx"}) {
+        // The other files: the same lines under other FITIDs and other amounts.
+        std::string t = texto;
+        if (arquivos.size() > 0)
+            for (const char* id : {"X1<", "X2<", "X3<"}) t.replace(t.find(id), 2, std::string(id).substr(0, 2) + std::to_string(arquivos.size()));
+        if (arquivos.size() == 2) t.replace(t.find("-12.30"), 6, "-13.30");
+        arquivos.push_back(escrever(mes, t));
+    }
+    for (const std::string& a : arquivos) ASSERT_TRUE(PedirExtrato(vb::App().Path(), a));
+    ASSERT_TRUE(until([] { return aberto("FImportarExtrato"); })) << "the hand-over opened no import";
+    auto& f = static_cast<FImportarExtrato&>(*aberto("FImportarExtrato"));
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && f.Fila().size() == 2; }));
+    EXPECT_EQ(f.Revisao().arquivo, "marco.ofx");
+    EXPECT_NE(static_cast<vb::Label&>(f.controls().Item("lblSituacao")).Caption().find("Na fila: marco_de_novo.ofx, abril.ofx."),
+              std::string::npos);
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f.hWnd(); }));
+    t::settle(300);
+    foto("importacao_13_fila.png");
+    for (int i = 1; i <= 3; ++i) {
+        t::x_keys("alt+s");
+        ASSERT_TRUE(until([&] {
+            return importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_importacao_lotes") == std::to_string(i);
+        })) << "save " << i;
+        t::settle(200);
+    }
+    EXPECT_TRUE(f.Fila().empty());
+    EXPECT_EQ(f.Revisao().arquivo, "abril.ofx");
+    f.Unload();
+}
+
+// Alt+F4 while a large file is read: the window goes on answering, asks, and closing it stops
+// the reading; the program goes on.
+TEST_F(ImportacaoXvfb, AltF4WhileALargeFileIsReadAsksAndTheProgramGoesOn) {
+    std::string grande = Ofx;
+    std::string linhas;
+    for (int i = 0; i < 60000; ++i)
+        linhas += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20130301<TRNAMT>-1.00<FITID>G" + std::to_string(i) +
+                  "<MEMO>Compra numero " + std::to_string(i) + "</STMTTRN>\n";
+    grande.insert(grande.find("</BANKTRANLIST>"), linhas);
+    const std::string arquivo = escrever("grande.ofx", grande);
+    FImportarExtrato::Mostrar(principal_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f.hWnd(); }));
+    bool apertou = false;
+    mensagens_.clear();
+    FImportarExtrato::DuranteLeituraHook = [&](FImportarExtrato&) {
+        if (apertou) return;
+        apertou = true;
+        foto("importacao_14_lendo.png");
+        t::x_keys("alt+F4");
+    };
+    EXPECT_FALSE(f.AbrirArquivo(arquivo));
+    EXPECT_TRUE(apertou);
+    ASSERT_FALSE(mensagens_.empty()) << "closed without a word";
+    EXPECT_EQ(mensagens_[0].prompt,
+              "O arquivo grande.ofx ainda está sendo lido. Deseja interromper a leitura e fechar a importação?");
+    EXPECT_TRUE(until([] { return !aberto("FImportarExtrato"); }));
+    EXPECT_TRUE(win::IsWindow(principal_->hWnd()) && win::IsWindowVisible(principal_->hWnd())) << "the program ended";
+    EXPECT_EQ(finais_, 0);
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_importacao_lotes"), "0");
 }
 
 // The save with the server stopped: the program's own boxes come up on the screen and are

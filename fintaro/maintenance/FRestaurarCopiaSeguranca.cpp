@@ -243,9 +243,11 @@ const char* const SemDestino[][2] = {
      "tbl_importacao_lotes l WHERE l.C_CODLOTE = t.C_CODLOTE AND l.C_CODCTA = t.C_CODCTA)"},
     {"tbl_importacao_regras",
      "(t.C_CODCON IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_contatos c WHERE c.C_CODCON = t.C_CODCON)) OR "
-     "(t.C_CODCAT IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT))"},
+     "(t.C_CODCAT IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)) OR "
+     "(t.C_CODCTA IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA))"},
     {"tbl_importacao_mapeamentos", "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)"},
     {"tbl_importacao_layouts", "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)"},
+    {"tbl_importacao_contas", "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)"},
     // A series outlives its entries: its account, contact or category may go once none of its
     // entries uses them any more.
     {"tbl_recorrencias",
@@ -274,7 +276,13 @@ const Regra RegraTipo{"tbl_financeiro", "C_CODFIN", "tem o tipo", "C_TIPO", "t.C
 const Regra RegraSituacao{"tbl_financeiro_comp", "C_CODFIN_COMP", "tem a situação", "C_CONCLUIDO",
                           "t.C_CONCLUIDO NOT IN (0, 1)"};
 const Regra RegraAcaoImportada{"tbl_importacao_chaves", "C_CODCHAVE", "tem a ação", "C_ACAO",
-                               "t.C_ACAO NOT IN (0, 1, 2, 4)"};
+                               "t.C_ACAO NOT IN (0, 1, 2, 4, 5)"};
+// The import's one row of settings, with a tolerance its screen offers.
+const Regra RegrasAjustesImportacao[] = {
+    {"tbl_importacao_ajustes", "C_CODIGO", "tem o código", "C_CODIGO", "t.C_CODIGO <> 1"},
+    {"tbl_importacao_ajustes", "C_CODIGO", "tem a tolerância de dias", "C_TOLERANCIA_DIAS",
+     "t.C_TOLERANCIA_DIAS NOT BETWEEN 0 AND 15"},
+};
 const Regra RegrasRecorrencias[] = {
     {"tbl_recorrencias", "C_CODREC", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1)"},
     {"tbl_recorrencias", "C_CODREC", "tem a periodicidade", "C_PERIODO", "t.C_PERIODO NOT IN (0, 1)"},
@@ -348,6 +356,7 @@ const Regra RegrasCartoes[] = {
 std::vector<const Regra*> regras() {
     std::vector<const Regra*> r{&RegraTipo, &RegraSituacao, &RegraAcaoImportada};
     for (const Regra& regra : RegrasRecorrencias) r.push_back(&regra);
+    for (const Regra& regra : RegrasAjustesImportacao) r.push_back(&regra);
     for (const Regra& regra : RegrasCartoes) r.push_back(&regra);
     return r;
 }

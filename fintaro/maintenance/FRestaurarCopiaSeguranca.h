@@ -65,6 +65,8 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_importacao_mapeamentos", SecaoDaCopia::Posterior},
     {"tbl_alteracoes", SecaoDaCopia::Posterior},
     {"tbl_importacao_layouts", SecaoDaCopia::Posterior},
+    {"tbl_importacao_ajustes", SecaoDaCopia::Posterior},
+    {"tbl_importacao_contas", SecaoDaCopia::Posterior},
     {"tbl_cartoes", SecaoDaCopia::Posterior},
     {"tbl_cartoes_faturas", SecaoDaCopia::Posterior},
     {"tbl_cartoes_compras", SecaoDaCopia::Posterior},

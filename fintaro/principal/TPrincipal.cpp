@@ -1058,12 +1058,13 @@ void TPrincipal::abrir_extrato_da_linha_de_comando() {
     if (std::string arquivo = ExtratoDoComando(vb::Command()); !arquivo.empty()) ArquivosSoltos({arquivo});
 }
 
-// A statement handed over by a later start of the program on the same program folder: taken
-// only while the window would take a drop (no box of its own in front of it), else left for the
-// next look.
+// Statements handed over by later starts of the program on the same program folder (one start
+// per file): taken, in the order they came, only while the window would take a drop (no box of
+// its own in front of it), else left for the next look.
 void TPrincipal::atender_pedido_de_extrato() {
     if (!carregado_ || !hWnd() || !win::IsWindowEnabled(hWnd())) return;
-    if (std::optional<std::string> arquivo = TomarPedidoExtrato(vb::App().Path())) ArquivosSoltos({*arquivo});
+    if (const std::vector<std::string> arquivos = TomarPedidosExtrato(vb::App().Path()); !arquivos.empty())
+        ArquivosSoltos(arquivos);
 }
 
 void TPrincipal::ArquivosSoltos(const std::vector<std::string>& arquivos) {

@@ -142,11 +142,14 @@ void InstalarPrincipal() {
     t.telas["FRegrasImportacao"] = {[] { return FRegrasImportacao::Carregado(); },
                                     [](vb::Form*) { FRegrasImportacao::Mostrar(); }};
     t.ImportarExtrato = [](const std::vector<std::string>& arquivos, vb::Form* dono) {
+        // Every statement among them reaches the import, one review after the other.
+        std::vector<std::string> extratos;
         for (const std::string& a : arquivos)
-            if (FImportarExtrato::ArquivoDeExtrato(a)) {
-                FImportarExtrato::Mostrar(dono, a);
-                return;
-            }
+            if (FImportarExtrato::ArquivoDeExtrato(a)) extratos.push_back(a);
+        if (!extratos.empty()) {
+            FImportarExtrato::Mostrar(dono, extratos);
+            return;
+        }
         MsgBoxEx("<b>Atenção</b>: Apenas arquivos de extrato (<b>.ofx</b> ou <b>.csv</b>) podem ser importados.",
                  vb::vbExclamation);
     };

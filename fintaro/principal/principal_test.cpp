@@ -574,8 +574,11 @@ TEST_F(PrincipalTest, AStatementHandedByASecondStartOpensTheImportOnceAndAForeig
     ASSERT_TRUE(pedidos.empty());
     const std::string ofx = (pasta_ / "Extrato de março.ofx").string();
     std::ofstream(ofx) << "OFXHEADER:100\n";
-    const std::string pedido = ArquivoPedidoExtrato(pasta_.string());
+    const std::string pasta_pedidos = PastaPedidosExtrato(pasta_.string());
     // Another user's hand in the folder (a request others may write) is no request.
+    std::filesystem::create_directories(pasta_pedidos);
+    ::chmod(pasta_pedidos.c_str(), 0700);
+    const std::string pedido = pasta_pedidos + "/00000000000000000001-1-0";
     std::ofstream(pedido) << ofx;
     ::chmod(pedido.c_str(), 0666);
     p.Form_Activate();
@@ -594,6 +597,17 @@ TEST_F(PrincipalTest, AStatementHandedByASecondStartOpensTheImportOnceAndAForeig
     t::pump();
     p.Form_Activate();
     EXPECT_EQ(pedidos.size(), 1u);
+    // Three starts at once: the three files together, in the order they came.
+    pedidos.clear();
+    std::vector<std::string> tres;
+    for (const char* n : {"a.ofx", "b.csv", "c.ofx"}) {
+        tres.push_back((pasta_ / n).string());
+        std::ofstream(tres.back()) << "OFXHEADER:100\n";
+        ASSERT_TRUE(PedirExtrato(pasta_.string(), tres.back()));
+    }
+    t::headless_display().advance(3000);
+    t::pump();
+    EXPECT_EQ(pedidos, tres);
 }
 
 TEST_F(PrincipalTest, TheStartExtendsTheRecurringBillsBeforeTheListsShow) {

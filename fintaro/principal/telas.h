@@ -39,8 +39,9 @@ struct TelasPrincipal {
     std::function<void(vb::Form* dono)> Login;
     // XTelaCopiaSeguranca shown modeless without owner (it closes the connection).
     std::function<void()> CopiaSeguranca;
-    // Files dropped on the main window: the first bank statement among them (.ofx, .csv)
-    // opened in FImportarExtrato, owned by `dono`.
+    // Files dropped on the main window or handed over by second starts: the bank statements
+    // among them (.ofx, .csv) to FImportarExtrato, owned by `dono`, the first opened and the
+    // others waiting their turn.
     std::function<void(const std::vector<std::string>& arquivos, vb::Form* dono)> ImportarExtrato;
 };
 

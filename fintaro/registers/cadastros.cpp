@@ -153,6 +153,12 @@ void FCadContas::carregar() {
     setComboBancos(lista("txtBanco"), true);
     setComboUf(lista("txtUf"), true);
     for (const char* n : {"txtNome", "txtEmail1", "txtEmail2"}) ligar_balao(caixa(n));
+    if (preencher_com_) {
+        if (preencher_com_->banco > 0) setItemIndexByData(lista("txtBanco"), preencher_com_->banco);
+        caixa("txtAgencia").Text(preencher_com_->agencia);
+        caixa("txtContaCartao").Text(preencher_com_->numero);
+        preencher_com_.reset();
+    }
 }
 
 void FCadContas::preencher(ado::Recordset& rs, PassosDeCarga& passo) {

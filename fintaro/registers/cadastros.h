@@ -4,6 +4,8 @@
 // the previous or next key.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "fintaro/registers/registros.h"
 
@@ -13,6 +15,13 @@ class FCadContas : public CadastroRegistro {
 public:
     FCadContas();
     static std::int32_t Incluir() { return Slot<FCadContas>::obter().incluir(); }
+    // Incluir with the bank (its code, 0 none), agency and account or card number filled in:
+    // the account a bank statement names.
+    static std::int32_t IncluirPreenchida(std::int32_t banco, const std::string& agencia, const std::string& numero) {
+        FCadContas& f = Slot<FCadContas>::obter();
+        f.preencher_com_ = Preenchimento{banco, agencia, numero};
+        return f.incluir();
+    }
     static bool Carregado() { return Slot<FCadContas>::carregado(); }
     static void Soltar() { Slot<FCadContas>::soltar(); }
     static FCadContas* Instancia() { return Slot<FCadContas>::atual(); }
@@ -43,6 +52,13 @@ protected:
     Instrucao consulta_uso() const override;
     std::int32_t pesquisar() override;
     void botao(int Index) override;
+
+private:
+    struct Preenchimento {
+        std::int32_t banco = 0;
+        std::string agencia, numero;
+    };
+    std::optional<Preenchimento> preencher_com_;
 };
 
 class FCadContatos : public CadastroRegistro {

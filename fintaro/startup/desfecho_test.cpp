@@ -3,8 +3,11 @@
 // with its reason, raised again whole when asked; the person's "Não" comes back as given up.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/desfecho.h"
@@ -80,6 +83,35 @@ TEST_F(DesfechoDaGravacao, ARefusalKeepsItsReasonAndTheNoIsGivenUp) {
     FinalizarSemPerguntar.clear();
     relay_.fora = false;
     EXPECT_EQ(um("SELECT COUNT(*) FROM t WHERE nome = 'nunca'"), "0");
+}
+
+// A link that freezes (nothing passes either way) during a save is told with the question once the
+// remote limit has passed, not when the network thaws a minute later; tried again, the save is
+// stored once.
+TEST_F(DesfechoDaGravacao, AFrozenLinkIsAskedAboutBeforeItThawsAndTheSaveIsStoredOnce) {
+    LimiteRespostaRemota = 2;
+    ligar("fintaro_desfecho");
+    ASSERT_EQ(ConexaoDb->CommandTimeout, 2);
+    std::atomic<bool> perguntou{false}, degelou{false};
+    std::thread degelo([&] {
+        for (int i = 0; i < 600 && !perguntou; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (perguntou) return;
+        degelou = true;
+        relay_.congelado = false;
+    });
+    ao_perguntar_ = [&] {
+        perguntou = true;
+        relay_.congelado = false;
+    };
+    relay_.congelado = true;
+    auto d = salvar("congelada");
+    perguntou = true;
+    degelo.join();
+    LimiteRespostaRemota = 10;
+    ASSERT_TRUE(d) << d.motivo().description();
+    EXPECT_FALSE(degelou);
+    EXPECT_EQ(perguntas_, 1);
+    EXPECT_EQ(um("SELECT COUNT(*) FROM t WHERE nome = 'congelada'"), "1");
 }
 
 }  // namespace

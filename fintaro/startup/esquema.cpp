@@ -148,7 +148,11 @@ void ExecutarScript(ado::Connection& conexao, std::string_view texto, bool gatil
 void CriarTabelasQueFaltam(ado::Connection& conexao) {
     for (const std::string& sql : DividirScript(ScriptEstrutura())) {
         const std::string c = vb::ascii_upper(sql.substr(0, 32));
-        if (!c.starts_with("CREATE TABLE IF NOT EXISTS ") && !c.starts_with("CREATE INDEX IF NOT EXISTS ")) continue;
+        // A column added to a table of an earlier version comes as its own ALTER ... ADD COLUMN IF NOT EXISTS.
+        const bool coluna = c.starts_with("ALTER TABLE ") &&
+                            vb::ascii_upper(sql).find(" ADD COLUMN IF NOT EXISTS ") != std::string::npos;
+        if (!coluna && !c.starts_with("CREATE TABLE IF NOT EXISTS ") && !c.starts_with("CREATE INDEX IF NOT EXISTS "))
+            continue;
         if (sql.starts_with(InicioTabelaSaldos)) continue;
         try {
             conexao.Execute(sql);

@@ -55,8 +55,8 @@ void MarcarSaldosParaRefazer(ado::Connection& conexao);
 // not at all, and saves made meanwhile wait for it. A failure raises.
 void ReconstruirSaldos(ado::Connection& conexao);
 
-// The tables and indexes of the structure script that the books lack are made (books of an
-// earlier version, before those tables were added). tbl_saldos_contas is left to ManterSaldos,
+// The tables, columns and indexes of the structure script that the books lack are made (books
+// of an earlier version, before those were added). tbl_saldos_contas is left to ManterSaldos,
 // which fills it. A statement that fails is skipped; the others still run.
 void CriarTabelasQueFaltam(ado::Connection& conexao);
 

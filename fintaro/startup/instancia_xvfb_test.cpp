@@ -5,10 +5,11 @@
 // maps its splash or login later; the box must stay what the screen shows, Enter must answer
 // it, and the second start must end. Each start is a fresh process of this test program (its
 // role in PELISK_INSTANCE_ROLE), with an X connection and a program lock of its own. Also: a
-// second start on a statement file hands the file to the first one.
+// second start on a statement file hands the file to the first one, three at once each their own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -224,8 +225,8 @@ TEST(PedidoExtratoXvfbRole, Run) {
         form->Show();
         t::pump_until([&] { return t::x_window_facts(t::x_window_id(form->hWnd())).viewable; }, 30000);
         win::SetTimer(form->hWnd(), 1, 3000, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-            if (auto arquivo = fintaro::TomarPedidoExtrato(folder.string()))
-                std::ofstream(folder / "taken", std::ios::app) << *arquivo << "\n";
+            for (const std::string& arquivo : fintaro::TomarPedidosExtrato(folder.string()))
+                std::ofstream(folder / "taken", std::ios::app) << arquivo << "\n";
         });
         touch(folder / "mapped");
         t::pump_until([&] { return fs::exists(folder / "end"); }, 120000);
@@ -249,29 +250,48 @@ TEST(PedidoExtratoXvfbRole, Run) {
     ::_exit(finding);
 }
 
-TEST(PedidoExtratoXvfb, ASecondStartOnAStatementHandsItToTheRunningOneWhichTakesItOnce) {
+// Three files opened together (the desktop's "Abrir com" makes one start per file): three
+// second starts at once, each handing its file over; the running one takes the three, each once.
+TEST(PedidoExtratoXvfb, SecondStartsOnThreeStatementsAtOnceHandAllThreeToTheRunningOneEachOnce) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
     const fs::path folder = vb::testing::program_folder("pedido-extrato-xvfb-");
-    // The statement lies elsewhere, its name with a blank and an accent, as the desktop passes it.
-    const fs::path ofx = folder / "Downloads" / "Extrato de março.ofx";
-    fs::create_directories(ofx.parent_path());
-    std::ofstream(ofx) << "OFXHEADER:100\n";
+    // The statements lie elsewhere, their names with blanks and accents, as the desktop passes them.
+    std::vector<std::string> arquivos;
+    for (const char* n : {"Extrato de março.ofx", "Extrato de abril.ofx", "Nubank maio.csv"}) {
+        const fs::path p = folder / "Downloads" / n;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "OFXHEADER:100\n";
+        arquivos.push_back(p.string());
+    }
 
     const pid_t first = vb::testing::start_in_role("PedidoExtratoXvfbRole.*", "first", folder);
     ASSERT_GT(first, 0);
     ASSERT_TRUE(file_there(folder / "mapped", 60s)) << "the first start never mapped its window";
-    const pid_t second = vb::testing::start_in_role("PedidoExtratoXvfbRole.*", "second " + ofx.string(), folder);
-    ASSERT_GT(second, 0);
-    EXPECT_EQ(ended(second, 60s), HandedOver) << "4: a box, 7: not a second start, -1: did not end";
-    const bool taken = file_there(folder / "taken", 20s);
-    // One more look of the running one: the request is not taken twice.
+    std::vector<pid_t> segundos;
+    for (const std::string& a : arquivos) {
+        segundos.push_back(vb::testing::start_in_role("PedidoExtratoXvfbRole.*", "second " + a, folder));
+        ASSERT_GT(segundos.back(), 0);
+    }
+    for (pid_t p : segundos) EXPECT_EQ(ended(p, 60s), HandedOver) << "4: a box, 7: not a second start, -1: did not end";
+    std::vector<std::string> tomados;
+    t::pump_until(
+        [&] {
+            tomados.clear();
+            std::ifstream in(folder / "taken");
+            for (std::string l; std::getline(in, l);) tomados.push_back(l);
+            return tomados.size() >= arquivos.size();
+        },
+        20000);
+    // One more look of the running one: no request is taken twice.
     std::this_thread::sleep_for(4s);
     touch(folder / "end");
     EXPECT_EQ(ended(first, 60s), 0);
-    ASSERT_TRUE(taken) << "the running one never took the file";
-    std::stringstream lido;
-    lido << std::ifstream(folder / "taken").rdbuf();
-    EXPECT_EQ(lido.str(), ofx.string() + "\n");
+    tomados.clear();
+    std::ifstream in(folder / "taken");
+    for (std::string l; std::getline(in, l);) tomados.push_back(l);
+    std::sort(tomados.begin(), tomados.end());
+    std::sort(arquivos.begin(), arquivos.end());
+    EXPECT_EQ(tomados, arquivos);
     fs::remove_all(folder);
 }
 

@@ -1,12 +1,17 @@
 #include "fintaro/startup/pedido_extrato.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
@@ -15,18 +20,14 @@ namespace fintaro {
 
 namespace {
 
-// The longest path the request may hold; anything longer is no request of ours.
+// The longest path a request may hold; anything longer is no request of ours.
 constexpr std::size_t TamanhoMaximo = 8192;
+// A request being written: its name starts with this, and it is never taken.
+constexpr std::string_view Provisorio = ".novo-";
 
 bool extensao_de_extrato(const std::string& arquivo) {
     const std::string fim = vb::ascii_lower(arquivo.size() > 4 ? arquivo.substr(arquivo.size() - 4) : std::string());
     return fim == ".ofx" || fim == ".csv" || fim == ".ofc";
-}
-
-bool extrato_legivel(const std::string& arquivo) {
-    std::error_code ec;
-    return extensao_de_extrato(arquivo) && std::filesystem::is_regular_file(arquivo, ec) &&
-           ::access(arquivo.c_str(), R_OK) == 0;
 }
 
 bool gravar_tudo(int fd, const std::string& texto) {
@@ -40,45 +41,37 @@ bool gravar_tudo(int fd, const std::string& texto) {
     return true;
 }
 
-}  // namespace
-
-std::string ExtratoDoComando(std::string_view comando) {
-    std::string arquivo = vb::Trim(std::string(comando));
-    if (arquivo.size() >= 2 && arquivo.front() == '"' && arquivo.back() == '"') arquivo = arquivo.substr(1, arquivo.size() - 2);
-    if (!extensao_de_extrato(arquivo)) return {};
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(arquivo, ec)) return {};
-    return arquivo;
+// The folder of requests, made when missing: the user's own, a folder and no link, open to no
+// one else. -1 when it is none of that.
+int abrir_pasta(const std::string& pasta, bool criar) {
+    if (criar && ::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-std::string ArquivoPedidoExtrato(const std::string& pasta_programa) { return pasta_programa + "/.extrato-pedido"; }
-
-bool PedirExtrato(const std::string& pasta_programa, const std::string& arquivo) {
-    std::error_code ec;
-    const std::string absoluto = std::filesystem::absolute(arquivo, ec).lexically_normal().string();
-    if (ec || absoluto.size() > TamanhoMaximo || absoluto.find('\0') != std::string::npos) return false;
-    const std::string destino = ArquivoPedidoExtrato(pasta_programa);
-    const std::string provisorio = destino + "." + std::to_string(::getpid());
-    ::unlink(provisorio.c_str());
-    const int fd = ::open(provisorio.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    const bool gravado = ::fchmod(fd, 0600) == 0 && gravar_tudo(fd, absoluto) && ::fsync(fd) == 0;
-    const bool fechado = ::close(fd) == 0;
-    if (!gravado || !fechado || ::rename(provisorio.c_str(), destino.c_str()) != 0) {
-        ::unlink(provisorio.c_str());
-        return false;
-    }
-    return true;
+// A request's name: the time it was left, in nanoseconds of twenty digits, the process and a
+// count, so that names sort in the order the requests came.
+std::string nome_do_pedido() {
+    static std::atomic<unsigned> contador{0};
+    timespec agora{};
+    ::clock_gettime(CLOCK_REALTIME, &agora);
+    char b[80];
+    std::snprintf(b, sizeof b, "%020llu-%d-%u",
+                  static_cast<unsigned long long>(agora.tv_sec) * 1000000000ull + static_cast<unsigned long long>(agora.tv_nsec),
+                  static_cast<int>(::getpid()), contador++);
+    return b;
 }
 
-std::optional<std::string> TomarPedidoExtrato(const std::string& pasta_programa, std::chrono::seconds validade) {
-    const std::string pedido = ArquivoPedidoExtrato(pasta_programa);
-    const int fd = ::open(pedido.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        // A link in its place is no request: it goes (the link only, never what it names).
-        if (errno == ELOOP) ::unlink(pedido.c_str());
-        return std::nullopt;
-    }
+// The path a request file holds, when it is one to act on.
+std::optional<std::string> ler_pedido(int pasta, const char* nome, std::chrono::seconds validade) {
+    const int fd = ::openat(pasta, nome, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
     struct stat st {};
     std::string texto;
     bool aceito = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && !(st.st_mode & 077) &&
@@ -99,12 +92,96 @@ std::optional<std::string> TomarPedidoExtrato(const std::string& pasta_programa,
         aceito = lido == texto.size();
     }
     ::close(fd);
-    // Taken once: whatever it held, the request is gone before it is acted on.
-    ::unlink(pedido.c_str());
-    if (!aceito || texto.empty() || texto.front() != '/' || texto.find('\0') != std::string::npos ||
-        texto.find('\n') != std::string::npos || !extrato_legivel(texto))
-        return std::nullopt;
+    if (!aceito || !PedidoAceitavel(texto)) return std::nullopt;
     return texto;
+}
+
+}  // namespace
+
+std::string ExtratoDoComando(std::string_view comando) {
+    std::string arquivo = vb::Trim(std::string(comando));
+    if (arquivo.size() >= 2 && arquivo.front() == '"' && arquivo.back() == '"') arquivo = arquivo.substr(1, arquivo.size() - 2);
+    if (!extensao_de_extrato(arquivo)) return {};
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(arquivo, ec)) return {};
+    return arquivo;
+}
+
+std::string PastaPedidosExtrato(const std::string& pasta_programa) { return pasta_programa + "/.extrato-pedidos"; }
+
+bool PedidoAceitavel(const std::string& arquivo) {
+    if (arquivo.empty() || arquivo.front() != '/' || arquivo.size() > TamanhoMaximo ||
+        arquivo.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos || !extensao_de_extrato(arquivo))
+        return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(arquivo, ec) && ::access(arquivo.c_str(), R_OK) == 0;
+}
+
+bool PedirExtrato(const std::string& pasta_programa, const std::string& arquivo) {
+    std::error_code ec;
+    const std::string absoluto = std::filesystem::absolute(arquivo, ec).lexically_normal().string();
+    // What the running one would refuse is refused here, where the person is told.
+    if (ec || !PedidoAceitavel(absoluto)) return false;
+    const int pasta = abrir_pasta(PastaPedidosExtrato(pasta_programa), true);
+    if (pasta < 0) return false;
+    const std::string nome = nome_do_pedido();
+    const std::string provisorio = std::string(Provisorio) + nome;
+    bool feito = false;
+    const int fd = ::openat(pasta, provisorio.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        const bool gravado = ::fchmod(fd, 0600) == 0 && gravar_tudo(fd, absoluto) && ::fsync(fd) == 0;
+        const bool fechado = ::close(fd) == 0;
+        // Taken under its final name only whole.
+        feito = gravado && fechado && ::renameat(pasta, provisorio.c_str(), pasta, nome.c_str()) == 0;
+        if (!feito) ::unlinkat(pasta, provisorio.c_str(), 0);
+    }
+    ::close(pasta);
+    return feito;
+}
+
+std::vector<std::string> TomarPedidosExtrato(const std::string& pasta_programa, std::chrono::seconds validade) {
+    std::vector<std::string> out;
+    const int pasta = abrir_pasta(PastaPedidosExtrato(pasta_programa), false);
+    if (pasta < 0) {
+        // A link or a file in the folder's place is no folder of ours: it goes (the link only,
+        // never what it names).
+        struct stat st {};
+        const std::string p = PastaPedidosExtrato(pasta_programa);
+        if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(p.c_str());
+        return out;
+    }
+    std::vector<std::string> nomes;
+    if (DIR* d = ::fdopendir(::dup(pasta))) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
+            // A request still being written is left to its writer (or, left behind, to age out).
+            if (n.starts_with(Provisorio)) {
+                struct stat st {};
+                if (::fstatat(pasta, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    std::time(nullptr) - st.st_mtime > validade.count())
+                    ::unlinkat(pasta, n.c_str(), 0);
+                continue;
+            }
+            nomes.push_back(n);
+        }
+        ::closedir(d);
+    }
+    std::sort(nomes.begin(), nomes.end());
+    for (const std::string& n : nomes) {
+        // A folder in the folder is no request either; it goes when empty.
+        struct stat st {};
+        if (::fstatat(pasta, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            ::unlinkat(pasta, n.c_str(), AT_REMOVEDIR);
+            continue;
+        }
+        std::optional<std::string> arquivo = ler_pedido(pasta, n.c_str(), validade);
+        // Taken once: whatever it held, the request is gone before it is acted on.
+        ::unlinkat(pasta, n.c_str(), 0);
+        if (arquivo) out.push_back(std::move(*arquivo));
+    }
+    ::close(pasta);
+    return out;
 }
 
 }  // namespace fintaro

@@ -1,13 +1,14 @@
 #pragma once
-// A statement file handed from a second start of the program to the one already running for
-// the same program folder (the desktop's "Abrir com" while the program is open): the second
-// start leaves the file's path in a small request file of the program folder, and the running
-// main window picks it up and opens the import with it as for a file dropped on it.
+// Statement files handed from a second start of the program to the one already running for
+// the same program folder (the desktop's "Abrir com" while the program is open, which starts
+// the program once per file): each second start leaves its file's path as a request of its own
+// in a folder of requests of the program folder, and the running main window takes them in the
+// order they came and opens the import with them as for files dropped on it.
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fintaro {
 
@@ -15,17 +16,23 @@ namespace fintaro {
 // import reads (.ofx, .ofc, .csv) and a regular file; empty otherwise.
 std::string ExtratoDoComando(std::string_view comando);
 
-// The request file of a program folder.
-std::string ArquivoPedidoExtrato(const std::string& pasta_programa);
+// The folder of requests of a program folder.
+std::string PastaPedidosExtrato(const std::string& pasta_programa);
 
-// Leaves `arquivo` (made absolute) for the running instance: written whole under another name
-// and then renamed, the user's alone (0600). False when it could not be written.
+// Whether `arquivo` (absolute) is a request the running program takes: no line break or byte
+// zero in its name, not too long, a statement file this user can read.
+bool PedidoAceitavel(const std::string& arquivo);
+
+// Leaves `arquivo` (made absolute) for the running instance as a request of its own: written
+// whole under another name and then renamed, the user's alone (0600) in a folder of the user's
+// alone (0700). False when the running one would refuse it (PedidoAceitavel) or it could not be
+// written.
 bool PedirExtrato(const std::string& pasta_programa, const std::string& arquivo);
 
-// Takes the request of the program folder, if any: the request file is removed whatever it
-// holds; its path is returned only when the request is a plain file of this user's, open to
-// no one else, younger than `validade`, and names a statement file this user can read.
-std::optional<std::string> TomarPedidoExtrato(const std::string& pasta_programa,
-                                              std::chrono::seconds validade = std::chrono::minutes(10));
+// Takes every request of the program folder, oldest first: each request file is removed
+// whatever it holds; a path is returned only when the request is a plain file of this user's,
+// open to no one else, younger than `validade`, and names a file PedidoAceitavel takes.
+std::vector<std::string> TomarPedidosExtrato(const std::string& pasta_programa,
+                                             std::chrono::seconds validade = std::chrono::minutes(10));
 
 }  // namespace fintaro

@@ -66,7 +66,7 @@ void Connection::ReadRows(std::string_view sql,
     // Straight from the server, a row at a time: a table of millions of rows is never held.
     const bool had_rows = session_->query_rows(sql, &affected, [&](MYSQL_RES* res) {
         begin(detail::columns_of(res));
-        while (MYSQL_ROW r = mysql_fetch_row(res)) row(RowView{r, mysql_fetch_lengths(res)});
+        while (MYSQL_ROW r = session_->fetch_row(res)) row(RowView{r, mysql_fetch_lengths(res)});
     });
     if (!had_rows) begin({});
 }

@@ -12,6 +12,7 @@
 #include "platform/data/ado_error.h"
 #include "platform/data/command.h"
 #include "platform/data/connection.h"
+#include "platform/data/esperas_testing.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/data/recordset.h"
 #include "platform/data/session.h"
@@ -154,6 +155,16 @@ TEST_F(LostReadTest, ANewLinkThatFailsIsAskedAboutAgainWithItsOwnFailure) {
     });
     EXPECT_EQ(db_.Execute("SELECT COUNT(*) FROM t")->Fields(0).Value().to_int32(), 2);
     EXPECT_EQ(perguntas_, 2);
+}
+
+// A statement longer than the command's timeout is no lost link while the server works on it;
+// a frozen server is one, told before it wakes (and asked about, as a read's lost link is).
+TEST_F(LostReadTest, AStatementLongerThanTheTimeoutIsWaitedForAndAFrozenServerIsNot) {
+    ado::Connection db;
+    db.CursorLocation = ado::adUseClient;
+    db.CommandTimeout = 1;
+    db.Open(cs_ + ";Auto_Reconnect=1");
+    ado::testing::long_statements_and_a_frozen_server(db, server_.server());
 }
 
 }  // namespace

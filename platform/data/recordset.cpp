@@ -549,7 +549,7 @@ void Recordset::load(MYSQL_RES* res) {
     drop_rows();
     block_ = detail::RowBlock(n);
     for (unsigned i = 0; i < n; ++i) fields_.push_back(Field(this, i));
-    while (MYSQL_ROW r = mysql_fetch_row(res)) block_.append(r, mysql_fetch_lengths(res));
+    while (MYSQL_ROW r = session_->fetch_row(res)) block_.append(r, mysql_fetch_lengths(res));
     loaded();
 }
 

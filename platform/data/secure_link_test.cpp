@@ -21,6 +21,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/ado_error.h"
 #include "platform/data/connection_string.h"
+#include "platform/data/esperas_testing.h"
 #include "platform/data/other_host_testing.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/data/session.h"
@@ -281,6 +282,28 @@ TEST_F(OffTheLoopback, TlsIsNeverDroppedForTheServer) {
     server_->restart("ssl\nssl-cert=" + outro.string() + "\nssl-key=" + outra_chave.string());
     EXPECT_EQ(outcome(), "certificate");
     EXPECT_EQ(outcome(true), "certificate");
+}
+
+// Over TLS, as to a shared server: a statement that runs longer than the command's timeout is
+// waited for while the server works on it; a frozen server is told as a lost link.
+TEST_F(OffTheLoopback, AStatementLongerThanTheTimeoutIsWaitedForAndAFrozenServerIsNot) {
+    start(cert_, key_);
+    ado::testing::TrustedAuthority trust(ca_->certificate());
+    server_->fresh_database("esperas");
+    server_->admin("CREATE TABLE esperas.t (a INT)");
+    server_->admin("INSERT INTO esperas.t VALUES (1), (2)");
+    ado::Connection db;
+    db.CursorLocation = ado::adUseClient;
+    db.ConnectionTimeout = 10;
+    db.CommandTimeout = 1;
+    db.Open(link() + ";Database=esperas;Auto_Reconnect=1");
+    ASSERT_NE(db.Execute("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE VARIABLE_NAME = "
+                         "'Ssl_cipher'")
+                  ->Fields(0)
+                  .Value()
+                  .to_string(),
+              "");
+    ado::testing::long_statements_and_a_frozen_server(db, server_->server());
 }
 
 // Why a secure link was refused, told apart as a person must act on it: an authority this

@@ -6,9 +6,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -196,57 +201,83 @@ void Session::raise_last(unsigned code, const char* message, const char* sql_sta
                         static_cast<int>(code), sql_state ? sql_state : "HY000");
 }
 
+namespace {
+
+struct LinkFailure {
+    unsigned code = 0;
+    std::string message, state;
+};
+
+// A new link to the server of `s` with its account (to its database when `database`), or
+// nullptr with `failure` set.
+MYSQL* make_link(const ConnectionSettings& s, bool tls, int connect_timeout, int command_timeout, bool database,
+                 LinkFailure& failure) {
+    MYSQL* m = mysql_init(nullptr);
+    if (!m) vb::raise(vb::ErrorNumber::OutOfMemory);
+    const bool by_socket = !s.socket.empty();
+    std::string host = s.server;
+    if (host == "localhost") host = "127.0.0.1";
+    // The program's own server is reached through its socket in the user's private
+    // folder; any other through TCP on the port of the settings ("localhost" must not
+    // quietly reach some other server through the system's default socket).
+    unsigned protocol = by_socket ? MYSQL_PROTOCOL_SOCKET : MYSQL_PROTOCOL_TCP;
+    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+    secure_link(m, tls);
+    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (connect_timeout > 0) {
+        unsigned t = static_cast<unsigned>(connect_timeout);
+        mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &t);
+    }
+    if (command_timeout > 0) {
+        // A dead or frozen server must end a call with an error, not hang the program.
+        unsigned t = static_cast<unsigned>(command_timeout);
+        mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &t);
+        mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &t);
+    }
+    my_bool reconnect = s.auto_reconnect && database ? 1 : 0;
+    mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);
+    unsigned long flags = CLIENT_MULTI_RESULTS;
+    if (s.found_rows) flags |= CLIENT_FOUND_ROWS;
+    if (mysql_real_connect(m, by_socket ? "localhost" : host.c_str(), s.user.c_str(), s.password.c_str(),
+                           !database || s.database.empty() ? nullptr : s.database.c_str(), by_socket ? 0 : s.port,
+                           by_socket ? s.socket.c_str() : nullptr, flags))
+        return m;
+    failure = {mysql_errno(m), mysql_error(m), mysql_sqlstate(m)};
+    mysql_close(m);
+    return nullptr;
+}
+
+}  // namespace
+
 void Session::open(const ConnectionSettings& s, int connect_timeout, int command_timeout) {
     // The link in use (a lost one, say) stays until the new one is made: a failed attempt
     // leaves the session as it was, its failure raised.
     host_ = s.server;
-    std::string host = s.server;
-    if (host == "localhost") host = "127.0.0.1";
     const bool by_socket = !s.socket.empty();
-    struct Failure {
-        unsigned code = 0;
-        std::string message, state;
-    } failure;
+    LinkFailure failure;
     auto attempt = [&](bool tls) -> MYSQL* {
-        MYSQL* m = mysql_init(nullptr);
-        if (!m) vb::raise(vb::ErrorNumber::OutOfMemory);
-        // The program's own server is reached through its socket in the user's private
-        // folder; any other through TCP on the port of the settings ("localhost" must not
-        // quietly reach some other server through the system's default socket).
-        unsigned protocol = by_socket ? MYSQL_PROTOCOL_SOCKET : MYSQL_PROTOCOL_TCP;
-        mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
-        secure_link(m, tls);
-        mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-        if (connect_timeout > 0) {
-            unsigned t = static_cast<unsigned>(connect_timeout);
-            mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &t);
+        MYSQL* m = make_link(s, tls, connect_timeout, command_timeout, true, failure);
+        // The statements are run through the library's non-blocking calls, so that the
+        // program itself waits for the server's answers (drive()).
+        if (m && mysql_optionsv(m, MYSQL_OPT_NONBLOCK, 0) != 0) {
+            failure = {CR_OUT_OF_MEMORY, mysql_error(m), mysql_sqlstate(m)};
+            mysql_close(m);
+            return nullptr;
         }
-        if (command_timeout > 0) {
-            // A dead or frozen server must end a call with an error, not hang the program.
-            unsigned t = static_cast<unsigned>(command_timeout);
-            mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &t);
-            mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &t);
-        }
-        my_bool reconnect = s.auto_reconnect ? 1 : 0;
-        mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);
-        unsigned long flags = CLIENT_MULTI_RESULTS;
-        if (s.found_rows) flags |= CLIENT_FOUND_ROWS;
-        if (mysql_real_connect(m, by_socket ? "localhost" : host.c_str(), s.user.c_str(), s.password.c_str(),
-                               s.database.empty() ? nullptr : s.database.c_str(), by_socket ? 0 : s.port,
-                               by_socket ? s.socket.c_str() : nullptr, flags))
-            return m;
-        failure = {mysql_errno(m), mysql_error(m), mysql_sqlstate(m)};
-        mysql_close(m);
-        return nullptr;
+        return m;
     };
     // A server on another host is reached through TLS only, its certificate checked against
     // the system's authorities and its name. One that offers no TLS is refused, unless the
     // settings allow a plain link to it: anyone between the two could say so for it.
-    const bool remote = !by_socket && !is_loopback(host);
+    const bool remote = !by_socket && !is_loopback(s.server);
     MYSQL* m = attempt(remote);
+    bool tls = remote;
     const bool no_tls = !m && remote && failure.code == CR_SSL_CONNECTION_ERROR &&
                         failure.message.find("does not support") != std::string::npos;
-    if (no_tls && s.allow_plain_link) m = attempt(false);
+    if (no_tls && s.allow_plain_link) {
+        m = attempt(false);
+        tls = false;
+    }
     if (!m && no_tls && !s.allow_plain_link)
         throw DatabaseError(static_cast<int>(ErrorValue::ProviderFailure),
                             driver_message(CR_SSL_CONNECTION_ERROR, no_tls_text, host_, server_version_),
@@ -263,7 +294,185 @@ void Session::open(const ConnectionSettings& s, int connect_timeout, int command
     settings_ = s;
     connect_timeout_ = connect_timeout;
     command_timeout_ = command_timeout;
+    tls_ = tls;
     server_version_ = mysql_get_server_info(m);
+}
+
+// ---------------------------------------------------------------- waiting for the server
+
+// One call's waits for the server, and the second link that asks it about this one.
+class Session::Waiter {
+public:
+    explicit Waiter(Session& s) : s_(s) {}
+    ~Waiter() {
+        if (watch_) mysql_close(watch_);
+    }
+    Waiter(const Waiter&) = delete;
+    Waiter& operator=(const Waiter&) = delete;
+
+    // Waits for what the library waits for (`status`, MYSQL_WAIT_*) and returns what of it
+    // became ready; once the link is taken for frozen, it is shut, and the library, going on,
+    // finds it lost.
+    int wait(int status);
+    bool ended() const { return ended_; }
+
+private:
+    enum class AtWork { Yes, Done, Gone, NoAnswer };
+    // What the server says, within `seconds`, of the link `thread`.
+    AtWork ask(unsigned long thread, int seconds);
+    Session& s_;
+    MYSQL* watch_ = nullptr;
+    bool ended_ = false;
+};
+
+int Session::Waiter::wait(int status) {
+    using Clock = std::chrono::steady_clock;
+    MYSQL* m = s_.mysql_;
+    const int fd = static_cast<int>(mysql_get_socket(m));
+    short events = 0;
+    if (status & MYSQL_WAIT_READ) events |= POLLIN;
+    if (status & MYSQL_WAIT_WRITE) events |= POLLOUT;
+    if (status & MYSQL_WAIT_EXCEPT) events |= POLLPRI;
+    if (fd < 0 || events == 0) {
+        // Only a pause the library wants.
+        if (status & MYSQL_WAIT_TIMEOUT) ::poll(nullptr, 0, static_cast<int>(mysql_get_timeout_value_ms(m)));
+        return MYSQL_WAIT_TIMEOUT;
+    }
+    const int io = status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
+    // What became ready within `ms` (-1: no limit), 0 for nothing.
+    auto ready = [&](long long ms) -> int {
+        const auto until = Clock::now() + std::chrono::milliseconds(std::max(0LL, ms));
+        for (;;) {
+            long long left = -1;
+            if (ms >= 0)
+                left = std::max<long long>(
+                    0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+            pollfd p{fd, events, 0};
+            const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return io;  // the library meets the failure itself
+            if (r == 0) return 0;
+            int out = 0;
+            if (p.revents & (POLLIN | POLLHUP | POLLERR)) out |= MYSQL_WAIT_READ;
+            if (p.revents & (POLLOUT | POLLHUP | POLLERR)) out |= MYSQL_WAIT_WRITE;
+            if (p.revents & POLLPRI) out |= MYSQL_WAIT_EXCEPT;
+            return (out & io) ? (out & io) : io;
+        }
+    };
+    const long long limit = s_.command_timeout_ > 0 ? s_.command_timeout_ * 1000LL : -1;
+    if (limit < 0) return ready(-1);
+    const long long step = std::max(1000LL, limit / 2);
+    auto since = Clock::now();
+    for (;;) {
+        if (const int r = ready(step)) return r;
+        // A statement going out that cannot: nothing the server does explains that.
+        if (!(status & MYSQL_WAIT_READ)) break;
+        const AtWork a = ask(mysql_thread_id(m), static_cast<int>(step / 1000));
+        if (a != AtWork::Yes) break;
+        // Still at it: waited for as long as it works.
+        since = Clock::now();
+    }
+    // Done with it, or not to be reached: an answer on its way still has the rest of the limit.
+    const long long gone =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+    if (limit > gone)
+        if (const int r = ready(limit - gone)) return r;
+    ::shutdown(fd, SHUT_RDWR);
+    ended_ = true;
+    return io;
+}
+
+Session::Waiter::AtWork Session::Waiter::ask(unsigned long thread, int seconds) {
+    if (!watch_) {
+        LinkFailure failure;
+        watch_ = make_link(s_.settings_, s_.tls_, seconds, seconds, false, failure);
+        if (!watch_) return AtWork::NoAnswer;
+    }
+    const std::string sql =
+        "SELECT COMMAND, STATE FROM information_schema.PROCESSLIST WHERE ID = " + std::to_string(thread);
+    MYSQL_RES* res = nullptr;
+    if (mysql_real_query(watch_, sql.data(), static_cast<unsigned long>(sql.size())) != 0 ||
+        !(res = mysql_store_result(watch_))) {
+        mysql_close(watch_);
+        watch_ = nullptr;
+        return AtWork::NoAnswer;
+    }
+    AtWork at = AtWork::Gone;
+    if (MYSQL_ROW row = mysql_fetch_row(res)) {
+        // A server that waits to send the answer to a link from which nothing arrives has done
+        // its part: the link is what stands still.
+        const bool idle = row[0] && std::strcmp(row[0], "Sleep") == 0;
+        const bool sending = row[1] && std::strcmp(row[1], "Writing to net") == 0;
+        at = idle || sending ? AtWork::Done : AtWork::Yes;
+    }
+    mysql_free_result(res);
+    return at;
+}
+
+template <class Start, class Cont>
+void Session::drive(Start&& start, Cont&& cont) {
+    Waiter waiter(*this);
+    int status = start();
+    if (!status) return;
+    // A link shut while the library still writes on it would end the program with SIGPIPE:
+    // the signal is held back meanwhile, and dropped.
+    sigset_t pipe, before;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    bool held = false;
+    while (status) {
+        const int ready = waiter.wait(status);
+        if (waiter.ended() && !held) held = ::pthread_sigmask(SIG_BLOCK, &pipe, &before) == 0;
+        status = cont(ready);
+    }
+    if (held) {
+        const timespec none{0, 0};
+        while (::sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+}
+
+MYSQL_ROW Session::fetch_row(MYSQL_RES* res) {
+    MYSQL_ROW row = nullptr;
+    drive([&] { return mysql_fetch_row_start(&row, res); },
+          [&](int ready) { return mysql_fetch_row_cont(&row, res, ready); });
+    return row;
+}
+
+int Session::real_query(std::string_view sql) {
+    int r = 0;
+    drive([&] { return mysql_real_query_start(&r, mysql_, sql.data(), static_cast<unsigned long>(sql.size())); },
+          [&](int ready) { return mysql_real_query_cont(&r, mysql_, ready); });
+    return r;
+}
+
+MYSQL_RES* Session::store_result() {
+    MYSQL_RES* res = nullptr;
+    drive([&] { return mysql_store_result_start(&res, mysql_); },
+          [&](int ready) { return mysql_store_result_cont(&res, mysql_, ready); });
+    return res;
+}
+
+int Session::next_result() {
+    int r = 0;
+    drive([&] { return mysql_next_result_start(&r, mysql_); },
+          [&](int ready) { return mysql_next_result_cont(&r, mysql_, ready); });
+    return r;
+}
+
+int Session::stmt_execute(MYSQL_STMT* stmt) {
+    int r = 0;
+    drive([&] { return mysql_stmt_execute_start(&r, stmt); },
+          [&](int ready) { return mysql_stmt_execute_cont(&r, stmt, ready); });
+    return r;
+}
+
+int Session::stmt_fetch(MYSQL_STMT* stmt) {
+    int r = 0;
+    drive([&] { return mysql_stmt_fetch_start(&r, stmt); },
+          [&](int ready) { return mysql_stmt_fetch_cont(&r, stmt, ready); });
+    return r;
 }
 
 bool Session::retry_read(std::string_view sql, const DatabaseError& lost) {
@@ -291,13 +500,12 @@ MYSQL_RES* Session::query_once(std::string_view sql, std::int64_t* affected) {
     MYSQL* m = handle();
     check_transaction_link();
     check_packet(sql.size() + 1);
-    if (mysql_real_query(m, sql.data(), sql.size()) != 0)
-        raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
+    if (real_query(sql) != 0) raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
     MYSQL_RES* first = nullptr;
     std::int64_t count = -1;
     bool have_first = false;
     for (;;) {
-        MYSQL_RES* res = mysql_store_result(m);
+        MYSQL_RES* res = store_result();
         if (!res && mysql_field_count(m) != 0) {
             unsigned code = mysql_errno(m);
             std::string msg = mysql_error(m), state = mysql_sqlstate(m);
@@ -311,7 +519,7 @@ MYSQL_RES* Session::query_once(std::string_view sql, std::int64_t* affected) {
         } else if (res) {
             mysql_free_result(res);
         }
-        int next = mysql_next_result(m);
+        int next = next_result();
         if (next == -1) break;
         if (next > 0) {
             unsigned code = mysql_errno(m);
@@ -337,8 +545,7 @@ bool Session::query_rows_once(std::string_view sql, std::int64_t* affected,
     MYSQL* m = handle();
     check_transaction_link();
     check_packet(sql.size() + 1);
-    if (mysql_real_query(m, sql.data(), sql.size()) != 0)
-        raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
+    if (real_query(sql) != 0) raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
     bool had_rows = false;
     std::int64_t count = -1;
     if (mysql_field_count(m) == 0) {
@@ -358,10 +565,10 @@ bool Session::query_rows_once(std::string_view sql, std::int64_t* affected,
     }
     // Later results of a procedure call are read and dropped.
     for (;;) {
-        int next = mysql_next_result(m);
+        int next = next_result();
         if (next == -1) break;
         if (next > 0) raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
-        if (MYSQL_RES* more = mysql_store_result(m)) mysql_free_result(more);
+        if (MYSQL_RES* more = store_result()) mysql_free_result(more);
     }
     last_affected_ = count;
     if (affected) *affected = count;
@@ -388,7 +595,7 @@ Session::Outcome Session::execute(std::string_view sql, const std::vector<Param>
     ParamBinds pb(params);
     std::vector<MYSQL_BIND>& binds = pb.binds;
     if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0) fail();
-    if (mysql_stmt_execute(stmt) != 0) fail();
+    if (stmt_execute(stmt) != 0) fail();
     Outcome out;
     out.affected = static_cast<std::int64_t>(mysql_stmt_affected_rows(stmt));
     out.insert_id = mysql_stmt_insert_id(stmt);
@@ -607,13 +814,13 @@ Statement::Result Statement::run_once(const std::vector<Param>& params) {
     ParamBinds pb(params);
     std::vector<MYSQL_BIND>& binds = pb.binds;
     bind(params, binds);
-    if (mysql_stmt_execute(stmt_) != 0) {
+    if (session_->stmt_execute(stmt_) != 0) {
         // The server forgot the statement with a link the client re-made on the way (outside a
         // transaction): the statement did not run, so it is made again and run once more.
         if (mysql_stmt_errno(stmt_) == 1243 /* ER_UNKNOWN_STMT_HANDLER */ && !session_->in_transaction()) {
             prepare();
             bind(params, binds);
-            if (mysql_stmt_execute(stmt_) != 0) fail();
+            if (session_->stmt_execute(stmt_) != 0) fail();
         } else {
             fail();
         }
@@ -660,7 +867,7 @@ Statement::Result Statement::run_once(const std::vector<Param>& params) {
     std::vector<const char*> values(n);
     std::vector<std::string> whole(n);
     for (;;) {
-        int r = mysql_stmt_fetch(stmt_);
+        int r = session_->stmt_fetch(stmt_);
         if (r == MYSQL_NO_DATA) break;
         if (r == 1) fail();
         for (unsigned i = 0; i < n; ++i) {

@@ -80,6 +80,9 @@ public:
     MYSQL_RES* query_once(std::string_view sql, std::int64_t* affected);
     bool query_rows_once(std::string_view sql, std::int64_t* affected,
                          const std::function<void(MYSQL_RES*)>& consume, bool& started);
+    // The next row of a result read straight from the server (mysql_use_result), waited for as
+    // a statement's answer is (below); null at the end, or on a failure (mysql_errno says).
+    char** fetch_row(MYSQL_RES* res);  // a MYSQL_ROW
     // Runs a statement with "?" placeholders bound to `params`.
     struct Outcome {
         std::int64_t affected = 0;
@@ -151,6 +154,23 @@ private:
     unsigned long packet_thread_ = 0;  // the link server_packet_ was asked on
     ConnectionSettings settings_;
     int connect_timeout_ = 0, command_timeout_ = 0;
+    bool tls_ = false;  // the link took TLS
+    // Runs one of the client library's non-blocking calls (`start`, then `cont` with what became
+    // ready) to its end, waiting for the server between them. A wait for the server's answer
+    // longer than half the command's timeout asks the server, on a second link, whether it is
+    // still at this link's statement: a busy server is waited for as long as it works on it (a
+    // restore, an OPTIMIZE, a year's report on large books); one that has done with it, does not
+    // know the link or does not answer in time means a frozen or broken link, ended once the
+    // command's timeout has passed, as the library would end it.
+    template <class Start, class Cont>
+    void drive(Start&& start, Cont&& cont);
+    class Waiter;
+    // The library's calls that wait for the server, through drive().
+    int real_query(std::string_view sql);
+    MYSQL_RES* store_result();
+    int next_result();
+    int stmt_execute(MYSQL_STMT* stmt);
+    int stmt_fetch(MYSQL_STMT* stmt);
     void set_reconnect(bool on);
     std::uint64_t generation_ = 0;
     // Asks the lost read's handler and makes the link again while it says so: true once the new

@@ -1,0 +1,144 @@
+#include "fintaro/importacao/apoio.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/data/command.h"
+
+namespace fintaro::importacao::detalhe {
+
+namespace {
+
+std::string data_texto(std::int64_t serial, bool para_sql) {
+    int a = 0, m = 0, d = 0;
+    vb::civil_from_days(serial, a, m, d);
+    char b[16];
+    if (para_sql) std::snprintf(b, sizeof b, "%04d-%02d-%02d", a, m, d);
+    else std::snprintf(b, sizeof b, "%02d/%02d/%04d", d, m, a);
+    return b;
+}
+
+}  // namespace
+
+std::int64_t dia(vb::Date d) { return static_cast<std::int64_t>(std::floor(d.serial)); }
+std::string data_sql(std::int64_t serial) { return data_texto(serial, true); }
+std::string data_br(std::int64_t serial) { return data_texto(serial, false); }
+
+std::string valor_br(std::int64_t c) {
+    const bool neg = c < 0;
+    std::uint64_t u = neg ? static_cast<std::uint64_t>(-(c + 1)) + 1 : static_cast<std::uint64_t>(c);
+    std::string inteiro = std::to_string(u / 100);
+    std::string com_pontos;
+    for (std::size_t i = 0; i < inteiro.size(); ++i) {
+        if (i > 0 && (inteiro.size() - i) % 3 == 0) com_pontos += '.';
+        com_pontos += inteiro[i];
+    }
+    char cent[4];
+    std::snprintf(cent, sizeof cent, "%02u", static_cast<unsigned>(u % 100));
+    return (neg ? "-" : "") + com_pontos + "," + cent;
+}
+
+std::int64_t i64(const vb::Variant& v) {
+    if (v.is_null() || v.is_empty()) return 0;
+    return std::stoll(v.to_string());
+}
+
+std::string de_hex(const std::string& h) {
+    std::string out;
+    out.reserve(h.size() / 2);
+    auto n = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    for (std::size_t i = 0; i + 1 < h.size(); i += 2) out += static_cast<char>(n(h[i]) * 16 + n(h[i + 1]));
+    return out;
+}
+
+std::string ajustar(const std::string& s, std::size_t n) {
+    std::size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    std::size_t e = s.find_last_not_of(" \t\r\n");
+    std::string t = s.substr(b, e - b + 1);
+    std::size_t chars = 0, i = 0;
+    for (; i < t.size(); ++i) {
+        if ((static_cast<unsigned char>(t[i]) & 0xC0) != 0x80) {
+            if (chars == n) break;
+            ++chars;
+        }
+    }
+    t.resize(i);
+    return t;
+}
+
+std::string dobrar(std::string_view s) {
+    std::string out(s);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c >= 'A' && c <= 'Z') {
+            out[i] = static_cast<char>(c + 32);
+        } else if (c == 0xC3 && i + 1 < out.size()) {
+            unsigned char d = static_cast<unsigned char>(out[i + 1]);
+            if (d >= 0x80 && d <= 0x9E && d != 0x97) out[i + 1] = static_cast<char>(d + 0x20);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string sem_acentos(std::string_view s) {
+    // The letters of U+00C0..U+00FF, upper and lower case alike (0 keeps the character).
+    static constexpr char Base[] = "aaaaaaaceeeeiiiidnooooo\0ouuuuyts";
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 'A' && c <= 'Z') {
+            out += static_cast<char>(c + 32);
+        } else if (c == 0xC3 && i + 1 < s.size()) {
+            const unsigned char d = static_cast<unsigned char>(s[i + 1]);
+            const int k = d >= 0x80 && d <= 0xBF ? (d - 0x80) % 0x20 : -1;
+            if (k >= 0 && Base[k] != '\0') {
+                out += Base[k];
+            } else {
+                out += s[i];
+                out += s[i + 1];
+            }
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string digitos(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (c >= '0' && c <= '9') out += c;
+    std::size_t z = out.find_first_not_of('0');
+    return z == std::string::npos ? std::string() : out.substr(z);
+}
+
+std::string citar(const std::string& historico, std::int64_t data, std::int64_t valor) {
+    return "\"" + historico + "\" de " + data_br(data) + " (" + valor_br(valor) + ")";
+}
+
+vb::Ref<ado::Recordset> Sql::operator()(const std::string& texto, const std::vector<vb::Variant>& valores,
+                                        std::int64_t* afetadas) {
+    vb::Ref<ado::Command> cmd(new ado::Command);
+    cmd->ActiveConnection(c);
+    cmd->CommandText = texto;
+    auto rs = cmd->Execute(afetadas, &valores);
+    ultimo_id = cmd->last_insert_id();
+    return rs;
+}
+
+std::string marcas(std::size_t linhas, const char* linha) {
+    std::string s;
+    for (std::size_t i = 0; i < linhas; ++i) {
+        if (i) s += ", ";
+        s += linha;
+    }
+    return s;
+}
+
+void recusar(const std::string& texto) { throw vb::Error(vb::ErrorNumber::InvalidProcedureCall, texto, "importacao"); }
+
+}  // namespace fintaro::importacao::detalhe

@@ -1,0 +1,98 @@
+#pragma once
+// What the import's pieces share below their own rules: days and cents as the database and the
+// messages write them, the text helpers, one statement with bound values, a transaction, and
+// the refusal of a save or an undo. Not for the screens.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/currency.h"
+#include "platform/base/datetime.h"
+#include "platform/base/error.h"
+#include "platform/base/variant.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
+
+namespace fintaro::importacao::detalhe {
+
+// --- values ---
+
+std::int64_t dia(vb::Date d);
+// A day as the database takes it ("aaaa-mm-dd") or as the messages show it ("dd/mm/aaaa").
+std::string data_sql(std::int64_t serial);
+std::string data_br(std::int64_t serial);
+
+inline std::int64_t centavos(vb::Currency c) { return c.scaled / 100; }
+inline vb::Currency de_centavos(std::int64_t c) { return vb::Currency::from_scaled(c * 100); }
+// "1.234,56", "-0,05".
+std::string valor_br(std::int64_t centavos);
+
+std::int64_t i64(const vb::Variant& v);
+inline vb::ByteArray bytes(const std::string& s) { return vb::ByteArray(s.begin(), s.end()); }
+std::string de_hex(const std::string& h);
+inline vb::Variant chave_ou_nulo(std::int32_t v) { return v ? vb::Variant(v) : vb::Variant::null(); }
+inline vb::Variant opcional(const std::optional<std::int32_t>& v) { return v ? vb::Variant(*v) : vb::Variant::null(); }
+
+// Trims blanks and keeps at most `n` characters of UTF-8 text (a column's width).
+std::string ajustar(const std::string& s, std::size_t n);
+// Letter case folded for the rules and the contacts' names: ASCII and the accented capitals
+// of Portuguese (Latin-1 block of UTF-8).
+std::string dobrar(std::string_view s);
+// For comparing words: ASCII lower case, the accented letters of Portuguese (Latin-1 block of
+// UTF-8) as their plain letter.
+std::string sem_acentos(std::string_view s);
+// The digits of a text, its leading zeros dropped.
+std::string digitos(std::string_view s);
+
+// "\"Padaria\" de 05/03/2026 (-12,30)": a row or a line as the messages name it.
+std::string citar(const std::string& historico, std::int64_t data, std::int64_t valor);
+
+// --- statements ---
+
+// One statement with bound values; the key the server gave an insert kept.
+struct Sql {
+    ado::Connection& c;
+    std::uint64_t ultimo_id = 0;
+    vb::Ref<ado::Recordset> operator()(const std::string& texto, const std::vector<vb::Variant>& valores = {},
+                                       std::int64_t* afetadas = nullptr);
+};
+
+// "?, ?, ?" for `linhas` rows of `linha`.
+std::string marcas(std::size_t linhas, const char* linha);
+
+inline constexpr std::size_t Bloco = 500;  // rows per statement of the bulk writes and reads
+inline constexpr int ErroChaveDuplicada = 1062, ErroImpasse = 1213;
+
+// A digest of an entry row and its header as they are, for telling whether a row the batch
+// made, paid, paired or matched was changed since (the row count of its entry too: a row added
+// to it). The row as c, its header as f.
+inline constexpr const char* Estado =
+    "MD5(CONCAT_WS('|', f.C_CODFIN, f.C_TIPO, f.C_CODCTA, IFNULL(f.C_CODCTA_DEST, '-'), IFNULL(f.C_CODCON, '-'), "
+    "IFNULL(f.C_CODCAT, '-'), IFNULL(f.C_OBSERVACOES, '-'), f.C_MODO_FORMULARIO, IFNULL(c.C_DATA, '-'), "
+    "c.C_NUMERO_DOCUMENTO, c.C_HISTORICO, c.C_VALOR, c.C_CONCLUIDO, "
+    "(SELECT COUNT(*) FROM tbl_financeiro_comp n WHERE n.C_CODFIN = f.C_CODFIN)))";
+
+// Runs `f` in one transaction: committed when it returns, rolled back when it raises.
+template <class F>
+auto em_transacao(ado::Connection& c, F&& f) {
+    c.BeginTrans();
+    try {
+        auto r = f();
+        c.CommitTrans();
+        return r;
+    } catch (...) {
+        try {
+            c.RollbackTrans();
+        } catch (const vb::Error&) {
+        }
+        throw;
+    }
+}
+
+// A save, an undo or a rule refused, in the person's words.
+[[noreturn]] void recusar(const std::string& texto);
+
+}  // namespace fintaro::importacao::detalhe

@@ -1,0 +1,99 @@
+#include "fintaro/importacao/casamento.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace fintaro::importacao {
+
+using namespace detalhe;
+
+namespace {
+
+// The rows of the account (income and transfers in counting positive, the rest negative) that
+// no key of the account holds. A transfer from the account to itself is none of its movements.
+constexpr const char* RowsDaConta =
+    "SELECT c.C_CODFIN_COMP, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS SIGNED), c.C_HISTORICO, "
+    "f.C_TIPO, f.C_CODCTA, c.C_CONCLUIDO FROM tbl_financeiro_comp c JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN "
+    "WHERE c.C_DATA BETWEEN ? AND ? AND f.C_TIPO IN (0, 1, 2) AND (f.C_CODCTA = ? OR (f.C_TIPO = 2 AND "
+    "f.C_CODCTA_DEST = ?)) AND NOT (f.C_TIPO = 2 AND f.C_CODCTA_DEST = f.C_CODCTA) AND NOT EXISTS (SELECT 1 FROM "
+    "tbl_importacao_chaves k WHERE k.C_CODFIN_COMP = c.C_CODFIN_COMP AND k.C_CODCTA = ?)";
+
+Candidato candidato_da_linha(ado::Recordset& rs, std::int32_t conta) {
+    Candidato k;
+    k.parcela = static_cast<std::int32_t>(i64(rs.Fields(0).Value()));
+    k.data = i64(rs.Fields(1).Value());
+    const std::int64_t v = i64(rs.Fields(2).Value());
+    const std::int64_t tipo = i64(rs.Fields(4).Value()), dono = i64(rs.Fields(5).Value());
+    const bool entra = tipo == 0 || (tipo == 2 && dono != conta);
+    k.valor = entra ? v : -v;
+    k.historico = rs.Fields(3).Value().to_string();
+    k.pago = i64(rs.Fields(6).Value()) != 0;
+    return k;
+}
+
+}  // namespace
+
+void tomar_candidata(LinhaRevisao& lr, const Candidata& k) {
+    lr.acao = k.paga || lr.a_compensar ? Acao::Conciliar : Acao::Pagamento;
+    lr.parcela = k.parcela;
+    lr.conta_par = 0;
+    lr.casado = k.historico;
+    lr.data_casada = k.data;
+    lr.valor_casado = k.valor;
+    lr.lembrar = false;
+}
+
+Casamento::Casamento(Sql& sql, std::int32_t conta, std::int64_t de, std::int64_t ate, int tolerancia_dias,
+                     const std::vector<std::int64_t>& valores)
+    : tolerancia_(tolerancia_dias) {
+    // By amount first: the rows of the lines' amounts in the period, found through their index,
+    // not every row of the period of every account.
+    std::vector<std::int64_t> absolutos;
+    absolutos.reserve(valores.size());
+    for (std::int64_t v : valores)
+        if (v != 0) absolutos.push_back(v < 0 ? -v : v);
+    std::sort(absolutos.begin(), absolutos.end());
+    absolutos.erase(std::unique(absolutos.begin(), absolutos.end()), absolutos.end());
+    // Up to 200 amounts a statement: past that many the server estimates the rows of each
+    // amount instead of looking, and may read the whole period.
+    constexpr std::size_t Valores = 200;
+    for (std::size_t ini = 0; ini < absolutos.size(); ini += Valores) {
+        const std::size_t n = std::min(Valores, absolutos.size() - ini);
+        std::vector<vb::Variant> v{data_sql(de - tolerancia_dias), data_sql(ate + tolerancia_dias), conta, conta, conta};
+        for (std::size_t j = 0; j < n; ++j) v.emplace_back(de_centavos(absolutos[ini + j]));
+        auto rs = sql(std::string(RowsDaConta) + " AND c.C_VALOR IN (" + marcas(n, "?") + ")", v);
+        for (; !rs->EOF_(); rs->MoveNext()) linhas_.incluir(candidato_da_linha(*rs, conta));
+    }
+    linhas_.ordenar();
+}
+
+bool Casamento::casar(LinhaRevisao& lr) {
+    Candidato* k = linhas_.mais_proximo(centavos(lr.lancamento.valor), dia(lr.lancamento.data), tolerancia_,
+                                        lr.lancamento.descricao);
+    if (!k) return false;
+    k->usado = true;
+    tomar_candidata(lr, Candidata{k->parcela, vb::Date{static_cast<double>(k->data)}, de_centavos(k->valor),
+                                  k->historico, k->pago});
+    return true;
+}
+
+std::vector<Candidata> candidatas(ado::Connection& c, std::int32_t conta, const extrato::Lancamento& l, int quantas) {
+    Sql sql{c};
+    const std::int64_t v = centavos(l.valor), d = dia(l.data);
+    std::vector<Candidata> out;
+    if (v == 0 || quantas <= 0) return out;
+    // Income and transfers in for a line of money in; expenses and transfers out for one of money out.
+    const std::string lado = v < 0 ? " AND ((f.C_TIPO = 1 AND f.C_CODCTA = ?) OR (f.C_TIPO = 2 AND f.C_CODCTA = ?))"
+                                   : " AND ((f.C_TIPO = 0 AND f.C_CODCTA = ?) OR (f.C_TIPO = 2 AND f.C_CODCTA_DEST = ?))";
+    auto rs = sql(std::string(RowsDaConta) + " AND c.C_VALOR = ?" + lado +
+                      " ORDER BY ABS(DATEDIFF(c.C_DATA, ?)), c.C_CONCLUIDO, c.C_CODFIN_COMP LIMIT ?",
+                  {data_sql(d - 60), data_sql(d + 60), conta, conta, conta, de_centavos(std::llabs(v)), conta, conta,
+                   data_sql(d), quantas});
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const Candidato k = candidato_da_linha(*rs, conta);
+        out.push_back({k.parcela, vb::Date{static_cast<double>(k.data)}, de_centavos(k.valor), k.historico, k.pago});
+    }
+    return out;
+}
+
+}  // namespace fintaro::importacao

@@ -1,0 +1,161 @@
+// Matching a statement's lines with what the account holds already, on the private MariaDB
+// server: an entry typed paid is the line (stored once: it keeps its row and takes the line's
+// key, and the bank's date only where the person chose it); every row of the account, open or
+// paid, within the tolerance counts, the description telling rows of one distance apart; a row
+// an imported line holds is no candidate; lines dated after today are stored open and today's
+// balances never count them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fintaro/importacao/importacao.h"
+#include "fintaro/importacao/livros_importacao_testing.h"
+#include "platform/base/error.h"
+
+namespace fintaro::importacao {
+namespace {
+
+using testing::data;
+using testing::ler;
+using testing::linha;
+using testing::ofx;
+using Casar = testing::ImportacaoTest;
+constexpr Acao N = Acao::Novo, P = Acao::Pagamento, C = Acao::Conciliar, J = Acao::JaImportado;
+
+TEST_F(Casar, ARentTypedPaidIsMatchedStoredOnceAndTakesTheBanksDateOnlyWhereChosen) {
+    // The rent typed as paid on 10/12 as people type as they spend.
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (1, 1, 1, 2, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(7, 1, '2025-12-10', 'Aluguel dezembro', 2200, 1)");
+    const std::string antes = livros();
+    const std::string saldo_antes = saldo(1);
+    const extrato::Extrato e = ler(ofx("0237", "98765-4",
+                                       {{"20251211", "-2200.00", "AL1", "PAGTO ALUGUEL IMOBILIARIA"},
+                                        {"20251211", "-35.90", "AL2", "PADARIA"}}));
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    ASSERT_EQ(acoes(r), (std::vector<Acao>{C, N}));
+    EXPECT_EQ(r.linhas[0].parcela, 7);
+    EXPECT_EQ(r.linhas[0].casado, "Aluguel dezembro");
+    EXPECT_EQ(r.linhas[0].data_casada.serial, data(2025, 12, 10).serial);
+    EXPECT_EQ(r.linhas[0].valor_casado.scaled, -22000000);
+
+    const std::int64_t lote = salvar(*ConexaoDb, r);
+    ASSERT_GT(lote, 0);
+    // One rent: the typed row as it was, its contact and category kept, the line's key on it.
+    EXPECT_EQ(contar("tbl_financeiro"), 2);
+    EXPECT_EQ(linhas("SELECT CAST(C_DATA AS CHAR), C_HISTORICO, C_CONCLUIDO FROM tbl_financeiro_comp WHERE "
+                     "C_CODFIN_COMP = 7"),
+              "2025-12-10|Aluguel dezembro|1|\n");
+    EXPECT_EQ(linhas("SELECT C_CODCON, C_CODCAT FROM tbl_financeiro WHERE C_CODFIN = 1"), "2|1|\n");
+    EXPECT_EQ(valor("SELECT C_ACAO FROM tbl_importacao_chaves WHERE C_CODFIN_COMP = 7"), "5");
+    EXPECT_EQ(saldo(1), "-2235.90");
+    EXPECT_EQ(saldo(1), saldo_completo(1));
+    // The statement again: both lines are in the books.
+    EXPECT_EQ(acoes(revisar(*ConexaoDb, 1, e)), (std::vector<Acao>{J, J}));
+    EXPECT_EQ(revisar(*ConexaoDb, 1, e).linhas[0].casado, "Aluguel dezembro");
+
+    // Undone: the typed row stays, only the padaria goes.
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(livros(), antes);
+    EXPECT_EQ(saldo(1), saldo_antes);
+
+    // The bank's date where the person chose it; the undo gives the row its own back.
+    r = revisar(*ConexaoDb, 1, e);
+    r.linhas[0].data_do_extrato = true;
+    const std::int64_t outro = salvar(*ConexaoDb, r);
+    EXPECT_EQ(valor("SELECT CAST(C_DATA AS CHAR) FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 7"), "2025-12-11");
+    EXPECT_EQ(saldo(1), saldo_completo(1));
+    desfazer(*ConexaoDb, outro);
+    EXPECT_EQ(livros(), antes);
+}
+
+TEST_F(Casar, EveryRowOfTheAccountWithinTheToleranceIsACandidateAndTheDescriptionBreaksTies) {
+    // Account 1: two paid rows of 100 on the 5th, an open one on the 9th, a paid 77 on the 5th;
+    // account 2: a paid 50 on the 6th.
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1), (2, 1, 1), (3, 1, 1), (4, 1, 2), "
+        "(5, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(11, 1, '2026-03-05', 'Farmácia', 100, 1), (12, 2, '2026-03-05', 'Mercado Bom', 100, 1), "
+        "(13, 3, '2026-03-09', 'Escola', 100, 0), (14, 4, '2026-03-06', 'Outra conta', 50, 1), "
+        "(15, 5, '2026-03-05', 'Cinema', 77, 1)");
+    // A coffee imported on the 6th: its row holds the line, and a second coffee is a second one.
+    ASSERT_GT(importar(1, ler(ofx("0237", "98765-4", {{"20260306", "-30.00", "CF1", "CAFE"}}))), 0);
+    struct Caso {
+        extrato::Lancamento l;
+        Acao acao;
+        std::int32_t parcela;
+    };
+    const std::vector<Caso> casos = {
+        {linha(data(2026, 3, 6), -10000, "COMPRA MERCADO BOM"), C, 12},  // as near as the pharmacy: its words
+        {linha(data(2026, 3, 6), -10000, "DROGARIA"), C, 11},            // the other one left
+        {linha(data(2026, 3, 9), -10000, "MENSALIDADE"), P, 13},         // open: paid
+        {linha(data(2026, 3, 7), -10000, "OUTRA"), N, 0},                // all three taken
+        {linha(data(2026, 3, 6), -5000, "DE OUTRA CONTA"), N, 0},        // another account's row
+        {linha(data(2026, 3, 6), 10000, "ESTORNO"), N, 0},               // money in
+        {linha(data(2026, 3, 9), -7700, "CINEMA"), N, 0},                // four days: past the tolerance
+        {linha(data(2026, 3, 6), -3000, "CAFE"), N, 0},                  // a row an imported line holds
+    };
+    extrato::Extrato e;
+    for (const Caso& c : casos) e.lancamentos.push_back(c.l);
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        SCOPED_TRACE(casos[i].l.descricao);
+        EXPECT_EQ(r.linhas[i].acao, casos[i].acao);
+        EXPECT_EQ(r.linhas[i].parcela, casos[i].parcela);
+    }
+    // Four days apart is the same movement once the setting says so.
+    guardar_tolerancia(*ConexaoDb, 4);
+    r = revisar(*ConexaoDb, 1, e);
+    EXPECT_EQ(r.linhas[6].acao, C);
+    EXPECT_EQ(r.linhas[6].parcela, 15);
+    ASSERT_GT(salvar(*ConexaoDb, r), 0);
+    EXPECT_EQ(saldo(1), saldo_completo(1));
+    // Each row once: the matched and paid ones and the new lines, nothing twice.
+    EXPECT_EQ(contar("tbl_financeiro_comp"), 5 + 1 + 4);
+    // A row matched by another line since the review is refused whole.
+    extrato::Extrato outra;
+    outra.lancamentos = {linha(data(2026, 3, 5), -10000, "FARMACIA DE NOVO")};
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (900, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(900, 900, '2026-03-05', 'Farmácia 2', 100, 1)");
+    Revisao primeira = revisar(*ConexaoDb, 1, outra);
+    ASSERT_EQ(primeira.linhas[0].parcela, 900);
+    extrato::Extrato segunda;
+    segunda.lancamentos = {linha(data(2026, 3, 5), -10000, "FARMACIA OUTRA VEZ")};
+    ASSERT_GT(salvar(*ConexaoDb, revisar(*ConexaoDb, 1, segunda)), 0);
+    const std::string mudado = livros();
+    EXPECT_THROW(salvar(*ConexaoDb, primeira), vb::Error);
+    EXPECT_EQ(livros(), mudado);
+}
+
+TEST_F(Casar, LinesDatedAfterTodayAreStoredOpenAndTodaysBalancesNeverCountThem) {
+    relogio(2026, 3, 10, 12, 0, 0);
+    // The condominium typed open for the 16th.
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(3, 1, '2026-03-16', 'Condomínio', 900, 0)");
+    const extrato::Extrato e = ler(ofx("0237", "98765-4",
+                                       {{"20260309", "-10.00", "F1", "PADARIA"},
+                                        {"20260310", "-20.00", "F2", "FARMACIA"},
+                                        {"20260315", "-500.00", "F3", "BOLETO AGENDADO"},
+                                        {"20260317", "-900.00", "F4", "CONDOMINIO"},
+                                        {"20260320", "1000.00", "F5", "SALARIO"}}));
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    EXPECT_EQ(acoes(r), (std::vector<Acao>{N, N, N, C, N}));
+    std::vector<bool> compensar;
+    for (const auto& l : r.linhas) compensar.push_back(l.a_compensar);
+    EXPECT_EQ(compensar, (std::vector<bool>{false, false, true, true, true}));
+    ASSERT_GT(salvar(*ConexaoDb, r), 0);
+    EXPECT_EQ(linhas("SELECT C_HISTORICO, C_CONCLUIDO FROM tbl_financeiro_comp ORDER BY C_DATA"),
+              "PADARIA|1|\nFARMACIA|1|\nBOLETO AGENDADO|0|\nCondomínio|0|\nSALARIO|0|\n");
+    // Today's balance: what moved up to today only.
+    EXPECT_EQ(saldo(1), "-30.00");
+    EXPECT_EQ(saldo(1), saldo_completo(1));
+    // Read again later: nothing twice.
+    relogio(2026, 3, 25, 12, 0, 0);
+    EXPECT_EQ(acoes(revisar(*ConexaoDb, 1, e)), (std::vector<Acao>{J, J, J, J, J}));
+}
+
+}  // namespace
+}  // namespace fintaro::importacao

@@ -1,0 +1,33 @@
+#pragma once
+// The import keys: each line imported into an account keeps its key in tbl_importacao_chaves,
+// unique per account in the database itself, so a file read again (or a longer one over it)
+// adds only the lines not there yet, and two computers saving it at once add each line once.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fintaro/extrato/extrato.h"
+#include "fintaro/importacao/apoio.h"
+
+namespace fintaro::importacao {
+
+// The key as the database keeps it: the index takes 3000 bytes; a longer key (a description
+// of that size) keeps its start and a digest of the whole.
+std::string chave_db(const std::string& chave);
+
+// The row an imported key of the account stands for, as the grid shows it.
+struct Importada {
+    std::string historico;
+    std::int64_t data = 0, valor = 0;  // day serial; cents
+};
+
+// Which of the lines the account holds already (one answer per line, in their order): a line
+// whose key is stored, or whose older key (extrato::Lancamento::chave_anterior, what books
+// imported before the keys took a digest hold) is stored for a line of the same day - two lines
+// that only began alike had that key in common, and only one of them is the stored one.
+std::vector<std::optional<Importada>> importadas(detalhe::Sql& sql, std::int32_t conta,
+                                                 const std::vector<const extrato::Lancamento*>& linhas);
+
+}  // namespace fintaro::importacao

@@ -1,0 +1,90 @@
+#include "fintaro/importacao/desfazer.h"
+
+#include "fintaro/importacao/apoio.h"
+#include "fintaro/startup/gravacao.h"
+
+namespace fintaro::importacao {
+
+using namespace detalhe;
+
+void desfazer(ado::Connection& c, std::int64_t lote) {
+    Sql sql{c};
+    em_transacao(c, [&] {
+        if (sql("SELECT C_CODLOTE FROM tbl_importacao_lotes WHERE C_CODLOTE = ? FOR UPDATE", {lote})->EOF_())
+            recusar("Esta importação já foi desfeita.");
+        auto rs = sql(std::string("SELECT k.C_CODFIN_COMP, k.C_ESTADO, ") + Estado +
+                          ", IFNULL(c.C_HISTORICO, ''), DATEDIFF(IFNULL(c.C_DATA, k.C_DATA), '1899-12-30'), "
+                          "IFNULL(CAST(c.C_VALOR * 100 AS SIGNED), 0), (SELECT MAX(k2.C_CODLOTE) FROM "
+                          "tbl_importacao_chaves k2 WHERE k2.C_CODFIN_COMP = k.C_CODFIN_COMP AND k2.C_CODLOTE > "
+                          "k.C_CODLOTE) FROM tbl_importacao_chaves k LEFT JOIN tbl_financeiro_comp c ON "
+                          "c.C_CODFIN_COMP = k.C_CODFIN_COMP LEFT JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN "
+                          "WHERE k.C_CODLOTE = ? AND k.C_CODFIN_COMP IS NOT NULL ORDER BY k.C_CODCHAVE FOR UPDATE",
+                      {lote});
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const std::string linha = citar(rs->Fields(3).Value().to_string(), i64(rs->Fields(4).Value()),
+                                            i64(rs->Fields(5).Value()));
+            if (rs->Fields(2).Value().is_null())
+                recusar("Não foi possível desfazer a importação: o lançamento de " + data_br(i64(rs->Fields(4).Value())) +
+                        " (código " + rs->Fields(0).Value().to_string() + ") foi excluído depois dela.");
+            if (!rs->Fields(6).Value().is_null())
+                recusar("Não foi possível desfazer a importação: o lançamento " + linha +
+                        " foi usado por uma importação posterior (" + rs->Fields(6).Value().to_string() +
+                        "). Desfaça aquela importação antes.");
+            if (rs->Fields(2).Value().to_string() != rs->Fields(1).Value().to_string())
+                recusar("Não foi possível desfazer a importação: o lançamento " + linha + " foi alterado depois dela.");
+        }
+        // Entries the batch added go, rows it paid are open again on their former date, entries
+        // it made transfers are as they were. The headers go before their rows: each header's
+        // trigger takes its paid rows out of the balances while they are there to be found
+        // (after them it would search among thousands of rows just deleted), and a row whose
+        // header is gone counts for nothing.
+        sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE "
+            "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
+            {lote});
+        sql("DELETE c FROM tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN = c.C_CODFIN WHERE "
+            "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
+            {lote});
+        sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
+            "c.C_CONCLUIDO = 0, c.C_DATA = k.C_DATA_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 1",
+            {lote});
+        // Rows the person had typed keep their row; those that took the statement's date get their own back.
+        sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
+            "c.C_DATA = k.C_DATA_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 5 AND k.C_DATA_ANTES IS NOT NULL",
+            {lote});
+        sql("UPDATE tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN SET f.C_TIPO = "
+            "k.C_TIPO_ANTES, f.C_CODCTA = k.C_CODCTA_ANTES, f.C_CODCTA_DEST = k.C_CODCTA_DEST_ANTES, f.C_CODCON = "
+            "k.C_CODCON_ANTES, f.C_CODCAT = k.C_CODCAT_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 2 AND "
+            "k.C_CRIADO = 0 AND k.C_TIPO_ANTES IS NOT NULL",
+            {lote});
+        // Contacts the batch made, unless something uses them now.
+        sql("DELETE t FROM tbl_contatos t JOIN tbl_importacao_chaves k ON k.C_CODCON_CRIADO = t.C_CODCON WHERE "
+            "k.C_CODLOTE = ? AND NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODCON = t.C_CODCON) AND NOT "
+            "EXISTS (SELECT 1 FROM tbl_importacao_regras g WHERE g.C_CODCON = t.C_CODCON)",
+            {lote});
+        sql("DELETE FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", {lote});
+        sql("DELETE FROM tbl_importacao_lotes WHERE C_CODLOTE = ?", {lote});
+        // Repeated after a lost link, the undo is found done here instead of "já foi desfeita".
+        MarcarResultado(Nada{});
+        return true;
+    });
+}
+
+std::vector<Lote> lotes(ado::Connection& c, std::int32_t conta) {
+    Sql sql{c};
+    std::vector<Lote> out;
+    auto rs = sql("SELECT C_CODLOTE, TIMESTAMPDIFF(SECOND, '1899-12-30', C_DATA), C_ARQUIVO, C_LINHAS, C_PASTA FROM "
+                  "tbl_importacao_lotes WHERE C_CODCTA = ? ORDER BY C_CODLOTE DESC",
+                  {conta});
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        Lote l;
+        l.codigo = i64(rs->Fields(0).Value());
+        l.data = vb::Date{static_cast<double>(i64(rs->Fields(1).Value())) / 86400.0};
+        l.arquivo = rs->Fields(2).Value().to_string();
+        l.linhas = static_cast<int>(i64(rs->Fields(3).Value()));
+        l.pasta = rs->Fields(4).Value().to_string();
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+}  // namespace fintaro::importacao

@@ -1,0 +1,35 @@
+#pragma once
+// The person's rules (a description that contains, or starts with, a text proposes its contact
+// and category, or the account a transfer is with) and the name a PIX line gives.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fintaro/importacao/apoio.h"
+#include "fintaro/importacao/revisao.h"
+
+namespace fintaro::importacao {
+
+struct Regra {
+    std::int32_t codigo = 0;
+    std::string texto;
+    bool comeca_com = false;  // else: the description contains texto
+    std::int32_t contato = 0, categoria = 0;
+    std::int32_t conta = 0;  // the line is a transfer with this other account of the person's (0: none)
+};
+// Whether the rule fits the description (letter case aside).
+bool regra_serve(const Regra&, std::string_view descricao);
+std::vector<Regra> regras(ado::Connection&);
+// codigo 0 adds; the rule's code. Each in a transaction of its own, which carries the mark
+// (the rule's code, "1") when run by GravarComReconexao.
+std::int32_t salvar_regra(ado::Connection&, const Regra&);
+void excluir_regra(ado::Connection&, std::int32_t codigo);
+
+// The person a transfer's description names: "Pix enviado - NOME", "Pix recebido - NOME",
+// "Transferência enviada pelo Pix - NOME - …", "TED recebida - NOME" (up to a further " - "),
+// "PIX TRANSF NOME 03/12"; empty for any other description.
+std::string nome_transferencia(const std::string& descricao);
+
+}  // namespace fintaro::importacao

@@ -1,0 +1,523 @@
+#include "fintaro/importacao/salvar.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "fintaro/importacao/apoio.h"
+#include "fintaro/importacao/chaves.h"
+#include "fintaro/startup/gravacao.h"
+#include "platform/data/ado_error.h"
+
+namespace fintaro::importacao {
+
+using namespace detalhe;
+
+namespace {
+
+// What a line writes into its key row.
+struct Gravacao {
+    const LinhaRevisao* linha = nullptr;
+    std::string chave;
+    int acao = 0;
+    std::int32_t codfin = 0, parcela = 0;
+    bool criado = false;
+    std::int32_t contato_criado = 0;
+    std::optional<std::int32_t> tipo_antes, conta_antes, dest_antes, contato_antes, categoria_antes;
+    std::optional<std::int64_t> data_antes;
+};
+
+std::string descrever(const LinhaRevisao& l) {
+    return citar(l.lancamento.descricao, dia(l.lancamento.data), centavos(l.lancamento.valor));
+}
+
+// Whether a bulk insert's rows got consecutive keys from the one the server gave the first:
+// so on a server that gives keys to a multi-row insert in one block.
+bool chaves_em_sequencia(Sql& sql) {
+    auto rs = sql("SELECT @@innodb_autoinc_lock_mode, @@auto_increment_increment");
+    return i64(rs->Fields(0).Value()) <= 1 && i64(rs->Fields(1).Value()) == 1;
+}
+
+// Adds entries of one row each (header, then its row); their keys into `codfin`/`parcela`.
+struct NovaLinha {
+    int tipo;
+    std::int32_t conta, destino, contato, categoria;
+    std::int64_t data;
+    std::string documento, historico;
+    std::int64_t valor;  // cents, positive
+    Gravacao* g;
+    bool pago = true;  // a line dated after today is stored open
+};
+
+// While it lives, the kept balances' insert triggers leave the figures alone on this
+// connection (see tbl_saldos_contas in the structure script): the batch adds its own rows'
+// sums, account by account, in one statement at the end, instead of a trigger's statement for
+// each of thousands of rows.
+class SaldosDoLote {
+public:
+    explicit SaldosDoLote(Sql& sql) : sql_(sql) {
+        sql_("SET @fintaro_saldos_do_lote = 1");
+        ligado_ = true;
+    }
+    ~SaldosDoLote() {
+        try {
+            desligar();
+        } catch (const vb::Error&) {
+            // A link lost takes the session, and the setting with it.
+        }
+    }
+    void desligar() {
+        if (!ligado_) return;
+        ligado_ = false;
+        sql_("SET @fintaro_saldos_do_lote = NULL");
+    }
+    // Whether the rows' trigger in place is the one that leaves them to the batch: another
+    // version's trigger counted them already. Asked once rows are in the table, so the
+    // trigger cannot be replaced before the commit (that waits for this transaction).
+    bool gatilho_deixa_ao_lote() {
+        if (!ligado_) return false;
+        // The setting read on the link that inserted the rows: a save repeated on a new link
+        // (the old one lost with its setting) counts by the batch only where it set it again.
+        const bool deixa =
+            i64(sql_("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+                     "TRIGGER_NAME = 'trg_saldos_parcela_inclusao' AND EVENT_OBJECT_TABLE = 'tbl_financeiro_comp' "
+                     "AND ACTION_STATEMENT LIKE '%@fintaro\\_saldos\\_do\\_lote IS NULL%' AND "
+                     "@fintaro_saldos_do_lote = 1")
+                    ->Fields(0)
+                    .Value()) == 1;
+        if (!deixa) desligar();
+        return deixa;
+    }
+    // A new paid row as the full sum counts it: income in, expense out, a transfer out of one
+    // account and into the other.
+    void contar(const NovaLinha& l) {
+        if (!l.pago) return;
+        if (l.tipo == 0) soma_[l.conta] += l.valor;
+        else soma_[l.conta] -= l.valor;
+        if (l.tipo == 2 && l.destino) soma_[l.destino] += l.valor;
+    }
+    // The sums added to the figures, the accounts in key order (two saves take their rows in
+    // the same order).
+    void somar() {
+        std::vector<vb::Variant> v;
+        for (const auto& [conta, centavos] : soma_)
+            if (centavos != 0) v.insert(v.end(), {conta, de_centavos(centavos)});
+        if (v.empty()) return;
+        sql_("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES " + marcas(v.size() / 2, "(?, ?)") +
+                 " ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO)",
+             v);
+    }
+
+private:
+    Sql& sql_;
+    bool ligado_ = false;
+    std::map<std::int32_t, std::int64_t> soma_;
+};
+
+void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequencia) {
+    // A block's entries take their keys from the one the server gave the first only where a
+    // multi-row insert gets consecutive keys; elsewhere one entry a statement, the triggers
+    // counting each.
+    const std::size_t bloco = em_sequencia ? Bloco : 1;
+    std::optional<SaldosDoLote> saldos;
+    if (em_sequencia && !novas.empty()) saldos.emplace(sql);
+    std::optional<bool> pelo_lote;
+    for (std::size_t ini = 0; ini < novas.size(); ini += bloco) {
+        const std::size_t n = std::min(bloco, novas.size() - ini);
+        std::vector<vb::Variant> v;
+        v.reserve(n * 6);
+        for (std::size_t j = 0; j < n; ++j) {
+            const NovaLinha& l = novas[ini + j];
+            v.insert(v.end(), {l.tipo, l.conta, chave_ou_nulo(l.destino), chave_ou_nulo(l.contato),
+                               chave_ou_nulo(l.categoria), std::string()});
+        }
+        sql("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, C_OBSERVACOES) VALUES " +
+                marcas(n, "(?, ?, ?, ?, ?, ?)"),
+            v);
+        const auto primeiro = static_cast<std::int32_t>(sql.ultimo_id);
+        v.clear();
+        for (std::size_t j = 0; j < n; ++j) {
+            NovaLinha& l = novas[ini + j];
+            l.g->codfin = primeiro + static_cast<std::int32_t>(j);
+            v.insert(v.end(), {l.g->codfin, data_sql(l.data), l.documento, l.historico, de_centavos(l.valor), l.pago ? 1 : 0});
+        }
+        sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) "
+            "VALUES " + marcas(n, "(?, ?, ?, ?, ?, ?)"),
+            v);
+        const auto primeira = static_cast<std::int32_t>(sql.ultimo_id);
+        for (std::size_t j = 0; j < n; ++j) {
+            novas[ini + j].g->parcela = primeira + static_cast<std::int32_t>(j);
+            novas[ini + j].g->criado = true;
+        }
+        if (saldos) {
+            if (!pelo_lote) pelo_lote = saldos->gatilho_deixa_ao_lote();
+            if (*pelo_lote)
+                for (std::size_t j = 0; j < n; ++j) saldos->contar(novas[ini + j]);
+        }
+    }
+    if (saldos) {
+        if (pelo_lote.value_or(false)) saldos->somar();
+        saldos->desligar();
+    }
+}
+
+// A row a line pays, matches or pairs with, and its entry, read and locked until the commit.
+struct Travada {
+    bool existe = false, pago = false, ligada = false;
+    std::int64_t data = 0, valor = 0, tipo = 0, ori = 0, des = 0, linhas = 0;
+    std::int32_t codfin = 0;
+    std::string historico;
+    std::optional<std::int32_t> contato, categoria;
+};
+
+// The rows the batch pays, matches or pairs with, read and locked at once in key order (two
+// saves take them in the same order), with whether a key of the account holds each already.
+std::unordered_map<std::int32_t, Travada> travar(Sql& sql, std::int32_t conta, std::vector<std::int32_t> parcelas) {
+    std::unordered_map<std::int32_t, Travada> out;
+    std::sort(parcelas.begin(), parcelas.end());
+    for (std::size_t ini = 0; ini < parcelas.size(); ini += Bloco) {
+        const std::size_t n = std::min(Bloco, parcelas.size() - ini);
+        std::vector<vb::Variant> v{conta};
+        for (std::size_t j = 0; j < n; ++j) v.emplace_back(parcelas[ini + j]);
+        auto rs = sql("SELECT c.C_CODFIN_COMP, c.C_CONCLUIDO, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS "
+                      "SIGNED), f.C_TIPO, f.C_CODCTA, IFNULL(f.C_CODCTA_DEST, 0), c.C_CODFIN, c.C_HISTORICO, f.C_CODCON, "
+                      "f.C_CODCAT, (SELECT COUNT(*) FROM tbl_financeiro_comp n WHERE n.C_CODFIN = f.C_CODFIN), EXISTS "
+                      "(SELECT 1 FROM tbl_importacao_chaves k WHERE k.C_CODFIN_COMP = c.C_CODFIN_COMP AND k.C_CODCTA = ?) "
+                      "FROM tbl_financeiro_comp c JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE "
+                      "c.C_CODFIN_COMP IN (" + marcas(n, "?") + ") ORDER BY c.C_CODFIN_COMP FOR UPDATE",
+                      v);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            Travada t;
+            t.existe = true;
+            t.pago = i64(rs->Fields(1).Value()) != 0;
+            t.data = i64(rs->Fields(2).Value());
+            t.valor = i64(rs->Fields(3).Value());
+            t.tipo = i64(rs->Fields(4).Value());
+            t.ori = i64(rs->Fields(5).Value());
+            t.des = i64(rs->Fields(6).Value());
+            t.codfin = static_cast<std::int32_t>(i64(rs->Fields(7).Value()));
+            t.historico = rs->Fields(8).Value().to_string();
+            if (!rs->Fields(9).Value().is_null()) t.contato = static_cast<std::int32_t>(i64(rs->Fields(9).Value()));
+            if (!rs->Fields(10).Value().is_null()) t.categoria = static_cast<std::int32_t>(i64(rs->Fields(10).Value()));
+            t.linhas = i64(rs->Fields(11).Value());
+            t.ligada = i64(rs->Fields(12).Value()) != 0;
+            out.emplace(static_cast<std::int32_t>(i64(rs->Fields(0).Value())), std::move(t));
+        }
+    }
+    return out;
+}
+
+// Raised inside the save's transaction when another computer's batch took some of its lines
+// meanwhile: everything is taken back and the save runs again without them.
+struct LinhasTomadas {};
+
+// The lines the batch records, checked before anything is written: a line without a key, two
+// lines tied to one row, a payment of no row, a transfer of no other account refuse the save.
+// A key twice in the review is one line; one another computer imported meanwhile, none.
+std::vector<Gravacao> conferir(const Revisao& r, const std::unordered_set<std::string>& tomadas) {
+    std::vector<Gravacao> gs;
+    std::set<std::int32_t> parcelas;
+    std::unordered_set<std::string> chaves;
+    for (const LinhaRevisao& l : r.linhas) {
+        if (l.acao == Acao::JaImportado) continue;
+        if (l.lancamento.chave.empty()) recusar("A linha " + descrever(l) + " não tem chave de importação.");
+        if ((l.acao == Acao::Pagamento || l.acao == Acao::Conciliar || (l.acao == Acao::Transferencia && l.parcela)) &&
+            !parcelas.insert(l.parcela).second)
+            recusar("Duas linhas do extrato foram ligadas ao mesmo lançamento; a linha " + descrever(l) +
+                    " precisa de outra ação.");
+        if (l.acao == Acao::Pagamento && !l.parcela)
+            recusar("Escolha o lançamento que a linha " + descrever(l) + " paga.");
+        if (l.acao == Acao::Conciliar && !l.parcela)
+            recusar("Escolha o lançamento da conta que a linha " + descrever(l) + " é.");
+        if (l.acao == Acao::Transferencia && !l.parcela && (!l.conta_par || l.conta_par == r.conta))
+            recusar("Escolha a outra conta da transferência da linha " + descrever(l) + ".");
+        Gravacao g;
+        g.linha = &l;
+        g.chave = chave_db(l.lancamento.chave);
+        g.acao = static_cast<int>(l.acao);
+        if (tomadas.count(g.chave) || !chaves.insert(g.chave).second) continue;
+        gs.push_back(std::move(g));
+    }
+    return gs;
+}
+
+// Saves into one account one after the other: the account's row is held until the commit (and
+// its balance rows are not taken in two orders). Another computer's save of the same lines is
+// then whole before this one writes, and its keys stop this one at its own (gravar_chaves).
+void travar_conta(Sql& sql, std::int32_t conta) {
+    if (sql("SELECT C_CODCTA FROM tbl_contas WHERE C_CODCTA = ? FOR UPDATE", {conta})->EOF_())
+        recusar("A conta escolhida para a importação não existe mais.");
+}
+
+// The rows the lines pay, match or pair with.
+std::vector<std::int32_t> parcelas_de(const std::vector<Gravacao>& gs) {
+    std::vector<std::int32_t> p;
+    for (const Gravacao& g : gs)
+        if (g.linha->parcela &&
+            (g.linha->acao == Acao::Pagamento || g.linha->acao == Acao::Conciliar || g.linha->acao == Acao::Transferencia))
+            p.push_back(g.linha->parcela);
+    return p;
+}
+
+std::int64_t abrir_lote(Sql& sql, const Revisao& r) {
+    sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_PASTA, C_LINHAS) VALUES (?, NOW(), ?, ?, 0)",
+        {r.conta, ajustar(r.arquivo, 255), ajustar(r.pasta, 1024)});
+    return static_cast<std::int64_t>(sql.ultimo_id);
+}
+
+// Contacts the user agreed to make (one per name, an existing one of that name taken).
+class ContatosNovos {
+public:
+    explicit ContatosNovos(Sql& sql) : sql_(sql) {}
+    std::int32_t de(Gravacao& g) {
+        const LinhaRevisao& l = *g.linha;
+        if (l.contato || !l.criar_contato) return l.contato;
+        const std::string nome = ajustar(l.contato_novo, 150);
+        if (nome.empty()) return 0;
+        auto it = feitos_.find(dobrar(nome));
+        if (it != feitos_.end()) return it->second;
+        std::int32_t cod = 0;
+        auto rs = sql_("SELECT C_CODCON FROM tbl_contatos WHERE C_NOME = ? ORDER BY C_CODCON LIMIT 1", {nome});
+        if (!rs->EOF_()) {
+            cod = static_cast<std::int32_t>(i64(rs->Fields(0).Value()));
+        } else {
+            sql_("INSERT INTO tbl_contatos (C_NOME) VALUES (?)", {nome});
+            cod = static_cast<std::int32_t>(sql_.ultimo_id);
+            g.contato_criado = cod;
+        }
+        feitos_.emplace(dobrar(nome), cod);
+        return cod;
+    }
+
+private:
+    Sql& sql_;
+    std::map<std::string, std::int32_t> feitos_;
+};
+
+// A new entry of the line; the rule the person asked to remember, kept.
+void novo_lancamento(Sql& sql, const Revisao& r, Gravacao& g, ContatosNovos& contatos, std::vector<NovaLinha>& novas) {
+    const LinhaRevisao& l = *g.linha;
+    const std::int64_t v = centavos(l.lancamento.valor);
+    const std::int32_t contato = contatos.de(g);
+    novas.push_back({v < 0 ? 1 : 0, r.conta, 0, contato, l.categoria, dia(l.lancamento.data),
+                     ajustar(l.lancamento.documento, 50), ajustar(l.lancamento.descricao, 255), std::llabs(v), &g,
+                     !l.a_compensar});
+    if (l.lembrar && (contato || l.categoria)) {
+        const std::string texto = ajustar(l.texto_regra.empty() ? l.lancamento.descricao : l.texto_regra, 255);
+        if (!texto.empty())
+            sql("INSERT INTO tbl_importacao_regras (C_TEXTO, C_COMECA_COM, C_CODCON, C_CODCAT) VALUES "
+                "(?, ?, ?, ?) ON DUPLICATE KEY UPDATE C_CODCON = VALUES(C_CODCON), C_CODCAT = "
+                "VALUES(C_CODCAT)",
+                {texto, l.regra_comeca_com ? 1 : 0, chave_ou_nulo(contato), chave_ou_nulo(l.categoria)});
+    }
+}
+
+using Travadas = std::unordered_map<std::int32_t, Travada>;
+
+const Travada& travada(const Travadas& ts, const LinhaRevisao& l) {
+    static const Travada nenhuma;
+    auto it = ts.find(l.parcela);
+    return it == ts.end() ? nenhuma : it->second;
+}
+
+// The row of the account the line pays or is, as locked; refused when it changed since the
+// review (gone, paid or unpaid, another amount or account) or another line of the account holds
+// it now.
+const Travada& row_da_conta(const Travadas& ts, const Revisao& r, const LinhaRevisao& l, bool aberta, const char* verbo) {
+    const std::int64_t v = centavos(l.lancamento.valor);
+    const Travada& t = travada(ts, l);
+    if (!t.existe)
+        recusar("O lançamento que a linha " + descrever(l) + " " + verbo +
+                " foi excluído por outro usuário. Revise a importação de novo.");
+    const bool entra = t.tipo == 0 || (t.tipo == 2 && t.des == r.conta && t.ori != r.conta);
+    const bool da_conta = (t.tipo != 2 || t.ori != t.des) && (t.ori == r.conta || (t.tipo == 2 && t.des == r.conta));
+    if ((aberta && t.pago) || !da_conta || (entra ? t.valor : -t.valor) != v || t.ligada)
+        recusar("O lançamento " + citar(t.historico, t.data, t.valor) + " que a linha " + descrever(l) + " " + verbo +
+                " foi alterado por outro usuário. Revise a importação de novo.");
+    return t;
+}
+
+// The open row the line pays: paid on the line's date, with the others at once (pagar_todas).
+void pagar(const Travadas& ts, const Revisao& r, Gravacao& g, std::vector<std::pair<std::int32_t, std::int64_t>>& pagas) {
+    const LinhaRevisao& l = *g.linha;
+    const Travada& t = row_da_conta(ts, r, l, true, "pagaria");
+    g.codfin = t.codfin;
+    g.parcela = l.parcela;
+    g.data_antes = t.data;
+    pagas.emplace_back(l.parcela, dia(l.lancamento.data));
+}
+
+void pagar_todas(Sql& sql, const std::vector<std::pair<std::int32_t, std::int64_t>>& pagas) {
+    for (std::size_t ini = 0; ini < pagas.size(); ini += Bloco) {
+        const std::size_t n = std::min(Bloco, pagas.size() - ini);
+        std::vector<vb::Variant> v;
+        std::string linhas;
+        for (std::size_t j = 0; j < n; ++j) {
+            linhas += j ? " UNION ALL SELECT ?, ?" : "SELECT ? AS p, ? AS d";
+            v.insert(v.end(), {pagas[ini + j].first, data_sql(pagas[ini + j].second)});
+        }
+        sql("UPDATE tbl_financeiro_comp c JOIN (" + linhas +
+                ") x ON x.p = c.C_CODFIN_COMP SET c.C_DATA = x.d, c.C_CONCLUIDO = 1",
+            v);
+    }
+}
+
+// The row the person typed is the line: it stays as it is (paid or open), on the statement's
+// date where the person chose it; the line's key, written with it, keeps the movement once.
+void conciliar_linha(Sql& sql, const Travadas& ts, const Revisao& r, Gravacao& g) {
+    const LinhaRevisao& l = *g.linha;
+    const Travada& t = row_da_conta(ts, r, l, false, "é");
+    g.codfin = t.codfin;
+    g.parcela = l.parcela;
+    const std::int64_t d = dia(l.lancamento.data);
+    if (l.data_do_extrato && d != t.data) {
+        g.data_antes = t.data;
+        sql("UPDATE tbl_financeiro_comp SET C_DATA = ? WHERE C_CODFIN_COMP = ?", {data_sql(d), l.parcela});
+    }
+}
+
+// A transfer: a new one as the transfer form writes it (from the account the money left), or
+// the other account's line made (or found) the transfer between the two.
+void transferir(Sql& sql, const Travadas& ts, const Revisao& r, Gravacao& g, std::vector<NovaLinha>& novas) {
+    const LinhaRevisao& l = *g.linha;
+    const std::int64_t v = centavos(l.lancamento.valor);
+    if (!l.parcela) {
+        const std::int32_t ori = v < 0 ? r.conta : l.conta_par, des = v < 0 ? l.conta_par : r.conta;
+        if (sql("SELECT 1 FROM tbl_contas WHERE C_CODCTA = ?", {l.conta_par})->EOF_())
+            recusar("A outra conta da transferência da linha " + descrever(l) + " não existe mais.");
+        novas.push_back({2, ori, des, 0, 0, dia(l.lancamento.data), ajustar(l.lancamento.documento, 50),
+                         ajustar(l.lancamento.descricao, 255), std::llabs(v), &g, !l.a_compensar});
+        return;
+    }
+    const Travada& t = travada(ts, l);
+    if (!t.existe)
+        recusar("O lançamento da outra conta que a linha " + descrever(l) +
+                " completaria foi excluído por outro usuário. Revise a importação de novo.");
+    g.codfin = t.codfin;
+    g.parcela = l.parcela;
+    // The other account's line: an income or expense there (made a transfer now), or a
+    // transfer between the two already.
+    const bool inteira = t.pago && t.linhas == 1 && t.valor == std::llabs(v);
+    const std::int64_t outra = t.ori == r.conta ? t.des : t.ori;
+    const bool converter = inteira && outra != r.conta && ((t.tipo == 1 && v > 0) || (t.tipo == 0 && v < 0));
+    const bool ja_transferencia = inteira && t.tipo == 2 && outra != r.conta &&
+                                  ((v > 0 && t.des == r.conta) || (v < 0 && t.ori == r.conta));
+    if (!converter && !ja_transferencia)
+        recusar("O lançamento " + citar(t.historico, t.data, t.valor) + " da outra conta, que a linha " + descrever(l) +
+                " completaria, foi alterado por outro usuário. Revise a importação de novo.");
+    if (!converter) return;
+    g.tipo_antes = static_cast<std::int32_t>(t.tipo);
+    g.conta_antes = static_cast<std::int32_t>(t.ori);
+    if (t.des) g.dest_antes = static_cast<std::int32_t>(t.des);
+    g.contato_antes = t.contato;
+    g.categoria_antes = t.categoria;
+    // As the transfer form writes one: no contact, no category.
+    const std::int64_t de_conta = v < 0 ? r.conta : outra, para = v < 0 ? outra : r.conta;
+    sql("UPDATE tbl_financeiro SET C_TIPO = 2, C_CODCTA = ?, C_CODCTA_DEST = ?, C_CODCON = NULL, "
+        "C_CODCAT = NULL WHERE C_CODFIN = ?",
+        {static_cast<std::int32_t>(de_conta), static_cast<std::int32_t>(para), g.codfin});
+}
+
+// The keys last, with what each line did. The unique index makes another computer saving the
+// same lines wait here for its commit; a line it took is then found taken (a duplicate key): this
+// save is taken back whole and made again without such lines.
+void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vector<Gravacao>& gs) {
+    for (std::size_t ini = 0; ini < gs.size(); ini += Bloco) {
+        const std::size_t n = std::min(Bloco, gs.size() - ini);
+        std::vector<vb::Variant> v;
+        v.reserve(n * 15);
+        for (std::size_t j = 0; j < n; ++j) {
+            const Gravacao& g = gs[ini + j];
+            v.insert(v.end(), {r.conta, bytes(g.chave), lote, g.acao, data_sql(dia(g.linha->lancamento.data)),
+                               chave_ou_nulo(g.codfin), chave_ou_nulo(g.parcela), g.criado ? 1 : 0,
+                               chave_ou_nulo(g.contato_criado), opcional(g.tipo_antes), opcional(g.conta_antes),
+                               opcional(g.dest_antes), opcional(g.contato_antes), opcional(g.categoria_antes),
+                               g.data_antes ? vb::Variant(data_sql(*g.data_antes)) : vb::Variant::null()});
+        }
+        try {
+            sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_DATA, C_CODFIN, "
+                "C_CODFIN_COMP, C_CRIADO, C_CODCON_CRIADO, C_TIPO_ANTES, C_CODCTA_ANTES, C_CODCTA_DEST_ANTES, "
+                "C_CODCON_ANTES, C_CODCAT_ANTES, C_DATA_ANTES) VALUES " +
+                    marcas(n, "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                v);
+        } catch (const vb::Error& e) {
+            if (ado::native_error_of(e) == ErroChaveDuplicada) throw LinhasTomadas{};
+            throw;
+        }
+    }
+}
+
+// Each row the batch made, paid or paired gets its digest for the undo; the batch its count.
+void fechar_lote(Sql& sql, std::int64_t lote, std::size_t linhas) {
+    sql(std::string("UPDATE tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
+                    "k.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN SET k.C_ESTADO = ") +
+            Estado + " WHERE k.C_CODLOTE = ?",
+        {lote});
+    sql("UPDATE tbl_importacao_lotes SET C_LINHAS = ? WHERE C_CODLOTE = ?", {static_cast<int>(linhas), lote});
+}
+
+std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
+                            const std::unordered_set<std::string>& tomadas) {
+    Sql sql{c};
+    std::vector<Gravacao> gs = conferir(r, tomadas);
+    if (gs.empty()) return 0;
+
+    return em_transacao(c, [&]() -> std::int64_t {
+        travar_conta(sql, r.conta);
+        const std::int64_t lote = abrir_lote(sql, r);
+        const Travadas ts = travar(sql, r.conta, parcelas_de(gs));
+        ContatosNovos contatos(sql);
+        std::vector<NovaLinha> novas;
+        std::vector<std::pair<std::int32_t, std::int64_t>> pagas;
+        for (Gravacao& g : gs) {
+            switch (g.linha->acao) {
+                case Acao::Novo: novo_lancamento(sql, r, g, contatos, novas); break;
+                case Acao::Pagamento: pagar(ts, r, g, pagas); break;
+                case Acao::Conciliar: conciliar_linha(sql, ts, r, g); break;
+                case Acao::Transferencia: transferir(sql, ts, r, g, novas); break;
+                default: break;  // Ignorar: the key alone, so that the line does not come back
+            }
+        }
+        pagar_todas(sql, pagas);
+        inserir_lancamentos(sql, novas, chaves_em_sequencia(sql));
+        if (GravarAlemDoExtrato) {
+            std::vector<std::pair<const LinhaRevisao*, std::int32_t>> criadas;
+            for (const Gravacao& g : gs)
+                if (g.criado && g.linha->acao == Acao::Novo) criadas.emplace_back(g.linha, g.parcela);
+            GravarAlemDoExtrato(c, r, criadas);
+        }
+        gravar_chaves(sql, r, lote, gs);
+        fechar_lote(sql, lote, gs.size());
+        // A save repeated after a lost link learns from this mark that the batch is stored.
+        MarcarResultado<std::int64_t>(lote);
+        return lote;
+    });
+}
+
+}  // namespace
+
+std::int64_t salvar(ado::Connection& c, const Revisao& r) {
+    // The keys of the lines found imported meanwhile (by their key or their older one).
+    std::unordered_set<std::string> tomadas;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            return salvar_uma_vez(c, r, tomadas);
+        } catch (const LinhasTomadas&) {
+            if (tentativa >= 5) recusar("Outro usuário está importando este extrato agora. Tente de novo.");
+            Sql sql{c};
+            std::vector<const extrato::Lancamento*> linhas;
+            for (const auto& l : r.linhas) linhas.push_back(&l.lancamento);
+            const auto ja = importadas(sql, r.conta, linhas);
+            for (std::size_t i = 0; i < linhas.size(); ++i)
+                if (ja[i]) tomadas.insert(chave_db(linhas[i]->chave));
+        } catch (const vb::Error& e) {
+            // A deadlock with another computer's save takes the whole transaction back: it is run again.
+            if (tentativa >= 5 || ado::native_error_of(e) != ErroImpasse) throw;
+        }
+    }
+}
+
+}  // namespace fintaro::importacao
