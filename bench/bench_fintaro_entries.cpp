@@ -71,7 +71,7 @@ struct Base {
         consulta = base_com("bench_entries", 20000);
         gravacao = base_com("bench_entries_gravacao", 0);
         vb::set_msgbox_hook([](const vb::MsgBoxRequest& r) {
-            if (r.prompt.find("cadastrar um nova") != std::string::npos) return vb::vbNo;
+            if (r.prompt.find(fintaro::PerguntaCadastrarNova) != std::string::npos) return vb::vbNo;
             return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
         });
     }

@@ -113,32 +113,54 @@ function(project_xvfb_tests target filter)
     math(EXPR X_TIMEOUT "${X_TIMEOUT} * 3")
   endif()
   set_property(TEST ${target} APPEND PROPERTY ENVIRONMENT "DISPLAY=")
-  find_program(XVFB_PROGRAM Xvfb)
-  if(XVFB_PROGRAM)
-    add_test(NAME ${X_NAME}
-             COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/xvfb_run.sh ${X_SCREEN}
-                     $<TARGET_FILE:${target}_test> --gtest_filter=${filter} --gtest_brief=1
-             WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-    set_tests_properties(${X_NAME} PROPERTIES
-                         ENVIRONMENT "PELISK_DISPLAY=sdl;PELISK_SOURCE_DIR=${PROJECT_SOURCE_DIR};PELISK_BINARY_DIR=${PROJECT_BINARY_DIR}"
-                         TIMEOUT ${X_TIMEOUT})
-    if(X_WM)
-      # The run starts once the manager shows windows (cmake/x_wait_wm.cpp).
-      if(NOT TARGET pelisk_x_wait_wm)
-        if(NOT TARGET PkgConfig::PKG_x11)
-          pkg_check_modules(PKG_x11 REQUIRED IMPORTED_TARGET GLOBAL x11)
-        endif()
-        add_executable(pelisk_x_wait_wm ${PROJECT_SOURCE_DIR}/cmake/x_wait_wm.cpp)
-        target_include_directories(pelisk_x_wait_wm PRIVATE ${PROJECT_SOURCE_DIR})
-        target_link_libraries(pelisk_x_wait_wm PRIVATE PkgConfig::PKG_x11)
+  project_require_program(XVFB_PROGRAM Xvfb xvfb "the X server tests (${X_NAME})")
+  add_test(NAME ${X_NAME}
+           COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/xvfb_run.sh ${X_SCREEN}
+                   $<TARGET_FILE:${target}_test> --gtest_filter=${filter} --gtest_brief=1
+           WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  set_tests_properties(${X_NAME} PROPERTIES
+                       ENVIRONMENT "PELISK_DISPLAY=sdl;PELISK_SOURCE_DIR=${PROJECT_SOURCE_DIR};PELISK_BINARY_DIR=${PROJECT_BINARY_DIR}"
+                       TIMEOUT ${X_TIMEOUT})
+  if(X_WM)
+    project_require_program(XVFB_WM_${X_WM} ${X_WM} ${X_WM} "the X server tests under a window manager (${X_NAME})")
+    # The run starts once the manager shows windows (cmake/x_wait_wm.cpp).
+    if(NOT TARGET pelisk_x_wait_wm)
+      if(NOT TARGET PkgConfig::PKG_x11)
+        pkg_check_modules(PKG_x11 REQUIRED IMPORTED_TARGET GLOBAL x11)
       endif()
-      add_dependencies(${target}_test pelisk_x_wait_wm)
-      set_property(TEST ${X_NAME} APPEND PROPERTY ENVIRONMENT
-                   "XVFB_WM=${X_WM};PELISK_TEST_WM=${X_WM};XVFB_WM_WAIT=$<TARGET_FILE:pelisk_x_wait_wm>")
+      add_executable(pelisk_x_wait_wm ${PROJECT_SOURCE_DIR}/cmake/x_wait_wm.cpp)
+      target_include_directories(pelisk_x_wait_wm PRIVATE ${PROJECT_SOURCE_DIR})
+      target_link_libraries(pelisk_x_wait_wm PRIVATE PkgConfig::PKG_x11)
     endif()
-    if(X_PROCESSORS)
-      set_tests_properties(${X_NAME} PROPERTIES PROCESSORS ${X_PROCESSORS})
-    endif()
+    add_dependencies(${target}_test pelisk_x_wait_wm)
+    set_property(TEST ${X_NAME} APPEND PROPERTY ENVIRONMENT
+                 "XVFB_WM=${X_WM};PELISK_TEST_WM=${X_WM};XVFB_WM_WAIT=$<TARGET_FILE:pelisk_x_wait_wm>")
+  endif()
+  if(X_PROCESSORS)
+    set_tests_properties(${X_NAME} PROPERTIES PROCESSORS ${X_PROCESSORS})
   endif()
 endfunction()
+
+# A fuzz tree (PELISK_FUZZ) is for its fuzzers: its default target builds them and what they
+# link, and leaves out the test programs, benchmarks and tools, which nobody runs there (a
+# test builds such a tree whole from a fresh folder: tools/sanitize/fuzz_build_check.sh).
+# Called once every folder has added its targets.
+function(project_fuzz_tree_default)
+  get_property(fuzzers GLOBAL PROPERTY PROJECT_FUZZERS)
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(t IN_LIST fuzzers OR type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+        continue()
+      endif()
+      set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    endforeach()
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+  endwhile()
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/OptionalDeps.cmake)

@@ -16,7 +16,4 @@ if(PELISK_SANITIZE OR PELISK_FUZZ)
   file(READ ${lsan_supp} PELISK_LSAN_SUPPRESSIONS)
   configure_file(${PROJECT_SOURCE_DIR}/tools/sanitize/lsan_suppressions.cpp.in
                  ${PROJECT_BINARY_DIR}/sanitize/lsan_suppressions.cpp @ONLY)
-  # Pulled out of the static library into every program that links it (platform/base
-  # carries it).
-  add_link_options(-Wl,--undefined=__lsan_default_suppressions)
 endif()

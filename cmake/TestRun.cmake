@@ -53,3 +53,15 @@ if(CMAKE_GENERATOR MATCHES "Ninja")
            COMMAND ${CMAKE_MAKE_PROGRAM} -C ${PROJECT_BINARY_DIR} -t query platform/base/platform_base_test)
   set_tests_properties(test_program_builds_its_launcher PROPERTIES PASS_REGULAR_EXPRESSION "\\|\\| pelisk_test_run")
 endif()
+
+# A program the tests run: found, or the configure stops saying which package brings it. A test
+# whose tool is missing never leaves the run silently (scripts/deps.sh installs them all).
+#
+#   project_require_program(<variable> <program> <Debian package> <what needs it>)
+function(project_require_program var program package why)
+  find_program(${var} ${program})
+  if(NOT ${var})
+    message(FATAL_ERROR "${program} is missing: ${why} need it. scripts/deps.sh installs it "
+                        "(the Debian package ${package}).")
+  endif()
+endfunction()

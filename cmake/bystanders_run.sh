@@ -20,7 +20,7 @@ set -uo pipefail
 if [ "${BYSTANDERS_INSIDE:-}" != 1 ]; then
     if [ "$(id -u)" != 0 ]; then echo "skipped: needs root"; exit 0; fi
     for t in unshare setpriv useradd userdel Xvfb mariadbd mariadb-install-db; do
-        command -v "$t" >/dev/null || { echo "skipped: no $t"; exit 0; }
+        command -v "$t" >/dev/null || { echo "FAIL: $t is missing (scripts/deps.sh installs it)"; exit 1; }
     done
     work="$(mktemp -d "${TMPDIR:-/tmp}/bystanders.XXXXXX")"
     chmod 0755 "$work"

@@ -10,6 +10,18 @@
 #include "fintaro/extrato/listagem.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::printf(
+            "Uso: fintaro-extrato ler ARQUIVO\n"
+            "Lê um extrato bancário (OFX, QFX ou CSV) como a importação do Fintaro o lê e escreve uma\n"
+            "linha por lançamento: a data, o valor, a chave de importação e a descrição, separados por\n"
+            "tabulação; depois, quando o arquivo dá um saldo, uma linha \"saldo\".\n\n"
+            "  ler ARQUIVO  o extrato a ler\n"
+            "  --help       mostra esta ajuda e termina\n\n"
+            "Termina com 0 quando o arquivo foi lido e 1 quando foi recusado (o motivo e a linha\n"
+            "na saída de erros).\n");
+        return 0;
+    }
     if (argc != 3 || std::string(argv[1]) != "ler") {
         std::fprintf(stderr, "uso: fintaro-extrato ler ARQUIVO\n");
         return 2;

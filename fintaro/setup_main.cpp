@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "fintaro/setup/FPrimeiroUso.h"
 #include "fintaro/setup/instalacao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
@@ -34,19 +35,11 @@
 
 namespace {
 
-// Started from a desktop launcher (scripts/run.sh), the set-up has no terminal to say why it
-// stopped: where a display is there, the person sees it in the program's message box too.
+// Started from a desktop launcher (scripts/run.sh, the installed program's first start), the
+// set-up has no terminal to say why it stopped: where a display is there, the person sees it in
+// the program's message box too.
 void mostrar_na_tela(const std::string& texto) {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* escolha = std::getenv("PELISK_DISPLAY");
-    if ((!x11 || !*x11) && (!wayland || !*wayland)) return;
-    if (escolha && std::strcmp(escolha, "headless") == 0) return;
-    // Only on a display that opened: a box on no display would wait for an answer forever.
-    auto tela = display::make_sdl();
-    if (!tela) return;
-    display::replace(std::move(tela));
-    fintaro::IdentificarPrograma();
+    if (!fintaro::AbrirTelaDoInstalador()) return;
     fintaro::MsgBoxSimples(texto, vb::vbCritical);
 }
 
@@ -60,9 +53,27 @@ int main(int argc, char** argv) {
     std::string hosts = "%", conta, saida;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: fintaro-setup [--port N] [folder]\n"
-                        "       fintaro-setup --conta-remota [--conta NAME] [--hosts PATTERN] [--saida FILE] [folder]\n"
-                        "       fintaro-setup --parar-servidor [folder]\n");
+            std::printf(
+                "Uso: fintaro-setup [--port N] [PASTA]\n"
+                "     fintaro-setup --conta-remota [--conta NOME] [--hosts PADRÃO] [--saida ARQUIVO] [PASTA]\n"
+                "     fintaro-setup --parar-servidor [PASTA]\n"
+                "Prepara a pasta do programa do Fintaro: o servidor de dados do usuário (o serviço\n"
+                "\"Fintaro\"), a base de dados, a conta do programa, a estrutura e o Config.ini. Executar\n"
+                "de novo não muda o que está pronto; uma preparação interrompida continua de onde parou.\n\n"
+                "  PASTA             a pasta do programa (por padrão $FINTARO_HOME, senão\n"
+                "                    ~/.local/share/fintaro)\n"
+                "  --port N          a porta que o Config.ini e o my.ini registram (o servidor do\n"
+                "                    usuário atende só pelo seu socket)\n"
+                "  --conta-remota    escreve os comandos que o servidor de dados de outro computador\n"
+                "                    precisa para o programa desta pasta, para o administrador dele\n"
+                "  --conta NOME      o nome da conta deste computador no servidor (por padrão\n"
+                "                    fintaro_ e o nome do computador)\n"
+                "  --hosts PADRÃO    os computadores de onde o programa se conecta, como o MariaDB\n"
+                "                    os escreve (\"%%\", o padrão: qualquer um; \"192.168.0.%%\")\n"
+                "  --saida ARQUIVO   grava os comandos nesse arquivo, que só o usuário lê, em vez de\n"
+                "                    escrevê-los na saída\n"
+                "  --parar-servidor  para o servidor de dados da pasta (o serviço do usuário)\n"
+                "  --help            mostra esta ajuda e termina\n");
             return 0;
         }
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
@@ -92,6 +103,8 @@ int main(int argc, char** argv) {
         o.pasta = argv[i];
     }
     if (o.pasta.empty()) o.pasta = fintaro::PastaProgramaPadrao();
+    // The first start's window, while the set-up works (where there is a display).
+    com::Ref<fintaro::FPrimeiroUso> janela;
     try {
         if (conta_remota) {
             const std::string sql = fintaro::ContaRemota(o.pasta, hosts, conta);
@@ -114,10 +127,14 @@ int main(int argc, char** argv) {
             o.origem_relatorios = (arquivos / "Relatórios").string();
         }
         vb::use_private_umask();
+        janela = fintaro::MostrarPrimeiroUso();
+        if (janela) o.passo = [&janela](int percent, const std::string& passo) { janela->Passo(percent, passo); };
         auto r = fintaro::Instalar(o);
+        if (janela) janela->Unload();
         std::printf("fintaro-setup: %s ready%s\n", o.pasta.c_str(),
                     r.dados_criados || r.servico_registrado || r.conta_criada || r.config_escrito ? "" : " (nothing changed)");
     } catch (const vb::Error& e) {
+        if (janela) janela->Unload();
         std::fprintf(stderr, "fintaro-setup: %s\n", e.description().c_str());
         if (!conta_remota && !parar) mostrar_na_tela(fintaro::MensagemFalhaInstalacao(e.description()));
         return 1;

@@ -11,7 +11,7 @@ set -uo pipefail
 programa="$1"
 instalador="$2"
 for t in Xvfb xdotool python3 mariadb; do
-    command -v "$t" >/dev/null || { echo "skipped: no $t"; exit 0; }
+    command -v "$t" >/dev/null || { echo "FAIL: $t is missing (scripts/deps.sh installs it)"; exit 1; }
 done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/sinal_na_caixa.XXXXXX")"

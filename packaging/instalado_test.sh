@@ -19,7 +19,17 @@
 #     brings a box saying why it cannot open, and every user's data stay; installed again, the
 #     program opens the same books;
 #   - a user whose home does not exist, started without HOME: a box says why the first start
-#     cannot make the program folder, and the program ends.
+#     cannot make the program folder, and the program ends;
+#   - the first start shows itself at once: a window with the step under way and a progress bar
+#     while the set-up works, of the window class the menu entry names, and the desktop's
+#     start-up feedback told it is up;
+#   - an OFX statement is typed as application/x-ofx by gio through the package's file types,
+#     and a double click on one (gio open) opens the import, with the program closed and open;
+#   - the package removed: every user's database server stops cleanly (its data whole, as the
+#     books after the reinstall show), and the install enabled no system service (the package
+#     and the packages it depends on ship none).
+# The test keeps to its own folders: lintian and the package's build get the test's temporary
+# folder, and each user a temporary and a runtime folder of their own.
 # The catalog's screenshot is checked where AppStream reads it, in a mount namespace of its own.
 # Needs root (to add the users); skips otherwise.
 # Usage: instalado_test.sh <source folder> <build folder>
@@ -27,8 +37,8 @@ set -euo pipefail
 src="$1"
 build="$2"
 if [ "$(id -u)" != 0 ]; then echo "skipped: needs root to add a user"; exit 0; fi
-for t in Xvfb xdotool dpkg useradd setpriv mariadb identify; do
-  command -v "$t" >/dev/null || { echo "skipped: no $t"; exit 0; }
+for t in Xvfb xdotool xprop xev dpkg useradd setpriv mariadb identify gio update-mime-database update-desktop-database; do
+  command -v "$t" >/dev/null || { echo "FAIL: $t is missing (scripts/deps.sh installs it)"; exit 1; }
 done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/fintaro_pacote.XXXXXX")"
@@ -52,7 +62,10 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-BUILD_DIR="$build" "$src/scripts/package.sh" > "$work/package.log" 2>&1 || { cat "$work/package.log"; fail "package.sh"; }
+# What package.sh and lintian leave in the temporary folder stays in the test's own.
+mkdir -m 0700 "$work/tmp"
+export TMPDIR="$work/tmp"
+BUILD_DIR="$build" JOBS=2 "$src/scripts/package.sh" > "$work/package.log" 2>&1 || { cat "$work/package.log"; fail "package.sh"; }
 deb="$(tail -1 "$work/package.log")"
 [ -f "$deb" ] || fail "no package: $deb"
 versao="$(dpkg-deb -f "$deb" Version)"
@@ -78,6 +91,56 @@ dpkg_raiz -i "$deb_anterior"
 [ -x "$root/usr/bin/fintaro" ] || fail "no /usr/bin/fintaro"
 "$root/usr/bin/fintaro" --version | grep -q "^Fintaro " || fail "--version"
 "$root/usr/bin/fintaro" --help | grep -q "Uso:" || fail "--help"
+"$root/usr/bin/fintaro" --help | grep -q "EXTRATO" || fail "--help does not name the statement files"
+"$root/usr/bin/fintaro-setup" --help | grep -q "^Uso: fintaro-setup" || fail "fintaro-setup --help is not in Portuguese"
+
+# Nothing of the package runs at boot: it ships no system service, init script, timer, cron job
+# or autostart entry, its scripts enable none, and neither does any package it depends on
+# (installed here: scripts/deps.sh installs them for the tests). Not the system's database
+# server either: each user's server is started by that user's program.
+servicos='^/(etc/systemd/|(usr/)?lib/systemd/system/|etc/init\.d/|etc/rc[0-6S]\.d/|etc/cron|etc/xdg/autostart/)'
+! dpkg-deb -c "$deb" | awk '{print substr($6, 2)}' | grep -E "$servicos" || fail "the package ships a service"
+dpkg-deb -e "$deb" "$work/controle"
+! grep -lE 'systemctl|deb-systemd|update-rc\.d|invoke-rc\.d' "$work/controle"/* 2>/dev/null || fail "a script of the package enables a service"
+declare -A depende provido
+# (Fields apart by a character that is no blank: an empty field stays a field.)
+while IFS=$'\x1f' read -r pacote estado dep pre prov; do
+  [ "$estado" = installed ] || continue
+  depende[$pacote]="$pre, $dep"
+  for v in ${prov//,/ }; do [[ "$v" =~ ^[a-z0-9] ]] && provido[$v]="${provido[$v]:-$pacote}"; done
+done < <(dpkg-query -W -f='${Package}'$'\x1f''${db:Status-Status}'$'\x1f''${Depends}'$'\x1f''${Pre-Depends}'$'\x1f''${Provides}\n')
+declare -A trazido
+fila=()
+entra() {  # of "a (>= 1) | b", the first one installed (as apt takes it), or its provider
+  local grupo alt n
+  IFS='|' read -ra grupo <<< "$1"
+  for alt in "${grupo[@]}"; do
+    n="$(sed 's/(.*//; s/\[.*//; s/:any//; s/[[:space:]]//g' <<< "$alt")"
+    [ -n "$n" ] || continue
+    if [ -n "${depende[$n]+x}" ]; then fila+=("$n"); return; fi
+    if [ -n "${provido[$n]:-}" ]; then fila+=("${provido[$n]}"); return; fi
+  done
+  fail "a dependency of the package is not installed here: $1"
+}
+IFS=',' read -ra grupos <<< "$(dpkg-deb -f "$deb" Depends)"
+for g in "${grupos[@]}"; do entra "$g"; done
+while [ "${#fila[@]}" -gt 0 ]; do
+  p="${fila[0]}"
+  fila=("${fila[@]:1}")
+  [ -z "${trazido[$p]:-}" ] || continue
+  trazido[$p]=1
+  IFS=',' read -ra grupos <<< "${depende[$p]}"
+  for g in "${grupos[@]}"; do [[ "$g" =~ [a-z] ]] && entra "$g"; done
+done
+[ -z "${trazido[mariadb-server]:-}" ] || fail "the package brings the system's database server (mariadb-server)"
+[ -n "${trazido[mariadb-server-core]:-}" ] || fail "the package does not bring the database server's core"
+# x11-common's boot script only makes the X servers' socket folder, which every graphical
+# system has already: no daemon, nothing of ours.
+unset 'trazido[x11-common]'
+sistema='^/((usr/)?lib/systemd/system/[^/]+\.(service|socket|timer|path)|etc/init\.d/[^/]+)$'
+for p in "${!trazido[@]}"; do
+  if dpkg -L "$p" 2>/dev/null | grep -Eq "$sistema"; then fail "the package brings $p, which runs at boot: $(dpkg -L "$p" | grep -E "$sistema" | tr '\n' ' ')"; fi
+done
 
 # The screenshot the build took, where AppStream finds it: the catalog read by appstreamcli
 # itself (the scratch root's catalog mounted where the system's catalog goes, for that one
@@ -100,6 +163,13 @@ fi
 exec_line="$(sed -n 's/^Exec=//p' "$root/usr/share/applications/fintaro.desktop" | head -1)"
 comando="$(printf '%s' "$exec_line" | sed 's/ *%[fFuU]//g')"
 
+# A user's runtime and temporary folders, in the test's own (what the user's programs leave
+# there, an audio client's folder among it, goes with the test).
+folders_de() {
+  mkdir -m 0700 -p "$work/run-$1/tmp"
+  chown -R "$1:" "$work/run-$1"
+}
+
 # Each user: a home of its own (the second's name has a blank) and an X server of its own.
 declare -A casa display pasta
 casa[${nomes[0]}]="$work/casa-a"
@@ -109,6 +179,7 @@ for u in "${nomes[@]}"; do
   usuarios+=("$u")
   mkdir -m 0700 "${casa[$u]}"
   chown "$u:" "${casa[$u]}"
+  folders_de "$u"
   pasta[$u]="${casa[$u]}/.local/share/fintaro"
   Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>"$work/display-$u" 2>/dev/null &
   xpids+=($!)
@@ -132,7 +203,9 @@ como_em() {  # as como, in folder $1
   [ "${SEM_HOME:-}" = 1 ] && casa_var=()
   (cd "$pasta_atual" && setpriv --reuid="$(id -u "$u")" --regid="$(id -g "$u")" --clear-groups \
     env -i "${casa_var[@]}" USER="$u" LOGNAME="$u" DISPLAY="${display[$u]}" PELISK_DISPLAY=sdl \
-    PATH="$root/usr/bin:/usr/sbin:/usr/bin:/sbin:/bin" LANG=pt_BR.UTF-8 "$@")
+    PATH="$root/usr/bin:/usr/sbin:/usr/bin:/sbin:/bin" LANG=pt_BR.UTF-8 \
+    XDG_RUNTIME_DIR="$work/run-$u" TMPDIR="$work/run-$u/tmp" \
+    XDG_DATA_DIRS="$root/usr/share:/usr/share" ${ARRANQUE:+DESKTOP_STARTUP_ID="$ARRANQUE"} "$@")
 }
 # SQL on that user's books, as that user, through its own server's socket.
 sql() {
@@ -162,15 +235,27 @@ terminar() {  # ends user $1's program as a session end does, and waits for it
   pkill -KILL -u "$1" -x fintaro 2>/dev/null || true
   fail "$1's program did not end on SIGTERM"
 }
-parar_servidor() { como "$1" fintaro-setup --parar-servidor >/dev/null 2>&1 || fail "$1's server did not stop"; }
-servidor() { pgrep -u "$1" -x mariadbd || true; }
-conteudo() { (cd "${pasta[$1]}" && find . -path ./Servidor/data -prune -o -print | sort | tr '\n' ' '); }
+parar_servidor() {
+  local dito
+  dito="$(como "$1" fintaro-setup --parar-servidor 2>&1)" || fail "$1's server did not stop: $dito"
+  [ -z "$(servidor "$1")" ] || { echo "$dito"; ps -o pid,ppid,lstart,args -u "$1"; fail "$1's server still runs after its stop"; }
+}
+servidor() {  # user $1's database server processes (not one that has ended and waits to be reaped)
+  local p
+  for p in $(pgrep -u "$1" -x mariadbd || true); do
+    [ "$(cut -d' ' -f3 "/proc/$p/stat" 2>/dev/null)" = Z ] || echo "$p"
+  done
+}
+# The program folder's files but the server's data and what a running server alone has (its
+# process id file and socket).
+conteudo() { (cd "${pasta[$1]}" && find . -path ./Servidor/data -prune -o ! -name 'mariadbd.pid' ! -name 'mariadbd.sock' -print | sort | tr '\n' ' '); }
 
 # A user whose home does not exist, started without HOME (a system account): the first start
 # says in a box why it cannot make the program folder, and ends without leaving anything.
 sem_casa="fintaro-pkg-c$sufixo"
 useradd -M -d "$work/não existe" -s /bin/sh "$sem_casa" || fail "cannot add the user $sem_casa"
 usuarios+=("$sem_casa")
+folders_de "$sem_casa"
 casa[$sem_casa]="$work/não existe"
 display[$sem_casa]="${display[$a]}"
 (st=0; SEM_HOME=1 como_em "$work" "$sem_casa" $comando > "$work/programa-$sem_casa.log" 2>&1 || st=$?
@@ -186,9 +271,37 @@ grep -q "não existe/.local/share/fintaro" "$work/programa-$sem_casa.log" || { c
 [ ! -e "$work/não existe" ] || fail "the start without a home made one"
 
 # --- Two users at once, from the menu entry ---------------------------------------------------
-iniciar "$a"
+# The first start shows itself at once: the set-up's window, with the step under way and a
+# progress bar, is there while the set-up still works (before Config.ini, its last step), of the
+# window class the menu entry names, and the start-up feedback the desktop began for the click
+# (DESKTOP_STARTUP_ID) is told the program is up.
+classe="$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/fintaro.desktop")"
+grep -qx 'StartupNotify=true' "$root/usr/share/applications/fintaro.desktop" || fail "the menu entry does not say StartupNotify=true"
+DISPLAY="${display[$a]}" xev -root -event property > "$work/xev-$a.log" 2>&1 &
+xpids+=($!)
+sleep 0.5
+clique=$(date +%s%N)
+ARRANQUE="fintaro-teste-${sufixo}_TIME$(date +%s)" iniciar "$a"
 iniciar "$b"
+preparo=""
+for _ in $(seq 600); do
+  preparo="$(DISPLAY="${display[$a]}" xdotool search --onlyvisible --name '^Fintaro - Preparando o primeiro uso$' 2>/dev/null | head -1 || true)"
+  [ -n "$preparo" ] && break
+  sleep 0.05
+done
+visto=$(date +%s%N)
+[ -n "$preparo" ] || fail "no window while the first start's set-up works"
+[ ! -s "${pasta[$a]}/Config.ini" ] || fail "the set-up's window came only after the set-up had ended"
+echo "the first start's window showed $(( (visto - clique) / 1000000 )) ms after the start"
+DISPLAY="${display[$a]}" import -window "$preparo" "$work/preparo.png" 2>/dev/null || true
+[ -z "${PACOTE_CAPTURAS:-}" ] || cp "$work/preparo.png" "$PACOTE_CAPTURAS/" 2>/dev/null || true
+[ "$(DISPLAY="${display[$a]}" xprop -id "$preparo" WM_CLASS | sed 's/.*= //')" = "\"$classe\", \"$classe\"" ] ||
+  fail "the set-up's window is of the class $(DISPLAY="${display[$a]}" xprop -id "$preparo" WM_CLASS), not $classe"
 janela "$a" '^Fintaro - Gerenciador financeiro' 300 || fail "no main window for $a at the first start"
+principal_a="$(DISPLAY="${display[$a]}" xdotool search --onlyvisible --name '^Fintaro - Gerenciador financeiro' | head -1)"
+[ "$(DISPLAY="${display[$a]}" xprop -id "$principal_a" WM_CLASS | sed 's/.*= //')" = "\"$classe\", \"$classe\"" ] ||
+  fail "the main window is not of the class $classe"
+grep -q '_NET_STARTUP_INFO_BEGIN' "$work/xev-$a.log" || { cat "$work/xev-$a.log"; fail "the desktop's start-up feedback was never told the program is up"; }
 janela "$b" '^Fintaro - Gerenciador financeiro' 300 || fail "no main window for $b at the first start"
 for u in "$a" "$b"; do
   [ -s "${pasta[$u]}/Config.ini" ] || fail "the first start made no program folder for $u"
@@ -217,15 +330,31 @@ socket_b="$(sed -n 's/^socket *= *//p' "${pasta[$b]}/Servidor/my.ini" | head -1 
 
 # A double click on a backup: the program on that file shows the restore screen.
 copia="${casa[$a]}/Cópia de segurança.ict"
-python3 - "$copia" <<'PY'
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], "w") as z:
-    z.writestr("copia.sql", "-- vazio\n")
-PY
+mkdir "$work/copia"
+printf -- '-- vazio\n' > "$work/copia/copia.sql"
+(cd "$work/copia" && cmake -E tar cf "$copia" --format=zip copia.sql) || fail "no backup archive"
 chown "$a:" "$copia"
 terminar "$a"
 iniciar "$a" "$copia"
 janela "$a" '^Fintaro - Restaurar c' 120 || fail "no restore screen for $copia"
+terminar "$a"
+
+# A bank statement: gio types it as application/x-ofx through the package's file types (made as
+# the MIME database's trigger makes them on an installed system) and offers the program for it,
+# and a double click on one (gio open) starts the program, which opens its import once the
+# person is in.
+update-mime-database "$root/usr/share/mime" >/dev/null 2>&1 || fail "update-mime-database"
+update-desktop-database "$root/usr/share/applications" || fail "update-desktop-database"
+extrato="${casa[$a]}/Extrato de março.ofx"
+cp "$src/fintaro/extrato/testdata/bb.ofx" "$extrato"
+chown "$a:" "$extrato"
+tipo="$(como "$a" gio info -a standard::content-type "$extrato" 2>&1 | sed -n 's/.*standard::content-type: //p')"
+[ "$tipo" = application/x-ofx ] || fail "gio types a statement as '$tipo'"
+programas="$(como "$a" gio mime application/x-ofx 2>&1 || true)"
+grep -q 'fintaro\.desktop' <<<"$programas" || { echo "$programas"; fail "gio offers no program for application/x-ofx"; }
+como "$a" gio open "$extrato" > "$work/programa-$a.log" 2>&1
+janela "$a" '^Fintaro - Gerenciador financeiro' 120 || fail "a double click on a statement did not start the program"
+janela "$a" '^Importar extrato' 60 || fail "a double click on a statement did not open the import"
 terminar "$a"
 
 # The first user's books as an earlier version left them: without the tables added since (only
@@ -243,7 +372,6 @@ sql "$a" "SET FOREIGN_KEY_CHECKS = 0;
 [ "$(sql "$a" "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_NAME = 'tbl_recorrencias' AND TABLE_SCHEMA = DATABASE()")" = 0 ] ||
   fail "$a's books were not aged"
 parar_servidor "$a"
-[ -z "$(servidor "$a")" ] || fail "$a's server still runs after its stop"
 
 # One user ended: the other goes on.
 sleep 3
@@ -276,10 +404,19 @@ esperado="Conta da Ana 2026-03-05 Salário 1234.56 1; Conta da Ana 2026-04-05 Sa
   fail "the balance after the upgrade: $(sql "$a" "SELECT C_SALDO FROM SALDOCONTAS WHERE C_NOME_CONTA = 'Conta da Ana'")"
 
 # --- The package removed while the program runs -----------------------------------------------
+# Every user's database server stops with the package (the program it runs for is gone, and the
+# server's own package would be left in use), cleanly: its log ends with the server's own
+# shutdown, and the same books open after the reinstall below. The running program goes on.
 antes_a="$(conteudo "$a")"
+[ -n "$(servidor "$a")" ] && [ -n "$(servidor "$b")" ] || fail "the users' servers do not run before the removal"
 dpkg_raiz -r fintaro
 [ ! -e "$root/usr/bin/fintaro" ] || fail "removal left the program"
 [ -z "$(instalada | grep ' installed')" ] || fail "removal left the package installed: $(instalada)"
+for u in "$a" "$b"; do
+  [ -z "$(servidor "$u")" ] || fail "$u's database server still runs after the removal"
+  tail -n 5 "${pasta[$u]}/Servidor/mariadbd.err" | grep -q 'Shutdown complete' ||
+    { tail -n 20 "${pasta[$u]}/Servidor/mariadbd.err"; fail "$u's database server did not stop cleanly"; }
+done
 sleep 4
 pgrep -u "$a" -x fintaro >/dev/null || { cat "$work/programa-$a.log"; fail "the running program ended when the package went"; }
 # A form asked for then (Cadastros, Contas, Contas: its file went with the package): the person
@@ -295,8 +432,8 @@ for _ in $(seq 20); do
 done
 pgrep -u "$a" -x fintaro >/dev/null || { cat "$work/programa-$a.log"; fail "the program ended on a form whose file went with the package"; }
 janela "$a" '^Fintaro - Gerenciador financeiro' 5 || fail "the main window went with the package"
-[ "$(sql "$a" "$lancamentos")" = "$esperado" ] || fail "the removal changed $a's books"
 terminar "$a"
+[ -z "$(servidor "$a")" ] || fail "$a's program started its server again after the removal"
 [ "$(conteudo "$a")" = "$antes_a" ] || fail "removal changed $a's folder: $antes_a / $(conteudo "$a")"
 [ "$(conteudo "$b")" = "$antes_b" ] || fail "removal changed $b's folder: $antes_b / $(conteudo "$b")"
 for u in "$a" "$b"; do

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the program need, when missing.
+# Installs the Debian packages the build, the tests, scripts/package.sh and the program need,
+# when missing. Every program those call comes with one of these packages (or one they bring,
+# or Debian's essential ones): the test deps_bring_every_program checks it
+# (tools/deps/programs_check.py), and scripts/fresh_debian_test.sh runs the whole test command
+# on a fresh Debian 12 system.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
+  # The linker of the build (several times faster than GNU ld; the build is mostly linking)
+  mold
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev
   fonts-liberation2 fonts-dejavu-core fonts-wine
-  libmariadb-dev mariadb-server mariadb-client
+  # The program's database server and the tools its set-up runs (mariadb-install-db reads its
+  # options with my_print_defaults, of the client's core); the tests' client tools. Not the system
+  # server package, which would run a database server as root at every boot.
+  libmariadb-dev mariadb-server-core mariadb-client-core mariadb-client
   libcurl4-openssl-dev libzip-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libgif-dev
   libcairo2-dev libcups2-dev libsodium-dev libpixman-1-dev
   xvfb xauth xdotool imagemagick
@@ -29,7 +38,29 @@ PACKAGES=(
   locales
   # The statement reader's benchmark compares it with libofx
   libofx-dev
+  # The program opens folders and addresses with xdg-open
+  xdg-utils
+  # Test scripts: processes by name, the package test's users and mounts, Python helpers,
+  # windows listed and X events watched
+  procps passwd mount python3 x11-utils
+  # scripts/package.sh: the libraries' packages and Debian's build flags (dpkg-dev), the date
+  # of the last commit, and the checks of the package, its menu entry and its metainfo
+  dpkg-dev git lintian desktop-file-utils appstream
+  # The package test: file types as the desktop reads them (gio, the MIME database)
+  libglib2.0-bin shared-mime-info
+  # The fuzz build (clang's libFuzzer), configured and built whole by a test
+  clang
+  # scripts/fresh_debian_test.sh and scripts/fresh_shared_server.sh (by hand): fresh Debian
+  # systems and their networks
+  debootstrap iproute2
 )
+
+# --list: the list alone, for the check that every program the scripts and tests call comes
+# with it (tools/deps/programs_check.py).
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
 
 # One query for all of them: one per package took seconds of every start of the program.
 declare -A installed=()

@@ -3,10 +3,12 @@
 # /usr/bin, the control library in /usr/lib/fintaro, what the programs read in
 # /usr/share/fintaro, and the desktop's entry, icons, file types, metainfo and manual pages.
 # The version is the one of CMakeLists.txt's project(); the dependencies are those dpkg-shlibdeps
-# finds in the programs, the database server the program runs and the fonts it maps. lintian,
-# appstreamcli and desktop-file-validate check the result (an error fails the script). The
-# screenshot of the main window the package carries is taken here (packaging/captura.sh).
-# Usage: scripts/package.sh            (BUILD_DIR chooses the build folder, as for test.sh)
+# finds in the programs, the database server's core the program runs and the fonts it maps.
+# lintian (any tag not overridden with its reason, information ones too), appstreamcli and
+# desktop-file-validate check the result. The screenshots the package carries are taken here
+# (packaging/captura.sh).
+# Usage: scripts/package.sh            (BUILD_DIR chooses the build folder, as for test.sh; JOBS the
+#                                        build's jobs, all the cores by default)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh"
@@ -18,7 +20,7 @@ fi
 if [ ! -f "$build/build.ninja" ] || [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" -j "$(nproc)" --target fintaro fintaro-setup fintaro-extrato pelisk2012 \
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target fintaro fintaro-setup fintaro-extrato pelisk2012 \
   fintaro_structure_db fintaro_side_files
 
 version="$(sed -n 's/^project(Fintaro VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
@@ -38,26 +40,39 @@ strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage"
   "$stage"/usr/lib/fintaro/*.so
 gzip -9n "$stage"/usr/share/man/man1/*.1
 
-# The screenshot software centres show: the main window of the programs just staged, taken
-# under an X server of 1024x600; the package's own AppStream catalog names it in the installed
-# tree through media_baseurl (a metainfo file may only name a web address: docs/package.md).
-captura="$stage/usr/share/fintaro/capturas/janela-principal.png"
-"$root/packaging/captura.sh" "$stage/usr/bin/fintaro" "$captura" >/dev/null
-read -r largura altura < <(identify -format '%w %h\n' "$captura")
+# The screenshots software centres show (the main window, the review of an imported statement
+# and the financial statement), taken of the programs just staged under an X server of 1024x600;
+# the package's own AppStream catalog names them in the installed tree through media_baseurl (a
+# metainfo file may only name a web address: docs/package.md).
+capturas="$stage/usr/share/fintaro/capturas"
+"$root/packaging/captura.sh" "$stage/usr/bin/fintaro" "$capturas" >/dev/null
+imagens=()
+for captura in "$capturas"/*.png; do
+  read -r largura altura < <(identify -format '%w %h\n' "$captura")
+  nome="$(basename "$captura")"
+  imagens+=(-e "s|<image>[^<]*/$nome</image>|<image type=\"source\" width=\"$largura\" height=\"$altura\">capturas/$nome</image>|")
+done
 mkdir -p "$stage/usr/share/swcatalog/xml"
 catalogo="$(
   echo '<?xml version="1.0" encoding="UTF-8"?>'
   echo '<components version="0.16" origin="fintaro" media_baseurl="file:///usr/share/fintaro">'
   sed -e '/^<?xml/d' \
       -e 's|^\( *\)<id>.*</id>$|&\n\1<pkgname>fintaro</pkgname>|' \
-      -e "s|<image>[^<]*/janela-principal\.png</image>|<image type=\"source\" width=\"$largura\" height=\"$altura\">capturas/janela-principal.png</image>|" \
+      "${imagens[@]}" \
       "$stage/usr/share/metainfo/br.com.fintaro.Fintaro.metainfo.xml"
   echo '</components>'
 )"
-grep -q '>capturas/janela-principal.png</image>' <<<"$catalogo" || { echo "package.sh: the catalog names no screenshot" >&2; exit 1; }
+# Every screenshot the metainfo names is one taken here.
+if grep -q '<image>' <<<"$catalogo"; then
+  echo "package.sh: the metainfo names screenshots that were not taken:" >&2
+  grep '<image>' <<<"$catalogo" >&2
+  exit 1
+fi
 gzip -9n <<<"$catalogo" > "$stage/usr/share/swcatalog/xml/fintaro.xml.gz"
 doc="$stage/usr/share/doc/fintaro"
 mkdir -p "$doc"
+# What lintian reads as misspelt English and stays as it is, each with its reason (docs/package.md).
+install -D -m 0644 "$root/packaging/lintian-overrides" "$stage/usr/share/lintian/overrides/fintaro"
 cat > "$doc/copyright" <<COPYRIGHT
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: Fintaro
@@ -80,11 +95,15 @@ chmod 0644 "$stage"/usr/lib/fintaro/*.so
 mkdir -p "$work/shlibs/debian"
 printf 'Source: fintaro\n\nPackage: fintaro\nArchitecture: any\n' > "$work/shlibs/debian/control"
 shlibs="$(cd "$work/shlibs" && dpkg-shlibdeps -O "$stage"/usr/bin/* 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
-# The database server the program runs as the user's service, its client tools (the README's
-# stop command), the fonts fonts.conf maps the forms' fonts to, and xdg-open for folders.
-depends="$shlibs, mariadb-server, mariadb-client, fonts-liberation2, fonts-dejavu-core, fonts-wine, xdg-utils"
+# The database server each user's program runs (its own core, not the system's server package,
+# which would start a server as root at every boot) and the client tools its set-up calls
+# (mariadb-install-db reads its options with my_print_defaults), the fonts fonts.conf maps the
+# forms' fonts to, and xdg-open for folders. Nothing of the package runs at boot.
+depends="$shlibs, mariadb-server-core, mariadb-client-core, fonts-liberation2, fonts-dejavu-core, fonts-wine, xdg-utils"
 
 mkdir -m 0755 "$stage/DEBIAN"
+# Removing the package stops the users' servers of this program (packaging/prerm).
+install -m 0755 "$root/packaging/prerm" "$stage/DEBIAN/prerm"
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$stage/DEBIAN/md5sums"
 chmod 0644 "$stage/DEBIAN/md5sums"
 cat > "$stage/DEBIAN/control" <<CONTROL
@@ -121,5 +140,13 @@ if grep -rlaF -e "$build" -e "$root" "$stage/usr" >/dev/null; then
 fi
 desktop-file-validate "$stage/usr/share/applications/fintaro.desktop"
 appstreamcli validate --no-net "$stage/usr/share/metainfo/br.com.fintaro.Fintaro.metainfo.xml" >/dev/null
-lintian --fail-on error "$deb"
+# Every tag fails the package, information ones too, but those overridden with their reason
+# (packaging/lintian-overrides). Some overridden texts are pieces that the compiler's layout
+# makes and that come and go with the code around them: an override left without its tag is
+# not reported.
+lintian --display-info --fail-on none "$deb" > "$work/lintian.txt" 2>&1 || { cat "$work/lintian.txt" >&2; exit 1; }
+if grep -E '^[EWI]: ' "$work/lintian.txt" | grep -v ' mismatched-override ' >&2; then
+  echo "package.sh: lintian has the tags above for the package" >&2
+  exit 1
+fi
 echo "$deb"

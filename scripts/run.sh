@@ -19,7 +19,7 @@ if [ ! -f "$checked" ] || [ "$root/scripts/deps.sh" -nt "$checked" ] || [ /var/l
   touch "$checked"
 fi
 
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"
 # Configured once: afterwards the build itself configures again when a CMake list changed
 # (Ninja's rule for build.ninja), so an unchanged tree starts without the configure step.
 if [ ! -f "$build/build.ninja" ] || [ ! -f "$build/CMakeCache.txt" ]; then

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything and runs every test. Exits non-zero on any
 # failure. Usage: scripts/test.sh [ctest arguments...]
+# JOBS sets how many build jobs and tests run at once (the machine's cores by default).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh"
 
 . "$root/scripts/build_dir.sh"
 build="$(fintaro_build_dir "$root")"
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"
 # ccache keys objects by paths relative to the clone, so a clone in another folder (CI's)
 # reuses what an earlier build of the same sources made.
 if command -v ccache >/dev/null; then

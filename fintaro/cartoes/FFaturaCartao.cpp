@@ -4,7 +4,6 @@
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/recorrencias/recorrencias.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
 #include "fintaro/reports/exportar_pdf.h"
 #include "fintaro/reports/relatorios.h"
 #include "fintaro/startup/mensagens.h"
@@ -99,7 +98,7 @@ TipoLinha tipo_do_lancar(FFaturaCartao::Lancar l) {
 
 }  // namespace
 
-FFaturaCartao::FFaturaCartao() : JanelaCadastro("FFaturaCartao") {}
+FFaturaCartao::FFaturaCartao() : ComAlteracoes<JanelaCadastro>("FFaturaCartao") {}
 
 FFaturaCartao& FFaturaCartao::Obter() { return Slot<FFaturaCartao>::obter(); }
 FFaturaCartao* FFaturaCartao::Instancia() { return Slot<FFaturaCartao>::atual(); }
@@ -113,7 +112,7 @@ void FFaturaCartao::Mostrar(vb::Form* dono, std::int32_t conta) {
     if (f.carregado_agora()) {
         if (conta != 0 && f.Conta() != conta) {
             setItemIndexByData(f.lista("txtCartao"), conta);
-            f.carregar_cartao();
+            f.passo("Mostrar", [&f] { f.trocar_cartao(); });
         }
         TrazerParaFrente(f);
         return;
@@ -154,10 +153,10 @@ void FFaturaCartao::Form_Load() {
     if (conta != 0) setItemIndexByData(cartao, conta);
     preenchendo_ = false;
     conexoes_.emplace_back(cartao.ListIndexChange.connect([this] {
-        if (!preenchendo_) passo("txtCartao_Change", [this] { carregar_cartao(); });
+        if (!preenchendo_) passo("txtCartao_Change", [this] { trocar_cartao(); });
     }));
     conexoes_.emplace_back(lista("txtFatura").ListIndexChange.connect([this] {
-        if (!preenchendo_) passo("txtFatura_Change", [this] { mostrar_fatura(lista("txtFatura").ListIndex()); });
+        if (!preenchendo_) passo("txtFatura_Change", [this] { trocar_fatura(); });
     }));
     conexoes_.emplace_back(tipo.ListIndexChange.connect([this] {
         if (!preenchendo_) passo("txtTipo_Change", [this] { tipo_mudou(); });
@@ -194,18 +193,111 @@ void FFaturaCartao::Form_Activate() {
 }
 
 void FFaturaCartao::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    if (EscSaiDoFormulario(*this, KeyCode, Shift)) {
-        KeyCode = 0;
-        Unload();
-        return;
-    }
     if ((KeyCode == win::VK_PRIOR || KeyCode == win::VK_NEXT) && Shift == 0 && ActiveControl() != grid_) {
         const int passo_mes = KeyCode == win::VK_PRIOR ? -1 : 1;
         KeyCode = 0;
         USBtn_Click(passo_mes < 0 ? 1 : 2);
         return;
     }
-    EnterComoTab(*this, KeyCode);
+    // Esc leaves as Sair does; Enter goes on to the next field.
+    ComAlteracoes<JanelaCadastro>::Form_KeyDown(KeyCode, Shift);
+}
+
+std::vector<std::string> FFaturaCartao::valores(Parte parte) const {
+    static const std::vector<const char*> nomes[Partes] = {
+        {"txtDiaFechamento", "txtDiaVencimento", "txtIof", "txtCategoriaIof"},
+        {"txtFechamento", "txtVencimento"},
+        {"txtDataL", "txtValorL", "txtParcelasL", "txtHistoricoL", "txtContaL", "txtContatoL"},
+    };
+    std::vector<std::string> v;
+    for (const char* nome : nomes[parte]) {
+        vb::Control* c = controls().find(nome);
+        if (auto* l = dynamic_cast<pelisk::USComboBox*>(c)) v.push_back(std::to_string(l->ListIndex()));
+        else if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(c)) v.push_back(t->Text());
+        else v.emplace_back();
+    }
+    return v;
+}
+
+void FFaturaCartao::por_valores(Parte parte, const std::vector<std::string>& v) {
+    const std::vector<std::string> agora = valores(parte);
+    static const std::vector<const char*> nomes[Partes] = {
+        {"txtDiaFechamento", "txtDiaVencimento", "txtIof", "txtCategoriaIof"},
+        {"txtFechamento", "txtVencimento"},
+        {"txtDataL", "txtValorL", "txtParcelasL", "txtHistoricoL", "txtContaL", "txtContatoL"},
+    };
+    preenchendo_ = true;
+    for (std::size_t i = 0; i < nomes[parte].size() && i < v.size(); ++i) {
+        if (agora[i] == v[i]) continue;
+        vb::Control* c = controls().find(nomes[parte][i]);
+        if (auto* l = dynamic_cast<pelisk::USComboBox*>(c)) l->ListIndex(std::stoi(v[i]));
+        else if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(c)) t->Text(v[i]);
+    }
+    preenchendo_ = false;
+}
+
+bool FFaturaCartao::TemAlteracoes() const {
+    if (!carregado_ || !loaded()) return false;
+    for (int p = 0; p < Partes; ++p)
+        if (alterada(static_cast<Parte>(p))) return true;
+    return false;
+}
+
+bool FFaturaCartao::SalvarAlteracoes() {
+    // Each save reads the invoices again and fills the other parts' fields as read: the typing
+    // of those still to save is put back before theirs. The line goes first, into the invoice
+    // and onto the purchase the person saw.
+    bool tipadas[Partes];
+    std::vector<std::string> digitado[Partes];
+    for (int p = 0; p < Partes; ++p) {
+        tipadas[p] = alterada(static_cast<Parte>(p));
+        digitado[p] = valores(static_cast<Parte>(p));
+    }
+    for (Parte p : {ParteLancamento, ParteDatas, ParteCartao}) {
+        if (!tipadas[p]) continue;
+        por_valores(p, digitado[p]);
+        const bool salvo = p == ParteLancamento ? lancar(false) : p == ParteDatas ? gravar_datas(false) : gravar_cartao(false);
+        if (!salvo) return false;
+    }
+    return true;
+}
+
+bool FFaturaCartao::pode_trocar() { return TalvezSalvar() && loaded(); }
+
+void FFaturaCartao::trocar_cartao() {
+    auto& l = lista("txtCartao");
+    const std::int32_t alvo = l.ListIndex();
+    if (alvo == cartao_mostrado_) return;
+    // The question is asked over the card whose typing it is; its save goes there.
+    preenchendo_ = true;
+    l.ListIndex(cartao_mostrado_);
+    preenchendo_ = false;
+    if (!pode_trocar()) return;
+    preenchendo_ = true;
+    l.ListIndex(alvo);
+    preenchendo_ = false;
+    carregar_cartao();
+}
+
+void FFaturaCartao::trocar_fatura() {
+    auto& l = lista("txtFatura");
+    const int novo = l.ListIndex();
+    if (novo == indice_) return;
+    std::optional<Mes> alvo;
+    if (novo >= 0 && novo < static_cast<int>(faturas_.size())) alvo = faturas_[static_cast<std::size_t>(novo)].mes;
+    preenchendo_ = true;
+    l.ListIndex(indice_);
+    preenchendo_ = false;
+    if (!pode_trocar()) return;
+    // A save read the invoices again: the one asked for by its month.
+    int i = -1;
+    for (std::size_t k = 0; alvo && k < faturas_.size(); ++k)
+        if (faturas_[k].mes == *alvo) i = static_cast<int>(k);
+    if (i < 0) return;
+    preenchendo_ = true;
+    l.ListIndex(i);
+    preenchendo_ = false;
+    mostrar_fatura(i);
 }
 
 void FFaturaCartao::Form_Unload(int& Cancel) {
@@ -220,6 +312,7 @@ void FFaturaCartao::Form_Unload(int& Cancel) {
 
 void FFaturaCartao::carregar_cartao() {
     const std::int32_t conta = Conta();
+    cartao_mostrado_ = lista("txtCartao").ListIndex();
     cartao_.reset();
     if (conta > 0) cartao_ = LerCartao(conta);
     auto& fecha = caixa("txtDiaFechamento");
@@ -235,6 +328,7 @@ void FFaturaCartao::carregar_cartao() {
         caixa("txtIof").Text(taxa_texto(vb::Currency::from_scaled(35000)));
         setItemIndexByData(lista("txtCategoriaIof"), 0);
     }
+    lembrar(ParteCartao);
     ler_faturas(std::nullopt);
     // The payment's account is another than the card now chosen.
     tipo_mudou();
@@ -277,6 +371,7 @@ void FFaturaCartao::mostrar_fatura(int indice) {
     if (!f) {
         caixa("txtFechamento").Text("");
         caixa("txtVencimento").Text("");
+        lembrar(ParteDatas);
         situacao.Caption("");
         periodo.Caption(cartao_ ? "Este cartão ainda não tem faturas."
                                 : "Esta conta não é um cartão de crédito: informe os dias de fechamento e de vencimento e "
@@ -292,6 +387,7 @@ void FFaturaCartao::mostrar_fatura(int indice) {
     const vencimentos::Calendario cal = recorrencias::CalendarioAtual();
     caixa("txtFechamento").Text(data_texto(f->datas.fechamento));
     caixa("txtVencimento").Text(data_texto(f->datas.vencimento));
+    lembrar(ParteDatas);
     situacao.Caption("Situação: " + nome_da_situacao(f->situacao));
     std::string p = "Compras de " + data_texto(ciclo.datas(f->mes.mais(-1)).fechamento) + " a " +
                     data_texto(f->datas.fechamento - 1) + "; vence em " + data_texto(f->datas.vencimento);
@@ -354,6 +450,7 @@ void FFaturaCartao::sugerir_pagamento() {
     const auto f = FaturaMostrada();
     caixa("txtValorL").Text(f && f->restante.scaled > 0 ? TextoDeValor(f->restante) : "0,00");
     caixa("txtHistoricoL").Text(f ? "Fatura de " + nome_da_fatura(f->mes) : "");
+    lembrar(ParteLancamento);
 }
 
 const ItemDaFatura* FFaturaCartao::compra_selecionada() const {
@@ -375,6 +472,7 @@ void FFaturaCartao::sugerir_estorno() {
     }
     caixa("txtValorL").Text(TextoDeValor(valor));
     caixa("txtHistoricoL").Text(item ? "Estorno - " + item->descricao : "Estorno");
+    lembrar(ParteLancamento);
 }
 
 void FFaturaCartao::tipo_mudou() {
@@ -410,34 +508,35 @@ void FFaturaCartao::tipo_mudou() {
     const bool parcelado = l == Lancar::Anuidade || l == Lancar::Encargo || l == Lancar::Compra;
     for (const char* nome : {"lblParcelasL", "txtParcelasL"}) achar(nome, -1).Visible(parcelado);
     if (!parcelado) caixa("txtParcelasL").Text("1");
+    lembrar(ParteLancamento);
 }
 
-void FFaturaCartao::gravar_cartao() {
+bool FFaturaCartao::gravar_cartao(bool perguntar) {
     const std::int32_t conta = Conta();
     if (conta <= 0) {
         BalaoAtencao(lista("txtCartao"), "Escolha a conta do cartão.", 3);
-        return;
+        return false;
     }
     const auto fecha = numero(caixa("txtDiaFechamento").TextTrim(), 1, 31);
     if (!fecha) {
         BalaoAtencao(caixa("txtDiaFechamento"), "Informe o dia do fechamento, de 1 a 31.", 3);
-        return;
+        return false;
     }
     const auto vence = numero(caixa("txtDiaVencimento").TextTrim(), 1, 31);
     if (!vence || *vence == *fecha) {
         BalaoAtencao(caixa("txtDiaVencimento"),
                      vence ? "A fatura não fecha no dia em que vence." : "Informe o dia do vencimento, de 1 a 31.", 3);
-        return;
+        return false;
     }
     const auto taxa = taxa_digitada(caixa("txtIof").TextTrim());
     if (!taxa || taxa->scaled > 100 * vb::Currency::scale) {
         BalaoAtencao(caixa("txtIof"), "Informe a alíquota do IOF em porcentagem, como 3,5.", 3);
-        return;
+        return false;
     }
-    if (MsgBoxSimples(cartao_ ? "Confirma as alterações?"
+    if (perguntar && MsgBoxSimples(cartao_ ? "Confirma as alterações?"
                               : "A conta passa a ser um cartão de crédito, com faturas. Confirma?",
                       vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
-        return;
+        return false;
     Cartao c = cartao_.value_or(Cartao{});
     c.conta = conta;
     c.dias = {*fecha, *vence};
@@ -449,73 +548,78 @@ void FFaturaCartao::gravar_cartao() {
     } catch (const vb::Error& e) {
         if (e.number() != static_cast<int>(vb::ErrorNumber::InvalidProcedureCall)) throw;
         MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbExclamation);
-        return;
+        return false;
     }
     alterado_ = true;
     carregar_cartao();
+    return true;
 }
 
-void FFaturaCartao::gravar_datas() {
+bool FFaturaCartao::gravar_datas(bool perguntar) {
     const auto f = FaturaMostrada();
-    if (!f) return;
+    if (!f) {
+        BalaoAtencao(caixa("txtFechamento"), "Este cartão ainda não tem faturas.", 3);
+        return false;
+    }
     const auto fecha = dia_da_caixa(caixa("txtFechamento"));
     if (!fecha) {
         BalaoAtencao(caixa("txtFechamento"), "Data inválida.", 3);
-        return;
+        return false;
     }
     const auto vence = dia_da_caixa(caixa("txtVencimento"));
     if (!vence) {
         BalaoAtencao(caixa("txtVencimento"), "Data inválida.", 3);
-        return;
+        return false;
     }
     std::string motivo;
     if (!CicloDoCartao(f->conta).datas_aceitas(f->mes, {*fecha, *vence}, &motivo)) {
         BalaoAtencao(caixa("txtFechamento"), motivo, 3);
-        return;
+        return false;
     }
-    if (MsgBoxSimples("As compras passam para a fatura que as novas datas indicam. Confirma as novas datas da fatura de " +
+    if (perguntar && MsgBoxSimples("As compras passam para a fatura que as novas datas indicam. Confirma as novas datas da fatura de " +
                           nome_da_fatura(f->mes) + "?",
                       vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
-        return;
+        return false;
     try {
         MudarDatas(f->conta, f->mes, {*fecha, *vence}, hoje());
     } catch (const vb::Error& e) {
         if (e.number() != static_cast<int>(vb::ErrorNumber::InvalidProcedureCall)) throw;
         MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbExclamation);
-        return;
+        return false;
     }
     alterado_ = true;
     ler_faturas(f->mes);
+    return true;
 }
 
-void FFaturaCartao::lancar() {
+bool FFaturaCartao::lancar(bool perguntar) {
     const auto f = FaturaMostrada();
     if (!cartao_ || !f) {
         BalaoAtencao(lista("txtCartao"), "Escolha um cartão de crédito.", 3);
-        return;
+        return false;
     }
     const auto l = static_cast<Lancar>(lista("txtTipo").CurrentItemData());
     const auto data = dia_da_caixa(caixa("txtDataL"));
     if (!data) {
         BalaoAtencao(caixa("txtDataL"), "Data inválida.", 3);
-        return;
+        return false;
     }
     const std::optional<vb::Currency> valor = ValorDaCaixa(caixa("txtValorL"));
-    if (!valor) return;
+    if (!valor) return false;
     if (valor->scaled <= 0) {
         BalaoAtencao(caixa("txtValorL"), "Informe o valor.", 2);
-        return;
+        return false;
     }
     const std::string historico = caixa("txtHistoricoL").TextTrim();
     if (l == Lancar::Pagamento) {
         const std::int32_t origem = lista("txtContaL").CurrentItemData();
         if (origem <= 0 || origem == f->conta) {
             BalaoAtencao(lista("txtContaL"), "Escolha a conta de onde sai o pagamento.", 3);
-            return;
+            return false;
         }
-        if (MsgBoxSimples("Confirma o pagamento de " + reais(*valor) + " da fatura de " + nome_da_fatura(f->mes) + "?",
+        if (perguntar && MsgBoxSimples("Confirma o pagamento de " + reais(*valor) + " da fatura de " + nome_da_fatura(f->mes) + "?",
                           vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
-            return;
+            return false;
         Pagar(f->conta, f->mes, origem, *data, *valor, historico, hoje());
     } else {
         LancamentoDoCartao lan;
@@ -528,7 +632,7 @@ void FFaturaCartao::lancar() {
             const ItemDaFatura* item = compra_selecionada();
             if (!item) {
                 BalaoAtencao(*grid_, "Selecione na lista a compra estornada.", 3);
-                return;
+                return false;
             }
             lan.plano.origem = item->codfin_comp;
             lan.plano.cancelar = l == Lancar::EstornoCancelando;
@@ -536,35 +640,36 @@ void FFaturaCartao::lancar() {
             const std::int32_t cat = lista("txtContaL").CurrentItemData();
             if (cat <= 0) {
                 BalaoAtencao(lista("txtContaL"), "Escolha a categoria.", 3);
-                return;
+                return false;
             }
             const std::int32_t contato = lista("txtContatoL").CurrentItemData();
             if (contato <= 0) {
                 BalaoAtencao(lista("txtContatoL"), "Escolha o fornecedor.", 3);
-                return;
+                return false;
             }
             lan.categoria = cat;
             lan.contato = contato;
             const auto n = numero(caixa("txtParcelasL").TextTrim(), 1, MaximoDeParcelas);
             if (!n) {
                 BalaoAtencao(caixa("txtParcelasL"), "Informe de 1 a " + std::to_string(MaximoDeParcelas) + " parcelas.", 3);
-                return;
+                return false;
             }
             lan.plano.parcelas = *n;
         }
-        if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+        if (perguntar && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return false;
         try {
             cartoes::Lancar(lan, hoje());
         } catch (const vb::Error& e) {
             if (e.number() != static_cast<int>(vb::ErrorNumber::InvalidProcedureCall)) throw;
             MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbExclamation);
-            return;
+            return false;
         }
     }
     alterado_ = true;
     caixa("txtValorL").Text("0,00");
     ler_faturas(f->mes);
     tipo_mudou();
+    return true;
 }
 
 void FFaturaCartao::relatorio(bool faturas, bool pdf) {

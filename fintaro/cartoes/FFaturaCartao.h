@@ -7,12 +7,19 @@
 // card), refunds the purchase selected, adds a charge, opens a line's entry and prints the
 // invoices and the instalments still to come. PageUp and PageDown go to the previous and next
 // invoice.
+//
+// It holds three things the person types to be saved, each by its own button: the card's days
+// and IOF (Gravar), the invoice's dates (Datas) and the line to post (Lançar). Typing in any of
+// them not saved is asked about when the window is left and before another card or invoice is
+// shown over it; Sim saves each part that was typed, without its own confirmation.
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fintaro/cartoes/cartoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/registers/cadastro.h"
 
 namespace pelisk {
@@ -26,7 +33,7 @@ class Label;
 
 namespace fintaro {
 
-class FFaturaCartao : public JanelaCadastro {
+class FFaturaCartao : public ComAlteracoes<JanelaCadastro> {
 public:
     FFaturaCartao();
 
@@ -42,6 +49,9 @@ public:
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
     void Form_Unload(int& Cancel) override;
     void USBtn_Click(int Index);
+
+    bool TemAlteracoes() const override;
+    bool SalvarAlteracoes() override;
 
     // What the window shows (tests).
     std::int32_t Conta() const;
@@ -62,7 +72,25 @@ public:
         Compra,
     };
 
+protected:
+    void Sair() override { USBtn_Click(10); }
+
 private:
+    // The parts of the window the person types into, each saved by its own button.
+    enum Parte : int { ParteCartao = 0, ParteDatas, ParteLancamento, Partes };
+    // The fields of a part as they stand (a text box's text, a list's choice).
+    std::vector<std::string> valores(Parte parte) const;
+    void por_valores(Parte parte, const std::vector<std::string>& v);
+    // The part's fields as they now stand are what it holds saved (read, suggested or saved).
+    void lembrar(Parte parte) { lembrados_[parte] = valores(parte); }
+    bool alterada(Parte parte) const { return valores(parte) != lembrados_[parte]; }
+    // Before another card or invoice is shown over typing not saved: the question (Sim saves,
+    // Não drops it); false when the person kept the typing.
+    bool pode_trocar();
+    // The card or invoice the person chose in its list, shown once the question let it.
+    void trocar_cartao();
+    void trocar_fatura();
+
     void carregar_cartao();
     void mostrar_fatura(int indice);
     void ler_faturas(std::optional<cartoes::Mes> manter);
@@ -72,9 +100,10 @@ private:
     // A refund's amount and history: the purchase selected in the list, whole.
     void sugerir_estorno();
     const cartoes::ItemDaFatura* compra_selecionada() const;
-    void gravar_cartao();
-    void gravar_datas();
-    void lancar();
+    // Each part's save; `perguntar` asks its confirmation first. True when saved.
+    bool gravar_cartao(bool perguntar = true);
+    bool gravar_datas(bool perguntar = true);
+    bool lancar(bool perguntar = true);
     void relatorio(bool faturas, bool pdf);
     void abrir_linha();
 
@@ -87,6 +116,8 @@ private:
     std::optional<cartoes::Cartao> cartao_;
     bool preenchendo_ = false;
     pelisk::USFlexGrid* grid_ = nullptr;
+    std::int32_t cartao_mostrado_ = -1;  // the card's place in its list, as its fields show it
+    std::vector<std::string> lembrados_[Partes];
 };
 
 }  // namespace fintaro

@@ -53,6 +53,7 @@ protected:
         importacao::RevisarAlemDoExtrato = nullptr;
         importacao::GravarAlemDoExtrato = nullptr;
         importacao::ConferirAposImportar = nullptr;
+        importacao::ConciliarAlemDoExtrato = nullptr;
         vb::set_clock_for_testing(nullptr);
         TelasTest::TearDown();
     }
@@ -110,7 +111,7 @@ TEST_F(TelasDoCartao, TheFormOpenedOnTheCardIsLeftWithoutAQuestion) {
     f.Show();
     EXPECT_TRUE(rotulo(f, "lblFatura").Visible());
     EXPECT_EQ(ctl<pelisk::USCheckBox>(f, "txtConcluido").Value(), 1);
-    EXPECT_FALSE(f.CamposAlterados());
+    EXPECT_FALSE(f.TemAlteracoes());
     avisos();
     f.Unload();
     EXPECT_FALSE(f.loaded());
@@ -215,9 +216,73 @@ TEST_F(TelasDoCartao, TheInvoiceWindowListsPaysRefundsAndMovesTheDates) {
     caixa(f, "txtFechamento").Text("01/02/2027");
     f.USBtn_Click(3);
     EXPECT_EQ(f.FaturaMostrada()->datas.fechamento, dia(2027, 3, 6));
+    // The refused dates are typing not saved: Sair asks, Não drops them.
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+    avisos();
     f.USBtn_Click(10);
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
     EXPECT_FALSE(FFaturaCartao::Carregado());
     EXPECT_EQ(atualizacoes_, 1) << "the main window refreshed once, as the window closed";
+}
+
+// What is typed in the invoice window is asked about before it is lost: another invoice shown
+// over it (Cancelar keeps the typing and the invoice; Sim saves it, without the line's own
+// question, then shows the other) and the window left (Não drops it; Sim saves every part
+// typed, the card's IOF and an invoice's closing together).
+TEST_F(TelasDoCartao, TheInvoiceWindowAsksBeforeWhatWasTypedIsLost) {
+    LancamentoDoCartao l;
+    l.conta = ContaCartao;
+    l.contato = Fornecedor;
+    l.categoria = testing::CatCasa;
+    l.data = dia(2027, 1, 10);
+    l.historico = "Sofá";
+    l.valor = testing::reais("1500.00");
+    l.plano.parcelas = 5;
+    Lancar(l, dia(2027, 1, 10));
+    auto fatura = [](int mes) { return FaturaDoMes(ContaCartao, {2027, mes}, dia(2027, 1, 15)); };
+    FFaturaCartao::Mostrar(nullptr, ContaCartao);
+    FFaturaCartao& f = *FFaturaCartao::Instancia();
+    EXPECT_FALSE(f.TemAlteracoes()) << "just opened";
+    setItemIndexByData(combo(f, "txtTipo"), static_cast<int>(FFaturaCartao::Lancar::Juros));
+    EXPECT_FALSE(f.TemAlteracoes()) << "a kind chosen is no typing";
+    setItemIndexByData(combo(f, "txtContaL"), testing::CatTarifas);
+    setItemIndexByData(combo(f, "txtContatoL"), Fornecedor);
+    caixa(f, "txtValorL").Text("12,34");
+    EXPECT_TRUE(f.TemAlteracoes());
+    avisos();
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbCancel;
+    f.USBtn_Click(2);
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
+    EXPECT_EQ(f.FaturaMostrada()->mes, (Mes{2027, 2}));
+    EXPECT_EQ(combo(f, "txtFatura").Text().substr(0, 14), "fevereiro/2027");
+    EXPECT_EQ(caixa(f, "txtValorL").Text(), "12,34");
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbYes;
+    f.USBtn_Click(2);
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes}) << "Sim asks nothing more";
+    EXPECT_EQ(f.FaturaMostrada()->mes, (Mes{2027, 3}));
+    EXPECT_EQ(texto(fatura(2)->lancamentos), "312.34") << "the interest went into February's invoice";
+    EXPECT_FALSE(f.TemAlteracoes());
+    // The card's IOF and March's closing typed; the window left.
+    caixa(f, "txtIof").Text("4");
+    caixa(f, "txtFechamento").Text("06/03/2027");
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+    f.USBtn_Click(10);
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
+    ASSERT_FALSE(FFaturaCartao::Carregado());
+    EXPECT_EQ(texto(LerCartao(ContaCartao)->iof), "3.50");
+    EXPECT_FALSE(fatura(3)->datas_proprias);
+    FFaturaCartao::Mostrar(nullptr, ContaCartao);
+    FFaturaCartao& g = *FFaturaCartao::Instancia();
+    g.USBtn_Click(2);
+    EXPECT_EQ(avisos(), std::vector<std::string>{}) << "nothing typed: March shown at once";
+    caixa(g, "txtIof").Text("4");
+    caixa(g, "txtFechamento").Text("06/03/2027");
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbYes;
+    g.USBtn_Click(10);
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
+    EXPECT_FALSE(FFaturaCartao::Carregado());
+    EXPECT_EQ(texto(LerCartao(ContaCartao)->iof), "4.00");
+    EXPECT_EQ(fatura(3)->datas.fechamento, dia(2027, 3, 6));
 }
 
 TEST_F(TelasDoCartao, AnyAccountBecomesACardWithItsDays) {

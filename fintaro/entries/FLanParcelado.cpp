@@ -199,6 +199,8 @@ void FLanParcelado::remover_parcela() {
         alterado_ = true;
     }
     grid_->DeleteSelected();
+    // A stored row is removed at once: nothing of it is left to save.
+    if (chave >= 1) GravadoNaHora(grid_->display_name(), chave);
     grid_->ColumnsForceFit();
     MostrarValoresInteiros(*grid_);
     vb::DoEvents();
@@ -227,6 +229,8 @@ void FLanParcelado::alternar_pago() {
         alterado_ = true;
     }
     grid_->CellChecked(r, 4, pago);
+    // A stored row's mark is written at once: it is saved as it now stands.
+    if (chave >= 1) GravadoNaHora(grid_->display_name(), chave);
     vb::DoEvents();
 }
 

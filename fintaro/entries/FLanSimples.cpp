@@ -69,7 +69,7 @@ FLanDespesasS& FLanDespesasS::Obter() { return InstanciaPadrao<FLanDespesasS>::o
 FLanDespesasS* FLanDespesasS::Instancia() { return InstanciaPadrao<FLanDespesasS>::atual().get(); }
 FLancamento& FLanDespesasS::parcelado() { return FLanDespesas::Obter(); }
 const char* FLanDespesasS::pergunta_hoje() const {
-    return "<b>Atenção</b>: A data desta despesa é igual a data atual. Você deseja <u>marcar esta despesa como "
+    return "<b>Atenção</b>: A data desta despesa é igual à data atual. Você deseja <u>marcar esta despesa como "
            "concluída</u>?";
 }
 void FLanDespesasS::soltar_instancia() { InstanciaPadrao<FLanDespesasS>::soltar(this); }
@@ -79,7 +79,7 @@ FLanReceitasS& FLanReceitasS::Obter() { return InstanciaPadrao<FLanReceitasS>::o
 FLanReceitasS* FLanReceitasS::Instancia() { return InstanciaPadrao<FLanReceitasS>::atual().get(); }
 FLancamento& FLanReceitasS::parcelado() { return FLanReceitas::Obter(); }
 const char* FLanReceitasS::pergunta_hoje() const {
-    return "<b>Atenção</b>: A data desta receita é igual a data atual. Você deseja <u>marcar esta receita como "
+    return "<b>Atenção</b>: A data desta receita é igual à data atual. Você deseja <u>marcar esta receita como "
            "concluída</u>?";
 }
 void FLanReceitasS::soltar_instancia() { InstanciaPadrao<FLanReceitasS>::soltar(this); }

@@ -6,6 +6,7 @@
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/extensao_lancamento.h"
+#include "fintaro/entries/ocorrencias.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/registers/cadastro.h"
@@ -83,22 +84,14 @@ void FLancamento::Form_Load() {
     if (auto* frame = achar<pelisk::USForm>("Formulario")) frame->CenterOnScreenEx();
     // What another module adds sets its fields now: the form as it opens is unchanged.
     criar_extensao();
-    alteracoes_.lembrar(*this);
+    Lembrar();
 }
 
 void FLancamento::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void FLancamento::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    if (EscSaiDoFormulario(*this, KeyCode, Shift)) {
-        KeyCode = 0;
-        USBtn_Click(4);
-        return;
-    }
-    EnterComoTab(*this, KeyCode);
-}
-
-void FLancamento::Form_QueryUnload(int& Cancel, int UnloadMode) {
-    alteracoes_.ao_fechar(*this, Cancel, UnloadMode, [this] { return salvar(true); });
+    ComAlteracoes::Form_KeyDown(KeyCode, Shift);
+    if (KeyCode != 0) EnterComoTab(*this, KeyCode);
 }
 
 void FLancamento::atualizar_principal() {
@@ -137,8 +130,7 @@ void FLancamento::CarregarTbl(std::int32_t Codigo, bool ExibirFormulario, vb::Fo
     // Every step runs, each field on its own; the last failure is reported at the end.
     // Opened from a list into the form already open: the changes typed there are asked about
     // first, or kept in sight.
-    if (ExibirFormulario && carregado_ && loaded() &&
-        !alteracoes_.pode_mudar(*this, codigo_atual_, Codigo, [this] { return salvar(true); })) {
+    if (ExibirFormulario && carregado_ && loaded() && !PodeMudar(codigo_atual_, Codigo)) {
         TrazerParaFrente(*this);
         return;
     }
@@ -168,7 +160,7 @@ void FLancamento::ler_lancamento(std::int32_t Codigo, PassosDeCarga& passo) {
         // Taking the focus here would bring this window above the one the entry went to.
         if (auto* c = primeiro_combo(); c && carregado_ && !entregue_) DefinirFoco(*c);
     });
-    if (carregado_ && cab && !cab->EOF_() && !entregue_) alteracoes_.lembrar(*this);
+    if (carregado_ && cab && !cab->EOF_() && !entregue_) Lembrar();
 }
 
 void FLancamento::mostrar_atual() {
@@ -278,38 +270,99 @@ CabecalhoLancamento FLancamento::montar_cabecalho() {
     return c;
 }
 
-void FLancamento::SalvarTbl() { salvar(false); }
+bool FLancamento::conferir() { return verificar_combos() && verificar_proprios(); }
 
-bool FLancamento::salvar(bool ao_fechar) {
+std::optional<bool> FLancamento::ocorrencia_aberta(AcaoNaOcorrencia acao, bool paga_agora) {
+    const OcorrenciasDosLancamentos& o = Ocorrencias();
+    if (!o.instaladas() || codigo_atual_ == 0) return false;
+    bool aberta = false;
+    if (!Rotina(perfil_.nome, acao == AcaoNaOcorrencia::Excluir ? "ExcluirTbl" : "SalvarTbl", [&] {
+            aberta = o.EmAberto(codigo_atual_, acao, paga_agora);
+            return true;
+        }))
+        return std::nullopt;
+    return aberta;
+}
+
+void FLancamento::SalvarTbl() {
     com::Ref<vb::Form> manter(this);
     FecharBalao();
-    if (!verificar_combos() || !verificar_proprios()) return false;
-    if (!ao_fechar && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return false;
+    if (!conferir()) return;
+    // An open due date of a recurring bill is confirmed by its scope question alone, which
+    // the write asks: one question for one save.
+    const std::vector<ParcelaLancamento> parcelas = montar_parcelas();
+    const std::optional<bool> ocorrencia =
+        parcelas.size() == 1 ? ocorrencia_aberta(AcaoNaOcorrencia::Alterar, parcelas[0].concluido)
+                              : std::optional<bool>(false);
+    if (!ocorrencia) return;
+    if (!*ocorrencia && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+    bool novo = false;
+    if (gravar(*ocorrencia, novo) && loaded()) depois_de_salvar(novo);
+}
+
+bool FLancamento::SalvarAlteracoes() {
+    com::Ref<vb::Form> manter(this);
+    FecharBalao();
+    if (!conferir()) return false;
+    const std::vector<ParcelaLancamento> parcelas = montar_parcelas();
+    const std::optional<bool> ocorrencia =
+        parcelas.size() == 1 ? ocorrencia_aberta(AcaoNaOcorrencia::Alterar, parcelas[0].concluido)
+                              : std::optional<bool>(false);
+    bool novo = false;
+    return ocorrencia && gravar(*ocorrencia, novo);
+}
+
+void FLancamento::depois_de_salvar(bool novo) {
+    if (exibir_formulario_) {
+        Unload();
+    } else if (novo) {
+        if (MsgBoxSimples(std::string(PerguntaCadastrarNova) + perfil_.palavra +
+                              "?",
+                          vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
+            LimparCampos();
+    } else {
+        MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
+    }
+}
+
+bool FLancamento::pela_serie(const char* procedimento, const std::function<void()>& acao) {
+    bool recusada = false;
+    const bool feita = Rotina(perfil_.nome, procedimento, [&] {
+        try {
+            acao();
+        } catch (const vb::Error& e) {
+            // The series' own refusals, in words the person can act on.
+            if (e.number() != static_cast<std::int32_t>(vb::ErrorNumber::InvalidProcedureCall)) throw;
+            MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbExclamation);
+            recusada = true;
+        }
+        return true;
+    });
+    return feita && !recusada;
+}
+
+bool FLancamento::gravar_ocorrencia(const CabecalhoLancamento& cab, const ParcelaLancamento& parcela) {
+    const std::optional<Alcance> alcance = PerguntarAlcance(AcaoNaOcorrencia::Alterar);
+    if (!alcance) return false;
+    std::int32_t agora = 0;
+    if (!pela_serie("SalvarTbl", [&] { agora = Ocorrencias().Alterar(codigo_atual_, cab, parcela, *alcance); }))
+        return false;
+    alterado_ = true;
+    if (!loaded()) return true;
+    // What the form shows is what is stored now: the same entry, or the one of the new series
+    // that now holds this due date (the one shown went with the old series' following dates).
+    codigo_atual_ = agora;
+    if (agora != 0) mostrar_atual();
+    else LimparCampos();
+    if (loaded()) Lembrar();
+    return true;
+}
+
+bool FLancamento::gravar(bool ocorrencia, bool& novo) {
     CabecalhoLancamento cab = montar_cabecalho();
     std::vector<ParcelaLancamento> parcelas = montar_parcelas();
-    bool novo = cab.codigo == 0;
-    if (!novo && TratarOcorrencia && parcelas.size() == 1) {
-        ResultadoOcorrencia oc = ResultadoOcorrencia::NaoE;
-        if (!Rotina(perfil_.nome, "SalvarTbl", [&] {
-                oc = TratarOcorrencia(&cab, &parcelas[0], codigo_atual_);
-                return true;
-            }))
-            return false;
-        if (oc == ResultadoOcorrencia::Cancelado) return false;
-        if (oc == ResultadoOcorrencia::Feito) {
-            alterado_ = true;
-            // Saved through its series: what the form shows is what is stored now.
-            if (ao_fechar) return true;
-            if (exibir_formulario_) {
-                Unload();
-                return true;
-            }
-            mostrar_atual();
-            if (loaded()) alteracoes_.lembrar(*this);
-            MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
-            return true;
-        }
-    }
+    novo = cab.codigo == 0;
+    if (ocorrencia && parcelas.size() == 1) return gravar_ocorrencia(cab, parcelas[0]);
     LancamentoLido lido = lido_;
     try {
         ResultadoGravacao r;
@@ -353,35 +406,31 @@ bool FLancamento::salvar(bool ao_fechar) {
     lido_ = std::move(lido);
     parcelas_gravadas(parcelas);
     alterado_ = true;
-    if (loaded()) alteracoes_.lembrar(*this);
-    if (ao_fechar) return true;
-    if (exibir_formulario_) {
-        Unload();
-    } else if (novo) {
-        if (MsgBoxSimples(std::string("Alterações efetuadas com sucesso. Você deseja cadastrar uma nova ") + perfil_.palavra +
-                              "?",
-                          vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
-            LimparCampos();
-    } else {
-        MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
-    }
+    if (loaded()) Lembrar();
     return true;
 }
 
 void FLancamento::ExcluirTbl() {
-    ResultadoOcorrencia oc = ResultadoOcorrencia::NaoE;
-    if (TratarOcorrencia && !Rotina(perfil_.nome, "ExcluirTbl", [&] {
-            oc = TratarOcorrencia(nullptr, nullptr, codigo_atual_);
-            return true;
-        }))
-        return;
-    if (oc == ResultadoOcorrencia::Cancelado) return;
-    ResultadoExclusao r = oc == ResultadoOcorrencia::Feito ? ResultadoExclusao::Excluido : ResultadoExclusao::JaExcluido;
-    if (oc == ResultadoOcorrencia::NaoE && !Rotina(perfil_.nome, "ExcluirTbl", [&] {
-            r = ExcluirLancamento(codigo_atual_, lido_, perfil_.nome);
-            return true;
-        }))
-        return;
+    const std::optional<bool> ocorrencia = ocorrencia_aberta(AcaoNaOcorrencia::Excluir, false);
+    if (!ocorrencia) return;
+    ResultadoExclusao r = ResultadoExclusao::JaExcluido;
+    if (*ocorrencia) {
+        // One question: its scope, which says the delete cannot be undone.
+        const std::optional<Alcance> alcance = PerguntarAlcance(AcaoNaOcorrencia::Excluir);
+        if (!alcance) return;
+        if (!pela_serie("ExcluirTbl", [&] { Ocorrencias().Excluir(codigo_atual_, *alcance); })) return;
+        r = ResultadoExclusao::Excluido;
+    } else {
+        if (MsgBoxEx("<b>Atenção</b>: Esta operação não poderá ser desfeita. Confirma a exclusão da " +
+                         std::string(perfil_.palavra) + " selecionada?",
+                     vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
+            return;
+        if (!Rotina(perfil_.nome, "ExcluirTbl", [&] {
+                r = ExcluirLancamento(codigo_atual_, lido_, perfil_.nome);
+                return true;
+            }))
+            return;
+    }
     if (r == ResultadoExclusao::Alterado) {
         // The user decided on the entry the form showed, not on the one stored now.
         MsgBoxEx(MsgExclusaoLancamentoAlterado, vb::vbExclamation);
@@ -392,7 +441,7 @@ void FLancamento::ExcluirTbl() {
         alterado_ = true;
         if (exibir_formulario_) {
             // Nothing of a deleted entry is left to save.
-            alteracoes_.lembrar(*this);
+            Lembrar();
             Unload();
             return;
         }
@@ -421,19 +470,17 @@ void FLancamento::LimparCampos() {
     }
     limpar_extra();
     if (auto* c = primeiro_combo()) DefinirFoco(*c);
-    alteracoes_.lembrar(*this);
+    Lembrar();
 }
 
 void FLancamento::mudar_para(std::int32_t Codigo) {
-    if (alteracoes_.pode_mudar(*this, codigo_atual_, Codigo, [this] { return salvar(true); }))
-        CarregarTbl(Codigo, false, nullptr);
+    if (PodeMudar(codigo_atual_, Codigo)) CarregarTbl(Codigo, false, nullptr);
 }
 
 void FLancamento::USBtn_Click(int Index) {
     Rotina(perfil_.nome, "USBtn_Click(" + std::to_string(Index) + ")", [&] {
         FecharBalao();
         if (Index < 0 || Index > perfil_.ultimo_botao) return;
-        std::string palavra = perfil_.palavra;
         std::string filtro = " AND C_TIPO=" + std::to_string(perfil_.tipo);
         switch (Index) {
         case 0:
@@ -447,10 +494,7 @@ void FLancamento::USBtn_Click(int Index) {
         }
         case 3:
             if (codigo_atual_ != 0) {
-                if (MsgBoxEx("<b>Atenção</b>: Esta operação não poderá ser desfeita. Confirma a exclusão da " + palavra +
-                                 " selecionada?",
-                             vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
-                    ExcluirTbl();
+                ExcluirTbl();
             } else {
                 MsgBoxEx("<b>Atenção</b>: O registro ainda não foi salvo. Exclusão não permitida.", vb::vbExclamation);
             }

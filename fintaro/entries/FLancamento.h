@@ -5,12 +5,15 @@
 // on unload. Each form gives its profile and its own fields, checks and rows.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fintaro/entries/lancamentos.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alcance.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/altura.h"
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
@@ -32,7 +35,11 @@ class ExtensaoLancamento;
 // Registers the control classes the entry screens' form files use beyond the program's.
 void RegistrarControlesLancamentos();
 
-class FLancamento : public vb::Form {
+// What a new entry's save asks before the form clears for the next one; the entry's word
+// ("despesa") and "?" follow.
+inline constexpr const char* PerguntaCadastrarNova = "Alterações efetuadas com sucesso. Você deseja cadastrar uma nova ";
+
+class FLancamento : public ComAlteracoes<vb::Form> {
 public:
     struct Perfil {
         const char* nome;       // "FLanDespesasS"
@@ -49,8 +56,6 @@ public:
     bool Carregado() const { return carregado_; }
     std::int32_t CodigoAtual() const { return codigo_atual_; }
     bool Alterado() const { return alterado_; }
-    // Whether a field differs from the entry as it was loaded, cleared or saved last.
-    bool CamposAlterados() const { return alteracoes_.alteradas(*this); }
     bool ExibirFormulario() const { return exibir_formulario_; }
     const Perfil& perfil() const { return perfil_; }
 
@@ -62,8 +67,10 @@ public:
     void Form_Load() override;
     void Form_Activate() override;
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
-    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
+    // The entry saved as the form holds it (an open due date of a recurring bill through its
+    // scope question), without "Confirma as alterações?" and without what follows a save.
+    bool SalvarAlteracoes() override;
 
 protected:
     // Reads entry `Codigo` into the form (the steps of CarregarTbl after the showing).
@@ -91,13 +98,30 @@ protected:
     virtual pelisk::USComboBox* primeiro_combo() const { return txtConta; }
     virtual void atualizar_principal();
 
+    void Sair() override { USBtn_Click(4); }
     // The entry `Codigo` shown in place of the one the form holds (the previous or next of the
     // type, one found by Localizar), once the question about the changes typed, if any, lets it.
     void mudar_para(std::int32_t Codigo);
+    // Salvar: the checks, the confirmation ("Confirma as alterações?", or for an open due date
+    // of a recurring bill its scope question), the write, and what follows a save (the form
+    // opened for one entry closes; a new entry offers another; else it went well).
     void SalvarTbl();
-    // The save: checks, the confirmation (not when closing: the user said Sim already),
-    // writing. True when the entry was saved; the form then remembers its fields as saved.
-    bool salvar(bool ao_fechar);
+    // The checks of the boxes; false after a balloon on the box that is wrong.
+    bool conferir();
+    // Whether the entry shown is an open due date of a recurring bill (saved and deleted
+    // through its series); nullopt when that could not be read (reported).
+    std::optional<bool> ocorrencia_aberta(AcaoNaOcorrencia acao, bool paga_agora);
+    // The write of what the form holds (`ocorrencia`: through its series, after its scope
+    // question). True when saved (`novo`: a new entry); the form then remembers its fields as
+    // saved and shows the entry as it is stored.
+    bool gravar(bool ocorrencia, bool& novo);
+    bool gravar_ocorrencia(const CabecalhoLancamento& cab, const ParcelaLancamento& parcela);
+    // A change through the recurring bill's series; its refusals told in a box. True when done.
+    bool pela_serie(const char* procedimento, const std::function<void()>& acao);
+    void depois_de_salvar(bool novo);
+    // Excluir: its confirmation (for an open due date of a recurring bill, its scope
+    // question), the delete, then the neighbour of the type (or the form closes when it was
+    // opened for that entry).
     void ExcluirTbl();
     void LimparCampos();
     // The entry shown read again as it now stands (after another user changed it); the form
@@ -148,7 +172,6 @@ protected:
     pelisk::USCheckBox* txtConcluido = nullptr;
     std::vector<com::ScopedConnection> conexoes_;
     AlturaAjustavel altura_;
-    AlteracoesPendentes alteracoes_;
     // What another module adds to the form (CriarExtensaoLancamento), where it added something.
     std::unique_ptr<ExtensaoLancamento> extensao_;
     void criar_extensao();

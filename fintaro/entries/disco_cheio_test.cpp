@@ -10,7 +10,7 @@
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/disco_cheio_testing.h"
 #include "fintaro/entries/entries_testing.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/user/user_testing.h"

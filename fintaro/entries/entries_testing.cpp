@@ -10,7 +10,7 @@
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/servicos.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/mensagens.h"
@@ -172,7 +172,7 @@ void LancamentosXvfbTest::SetUp() {
     vb::set_clock_for_testing(&hoje_);
     vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
         mensagens_.push_back(r);
-        if (r.prompt.find("cadastrar uma nova") != std::string::npos) return vb::vbNo;
+        if (r.prompt.find(PerguntaCadastrarNova) != std::string::npos) return vb::vbNo;
         return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
     });
 }

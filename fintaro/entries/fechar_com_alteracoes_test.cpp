@@ -11,10 +11,12 @@
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/lists/USListBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
 #include "platform/user/user.h"
@@ -84,6 +86,18 @@ const Caminho Caminhos[] = {
 
 pelisk::USTextBoxEx& caixa(vb::Form& f, const char* nome) { return ctl<pelisk::USTextBoxEx>(f, nome); }
 
+// A key pressed and let go, where the keyboard is; `em`: in that control first.
+void tecla(int vk) {
+    t::key_down(vk);
+    t::key_up(vk);
+    t::pump();
+}
+void tecla(int vk, vb::Control& em) {
+    win::SetFocus(em.hWnd());
+    t::pump();
+    tecla(vk);
+}
+
 // Every entry form closed by every road: `antes` runs first, then the form is shown anew and
 // `caso` is the case; a failure names the form and the road.
 void EmCadaFormularioECaminho(const std::function<void(const Formulario&, const Caminho&, FLancamento&)>& caso,
@@ -102,7 +116,7 @@ void EmCadaFormularioECaminho(const std::function<void(const Formulario&, const 
 
 TEST_F(FecharComAlteracoes, UmFormularioSemAlteracoesFechaSemPerguntarPorTodoCaminho) {
     EmCadaFormularioECaminho([&](const Formulario&, const Caminho& c, FLancamento& f) {
-        ASSERT_FALSE(f.CamposAlterados());
+        ASSERT_FALSE(f.TemAlteracoes());
         c.fechar(f);
         EXPECT_FALSE(f.loaded());
         EXPECT_EQ(perguntas(), 0);
@@ -130,7 +144,7 @@ TEST_F(FecharComAlteracoes, UmLancamentoAbertoEPercorridoNaoEstaAlterado) {
         for (const char* nome : {"txtConta", "txtContato", "txtCategoria", "txtData", "txtDocumento", "txtHistorico",
                                  "txtValor", "txtObservacoes", "txtConta"})
             win::SetFocus(f.controls().Item(nome).hWnd()), t::pump();
-        EXPECT_FALSE(f.CamposAlterados());
+        EXPECT_FALSE(f.TemAlteracoes());
         f.USBtn_Click(4);
         EXPECT_FALSE(f.loaded());
         EXPECT_EQ(perguntas(), 0);
@@ -140,7 +154,7 @@ TEST_F(FecharComAlteracoes, UmLancamentoAbertoEPercorridoNaoEstaAlterado) {
 TEST_F(FecharComAlteracoes, CancelarMantemOFormularioENaoGrava) {
     EmCadaFormularioECaminho([&](const Formulario&, const Caminho& c, FLancamento& f) {
         caixa(f, "txtHistorico").Text("Conta de luz");
-        ASSERT_TRUE(f.CamposAlterados());
+        ASSERT_TRUE(f.TemAlteracoes());
         respostas_[PerguntaSalvarAlteracoes] = vb::vbCancel;
         c.fechar(f);
         EXPECT_TRUE(f.loaded());
@@ -207,7 +221,7 @@ TEST_F(FecharComAlteracoes, DepoisDeSalvarFechaSemPerguntar) {
     caixa(f, "txtValor").Text("1.234,56");
     f.USBtn_Click(1);
     ASSERT_EQ(contar("tbl_financeiro"), 1);
-    EXPECT_FALSE(f.CamposAlterados());
+    EXPECT_FALSE(f.TemAlteracoes());
     f.USBtn_Click(4);
     EXPECT_FALSE(f.loaded());
     EXPECT_EQ(perguntas(), 0);
@@ -239,18 +253,86 @@ TEST_F(FecharComAlteracoes, EscVoltaUmCampoEDoPrimeiroSai) {
     FLanDespesasS& f = FLanDespesasS::Obter();
     f.Show();
     t::pump();
-    win::SetFocus(caixa(f, "txtHistorico").hWnd());
-    t::pump();
-    t::key_down(win::VK_ESCAPE);
-    t::key_up(win::VK_ESCAPE);
-    t::pump();
+    tecla(win::VK_ESCAPE, caixa(f, "txtHistorico"));
     EXPECT_TRUE(f.loaded());
     EXPECT_EQ(f.ActiveControl(), &f.controls().Item("txtDocumento"));
-    win::SetFocus(f.controls().Item("USBtn", 1).hWnd());
+    tecla(win::VK_ESCAPE, f.controls().Item("USBtn", 1));
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(perguntas(), 0);
+}
+
+}  // namespace
+}  // namespace fintaro::testing
+
+namespace fintaro::testing {
+namespace {
+
+// In an instalment entry opened again, the grid's paid mark and its removal write at once:
+// nothing of them is left unsaved, and closing asks nothing; it closes and refreshes the main
+// window. Typing beside them is still typing: it is asked about.
+TEST_F(FecharComAlteracoes, AsEscritasImediatasDaListaDeParcelasNaoSaoAlteracoes) {
+    despesas_vizinhas_parcelada_e_simples();
+    int refrescos = 0;
+    servicos().InicializarFuncoes = [&] { ++refrescos; };
+    for (bool com_digitacao : {false, true}) {
+        SCOPED_TRACE(com_digitacao ? "with typing beside" : "the grid's writes alone");
+        sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN = 9");
+        sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (9, '2024-01-01', 1), (9, '2024-02-01', "
+            "2), (9, '2024-03-01', 3)");
+        refrescos = 0;
+        AbrirLancamento(9, 1, 1, nullptr);
+        t::pump();
+        FLanDespesas& f = FLanDespesas::Obter();
+        ASSERT_TRUE(f.loaded());
+        auto& g = *f.GridContas();
+        ASSERT_EQ(g.ListCount(), 3);
+        ASSERT_FALSE(f.TemAlteracoes());
+        if (com_digitacao) caixa(f, "txtObservacoes").Text("Parcelas da obra");
+        g.Row(0);
+        f.USBtn_Click(15);  // paid
+        g.Row(1);
+        f.USBtn_Click(15);  // paid, and back to open
+        f.USBtn_Click(15);
+        g.Row(2);
+        f.USBtn_Click(14);  // removed
+        EXPECT_EQ(linhas("SELECT C_VALOR, C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN = 9 ORDER BY C_DATA"),
+                  (std::vector<std::vector<std::string>>{{"1", "1"}, {"2", "0"}}));
+        avisos();
+        EXPECT_EQ(f.TemAlteracoes(), com_digitacao);
+        respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+        f.USBtn_Click(4);
+        EXPECT_FALSE(f.loaded());
+        EXPECT_EQ(perguntas(), com_digitacao ? 1 : 0);
+        EXPECT_EQ(refrescos, 1) << "the main window shows what the grid wrote";
+        respostas_.clear();
+    }
+}
+
+}  // namespace
+}  // namespace fintaro::testing
+
+namespace fintaro::testing {
+namespace {
+
+// Esc on an open drop-down list closes the list, and only the list: the form stays, the
+// focus on the list (on the first field as on a later one); the next Esc does what Esc does
+// there.
+TEST_F(FecharComAlteracoes, EscFechaAListaAbertaAntesDoFormulario) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
     t::pump();
-    t::key_down(win::VK_ESCAPE);
-    t::key_up(win::VK_ESCAPE);
-    t::pump();
+    for (const char* nome : {"txtConta", "txtCategoria"}) {
+        SCOPED_TRACE(nome);
+        auto& lista = ctl<pelisk::USComboBox>(f, nome);
+        tecla(win::VK_F4, lista);
+        ASSERT_TRUE(lista.list() && lista.list()->Visible()) << "F4 did not open the list";
+        tecla(win::VK_ESCAPE);
+        EXPECT_TRUE(f.loaded());
+        EXPECT_FALSE(lista.list()->Visible()) << "Esc left the list open";
+        EXPECT_EQ(f.ActiveControl(), &lista) << "Esc moved the focus";
+    }
+    // The list closed, Esc on the first field leaves the form.
+    tecla(win::VK_ESCAPE, f.controls().Item("txtConta"));
     EXPECT_FALSE(f.loaded());
     EXPECT_EQ(perguntas(), 0);
 }

@@ -15,7 +15,7 @@
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/linha_lida.h"
@@ -428,7 +428,7 @@ TEST_P(CincoFormularios, OutroUsuarioAlterouOLancamentoDepoisDaLeitura) {
     FLancamento& f = def.obter();
     f.Show();
     respostas_["cadastrar uma nova"] = vb::vbNo;
-    respostas_["igual a data atual"] = vb::vbNo;
+    respostas_["igual à data atual"] = vb::vbNo;
     preencher(def, f, "10/05/2024", 50, "A");
     f.USBtn_Click(1);
     const std::int32_t k = f.CodigoAtual();
@@ -603,7 +603,7 @@ TEST_F(Janelas, PerguntaDoDiaSegueORelogio) {
                           {"19/05/2024", vb::vbYes, false, "0"}, {"21/05/2024", vb::vbYes, false, "0"}};
     for (const auto& c : casos) {
         f.USBtn_Click(0);
-        respostas_["igual a data atual"] = c.resposta;
+        respostas_["igual à data atual"] = c.resposta;
         caixa(f, "txtData").Text(c.data);
         caixa(f, "txtValor").Text("12,34");
         avisos();
@@ -611,7 +611,7 @@ TEST_F(Janelas, PerguntaDoDiaSegueORelogio) {
         auto vistos = avisos();
         ASSERT_FALSE(vistos.empty());
         EXPECT_EQ(vistos.front() ==
-                      "Atenção: A data desta receita é igual a data atual. Você deseja marcar esta receita como concluída?",
+                      "Atenção: A data desta receita é igual à data atual. Você deseja marcar esta receita como concluída?",
                   c.perguntou)
             << c.data;
         EXPECT_EQ(linhas("SELECT C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN=" + std::to_string(f.CodigoAtual())),
@@ -626,7 +626,7 @@ TEST_F(Janelas, PerguntaDoDiaSegueORelogio) {
     caixa(f, "txtValor").Text("1");
     avisos();
     f.USBtn_Click(1);
-    EXPECT_THAT(avisos().front(), ::testing::HasSubstr("igual a data atual"));
+    EXPECT_THAT(avisos().front(), ::testing::HasSubstr("igual à data atual"));
 }
 
 TEST_F(Janelas, LancamentoParceladoPassaDoSimplesAoParcelado) {
@@ -786,7 +786,7 @@ TEST_F(Janelas, ContaContatoECategoriaInativosFicamNoLancamento) {
     EXPECT_EQ(combo(f, "txtConta").CurrentItemData(), 3);
     EXPECT_EQ(combo(f, "txtConta").Item(combo(f, "txtConta").ListIndex()).to_string(), "Antiga (inativo)");
     EXPECT_EQ(combo(f, "txtContato").CurrentItemData(), 3);
-    respostas_["igual a data atual"] = vb::vbNo;
+    respostas_["igual à data atual"] = vb::vbNo;
     f.USBtn_Click(1);
     EXPECT_EQ(linhas("SELECT C_CODCTA, C_CODCON, C_CODCAT FROM tbl_financeiro"), (Linhas{{"3", "3", "2"}}));
 }

@@ -17,7 +17,9 @@ vencimentos::LeituraBoleto ler_caixa(pelisk::USTextBoxEx& linha) {
 }
 
 void recusar(pelisk::USTextBoxEx& linha, const vencimentos::ErroBoleto& erro) {
-    BalaoAtencao(linha, "Linha digitável (" + erro.campo + "): " + erro.motivo, 3);
+    // A fault of the whole line names no field of its own: the box's name is said once.
+    const bool a_linha = erro.campo == "linha digitável";
+    BalaoAtencao(linha, "Linha digitável" + (a_linha ? std::string() : " (" + erro.campo + ")") + ": " + erro.motivo, 3);
 }
 
 }  // namespace

@@ -86,6 +86,17 @@ TEST_F(LinhaDigitavelDespesa, AWrongDigitIsRefusedNamingItsFieldAndTheSaveWrites
     }
 }
 
+// A fault of the whole line (not of one of its fields) names the box once.
+TEST_F(LinhaDigitavelDespesa, AFaultOfTheWholeLineNamesTheBoxOnce) {
+    FLanDespesasS& f = despesa();
+    caixa(f, "txtLinhaDigitavel").Text("0019x.00009 02222.333342 44455.556603 1 16670000123456");
+    EsquecerBalao();
+    f.USBtn_Click(1);
+    EXPECT_EQ(UltimoBalao().controle, "txtLinhaDigitavel");
+    EXPECT_EQ(UltimoBalao().mensagem.rfind("Linha digitável: ", 0), 0u) << UltimoBalao().mensagem;
+    EXPECT_EQ(UltimoBalao().mensagem.find("(linha digitável)"), std::string::npos) << UltimoBalao().mensagem;
+}
+
 TEST_F(LinhaDigitavelDespesa, TheBoletosAmountAndDateAreSavedAndALoadedEntryStartsWithoutALine) {
     FLanDespesasS& f = despesa();
     respostas_["cadastrar uma nova"] = vb::vbNo;
@@ -103,7 +114,7 @@ TEST_F(LinhaDigitavelDespesa, TheBoletosAmountAndDateAreSavedAndALoadedEntryStar
     f.CarregarTbl(salvo, false, nullptr);
     EXPECT_EQ(caixa(f, "txtLinhaDigitavel").Text(), "");
     EXPECT_EQ(caixa(f, "txtData").Text(), "21/12/2026");
-    EXPECT_FALSE(f.CamposAlterados());
+    EXPECT_FALSE(f.TemAlteracoes());
     // "Novo" empties it too.
     caixa(f, "txtLinhaDigitavel").Text("00190.00008");
     f.USBtn_Click(0);

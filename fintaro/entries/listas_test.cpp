@@ -628,7 +628,7 @@ TEST_F(Demonstrativo, LinhaAbreNoFormularioDoTipoEModo) {
         if (x) e = x;
     ASSERT_TRUE(e);
     EXPECT_EQ(e->CodigoAtual(), chave);
-    respostas_["igual a data atual"] = vb::vbNo;
+    respostas_["igual à data atual"] = vb::vbNo;
     e->USBtn_Click(1);
     EXPECT_EQ(g.Row(), 2);
     // An empty grid: nothing opens.

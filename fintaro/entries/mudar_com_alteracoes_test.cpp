@@ -14,7 +14,7 @@
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
@@ -102,10 +102,10 @@ TEST_F(MudarComAlteracoes, CadaCaminhoParaOutroLancamentoPerguntaAntes) {
             EXPECT_EQ(historico(21), r.gravado);
             if (r.muda) {
                 EXPECT_EQ(caixa(f, "txtHistorico").Text(), historico(c.destino));
-                EXPECT_FALSE(f.CamposAlterados());
+                EXPECT_FALSE(f.TemAlteracoes());
             } else {
                 EXPECT_EQ(caixa(f, "txtHistorico").Text(), "Conta de luz");
-                EXPECT_TRUE(f.CamposAlterados());
+                EXPECT_TRUE(f.TemAlteracoes());
             }
             respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
             f.USBtn_Click(4);
@@ -165,7 +165,7 @@ TEST_F(MudarComAlteracoes, OFormularioDeParcelasAbertoComAlteracoesPerguntaAoRec
     p.Show();
     t::pump();
     caixa(p, "txtHistorico").Text("Parcelas digitadas");
-    ASSERT_TRUE(p.CamposAlterados());
+    ASSERT_TRUE(p.TemAlteracoes());
     FLanDespesasS& s = FLanDespesasS::Obter();
     s.CarregarTbl(10, false, nullptr);
     s.Show();
@@ -184,7 +184,7 @@ TEST_F(MudarComAlteracoes, OFormularioDeParcelasAbertoComAlteracoesPerguntaAoRec
     t::pump();
     EXPECT_EQ(perguntas(), 1);
     EXPECT_EQ(p.CodigoAtual(), 9);
-    EXPECT_FALSE(p.CamposAlterados());
+    EXPECT_FALSE(p.TemAlteracoes());
     p.Unload();
     if (s.loaded()) s.Unload();
 }

@@ -1,5 +1,7 @@
 #include "fintaro/entries/servicos.h"
 
+#include "fintaro/entries/ocorrencias.h"
+
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/registers/listas.h"
 #include "fintaro/registers/registros.h"
@@ -53,6 +55,11 @@ ServicosLancamentos& servicos() {
 void RestaurarServicosPadrao() {
     servicos() = padrao();
     EsquecerBalao();
+}
+
+OcorrenciasDosLancamentos& Ocorrencias() {
+    static OcorrenciasDosLancamentos o;
+    return o;
 }
 
 }  // namespace fintaro

@@ -10,9 +10,6 @@
 
 namespace fintaro {
 
-struct CabecalhoLancamento;
-struct ParcelaLancamento;
-
 struct ServicosLancamentos {
     // Register forms (Incluir) and pick lists (Selecionar): each does nothing and returns 0
     // while its form is open; the form object is released after the call.
@@ -26,15 +23,6 @@ struct ServicosLancamentos {
 
 ServicosLancamentos& servicos();
 
-// An open entry that is an occurrence of a recurring bill is saved or deleted through its
-// series: the person chooses this one only or this and the following ones. `cab` and
-// `parcela` hold the entry as the form has it (null for a deletion). NaoE when the entry is no
-// open occurrence: the form saves or deletes it as any entry. Set by the recurring bills'
-// module at start.
-enum class ResultadoOcorrencia { NaoE, Feito, Cancelado };
-inline std::function<ResultadoOcorrencia(const CabecalhoLancamento* cab, const ParcelaLancamento* parcela,
-                                         std::int32_t codfin)>
-    TratarOcorrencia;
 void RestaurarServicosPadrao();
 
 // The validation balloon is the program's one (fintaro/startup/mensagens.h).

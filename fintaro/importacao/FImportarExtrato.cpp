@@ -24,6 +24,7 @@
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/pedido_extrato.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/foundation/qj_commondialogs.h"
@@ -187,11 +188,7 @@ void FImportarExtrato::Mostrar(vb::Form* dono, const std::vector<std::string>& a
     if (!arquivos.empty()) f.Receber(arquivos);
 }
 
-bool FImportarExtrato::ArquivoDeExtrato(const std::string& caminho) {
-    if (caminho.size() < 4) return false;
-    std::string fim = vb::ascii_lower(caminho.substr(caminho.size() - 4));
-    return fim == ".ofx" || fim == ".csv";
-}
+bool FImportarExtrato::ArquivoDeExtrato(const std::string& caminho) { return NomeDeExtrato(caminho); }
 
 std::string FImportarExtrato::TextoMoeda(vb::Currency valor) {
     return vb::Format(vb::Variant(valor), "#,##0.00");
@@ -278,6 +275,10 @@ void FImportarExtrato::Form_Load() {
     mostrar_situacao();
     caber_na_tela();
     if (auto* frame = achar<pelisk::USForm>(*this, "Formulario")) frame->CenterOnScreenEx();
+    // The person's choices are the grid's lines; the fields under it show the line selected,
+    // and a file, account or statement chosen reads the review again.
+    for (const auto& c : controls().items())
+        if (c.get() != grid_) ForaDoRegistro(c->display_name());
 }
 
 void FImportarExtrato::caber_na_tela() {
@@ -296,11 +297,11 @@ void FImportarExtrato::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
         KeyCode = 0;
         return;
     }
-    EnterComoTab(*this, KeyCode);
+    ComAlteracoes::Form_KeyDown(KeyCode, Shift);
+    if (KeyCode != 0) EnterComoTab(*this, KeyCode);
 }
 
 void FImportarExtrato::Form_QueryUnload(int& Cancel, int UnloadMode) {
-    (void)UnloadMode;
     // Closing never drops a reading or the files waiting their turn without a word.
     if (trabalho_) {
         if (MsgBoxSimples("O arquivo " + std::filesystem::path(trabalho_->caminho).filename().string() +
@@ -322,6 +323,8 @@ void FImportarExtrato::Form_QueryUnload(int& Cancel, int UnloadMode) {
         }
         fila_.clear();
     }
+    // The person's choices in the review: asked about as every form's typing.
+    ComAlteracoes::Form_QueryUnload(Cancel, UnloadMode);
 }
 
 void FImportarExtrato::Form_Unload(int& Cancel) {
@@ -362,7 +365,7 @@ void FImportarExtrato::botoes(bool habilitados) {
 void FImportarExtrato::escolher_arquivo() {
     com::Ref<pelisk::QJ_COMMONDIALOGS> dialogo = com::make_ref<pelisk::QJ_COMMONDIALOGS>();
     dialogo->Path(vb::GetSetting(NomeProduto, "Principal", "Último extrato"));
-    dialogo->Filter("Extratos (*.ofx;*.csv)|*.ofx;*.csv|Todos os arquivos (*.*)|*.*");
+    dialogo->Filter("Extratos (*.ofx;*.qfx;*.csv)|*.ofx;*.qfx;*.csv|Todos os arquivos (*.*)|*.*");
     dialogo->DialogFile(static_cast<pelisk::wModeType>(1), "::. Importar extrato");
     if (dialogo->Cancel().to_bool()) return;
     vb::SaveSetting(NomeProduto, "Principal", "Último extrato", dialogo->Path());
@@ -695,6 +698,8 @@ void FImportarExtrato::rever() {
     revendo_ = false;
     mostrar_previa();
     mostrar_situacao();
+    // The review as read holds nothing of the person's yet.
+    Lembrar();
     if (!extratos_.empty() && conta_ <= 0 && txtConta)
         BalaoAtencao(*txtConta, "Escolha a conta em que o extrato será importado.", 3);
 }
@@ -836,6 +841,9 @@ void FImportarExtrato::preencher_grade() {
     // painting goes off after it: else every row added would paint the grid and run the
     // program's messages.
     ColunasDentroDaGrade(grid_);
+    // The fitting runs the program's messages: a close answered meanwhile (Alt+F4 while a file
+    // was read) has unloaded the form and its grid.
+    if (!grid_) return;
     grid_->Redraw(false);
     std::string linha;
     for (std::size_t i = 0; i < revisao_.linhas.size(); ++i) {
@@ -1111,35 +1119,23 @@ void FImportarExtrato::atualizar_depois_de_gravar() {
     if (servicos().InicializarFuncoes) servicos().InicializarFuncoes();
 }
 
+bool FImportarExtrato::TemAlteracoes() const {
+    return linhas_a_gravar(revisao_) > 0 && FormularioEditavel::TemAlteracoes();
+}
+
+bool FImportarExtrato::SalvarAlteracoes() {
+    const std::int32_t conta = conta_;
+    if (conferir() == 0 || !confirmar_conta() || conta_ != conta) return false;
+    return gravar();
+}
+
 void FImportarExtrato::salvar() {
-    if (revisao_.linhas.empty()) {
-        MsgBoxEx("<b>Atenção</b>: Escolha o arquivo do extrato e a conta antes de salvar.", vb::vbExclamation);
-        return;
-    }
-    // One value: the batch goes where the box shows. Should they ever part, the lines are
-    // reviewed again for the account shown before anything is saved.
-    const std::int32_t mostrada = txtConta && txtConta->ListIndex() >= 0 ? txtConta->CurrentItemData() : 0;
-    if (mostrada != conta_ || revisao_.conta != conta_) {
-        conta_ = mostrada;
-        conta_pela_mao_ = true;
-        rever();
-        MsgBoxSimples("A conta mudou; as linhas foram revistas para a conta " + nome_da_conta(conta_) +
-                          ". Confira-as e salve de novo.",
-                      vb::vbExclamation);
-        return;
-    }
-    const int n = linhas_a_gravar(revisao_);
+    const int n = conferir();
     if (n == 0) {
-        MsgBoxEx("<b>Atenção</b>: Nenhuma linha deste extrato será importada: todas já foram importadas ou estão "
-                 "marcadas para serem ignoradas.",
-                 vb::vbExclamation);
-        if (!fila_.empty()) abrir_proximo();
+        // A statement all imported already: the next file handed over takes its place.
+        if (!revisao_.linhas.empty() && linhas_a_gravar(revisao_) == 0 && !fila_.empty()) abrir_proximo();
         return;
     }
-    // Each new entry as proposed and chosen; a choice of the person's is kept as the rule of
-    // its shop (one rule per text: the save keeps the last line's).
-    for (std::size_t i = 0; i < revisao_.linhas.size(); ++i)
-        if (revisao_.linhas[i].acao == Acao::Novo) tomar_proposta(i);
     if (!confirmar_conta()) return;
     const std::int32_t conta = revisao_.conta;
     if (MsgBoxSimples("Confirma a importação de " + plural(static_cast<std::size_t>(n), "linha", "linhas") +
@@ -1151,6 +1147,46 @@ void FImportarExtrato::salvar() {
         rever();
         return;
     }
+    if (!gravar()) return;
+    MsgBoxSimples(ultimo_lote_ != 0 ? "Extrato importado com sucesso."
+                                    : "Nenhuma linha foi gravada: todas já tinham sido importadas por outro usuário.",
+                  vb::vbInformation);
+    if (!fila_.empty()) abrir_proximo();
+}
+
+int FImportarExtrato::conferir() {
+    if (revisao_.linhas.empty()) {
+        MsgBoxEx("<b>Atenção</b>: Escolha o arquivo do extrato e a conta antes de salvar.", vb::vbExclamation);
+        return 0;
+    }
+    // One value: the batch goes where the box shows. Should they ever part, the lines are
+    // reviewed again for the account shown before anything is saved.
+    const std::int32_t mostrada = txtConta && txtConta->ListIndex() >= 0 ? txtConta->CurrentItemData() : 0;
+    if (mostrada != conta_ || revisao_.conta != conta_) {
+        conta_ = mostrada;
+        conta_pela_mao_ = true;
+        rever();
+        MsgBoxSimples("A conta mudou; as linhas foram revistas para a conta " + nome_da_conta(conta_) +
+                          ". Confira-as e salve de novo.",
+                      vb::vbExclamation);
+        return 0;
+    }
+    const int n = linhas_a_gravar(revisao_);
+    if (n == 0) {
+        MsgBoxEx("<b>Atenção</b>: Nenhuma linha deste extrato será importada: todas já foram importadas ou estão "
+                 "marcadas para serem ignoradas.",
+                 vb::vbExclamation);
+        return 0;
+    }
+    // Each new entry as proposed and chosen; a choice of the person's is kept as the rule of
+    // its shop (one rule per text: the save keeps the last line's).
+    for (std::size_t i = 0; i < revisao_.linhas.size(); ++i)
+        if (revisao_.linhas[i].acao == Acao::Novo) tomar_proposta(i);
+    return n;
+}
+
+bool FImportarExtrato::gravar() {
+    const std::int32_t conta = revisao_.conta;
     vb::Screen().MousePointer = vb::vbArrowHourglass;
     std::int64_t lote = 0;
     std::optional<std::string> recusa;
@@ -1181,7 +1217,7 @@ void FImportarExtrato::salvar() {
     if (recusa) {
         MsgBoxSimples("A importação não foi feita; nenhuma linha foi gravada:\r\n\r\n" + *recusa, vb::vbExclamation);
         if (rever_depois) rever();
-        return;
+        return false;
     }
     ultimo_lote_ = lote;
     if (lembrar) conta_arquivo_.conta = conta;
@@ -1200,10 +1236,7 @@ void FImportarExtrato::salvar() {
         });
         if (!aviso.empty()) MsgBoxEx(aviso, vb::vbExclamation);
     }
-    MsgBoxSimples(lote != 0 ? "Extrato importado com sucesso."
-                            : "Nenhuma linha foi gravada: todas já tinham sido importadas por outro usuário.",
-                  vb::vbInformation);
-    if (!fila_.empty()) abrir_proximo();
+    return true;
 }
 
 void FImportarExtrato::limpar_conciliacao() {

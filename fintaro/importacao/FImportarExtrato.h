@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fintaro/extrato/extrato.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/importacao/FContaExtrato.h"
 #include "fintaro/importacao/aprendizado.h"
 #include "fintaro/importacao/importacao.h"
@@ -38,7 +39,7 @@ class Label;
 
 namespace fintaro {
 
-class FImportarExtrato final : public vb::Form {
+class FImportarExtrato final : public ComAlteracoes<vb::Form> {
 public:
     FImportarExtrato();
     ~FImportarExtrato() override;
@@ -87,6 +88,10 @@ public:
     void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
     void Form_Resize() override;
+    // The person's choices in the review of a statement whose lines are not imported yet.
+    bool TemAlteracoes() const override;
+    // The import of the reviewed lines, without its confirmation and its closing message.
+    bool SalvarAlteracoes() override;
 
     // The texts of the grid's cells and of the reconciliation; a transfer names both accounts.
     std::string TextoAcao(const importacao::LinhaRevisao& linha) const;
@@ -145,6 +150,11 @@ private:
     void mostrar_situacao();
     void mostrar_detalhe(const importacao::LinhaRevisao* l);
     void salvar();
+    // The checks before the import's confirmation (a box says what is wrong); the lines to
+    // import, 0 when none.
+    int conferir();
+    // The import; true when done (the reviewed lines then read as imported).
+    bool gravar();
     void desfazer();
     void abrir_proximo();
     void mostrar_conciliacao();

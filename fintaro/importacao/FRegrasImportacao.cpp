@@ -29,7 +29,7 @@ std::string nome_na_lista(pelisk::USComboBox& c, std::int32_t chave) {
 }
 }  // namespace
 
-FRegrasImportacao::FRegrasImportacao() : JanelaCadastro("FRegrasImportacao") {}
+FRegrasImportacao::FRegrasImportacao() : ComAlteracoes<JanelaCadastro>("FRegrasImportacao") {}
 
 void FRegrasImportacao::Mostrar() {
     if (Padrao::atual() && Padrao::atual()->carregado_agora()) return;
@@ -65,6 +65,10 @@ void FRegrasImportacao::Form_Load() {
     passo("Tolerancia", [&] { atual = importacao::tolerancia_dias(*ConexaoDb); });
     setItemIndexByData(tolerancia, atual);
     conexoes_.emplace_back(tolerancia.ListIndexChange.connect([this] { tolerancia_mudou(); }));
+    // The list shows the rules stored and the tolerance is kept when chosen; only the rule's
+    // fields are typing.
+    ForaDoRegistro("GridRegras");
+    ForaDoRegistro("txtTolerancia");
     grid_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridRegras"));
     if (grid_) conexoes_.emplace_back(grid_->RowColChanged.connect([this] { mostrar_selecionada(); }));
     ligar_balao(caixa("txtTexto"));
@@ -84,6 +88,11 @@ void FRegrasImportacao::Form_Unload(int& Cancel) {
 void FRegrasImportacao::Listar() {
     passo("Listar", [&] { regras_ = importacao::regras(*ConexaoDb); });
     if (!grid_) return;
+    // Filling the list moves its row: no rule is read into the fields by that.
+    struct Selecionando {
+        bool& s;
+        ~Selecionando() { s = false; }
+    } guarda{selecionando_ = true};
     auto& contato = lista("txtContato");
     auto& categoria = lista("txtCategoria");
     grid_->Redraw(false);
@@ -105,9 +114,22 @@ void FRegrasImportacao::Listar() {
     ColunasDasLinhas(*grid_);
 }
 
+void FRegrasImportacao::selecionar_linha(std::int32_t codigo) {
+    if (!grid_) return;
+    selecionando_ = true;
+    for (std::int32_t i = 0; i < grid_->ListCount(); ++i)
+        if (grid_->RowData(i) == codigo) grid_->Row(i);
+    selecionando_ = false;
+}
+
 void FRegrasImportacao::mostrar_selecionada() {
-    if (!grid_ || grid_->Row() < 0 || grid_->Row() >= grid_->ListCount()) return;
+    if (selecionando_ || !grid_ || grid_->Row() < 0 || grid_->Row() >= grid_->ListCount()) return;
     std::int32_t k = grid_->RowData(grid_->Row());
+    if (!PodeMudar(codigo_, k)) {
+        // The typing stays, and the list on the rule it is about.
+        if (loaded() && grid_) selecionar_linha(codigo_);
+        return;
+    }
     for (const auto& r : regras_)
         if (r.codigo == k) {
             codigo_ = r.codigo;
@@ -116,6 +138,7 @@ void FRegrasImportacao::mostrar_selecionada() {
             setItemIndexByData(lista("txtContato"), r.contato);
             setItemIndexByData(lista("txtCategoria"), r.categoria);
             setItemIndexByData(lista("txtContaTransf"), r.conta);
+            Lembrar();
             return;
         }
 }
@@ -128,9 +151,10 @@ void FRegrasImportacao::limpar() {
     lista("txtCategoria").ListIndex(0);
     lista("txtContaTransf").ListIndex(0);
     DefinirFoco(caixa("txtTexto"));
+    Lembrar();
 }
 
-void FRegrasImportacao::salvar() {
+std::optional<importacao::Regra> FRegrasImportacao::conferir() {
     importacao::Regra r;
     r.codigo = codigo_;
     r.texto = vb::Trim(caixa("txtTexto").Text());
@@ -140,13 +164,17 @@ void FRegrasImportacao::salvar() {
     r.conta = lista("txtContaTransf").ListIndex() >= 0 ? std::max(0, lista("txtContaTransf").CurrentItemData()) : 0;
     if (r.texto.empty()) {
         BalaoAtencao(caixa("txtTexto"), "Informe o texto procurado na descrição.", 3);
-        return;
+        return std::nullopt;
     }
     if (r.contato <= 0 && r.categoria <= 0 && r.conta <= 0) {
         BalaoAtencao(lista("txtContato"),
                      "Informe o contato ou a categoria que a regra dá às linhas, ou a conta com que elas são transferências.", 3);
-        return;
+        return std::nullopt;
     }
+    return r;
+}
+
+bool FRegrasImportacao::gravar(const importacao::Regra& r) {
     std::int32_t codigo = 0;
     bool recusada = false;
     if (!passo("SalvarTbl", [&] {
@@ -163,12 +191,23 @@ void FRegrasImportacao::salvar() {
             }
         }) ||
         recusada)
-        return;
+        return false;
     codigo_ = codigo;
+    Lembrar();
     Listar();
-    for (std::int32_t i = 0; grid_ && i < grid_->ListCount(); ++i)
-        if (grid_->RowData(i) == codigo) grid_->Row(i);
-    MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
+    selecionar_linha(codigo);
+    return true;
+}
+
+void FRegrasImportacao::salvar() {
+    const auto r = conferir();
+    if (r && gravar(*r)) MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
+}
+
+bool FRegrasImportacao::SalvarAlteracoes() {
+    FecharBalao();
+    const auto r = conferir();
+    return r && gravar(*r);
 }
 
 void FRegrasImportacao::tolerancia_mudou() {
@@ -213,7 +252,10 @@ void FRegrasImportacao::excluir() {
 void FRegrasImportacao::USBtn_Click(int Index) {
     FecharBalao();
     switch (Index) {
-    case 0: limpar(); break;
+    case 0:
+        // A new rule over one being typed: that one is asked about first.
+        if (TalvezSalvar()) limpar();
+        break;
     case 1: salvar(); break;
     case 2: excluir(); break;
     case 3: Unload(); break;

@@ -5,8 +5,10 @@
 // every import matches lines with rows by.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/importacao/ajustes.h"
 #include "fintaro/importacao/regras.h"
 #include "fintaro/registers/cadastro.h"
@@ -17,7 +19,7 @@ class USFlexGrid;
 
 namespace fintaro {
 
-class FRegrasImportacao final : public JanelaCadastro {
+class FRegrasImportacao final : public ComAlteracoes<JanelaCadastro> {
 public:
     FRegrasImportacao();
 
@@ -32,16 +34,27 @@ public:
 
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
+    // The rule stored as the fields say, without the message that follows Salvar.
+    bool SalvarAlteracoes() override;
+
+protected:
+    void Sair() override { USBtn_Click(3); }
 
 private:
+    // The rule of the row chosen in the list into the fields, once the typing over another
+    // rule, if any, lets it (else the list goes back to the rule typed over).
     void mostrar_selecionada();
     void limpar();
     void salvar();
+    std::optional<importacao::Regra> conferir();
+    bool gravar(const importacao::Regra& r);
     void excluir();
     void tolerancia_mudou();
+    void selecionar_linha(std::int32_t codigo);
 
     std::vector<importacao::Regra> regras_;
     pelisk::USFlexGrid* grid_ = nullptr;
+    bool selecionando_ = false;  // the program moves the list's row
 };
 
 }  // namespace fintaro

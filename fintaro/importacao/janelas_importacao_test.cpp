@@ -15,6 +15,7 @@
 
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/importacao/FContaExtrato.h"
 #include "fintaro/importacao/FDesfazerImportacao.h"
 #include "fintaro/importacao/FImportarExtrato.h"
@@ -543,8 +544,12 @@ TEST_F(TelasImportacao, TheRulesRegisterAddsChangesAndDeletesRules) {
         EXPECT_EQ(finais_, 0);
         EXPECT_EQ(texto.Text(), "padaria");
         ASSERT_EQ(f.Regras().size(), 2u);
+        // Another rule chosen over the refused typing: asked about first; Não drops it.
+        respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+        avisos();
         for (std::int32_t r = 0; r < g.ListCount(); ++r)
             if (g.CellText(r, 0) == "PADARIA") g.Row(r);
+        EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
         EXPECT_EQ(texto.Text(), "PADARIA");
         f.USBtn_Click(2);
         ASSERT_EQ(f.Regras().size(), 1u);

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fintaro/entries/entries_testing.h"
@@ -231,9 +234,38 @@ TEST_F(ImportacaoXvfb, TheReviewByKeyboardAndMouseFromTheMenuToTheUndo) {
     t::settle(300);
     foto("importacao_4_desfeita.png");
 
-    // Alt+F4 closes it (the window manager's, or the program's own without one).
+    // A line's action changed again by the keyboard, then Alt+F4 (the window manager's, or the
+    // program's own without one): the question on the real box; the letter of Cancelar keeps
+    // the review as changed, the letter of Não lets it go with nothing stored.
+    ASSERT_TRUE(teclado_em(acao));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.TemAlteracoes(); })) << "Down in the action's list changed nothing";
+    const std::string gravado = importacao::testing::saldos(*ConexaoDb);
+    vb::set_msgbox_hook({});
+    std::vector<std::string> caixas;
+    pelisk::frmMsg::set_shown_hook([&](pelisk::frmMsg& caixa) { caixas.push_back(caixa.plain_label().Caption()); });
+    const std::vector<std::string> teclas = {"c", "n"};
+    std::size_t respondidas = 0;
+    struct Parar {
+        win::UINT_PTR id;
+        ~Parar() {
+            win::KillTimer(win::HWND{}, id);
+            pelisk::frmMsg::set_shown_hook({});
+        }
+    } parar{win::SetTimer(win::HWND{}, 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        if (respondidas >= caixas.size() || respondidas >= teclas.size()) return;
+        if (respondidas == 0) foto("importacao_4b_pergunta.png");
+        t::xdo("key " + teclas[respondidas++]);
+    })};
     t::x_keys("alt+F4");
-    EXPECT_TRUE(until([] { return !aberto("FImportarExtrato"); }));
+    ASSERT_TRUE(t::pump_until([&] { return respondidas == 1; }, 20000)) << "no question came";
+    t::settle(500);
+    EXPECT_TRUE(aberto("FImportarExtrato")) << "Cancelar let the review go";
+    EXPECT_TRUE(f.TemAlteracoes()) << "Cancelar dropped the change";
+    t::x_keys("alt+F4");
+    EXPECT_TRUE(t::pump_until([] { return !aberto("FImportarExtrato"); }, 20000));
+    EXPECT_EQ(caixas, (std::vector<std::string>{PerguntaSalvarAlteracoes, PerguntaSalvarAlteracoes}));
+    EXPECT_EQ(importacao::testing::saldos(*ConexaoDb), gravado);
 }
 
 // A statement dropped from the desktop on the main window's list opens the import with it.
@@ -664,13 +696,26 @@ TEST_F(ImportacaoXvfb, AltF4WhileALargeFileIsReadAsksAndTheProgramGoesOn) {
     ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f.hWnd(); }));
     bool apertou = false;
     mensagens_.clear();
+    // The reading waits until the window asked: on a fast machine the file is read before the
+    // key reaches the window.
+    auto solta = std::make_shared<std::atomic<bool>>(false);
+    FImportarExtrato::AntesDeLerHook = [solta] {
+        for (int i = 0; i < 30000 && !*solta; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    struct Fim {
+        ~Fim() { FImportarExtrato::AntesDeLerHook = nullptr; }
+    } fim;
     FImportarExtrato::DuranteLeituraHook = [&](FImportarExtrato&) {
-        if (apertou) return;
+        if (apertou) {
+            if (!mensagens_.empty()) *solta = true;
+            return;
+        }
         apertou = true;
         foto("importacao_14_lendo.png");
         t::x_keys("alt+F4");
     };
     EXPECT_FALSE(f.AbrirArquivo(arquivo));
+    *solta = true;
     EXPECT_TRUE(apertou);
     ASSERT_FALSE(mensagens_.empty()) << "closed without a word";
     EXPECT_EQ(mensagens_[0].prompt,

@@ -123,6 +123,7 @@ void FConfiguracoes::Form_Load() {
         if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtServidor"))) LigarBalao(*t, conexoes_);
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
     });
+    Lembrar();
 }
 
 void FConfiguracoes::CarregarConfig() {
@@ -174,8 +175,8 @@ void FConfiguracoes::CarregarConfig() {
 void FConfiguracoes::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void FConfiguracoes::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    (void)Shift;
-    EnterComoTab(*this, KeyCode);
+    ComAlteracoes::Form_KeyDown(KeyCode, Shift);
+    if (KeyCode != 0) EnterComoTab(*this, KeyCode);
 }
 
 void FConfiguracoes::Form_Unload(int& Cancel) {
@@ -272,96 +273,105 @@ bool FConfiguracoes::TestarServidor() {
     return ok;
 }
 
-void FConfiguracoes::USBtn_Click(int Index) {
-    Rotina(Name(), "USBtn_Click(" + std::to_string(Index) + ")", [&] {
-        FecharBalao();
-        if (Index == 1) {
-            Unload();
-            return;
-        }
-        if (Index != 0) return;
-        auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtServidor"));
-        auto* servico_box = caixa(*this, "txtDesativarServico");
-        if (!t) return;
-        std::string servidor = t->Text();
-        if (servico_box && servico_box->Value() == 1 &&
-            (vb::ascii_lower(servidor) == "localhost" || servidor == "127.0.0.1")) {
-            BalaoAtencao(*t,
-                         "A opção \"Desativar o serviço da base de dados\" foi selecionada. Por favor altere o endereço "
-                         "do servidor.",
-                         2);
-            return;
-        }
-        if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+bool FConfiguracoes::conferir() {
+    auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtServidor"));
+    auto* servico_box = caixa(*this, "txtDesativarServico");
+    if (!t) return false;
+    const std::string servidor = t->Text();
+    if (servico_box && servico_box->Value() == 1 &&
+        (vb::ascii_lower(servidor) == "localhost" || servidor == "127.0.0.1")) {
+        BalaoAtencao(*t,
+                     "A opção \"Desativar o serviço da base de dados\" foi selecionada. Por favor altere o endereço "
+                     "do servidor.",
+                     2);
+        return false;
+    }
+    return true;
+}
 
-        // The service, remembered so that a refused save can put it back.
-        com::Ref<pelisk::QJ_NTSERVICES> servico;
-        std::optional<pelisk::ENUM_SERVICE_START_TYPE> tipo_antes;
-        bool rodava_antes = false;
-        using T = pelisk::ENUM_SERVICE_START_TYPE;
-        using S = pelisk::ENUM_SERVICE_STATUS;
-        using C = pelisk::ENUM_SERVICE_STATUS_CONTROLS;
-        if (servico_box && servico_box->Enabled()) {
-            servico = com::make_ref<pelisk::QJ_NTSERVICES>();
-            std::string nome = NomeServico;
-            servico->Init(nome);
-            if (servico->Exists()) {
-                tipo_antes = servico->StartType();
-                rodava_antes = servico->Status() == S::Status_Running;
-                if (servico_box->Value() == 0) {
-                    T tipo = T::AutoStart;
-                    servico->StartType(tipo);
-                    if (servico->Status() != S::Status_Running) {
-                        C c = C::StatusControl_Start;
-                        servico->Control(c);
-                    }
-                } else {
-                    T tipo = T::Disable;
-                    servico->StartType(tipo);
-                    if (servico->Status() == S::Status_Running) {
-                        C c = C::StatusControl_Stop;
-                        servico->Control(c);
-                    }
-                }
-            }
-        }
-        if (!TestarServidor()) {
-            if (servico && tipo_antes) {
-                T tipo = *tipo_antes;
+bool FConfiguracoes::gravar() {
+    auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtServidor"));
+    auto* servico_box = caixa(*this, "txtDesativarServico");
+    if (!t) return false;
+    const std::string servidor = t->Text();
+    // The service, remembered so that a refused save can put it back.
+    com::Ref<pelisk::QJ_NTSERVICES> servico;
+    std::optional<pelisk::ENUM_SERVICE_START_TYPE> tipo_antes;
+    bool rodava_antes = false;
+    using T = pelisk::ENUM_SERVICE_START_TYPE;
+    using S = pelisk::ENUM_SERVICE_STATUS;
+    using C = pelisk::ENUM_SERVICE_STATUS_CONTROLS;
+    if (servico_box && servico_box->Enabled()) {
+        servico = com::make_ref<pelisk::QJ_NTSERVICES>();
+        std::string nome = NomeServico;
+        servico->Init(nome);
+        if (servico->Exists()) {
+            tipo_antes = servico->StartType();
+            rodava_antes = servico->Status() == S::Status_Running;
+            if (servico_box->Value() == 0) {
+                T tipo = T::AutoStart;
                 servico->StartType(tipo);
-                bool roda = servico->Status() == S::Status_Running;
-                if (rodava_antes && !roda) {
+                if (servico->Status() != S::Status_Running) {
                     C c = C::StatusControl_Start;
                     servico->Control(c);
-                } else if (!rodava_antes && roda) {
+                }
+            } else {
+                T tipo = T::Disable;
+                servico->StartType(tipo);
+                if (servico->Status() == S::Status_Running) {
                     C c = C::StatusControl_Stop;
                     servico->Control(c);
                 }
             }
-            return;
         }
-        servico = nullptr;
-        std::string ini = ArquivoConfig();
-        if (auto* c = caixa(*this, "txtMostrarOpcaoCopiaSegurancaFinalizar"))
-            Qj().QJ_INIGravar(ini, SecaoOperacional, ChaveBackup, std::to_string(c->Value()));
-        if (auto* c = caixa(*this, "txtMinimizarBandeja"))
-            Qj().QJ_INIGravar(ini, SecaoOperacional, ChaveBandeja, std::to_string(c->Value()));
-        Qj().QJ_INIGravar(ini, SecaoServidor, "Servidor", vb::Trim(servidor));
-        if (controls().find("txtPorta")) Qj().QJ_INIGravar(ini, SecaoServidor, "Porta", std::to_string(PortaDigitada()));
+    }
+    if (!TestarServidor()) {
+        if (servico && tipo_antes) {
+            T tipo = *tipo_antes;
+            servico->StartType(tipo);
+            bool roda = servico->Status() == S::Status_Running;
+            if (rodava_antes && !roda) {
+                C c = C::StatusControl_Start;
+                servico->Control(c);
+            } else if (!rodava_antes && roda) {
+                C c = C::StatusControl_Stop;
+                servico->Control(c);
+            }
+        }
+        return false;
+    }
+    servico = nullptr;
+    std::string ini = ArquivoConfig();
+    if (auto* c = caixa(*this, "txtMostrarOpcaoCopiaSegurancaFinalizar"))
+        Qj().QJ_INIGravar(ini, SecaoOperacional, ChaveBackup, std::to_string(c->Value()));
+    if (auto* c = caixa(*this, "txtMinimizarBandeja"))
+        Qj().QJ_INIGravar(ini, SecaoOperacional, ChaveBandeja, std::to_string(c->Value()));
+    Qj().QJ_INIGravar(ini, SecaoServidor, "Servidor", vb::Trim(servidor));
+    if (controls().find("txtPorta")) Qj().QJ_INIGravar(ini, SecaoServidor, "Porta", std::to_string(PortaDigitada()));
 
-        com::Ref<pelisk::QJ_REGISTRY> reg = com::make_ref<pelisk::QJ_REGISTRY>();
-        auto* iniciar = caixa(*this, "txtIniciarComWindows");
-        if (iniciar && iniciar->Value() != 0)
-            reg->WriteString("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", NomeProduto, ComandoIniciar());
-        else
-            reg->KillValue("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\", NomeProduto);
+    com::Ref<pelisk::QJ_REGISTRY> reg = com::make_ref<pelisk::QJ_REGISTRY>();
+    auto* iniciar = caixa(*this, "txtIniciarComWindows");
+    if (iniciar && iniciar->Value() != 0)
+        reg->WriteString("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", NomeProduto, ComandoIniciar());
+    else
+        reg->KillValue("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\", NomeProduto);
+    Lembrar();
+    return true;
+}
 
+void FConfiguracoes::SalvarTbl() {
+    Rotina(Name(), "SalvarTbl", [&] {
+        FecharBalao();
+        if (!conferir()) return;
+        if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
         com::Ref<FConfiguracoes> manter(this);
+        if (!gravar()) return;
+        auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtServidor"));
         if (exibido_pela_partida_) {
             FSplash::Mostrar();
             Unload();
-        } else if (servidor != t->Tag || (controls().find("txtPorta") && std::to_string(PortaDigitada()) !=
-                                                                             vb::Trim(controls().find("txtPorta")->Tag))) {
+        } else if ((t && t->Text() != t->Tag) ||
+                   (controls().find("txtPorta") && std::to_string(PortaDigitada()) != vb::Trim(controls().find("txtPorta")->Tag))) {
             Reiniciando = true;
             FecharFormularios(this, true);
         } else {
@@ -371,6 +381,31 @@ void FConfiguracoes::USBtn_Click(int Index) {
                 manutencao().MostrarPrincipal();
             Unload();
         }
+    });
+}
+
+bool FConfiguracoes::SalvarAlteracoes() {
+    return Rotina(Name(), "SalvarTbl", [&] {
+        FecharBalao();
+        if (!conferir() || !gravar()) return false;
+        auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtServidor"));
+        if (exibido_pela_partida_) {
+            // The start waited for these settings: it tries again with them.
+            FSplash::Mostrar();
+        } else if (t && t->Text() != t->Tag) {
+            // Closing is no time to start the program again under the person's other forms.
+            MsgBoxSimples("O novo servidor será usado na próxima vez que o " + std::string(NomeProduto) + " for iniciado.",
+                          vb::vbInformation);
+        }
+        return true;
+    });
+}
+
+void FConfiguracoes::USBtn_Click(int Index) {
+    Rotina(Name(), "USBtn_Click(" + std::to_string(Index) + ")", [&] {
+        FecharBalao();
+        if (Index == 1) Unload();
+        if (Index == 0) SalvarTbl();
     });
 }
 

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/modGlobal.h"
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
 
 namespace fintaro {
 
-class FConfiguracoes : public vb::Form {
+class FConfiguracoes : public ComAlteracoes<vb::Form> {
 public:
     FConfiguracoes();
     ~FConfiguracoes() override;
@@ -33,6 +34,13 @@ public:
     void Form_Unload(int& Cancel) override;
 
     void USBtn_Click(int Index);
+    // Salvar: the checks, "Confirma as alterações?", the settings stored, then the program
+    // goes on with them (a new server: it starts again on it) and the form closes.
+    void SalvarTbl();
+    // The settings stored without the confirmation, the form left to the road that closes it:
+    // a new server is used from the next start (the person is told), a start that was waiting
+    // for the settings tries again.
+    bool SalvarAlteracoes() override;
     void txtDesativarServico_Click();
     void lblRede_Click();
     bool TestarServidor();
@@ -42,8 +50,16 @@ public:
     // The Run value's text: the executable's folder and name as the Windows program wrote them, and " /m".
     static std::string ComandoIniciar();
 
+protected:
+    void Sair() override { USBtn_Click(1); }
+
 private:
     void CarregarConfig();
+    // The server's address that leaves the service off refused (a balloon); false then.
+    bool conferir();
+    // The service, the server tested and the settings written; false when the server test
+    // refused (the service put back as it was).
+    bool gravar();
 
     bool carregado_ = false;
     bool exibido_pela_partida_ = false;

@@ -1,6 +1,7 @@
 #include "fintaro/maintenance/XTelaCopiaSeguranca.h"
 
 #include "fintaro/startup/gravacao.h"
+#include "platform/user/user.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,6 +133,12 @@ void XTelaCopiaSeguranca::Form_Load() {
 }
 
 void XTelaCopiaSeguranca::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
+
+void XTelaCopiaSeguranca::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
+    if (KeyCode != win::VK_ESCAPE || Shift != 0 || copiando_) return;
+    KeyCode = 0;
+    Unload();
+}
 
 void XTelaCopiaSeguranca::Form_QueryUnload(int& Cancel, int UnloadMode) {
     (void)UnloadMode;

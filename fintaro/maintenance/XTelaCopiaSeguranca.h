@@ -30,6 +30,8 @@ public:
     void Form_Activate() override;
     // While a backup runs the window stays: the dump and the packing pump messages, and
     // closing would take the connection from under them.
+    // Esc answers the question as its close box does: the program ends without a copy.
+    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
     void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
 

@@ -32,6 +32,7 @@
 #include "fintaro/maintenance/FAplicarAtualizacoes.h"
 #include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
 #include "fintaro/maintenance/XTelaCopiaSeguranca.h"
+#include "platform/user/user_testing.h"
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/startup/ModDb.h"
@@ -483,6 +484,45 @@ TEST_F(Manutencao, ClicksAndClosingWhileTheBackupRunsWaitForIt) {
     EXPECT_EQ(membros.size(), 1u);
     EXPECT_TRUE(mensagens_.empty()) << mensagens_[0].prompt;
     EXPECT_TRUE(na_pasta(temporaria(), ".zip").empty());
+}
+
+// The exit's backup question answers Esc as its close box: the program ends without a copy,
+// nothing written; Esc while a copy runs waits for it like the rest of the window.
+TEST_F(Manutencao, EscClosesTheBackupQuestionExceptWhileTheBackupRuns) {
+    abrir_base("fintaro_backup_esc");
+    preencher("Ana");
+    fintaro::AdministradorWindows = true;
+    auto esc = [] {
+        win::testing::key_down(win::VK_ESCAPE);
+        win::testing::key_up(win::VK_ESCAPE);
+        win::testing::pump();
+    };
+    fintaro::XTelaCopiaSeguranca::Mostrar();
+    com::Ref<fintaro::XTelaCopiaSeguranca> tela(fintaro::XTelaCopiaSeguranca::Instancia());
+    ASSERT_TRUE(tela);
+    win::testing::pump();
+    bool durante = false;
+    com::ScopedConnection c = tela->mySql()->Status.connect([&](const std::string&) {
+        if (durante) return;
+        durante = true;
+        esc();
+        EXPECT_TRUE(tela->loaded()) << "Esc closed the window under the running backup";
+    });
+    tela->USBtn_Click(0);
+    EXPECT_TRUE(durante);
+    EXPECT_FALSE(tela->loaded());
+    EXPECT_EQ(na_pasta(pasta_ / "Backups", ".ict").size(), 1u);
+
+    abrir_base("fintaro_backup_esc");
+    fintaro::XTelaCopiaSeguranca::Mostrar();
+    com::Ref<fintaro::XTelaCopiaSeguranca> outra(fintaro::XTelaCopiaSeguranca::Instancia());
+    ASSERT_TRUE(outra);
+    win::SetActiveWindow(outra->hWnd());
+    win::testing::pump();
+    esc();
+    EXPECT_FALSE(outra->loaded());
+    EXPECT_FALSE(ConexaoDb);
+    EXPECT_EQ(na_pasta(pasta_ / "Backups", ".ict").size(), 1u) << "Esc made a copy";
 }
 
 // "Abrir diretório de backups" where the desktop cannot open a folder (no xdg-open, or one that

@@ -10,7 +10,7 @@
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/telas.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"

@@ -9,7 +9,7 @@
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/principal_xvfb_testing.h"
 #include "fintaro/principal/telas.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/user/user.h"

@@ -14,6 +14,9 @@
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/pergunta_xvfb_testing.h"
 #include "fintaro/principal/telas.h"
+#include "fintaro/recorrencias/recorrencias.h"
+#include "pelisk2012/dialogs/frmMsg.h"
+#include "platform/base/currency_text.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
@@ -261,6 +264,129 @@ TEST_F(PerguntaRecorrenteXvfbMaos, ChosenAgainAfterAClickAwayTheOpenFormComesBac
     EXPECT_EQ(caixas_, std::vector<std::string>{fintaro::PerguntaSalvarAlteracoes});
     EXPECT_TRUE(linhas_da_base(Series).empty());
 }
+
+// June's rent of a monthly series, opened from the main window's list into "Lançamento
+// simples" and its amount typed, saved by each road and scope: the scope question is one box
+// whose buttons say what each does, answered by their letters on the real screen; the books
+// hold one row per month, the form closes as saved, no question follows, the person's own
+// edit is never another user's, and no answer's letter reaches the form.
+struct CasoJunho {
+    const char* nome;
+    bool por_sair;                // left by Sair and Sim to the unsaved question, not Salvar
+    const char* tecla;            // on the scope question
+    bool seguintes;               // this and the following changed
+};
+
+void PrintTo(const CasoJunho& c, std::ostream* os) { *os << c.nome; }
+
+class PerguntaRecorrenteXvfbJunho : public PerguntaRecorrenteNaTela,
+                                    public ::testing::WithParamInterface<CasoJunho> {
+protected:
+    void SetUp() override {
+        PerguntaRecorrenteNaTela::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        recorrencias::Recorrencia r;
+        r.conta = 1;
+        r.contato = 1;
+        r.categoria = 1;
+        r.historico = "Aluguel";
+        r.valor = *vb::currency_from_decimal_text("1500");
+        r.serie.inicio = vencimentos::dia_de(2027, 4, 5);
+        recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2027, 3, 1));
+        // Every box answered here, each in its time or the case fails (it never hangs).
+        pelisk::frmMsg::set_shown_hook([this](pelisk::frmMsg& caixa) {
+            caixas_.push_back(caixa.prompt());
+            const win::HWND h = caixa.hWnd();
+            if (caixa.prompt().find("vencimentos de um lançamento recorrente") != std::string::npos) {
+                for (int i = 0; i < 3; ++i) botoes_.push_back(caixa.button(i).Caption());
+                um_tempo(400, [this, h] {
+                    if (!win::IsWindow(h)) return;
+                    telas_->shot(std::string(GetParam().nome) + "_escopo.png");
+                    t::sync_input();
+                    t::xdo(std::string("key ") + GetParam().tecla);
+                });
+            } else if (caixa.prompt() == fintaro::PerguntaSalvarAlteracoes) {
+                um_tempo(400, [h] {
+                    if (!win::IsWindow(h)) return;
+                    t::sync_input();
+                    t::xdo("key s");
+                });
+            } else if (caixa.prompt() == "Confirma as alterações?") {
+                um_tempo(400, [h] {
+                    if (win::IsWindow(h)) t::xdo("key s");
+                });
+            }
+            um_tempo(15000, [this, h] {
+                if (!win::IsWindow(h) || !win::IsWindowVisible(h)) return;
+                ADD_FAILURE() << "a box left up: " << caixas_.back();
+                win::PostMessage(h, win::WM_CLOSE, 0, 0);
+            });
+        });
+    }
+    void com_a_pergunta(win::HWND) override {}
+
+    std::vector<std::string> botoes_;
+};
+
+TEST_P(PerguntaRecorrenteXvfbJunho, OAluguelDeJunhoAlteradoEUmaLinhaPorMes) {
+    const CasoJunho& caso = GetParam();
+    const auto junho = linhas_da_base("SELECT CAST(C_CODFIN AS CHAR) FROM tbl_financeiro_comp WHERE C_DATA >= "
+                                      "'2027-06-01' AND C_DATA < '2027-07-01'");
+    ASSERT_EQ(junho.size(), 1u);
+    fintaro::telas().CarregarLancamento("FLanDespesasS", std::stoi(junho[0]), principal_);
+    ASSERT_TRUE(until([] { return aberto("FLanDespesasS"); }));
+    vb::Form& tela = *aberto("FLanDespesasS");
+    com::Ref<vb::Form> manter(&tela);
+    ASSERT_TRUE(t::wait_shown(tela.hWnd(), 30000));
+    digitar_em(caixa(tela, "txtValor"), "1.600,00");
+    // The keyboard ends in the history, where a letter that leaked would show.
+    clicar_no_campo(caixa(tela, "txtHistorico"));
+    ASSERT_TRUE(until([&] { return win::GetFocus() == caixa(tela, "txtHistorico").hWnd(); }));
+    t::sync_input();
+    vb::Control& botao = tela.controls().Item("USBtn", caso.por_sair ? 4 : 1);
+    win::RECT r{};
+    win::GetClientRect(botao.hWnd(), &r);
+    t::x_click(botao.hWnd(), (r.right - r.left) / 2, (r.bottom - r.top) / 2);
+    const bool cancelar = std::string(caso.tecla) == "Escape";
+    if (cancelar) {
+        EXPECT_TRUE(until([&] {
+            return !caixas_.empty() && win::GetActiveWindow() == tela.hWnd();
+        })) << "the form did not get the keyboard back";
+        t::settle(500);
+        EXPECT_TRUE(tela.loaded());
+        EXPECT_EQ(caixa(tela, "txtValor").Text(), "1.600,00");
+        EXPECT_EQ(caixa(tela, "txtHistorico").Text(), "Aluguel") << "the answer's key reached the form";
+        sem_salvar([&] { tela.Unload(); });
+    } else {
+        EXPECT_TRUE(until([&] { return !tela.loaded(); })) << "the form did not close as saved";
+        t::settle(500);
+    }
+    telas_->shot(std::string(caso.nome) + "_depois.png");
+    EXPECT_EQ(botoes_, (std::vector<std::string>{"&Somente este", "&Este e os seguintes", "&Cancelar"}));
+    std::vector<std::string> esperadas;
+    if (caso.por_sair) esperadas.push_back(fintaro::PerguntaSalvarAlteracoes);
+    esperadas.push_back("<b>Atenção</b>: Este lançamento é um dos vencimentos de um lançamento recorrente. Você deseja "
+                        "alterar <u>somente este</u> vencimento ou <u>este e os seguintes</u>?");
+    EXPECT_EQ(caixas_, esperadas) << "a question after the save, or the edit read as another user's";
+    // One row a month, June's amount (and the following ones) as typed, the history as it was.
+    std::vector<std::string> esperado;
+    for (int i = 0; i < 11; ++i) {
+        const int mes = 4 + i;
+        const bool mudou = !cancelar && (mes == 6 || (mes > 6 && caso.seguintes));
+        esperado.push_back(std::to_string(mes > 12 ? 2028 : 2027) + ":" + std::to_string(mes > 12 ? mes - 12 : mes) + ":1:" +
+                           (mudou ? "1600.00" : "1500.00") + ":Aluguel");
+    }
+    EXPECT_EQ(linhas_da_base("SELECT CAST(YEAR(C_DATA) AS CHAR), CAST(MONTH(C_DATA) AS CHAR), CAST(COUNT(*) AS CHAR), "
+                             "CAST(MIN(C_VALOR) AS CHAR), MIN(C_HISTORICO) FROM tbl_financeiro_comp WHERE C_CODFIN > 1 "
+                             "GROUP BY YEAR(C_DATA), MONTH(C_DATA) ORDER BY YEAR(C_DATA), MONTH(C_DATA)"),
+              esperado);
+}
+
+INSTANTIATE_TEST_SUITE_P(Respostas, PerguntaRecorrenteXvfbJunho,
+                         ::testing::Values(CasoJunho{"Salvar_EsteEOsSeguintes", false, "e", true},
+                                           CasoJunho{"Sair_Sim_SomenteEste", true, "s", false},
+                                           CasoJunho{"Salvar_Esc", false, "Escape", false}),
+                         [](const ::testing::TestParamInfo<CasoJunho>& i) { return std::string(i.param.nome); });
 
 }  // namespace
 }  // namespace fintaro::testing

@@ -19,6 +19,8 @@
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/pergunta_xvfb_testing.h"
 #include "fintaro/principal/telas.h"
+#include "fintaro/registers/registros.h"
+#include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/user/session_end.h"
 #include "platform/user/user.h"
@@ -228,6 +230,84 @@ TEST_F(PerguntaSalvarXvfbMaos, UmSigtermComAPerguntaNaTelaNaoDeixaNadaPelaMetade
     t::settle(300);
     EXPECT_EQ(caixas_, std::vector<std::string>{fintaro::PerguntaSalvarAlteracoes});
     EXPECT_EQ(valores(), std::vector<std::string>{"1:900.00"});
+}
+
+// The key that answers a box is the box's: the letter of Cancelar, Esc, and the letter of Sim
+// before a save that is refused never reach the field the form had the keyboard in
+// (a "c" typed into the history, an "s" into the name whose emptiness refused the save).
+class PerguntaSalvarXvfbTeclas : public PerguntaNaTela {
+protected:
+    void com_a_pergunta(win::HWND) override {
+        t::sync_input();
+        ASSERT_FALSE(teclas_.empty()) << "an unexpected question";
+        const std::string k = teclas_.front();
+        teclas_.erase(teclas_.begin());
+        telas_->shot("teclas_" + std::to_string(++vez_) + "_pergunta.png");
+        t::xdo("key " + k);
+    }
+    // The question asked once more and answered by `tecla`, the form left by Alt+F4.
+    void alt_f4_e(vb::Form& tela, const std::string& tecla) {
+        const std::size_t antes = caixas_.size();
+        teclas_.push_back(tecla);
+        win::SetActiveWindow(tela.hWnd());
+        t::sync_input();
+        t::xdo("key alt+F4");
+        EXPECT_TRUE(until([&] { return caixas_.size() == antes + 1 && pergunta_h_ && !win::IsWindow(pergunta_h_); }))
+            << "the question was not asked and answered by " << tecla;
+        t::settle(300);
+    }
+    std::vector<std::string> teclas_;
+    int vez_ = 0;
+};
+
+TEST_F(PerguntaSalvarXvfbTeclas, AsTeclasQueRespondemACaixaNuncaChegamAoFormulario) {
+    // An entry opened from the main window, its history typed.
+    fintaro::telas().CarregarLancamento("FLanDespesasS", 1, principal_);
+    ASSERT_TRUE(until([] { return aberto("FLanDespesasS"); }));
+    vb::Form& tela = *aberto("FLanDespesasS");
+    com::Ref<vb::Form> manter(&tela);
+    ASSERT_TRUE(t::wait_shown(tela.hWnd(), 30000));
+    auto& historico = dynamic_cast<pelisk::USTextBoxEx&>(tela.controls().Item("txtHistorico"));
+    clicar_no_campo(historico);
+    ASSERT_TRUE(until([&] { return win::GetFocus() == historico.hWnd(); }));
+    t::xdo("key ctrl+a");
+    t::xdo("type --delay 40 'Sem gerenciador'");
+    ASSERT_TRUE(until([&] { return historico.Text() == "Sem gerenciador"; })) << historico.Text();
+    // Cancelar by its letter, then by Esc: the form, its typing, the keyboard where it was.
+    for (const char* tecla : {"c", "Escape"}) {
+        SCOPED_TRACE(tecla);
+        alt_f4_e(tela, tecla);
+        EXPECT_TRUE(tela.loaded());
+        EXPECT_EQ(historico.Text(), "Sem gerenciador");
+        EXPECT_TRUE(until([&] { return win::GetFocus() == historico.hWnd(); })) << "the keyboard left the history";
+    }
+    t::xdo("type --delay 40 '!'");
+    EXPECT_TRUE(until([&] { return historico.Text() == "Sem gerenciador!"; })) << historico.Text();
+    alt_f4_e(tela, "n");
+    EXPECT_FALSE(tela.loaded());
+    EXPECT_EQ(valores(), std::vector<std::string>{"1:900.00"});
+
+    // The categories register: the name of the category opened emptied, Sim by its letter, the
+    // save refused for the empty name; the name stays empty.
+    vb::Form& registro = abrir_tela("FCadCategorias");
+    com::Ref<vb::Form> manter_registro(&registro);
+    auto& lista = dynamic_cast<fintaro::CadastroLista&>(registro);
+    lista.Grid().Row(0);
+    lista.Grid_DblClick();
+    auto& nome = dynamic_cast<pelisk::USTextBoxEx&>(registro.controls().Item("txtNome"));
+    ASSERT_EQ(nome.Text(), "Aluguel");
+    clicar_no_campo(nome);
+    t::xdo("key ctrl+a BackSpace");
+    ASSERT_TRUE(until([&] { return nome.Text().empty(); })) << nome.Text();
+    alt_f4_e(registro, "s");
+    EXPECT_TRUE(registro.loaded()) << "a refused save let the register go";
+    EXPECT_TRUE(until([&] { return win::GetFocus() == nome.hWnd(); })) << "the refusal's field has not the keyboard";
+    t::settle(300);
+    EXPECT_EQ(nome.Text(), "") << "the answer's letter reached the field";
+    telas_->shot("teclas_recusa.png");
+    alt_f4_e(registro, "n");
+    EXPECT_FALSE(registro.loaded());
+    EXPECT_EQ(linhas_da_base("SELECT C_DESCRICAO FROM tbl_categorias"), std::vector<std::string>{"Aluguel"});
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/principal_xvfb_testing.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "platform/data/connection.h"

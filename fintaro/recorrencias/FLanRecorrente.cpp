@@ -125,27 +125,17 @@ void FLanRecorrente::Form_Load() {
         conexoes_.emplace_back(c->Click.connect([this, f] { (this->*f)(); }));
         conexoes_.emplace_back(c->Change.connect([this, f] { (this->*f)(); }));
     }
+    conexoes_.emplace_back(txtDia->Click.connect([this] { dia_mudou(); }));
+    conexoes_.emplace_back(txtDia->Change.connect([this] { dia_mudou(); }));
     periodo_mudou();
     fim_mudou();
     if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
-    alteracoes_.lembrar(*this);
+    Lembrar();
 }
 
 void FLanRecorrente::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    if (EscSaiDoFormulario(*this, KeyCode, Shift)) {
-        KeyCode = 0;
-        USBtn_Click(1);
-        return;
-    }
-    EnterComoTab(*this, KeyCode);
-}
-
-void FLanRecorrente::Form_QueryUnload(int& Cancel, int UnloadMode) {
-    alteracoes_.ao_fechar(*this, Cancel, UnloadMode, [this] { return salvar_ao_fechar(); });
-}
-
-bool FLanRecorrente::salvar_ao_fechar() {
-    return SalvarAoFechar(*this, fechando_, salvo_, [this] { SalvarTbl(); });
+    ComAlteracoes::Form_KeyDown(KeyCode, Shift);
+    if (KeyCode != 0) EnterComoTab(*this, KeyCode);
 }
 
 void FLanRecorrente::Form_Unload(int& Cancel) {
@@ -164,7 +154,10 @@ void FLanRecorrente::periodo_mudou() {
     // A yearly bill falls on its day; the last business day is a month's rule.
     if (!mensal) txtDia->ListIndex(0);
     txtDia->Enabled(mensal);
+    dia_mudou();
 }
+
+void FLanRecorrente::dia_mudou() { txtAjuste->Enabled(!(txtDia->Enabled() && txtDia->CurrentItemData() == 1)); }
 
 void FLanRecorrente::fim_mudou() {
     const int fim = txtFim->CurrentItemData();
@@ -235,33 +228,42 @@ std::optional<Recorrencia> FLanRecorrente::montar() {
     return r;
 }
 
-void FLanRecorrente::SalvarTbl() {
-    FecharBalao();
-    std::optional<Recorrencia> r = montar();
-    if (!r) return;
-    if (!fechando_ && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+bool FLanRecorrente::gravar(const Recorrencia& r) {
     try {
         // A lost link is asked about inside, the form and its typing kept until the series is stored.
-        ultima_ = recorrencias::CriarRecorrencia(*r, hoje(), Name());
+        ultima_ = recorrencias::CriarRecorrencia(r, hoje(), Name());
     } catch (const vb::Error& e) {
         // The series' own rules speak in words the person can act on.
         if (e.number() == static_cast<std::int32_t>(vb::ErrorNumber::InvalidProcedureCall))
             MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbExclamation);
         else
             TratarErro(Name(), "SalvarTbl", e.number(), e.description(), 0);
-        return;
+        return false;
     }
     alterado_ = true;
-    salvo_ = true;
-    alteracoes_.lembrar(*this);
-    // Saved on the way out: the form is already closing.
-    if (fechando_) return;
+    Lembrar();
+    return true;
+}
+
+void FLanRecorrente::SalvarTbl() {
+    FecharBalao();
+    std::optional<Recorrencia> r = montar();
+    if (!r) return;
+    if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+    com::Ref<vb::Form> manter(this);
+    if (!gravar(*r) || !loaded()) return;
     const std::string palavra = tipo_ == 1 ? "despesa" : "receita";
     if (MsgBoxSimples("Alterações efetuadas com sucesso. Você deseja cadastrar uma nova " + palavra + " recorrente?",
                       vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
         LimparCampos();
     else
         Unload();
+}
+
+bool FLanRecorrente::SalvarAlteracoes() {
+    FecharBalao();
+    std::optional<Recorrencia> r = montar();
+    return r && gravar(*r);
 }
 
 void FLanRecorrente::LimparCampos() {
@@ -273,7 +275,7 @@ void FLanRecorrente::LimparCampos() {
     for (pelisk::USComboBox* c : {txtPeriodo, txtDia, txtAjuste, txtFim}) c->ListIndex(0);
     periodo_mudou();
     fim_mudou();
-    alteracoes_.lembrar(*this);
+    Lembrar();
     DefinirFoco(*txtConta);
 }
 

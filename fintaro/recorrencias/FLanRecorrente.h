@@ -12,7 +12,7 @@
 
 #include "fintaro/entries/linha_digitavel.h"
 #include "fintaro/recorrencias/recorrencias.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
 
@@ -23,7 +23,7 @@ class USTextBoxEx;
 
 namespace fintaro {
 
-class FLanRecorrente : public vb::Form {
+class FLanRecorrente : public ComAlteracoes<vb::Form> {
 public:
     ~FLanRecorrente() override;
 
@@ -33,31 +33,31 @@ public:
 
     void Form_Load() override;
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
-    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
-    // Whether a field differs from the form as it was cleared or saved last.
-    bool CamposAlterados() const { return alteracoes_.alteradas(*this); }
 
     void USBtn_Click(int Index);
+    // Salvar: the checks, "Confirma as alterações?", the series stored, then a new one offered.
     void SalvarTbl();
+    // The series stored as the boxes say, without the confirmation and what follows a save.
+    bool SalvarAlteracoes() override;
     void LimparCampos();
 
 protected:
     FLanRecorrente(const char* nome, std::int32_t tipo);
     virtual void soltar_instancia() = 0;
+    void Sair() override { USBtn_Click(1); }
 
 private:
     // The series as the boxes say it; nullopt after a balloon on the box that is wrong.
     std::optional<recorrencias::Recorrencia> montar();
     void periodo_mudou();
     void fim_mudou();
-    // Sim to the unsaved question: the series saved without the form's own questions.
-    bool salvar_ao_fechar();
+    // The last business day is one already: the weekend's rule has nothing to move.
+    void dia_mudou();
+    // The series stored; true when it was (the form then remembers its fields as saved).
+    bool gravar(const recorrencias::Recorrencia& r);
 
     std::int32_t tipo_;
-    AlteracoesPendentes alteracoes_;
-    bool fechando_ = false;
-    bool salvo_ = false;
     bool carregado_ = false;
     bool alterado_ = false;
     std::int32_t ultima_ = 0;

@@ -12,6 +12,7 @@
 #include "fintaro/recorrencias/FCadFeriados.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/currency_text.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
@@ -69,6 +70,10 @@ TEST_F(FeriadosXvfb, AHolidayTypedOnABillsDayMovesItAndOneDeletedElsewhereIsTold
     EXPECT_EQ(linhas("SELECT C_NOME FROM tbl_feriados")[0][0], "Aniversário da cidade");
     auto& g = ctl<pelisk::USFlexGrid>(f, "GridFeriados");
     EXPECT_EQ(g.ListCount(), 1);
+    // The person is told the bill moved, and (Enter: Sim) which.
+    ASSERT_TRUE(t::pump_until([&] { return caixas_.size() >= 3 && respondidas_ >= 3; }, 20000)) << caixas_.size();
+    EXPECT_EQ(caixas_[1], "1 conta em aberto mudou de vencimento. Você deseja ver quais?");
+    EXPECT_EQ(caixas_[2], "10/07/2026 → 13/07/2026  Aluguel  R$ 1.234,56");
     foto("feriados_salvo.png");
 
     // Another PC deletes it; this one opens it from the list and deletes it too.
@@ -93,6 +98,40 @@ TEST_F(FeriadosXvfb, AHolidayTypedOnABillsDayMovesItAndOneDeletedElsewhereIsTold
     tecla("Escape");
     t::settle(300);
     EXPECT_FALSE(f.loaded()) << "Esc closes the register";
+}
+
+// Typing left in the register is asked about: Esc on its first field, answered by the letter
+// of Cancelar, keeps the register and its typing (the letter never lands in it); Alt+F4,
+// answered Não, lets it go and stores nothing.
+TEST_F(FeriadosXvfb, TypingLeftIsAskedAboutAndTheAnswersLetterStaysInTheBox) {
+    caixas_na_tela();
+    const std::vector<std::string> teclas = {"c", "n"};
+    std::size_t respondidas = 0;
+    const win::UINT_PTR relogio = win::SetTimer(win::HWND{}, 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        if (respondidas >= caixas_.size() || respondidas >= teclas.size()) return;
+        foto(respondidas == 0 ? "feriados_pergunta.png" : "feriados_pergunta_2.png");
+        t::xdo("key " + teclas[respondidas++]);
+    });
+    struct Parar {
+        win::UINT_PTR id;
+        ~Parar() { win::KillTimer(win::HWND{}, id); }
+    } parar{relogio};
+    FCadFeriados::Mostrar();
+    FCadFeriados& f = *FCadFeriados::Instancia();
+    t::settle(400);
+    ASSERT_EQ(com_teclado(f), "txtNome");
+    digitar("Padroeira");
+    tecla("Escape");
+    ASSERT_TRUE(t::pump_until([&] { return respondidas == 1 && caixas_.size() == 1; }, 20000));
+    t::settle(500);
+    EXPECT_TRUE(f.loaded());
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtNome").Text(), "Padroeira");
+    EXPECT_EQ(com_teclado(f), "txtNome");
+    foto("feriados_cancelar.png");
+    tecla("alt+F4");
+    ASSERT_TRUE(t::pump_until([&] { return !f.loaded(); }, 20000)) << "the register stayed";
+    EXPECT_EQ(caixas_, (std::vector<std::string>{"Deseja salvar as alterações?", "Deseja salvar as alterações?"}));
+    EXPECT_EQ(contar("tbl_feriados"), 0);
 }
 
 }  // namespace

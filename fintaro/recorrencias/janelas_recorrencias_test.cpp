@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "fintaro/entries/entries_testing.h"
@@ -11,8 +12,9 @@
 #include "fintaro/recorrencias/avisos.h"
 #include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/ocorrencias.h"
 #include "fintaro/entries/servicos.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USCheckBox.h"
@@ -23,6 +25,7 @@
 #include "platform/base/datetime.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/vb/intrinsics.h"
 
 namespace fintaro::testing {
 namespace {
@@ -39,7 +42,7 @@ protected:
         InstalarRecorrencias();
     }
     void TearDown() override {
-        TratarOcorrencia = nullptr;
+        Ocorrencias() = {};
         // What a test left typed goes with its form.
         respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
         TelasDoBoletoTest::TearDown();
@@ -51,6 +54,22 @@ protected:
         FLanDespesasR& f = FLanDespesasR::Obter();
         f.Show();
         return f;
+    }
+    // A monthly expense of the bank account stored as a series from `inicio` (`quantidade`
+    // times, 0: open), on 16/12/2026; its key.
+    std::int32_t serie(const char* historico, const char* valor, vencimentos::Dia inicio, int quantidade = 0) {
+        recorrencias::Recorrencia r;
+        r.conta = ContaBanco;
+        r.contato = Fornecedor;
+        r.categoria = CatAluguel;
+        r.historico = historico;
+        r.valor = *vb::currency_from_decimal_text(valor);
+        r.serie.inicio = inicio;
+        if (quantidade > 0) {
+            r.serie.fim = vencimentos::Fim::Quantidade;
+            r.serie.quantidade = quantidade;
+        }
+        return recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
     }
 };
 
@@ -170,7 +189,7 @@ TEST_F(JanelasRecorrencias, TypingNotSavedIsAskedAboutOnEveryRoadOut) {
         {
             FLanRecorrente& f = despesa();
             t::pump();
-            ASSERT_FALSE(f.CamposAlterados());
+            ASSERT_FALSE(f.TemAlteracoes());
             caminho.fechar(f);
             EXPECT_FALSE(f.loaded()) << "an untouched form goes at once";
             EXPECT_TRUE(avisos().empty());
@@ -185,7 +204,7 @@ TEST_F(JanelasRecorrencias, TypingNotSavedIsAskedAboutOnEveryRoadOut) {
             caixa(f, "txtLinhaDigitavel").Text(BoletoBancario);
             combo(f, "txtFim").ListIndex(2);
             caixa(f, "txtQuantidade").Text("3");
-            ASSERT_TRUE(f.CamposAlterados());
+            ASSERT_TRUE(f.TemAlteracoes());
             respostas_[PerguntaSalvarAlteracoes] = resposta;
             caminho.fechar(f);
             EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
@@ -269,16 +288,7 @@ class OcorrenciaNoFormulario : public JanelasRecorrencias {
 protected:
     void SetUp() override {
         JanelasRecorrencias::SetUp();
-        recorrencias::Recorrencia r;
-        r.conta = ContaBanco;
-        r.contato = Fornecedor;
-        r.categoria = CatAluguel;
-        r.historico = "Internet";
-        r.valor = *vb::currency_from_decimal_text("99.90");
-        r.serie.inicio = vencimentos::dia_de(2026, 12, 10);
-        r.serie.fim = vencimentos::Fim::Quantidade;
-        r.serie.quantidade = 4;
-        codrec_ = recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+        codrec_ = serie("Internet", "99.90", vencimentos::dia_de(2026, 12, 10), 4);
         avisos();
     }
     std::int32_t codfin(int numero) {
@@ -308,10 +318,10 @@ TEST_F(OcorrenciaNoFormulario, SavingAsksThisOneOrTheFollowingAndChangesThatMuch
     caixa(f, "txtValor").Text("120,00");
     respostas_[Pergunta] = vb::vbCancel;
     f.USBtn_Click(1);
-    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma as alterações?",
-                                                  "Atenção: Este lançamento é um dos vencimentos de um lançamento "
-                                                  "recorrente.\r\n\r\nClique em Sim para alterar somente este "
-                                                  "vencimento ou em Não para alterar este e os seguintes."}));
+    // One question, which is also the confirmation, with buttons that say what each does.
+    ASSERT_FALSE(mensagens_.empty());
+    EXPECT_EQ(mensagens_.back().captions, (std::vector<std::string>{"&Somente este", "&Este e os seguintes", "&Cancelar"}));
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaAlcanceAlterar});
     EXPECT_EQ(datas_e_valores()[1], (std::vector<std::string>{"2027-01-11", "99.9", "0"}));
 
     // This one and the following: the second on.
@@ -358,6 +368,149 @@ TEST_F(OcorrenciaNoFormulario, DeletingThisOneLeavesItGoneAndTheFollowingEndsThe
     EXPECT_EQ(datas_e_valores().size(), 1u);
 }
 
+// The last business day of the month is a business day already: the weekend's list has nothing
+// to move and is off while it is chosen.
+TEST_F(JanelasRecorrencias, TheWeekendListIsOffForTheLastBusinessDay) {
+    FLanRecorrente& f = despesa();
+    auto& dia = combo(f, "txtDia");
+    auto& ajuste = combo(f, "txtAjuste");
+    EXPECT_TRUE(ajuste.Enabled());
+    dia.ListIndex(1);
+    dia.Click.raise();
+    EXPECT_FALSE(ajuste.Enabled());
+    dia.ListIndex(0);
+    dia.Click.raise();
+    EXPECT_TRUE(ajuste.Enabled());
+    // Yearly: the day is the first due date's, and its weekend moves it.
+    dia.ListIndex(1);
+    dia.Click.raise();
+    combo(f, "txtPeriodo").ListIndex(1);
+    combo(f, "txtPeriodo").Click.raise();
+    EXPECT_FALSE(dia.Enabled());
+    EXPECT_TRUE(ajuste.Enabled());
+}
+
+// June's rent of a monthly series, opened from the main list (the form then closes after its
+// save) or from Localizar (it stays), changed and saved by each road (Salvar, or a road out and
+// Sim to the unsaved question) and each answer of the scope question: one row per month in
+// the books, the form closed as saved or showing what is stored, no question after the save
+// and never the person's own edit read as another user's.
+class AluguelDeJunho : public JanelasRecorrencias {
+protected:
+    void SetUp() override {
+        JanelasRecorrencias::SetUp();
+        servicos().InicializarFuncoes = [] {};
+    }
+    void nova_serie() {
+        sql("DELETE FROM tbl_recorrencias_ocorrencias");
+        sql("DELETE FROM tbl_recorrencias");
+        sql("DELETE FROM tbl_financeiro_comp");
+        sql("DELETE FROM tbl_financeiro");
+        codrec_ = serie("Aluguel", "1500", vencimentos::dia_de(2027, 1, 5));
+    }
+    std::int32_t de_junho() {
+        const auto l = linhas("SELECT d.C_CODFIN FROM tbl_financeiro_comp d WHERE MONTH(d.C_DATA) = 6");
+        return l.size() == 1 ? std::stoi(l[0][0]) : 0;
+    }
+    // Month, rows and amount of every month the series holds.
+    Linhas meses() {
+        return linhas("SELECT MONTH(d.C_DATA), COUNT(*), MIN(d.C_VALOR) FROM tbl_financeiro_comp d GROUP BY MONTH(d.C_DATA) "
+                      "ORDER BY 1");
+    }
+    std::int32_t codrec_ = 0;
+};
+
+TEST_F(AluguelDeJunho, EditedByEveryRoadAndAnswerIsOneRowPerMonth) {
+    static constexpr const char* Escopo = "vencimentos de um lançamento recorrente";
+    struct Caminho {
+        const char* nome;
+        bool da_lista;  // opened from the main list: closes after its save
+        std::function<void(FLancamento&)> salvar;
+        bool pergunta_salvar;  // the unsaved question comes first (a road out)
+    };
+    const Caminho caminhos[] = {
+        {"Salvar, opened from the main list", true, [](FLancamento& f) { f.USBtn_Click(1); }, false},
+        {"Sair and Sim, opened from the main list", true, [](FLancamento& f) { f.USBtn_Click(4); }, true},
+        {"close box and Sim, opened from the main list", true,
+         [](FLancamento& f) {
+             win::SendMessage(f.hWnd(), win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+             win::testing::headless_display().advance(20);
+             win::testing::pump();
+         },
+         true},
+        {"Salvar, opened by Localizar", false, [](FLancamento& f) { f.USBtn_Click(1); }, false},
+        {"Sair and Sim, opened by Localizar", false, [](FLancamento& f) { f.USBtn_Click(4); }, true},
+    };
+    const struct {
+        const char* nome;
+        int resposta;  // to the scope question
+    } respostas[] = {{"Somente este", vb::vbYes}, {"Este e os seguintes", vb::vbNo}, {"Cancelar", vb::vbCancel}};
+    for (const Caminho& c : caminhos)
+        for (const auto& r : respostas) {
+            SCOPED_TRACE(std::string(c.nome) + " / " + r.nome);
+            nova_serie();
+            ASSERT_EQ(meses().size(), 12u);
+            const std::int32_t junho = de_junho();
+            ASSERT_NE(junho, 0);
+            FLanDespesasS& f = FLanDespesasS::Obter();
+            if (c.da_lista) {
+                f.CarregarTbl(junho, true, nullptr);
+            } else {
+                f.Show();
+                f.CarregarTbl(junho, false, nullptr);
+            }
+            win::testing::pump();
+            ASSERT_FALSE(f.TemAlteracoes());
+            caixa(f, "txtValor").Text("1.600,00");
+            avisos();
+            respostas_.clear();
+            respostas_[Escopo] = r.resposta;
+            respostas_[PerguntaSalvarAlteracoes] = vb::vbYes;
+            c.salvar(f);
+            const auto ditos = avisos();
+            for (const std::string& a : ditos) EXPECT_EQ(a.find("outro usuário"), std::string::npos) << a;
+            const auto vezes = [&](const std::string& trecho) {
+                return std::count_if(ditos.begin(), ditos.end(),
+                                     [&](const std::string& a) { return a.find(trecho) != std::string::npos; });
+            };
+            EXPECT_EQ(vezes(Escopo), 1);
+            EXPECT_EQ(vezes(PerguntaSalvarAlteracoes), c.pergunta_salvar ? 1 : 0) << "asked again after the save";
+            EXPECT_EQ(vezes("Confirma as alterações?"), 0) << "the scope question is the confirmation";
+            // One row per month, June's amount as typed (and the following ones for "este e os seguintes").
+            Linhas esperado;
+            for (int m = 1; m <= 12; ++m) {
+                const bool mudou = r.resposta != vb::vbCancel && (m == 6 || (m > 6 && r.resposta == vb::vbNo));
+                esperado.push_back({std::to_string(m), "1", mudou ? "1600" : "1500"});
+            }
+            EXPECT_EQ(meses(), esperado);
+            if (r.resposta == vb::vbCancel) {
+                // Nothing saved: the form and the typing stay.
+                EXPECT_TRUE(f.loaded());
+                EXPECT_EQ(caixa(f, "txtValor").Text(), "1.600,00");
+                EXPECT_TRUE(f.TemAlteracoes());
+                respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+                f.Unload();
+                continue;
+            }
+            if (c.da_lista || c.pergunta_salvar) {
+                EXPECT_FALSE(f.loaded()) << "not closed as saved";
+                continue;
+            }
+            // Opened by Localizar: the form stays on June as stored now, saved, and a second
+            // save (unchanged) makes nothing twice.
+            ASSERT_TRUE(f.loaded());
+            EXPECT_EQ(f.CodigoAtual(), de_junho());
+            EXPECT_FALSE(f.TemAlteracoes());
+            EXPECT_EQ(caixa(f, "txtValor").Text(), "1.600,00");
+            respostas_[Escopo] = vb::vbYes;
+            f.USBtn_Click(1);
+            for (const std::string& a : avisos()) EXPECT_EQ(a.find("outro usuário"), std::string::npos) << a;
+            EXPECT_EQ(meses(), esperado);
+            f.USBtn_Click(4);
+            EXPECT_FALSE(f.loaded());
+        }
+}
+
 // ---- the holidays register -------------------------------------------------------------------
 
 TEST_F(JanelasRecorrencias, TheHolidaysRegisterAddsChangesRefusesATakenDayAndDeletes) {
@@ -396,9 +549,12 @@ TEST_F(JanelasRecorrencias, TheHolidaysRegisterAddsChangesRefusesATakenDayAndDel
     EXPECT_EQ(UltimoBalao().controle, "txtData");
     EXPECT_EQ(contar("tbl_feriados"), 2);
 
-    // Opened from the list, renamed, then deleted.
+    // Opened from the list over the refused typing: asked about first; Não drops it.
+    avisos();
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
     g.Row(1);
     f.Grid_DblClick();
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
     EXPECT_EQ(caixa(f, "txtNome").Text(), "Ponto facultativo");
     EXPECT_EQ(caixa(f, "txtAno").Text(), "2026");
     EXPECT_EQ(todos.Value(), 0);
@@ -428,6 +584,72 @@ TEST_F(JanelasRecorrencias, AHolidayAddedMovesTheDueDatesOfASeriesMadeAfterIt) {
     respostas_["cadastrar uma nova"] = vb::vbNo;
     f.USBtn_Click(0);
     EXPECT_EQ(linhas("SELECT C_DATA FROM tbl_financeiro_comp ORDER BY C_DATA"), (Linhas{{"2026-12-21"}, {"2027-01-22"}}));
+}
+
+// A holiday saved or deleted: the main window lists the bills where they now fall at once, and
+// the person is told how many open bills moved, and which when asked. Beside the person's
+// holidays the register lists the year's national ones, read only, with their names.
+TEST_F(JanelasRecorrencias, AHolidayChangeRefreshesTheMainListAndSaysWhichBillsMoved) {
+    int refrescos = 0;
+    servicos().InicializarFuncoes = [&] { ++refrescos; };
+    serie("Internet", "99.90", vencimentos::dia_de(2027, 1, 21), 2);
+    avisos();
+
+    FCadFeriados::Mostrar();
+    FCadFeriados& f = *FCadFeriados::Instancia();
+    auto& nacionais = f.GridNacionais();
+    const auto de_2026 = vencimentos::feriados_nacionais(2026);
+    ASSERT_EQ(nacionais.ListCount(), static_cast<std::int32_t>(de_2026.size()));
+    EXPECT_EQ(nacionais.CellText(0, 0), "01/01/2026");
+    EXPECT_EQ(nacionais.CellText(0, 1), de_2026[0].nome);
+    EXPECT_EQ(ctl<vb::Label>(f, "lblNacionais").Caption(), "Feriados nacionais de 2026:");
+    // A holiday of one year shows that year's.
+    caixa(f, "txtAno").Text("2027");
+    EXPECT_EQ(f.AnoDosNacionais(), 2027);
+    EXPECT_EQ(nacionais.CellText(0, 0), "01/01/2027");
+    caixa(f, "txtAno").Text("");
+    EXPECT_EQ(f.AnoDosNacionais(), 2026);
+
+    caixa(f, "txtNome").Text("Feriado municipal");
+    caixa(f, "txtData").Text("21/01");
+    respostas_["Você deseja ver quais?"] = vb::vbYes;
+    f.USBtn_Click(1);
+    EXPECT_EQ(refrescos, 1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma as alterações?",
+                                                  "1 conta em aberto mudou de vencimento. Você deseja ver quais?",
+                                                  "21/01/2027 → 22/01/2027  Internet  R$ 99,90"}));
+    EXPECT_EQ(linhas("SELECT C_DATA FROM tbl_financeiro_comp ORDER BY C_DATA"), (Linhas{{"2027-01-22"}, {"2027-02-22"}}));
+
+    // Deleted: back, told again (Não: no list).
+    respostas_["Você deseja ver quais?"] = vb::vbNo;
+    f.Grid().Row(0);
+    f.Grid_DblClick();
+    f.USBtn_Click(2);
+    EXPECT_EQ(refrescos, 2);
+    const auto ditos = avisos();
+    ASSERT_FALSE(ditos.empty());
+    EXPECT_EQ(ditos.back(), "1 conta em aberto mudou de vencimento. Você deseja ver quais?");
+    EXPECT_EQ(linhas("SELECT C_DATA FROM tbl_financeiro_comp ORDER BY C_DATA"), (Linhas{{"2027-01-21"}, {"2027-02-22"}}));
+
+    // A holiday on no bill's day: said too.
+    caixa(f, "txtNome").Text("Padroeira");
+    caixa(f, "txtData").Text("15/08");
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos().back(), "Nenhuma conta em aberto mudou de vencimento.");
+    EXPECT_EQ(refrescos, 3);
+}
+
+TEST(Remarcadas, TheListSaysEachBillAndHowManyMoreBeyondTwenty) {
+    std::vector<recorrencias::Remarcada> r;
+    for (int i = 0; i < 22; ++i)
+        r.push_back({i + 1, vencimentos::dia_de(2027, 1, 21), vencimentos::dia_de(2027, 1, 22), "Conta " + std::to_string(i),
+                     *vb::currency_from_decimal_text("1234.5")});
+    const std::string lista = ListaRemarcadas(r);
+    EXPECT_EQ(lista.rfind("21/01/2027 → 22/01/2027  Conta 0  R$ 1.234,50\r\n", 0), 0u) << lista;
+    EXPECT_NE(lista.find("Conta 19  R$"), std::string::npos);
+    EXPECT_EQ(lista.find("Conta 20  R$"), std::string::npos);
+    EXPECT_NE(lista.find("… e mais 2."), std::string::npos);
+    EXPECT_EQ(TextoRemarcadas(2), "2 contas em aberto mudaram de vencimento.");
 }
 
 // ---- what is due ------------------------------------------------------------------------------

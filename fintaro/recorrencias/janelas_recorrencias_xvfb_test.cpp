@@ -11,9 +11,11 @@
 #include "fintaro/recorrencias/FCadFeriados.h"
 #include "fintaro/recorrencias/FLanRecorrente.h"
 #include "fintaro/startup/mensagens.h"
+#include "pelisk2012/dialogs/qj_tooltip.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
+#include "platform/user/tooltip.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/user/xvfb_testing.h"
@@ -59,7 +61,17 @@ TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
     tecla("Tab");
     EXPECT_EQ(com_teclado(f), "txtValor");
     tecla("ctrl+a");
+    // A minus where the amount takes none: refused with the box's balloon while the digits go in.
+    tecla("minus");
     digitar("1.500,00");
+    {
+        auto& v = ctl<pelisk::USTextBoxEx>(f, "txtValor");
+        EXPECT_EQ(v.Text(), "1.500,00");
+        ASSERT_NE(v.refusal_tip(), nullptr);
+        EXPECT_TRUE(win::tooltip_showing(v.refusal_tip()->tip_window()));
+        EXPECT_EQ(win::tooltip_text(v.refusal_tip()->tip_window()), "Este campo não aceita valores negativos.");
+        foto("recorrente_0_sinal_recusado.png");
+    }
     tecla("Tab");
     EXPECT_EQ(com_teclado(f), "txtLinhaDigitavel");
     // A wrong check digit in field 1: the balloon names it.

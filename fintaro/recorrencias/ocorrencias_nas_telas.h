@@ -1,11 +1,11 @@
 #pragma once
-// The entry forms' side of the recurring bills: an open occurrence saved or deleted there is
+// The entry forms' side of the recurring bills: an open due date saved or deleted there is
 // changed through its series, this one only or this and the following ones, as the person
-// chooses.
+// answers the scope question.
 
 namespace fintaro {
 
-// Puts the occurrences' road behind the entry forms' hook (TratarOcorrencia).
+// Puts the recurring bills' road behind the entry forms' (fintaro/entries/ocorrencias.h).
 void InstalarRecorrencias();
 
 }  // namespace fintaro

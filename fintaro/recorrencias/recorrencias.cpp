@@ -212,7 +212,9 @@ bool fora_do_calendario(const Serie& s) {
 
 // The untouched occurrences of the series (locked) made under `antes` go to their dates under
 // `depois`.
-void redatar(const std::vector<Recorrencia>& series, const Calendario& antes, const Calendario& depois) {
+void redatar(const std::vector<Recorrencia>& series, const Calendario& antes, const Calendario& depois,
+             std::vector<Remarcada>* remarcadas) {
+    if (remarcadas) remarcadas->clear();
     // Only the numbers whose date the change moves are read (and locked): a holiday moves a
     // bill or two of each series, not its years of entries.
     std::map<std::int32_t, int> ultimas;
@@ -229,8 +231,9 @@ void redatar(const std::vector<Recorrencia>& series, const Calendario& antes, co
         if (mudam.empty()) continue;
         for (const auto& l : lancamentos_da_serie(r.codigo, *mudam.begin(), *mudam.rbegin())) {
             if (!mudam.count(l.numero) || !intocada(r, antes, l)) continue;
-            Executar("Update tbl_financeiro_comp Set C_DATA=? Where C_CODFIN=?",
-                     {data(vencimentos::ocorrencia(r.serie, depois, l.numero).vencimento), vb::Variant(l.codfin)});
+            const Dia para = vencimentos::ocorrencia(r.serie, depois, l.numero).vencimento;
+            Executar("Update tbl_financeiro_comp Set C_DATA=? Where C_CODFIN=?", {data(para), vb::Variant(l.codfin)});
+            if (remarcadas) remarcadas->push_back({l.codfin, l.data, para, l.historico, l.valor});
         }
     }
 }
@@ -378,13 +381,14 @@ vencimentos::Calendario CalendarioAtual() { return vencimentos::Calendario(Feria
 // then the calendar is read: a generation on another PC (which locks its series, then reads the
 // calendar) either committed before, and its dates are moved here, or waits and then reads the
 // new calendar. Two changes of the calendar wait for each other the same way.
-std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f) {
+std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f, std::vector<Remarcada>* remarcadas) {
     const int ano_de_teste = f.ano > 0 ? f.ano : 2000;  // every year: 29/02 exists in some
     if (f.ano < 0 || f.ano > 9999 || f.mes < 1 || f.mes > 12 || f.dia < 1 || f.dia > vb::days_in_month(ano_de_teste, f.mes))
         recusar("Esta data não existe.");
     if (f.nome.empty()) recusar("Informe o nome do feriado.");
     const std::vector<vb::Variant> v{vb::Variant(static_cast<std::int32_t>(f.ano)), vb::Variant(static_cast<std::int32_t>(f.mes)),
                                      vb::Variant(static_cast<std::int32_t>(f.dia)), vb::Variant(f.nome)};
+    if (remarcadas) remarcadas->clear();
     TransacaoDb t;
     const auto series = travar_series();
     const Calendario antes = CalendarioAtual();
@@ -417,19 +421,20 @@ std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f) {
         if (chave_repetida(e)) recusar("Já existe um feriado nesta data.");
         throw;
     }
-    redatar(series, antes, CalendarioAtual());
+    redatar(series, antes, CalendarioAtual(), remarcadas);
     MarcarResultado(chave);
     t.confirmar();
     return chave;
 }
 
-bool ExcluirFeriado(std::int32_t codigo) {
+bool ExcluirFeriado(std::int32_t codigo, std::vector<Remarcada>* remarcadas) {
+    if (remarcadas) remarcadas->clear();
     TransacaoDb t;
     const auto series = travar_series();
     const Calendario antes = CalendarioAtual();
     std::int64_t n = 0;
     Executar("Delete From tbl_feriados Where C_CODFER=?", {vb::Variant(codigo)}, &n);
-    if (n > 0) redatar(series, antes, CalendarioAtual());
+    if (n > 0) redatar(series, antes, CalendarioAtual(), remarcadas);
     MarcarResultado(n > 0);
     t.confirmar();
     return n > 0;
@@ -498,7 +503,8 @@ std::optional<Ocorrencia> OcorrenciaDoLancamento(std::int32_t codfin) {
     return Ocorrencia{CampoInteiro(*rs, "C_CODREC"), CampoInteiro(*rs, "C_NUMERO")};
 }
 
-void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance alcance, Dia hoje, std::string_view objeto) {
+std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance alcance, Dia hoje,
+                               std::string_view objeto) {
     if (alcance == Alcance::SoEsta) {
         if (novos.valor.scaled <= 0) recusar("Informe o valor da recorrência.");
         GravarComReconexao<Nada>(objeto, "SalvarTbl", [&] {
@@ -518,7 +524,7 @@ void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance al
             t.confirmar();
             return Nada{};
         }).exigir();
-        return;
+        return codfin;
     }
     validar(novos);
     Recorrencia nova = novos;
@@ -552,6 +558,16 @@ void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance al
         return nova.codigo;
     }).valor();
     gerar_depois_de_gravar(nova, hoje);
+    try {
+        auto primeira = Executar("Select C_CODFIN From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=1",
+                                 {vb::Variant(nova.codigo)});
+        return primeira->EOF_() || primeira->Fields("C_CODFIN").Value().is_null() ? 0
+                                                                                  : CampoInteiro(*primeira, "C_CODFIN");
+    } catch (const vb::Error& e) {
+        // With the server still away the change is stored and its first entry made later.
+        if (!ErroDeConexao(e)) throw;
+        return 0;
+    }
 }
 
 void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view objeto) {

@@ -51,10 +51,20 @@ vencimentos::Calendario CalendarioAtual();
 // occurrence the person has not touched (see OcorrenciaIntocada in recorrencias.cpp) goes to
 // the date its series computes under the new calendar; paid and touched ones stay. Inside
 // GravarComReconexao<std::int32_t> its mark holds the key returned.
-std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f);
+//
+// `remarcadas`, when given, receives the open bills the change moved (what a transaction
+// whose answer was lost moved is not known: it stays empty then).
+struct Remarcada {
+    std::int32_t codfin = 0;
+    Dia de = 0, para = 0;
+    std::string historico;
+    vb::Currency valor;
+};
+std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f,
+                           std::vector<Remarcada>* remarcadas = nullptr);
 // Deletes one, moving the untouched occurrences back in the same way; false when it was gone
 // already (nothing written). Inside GravarComReconexao<bool> its mark holds that.
-bool ExcluirFeriado(std::int32_t codigo);
+bool ExcluirFeriado(std::int32_t codigo, std::vector<Remarcada>* remarcadas = nullptr);
 // What the holidays register says when the holiday it holds is gone.
 inline constexpr const char* MsgFeriadoExcluido = "<b>Atenção</b>: Este feriado foi excluído por outro usuário.";
 
@@ -99,8 +109,9 @@ enum class Alcance { SoEsta, EstaESeguintes };
 // (EstaESeguintes: the series ends before it, and a new series from it on with `novos`'
 // fields and rule makes them again; paid ones after it keep their entries and go to the new
 // series under the same month). Nothing changes a paid occurrence. Raises vb::Error when the
-// entry is no occurrence or is paid (SoEsta).
-void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance alcance, Dia hoje,
+// entry is no occurrence or is paid (SoEsta). Returns the entry that holds this due date
+// afterwards: `codfin` (SoEsta), or the new series' first (0 while it is not made yet).
+std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance alcance, Dia hoje,
                        std::string_view objeto = "FLancamento");
 
 // Deletes the occurrence (SoEsta) or it and the following open ones (EstaESeguintes, which

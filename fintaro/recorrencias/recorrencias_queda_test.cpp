@@ -15,6 +15,7 @@
 
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/lancamentos.h"
+#include "fintaro/entries/ocorrencias.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/recorrencias/FLanRecorrente.h"
 #include "fintaro/recorrencias/ocorrencias_nas_telas.h"
@@ -273,7 +274,7 @@ TEST_F(QuedaNasRecorrencias, ALigacaoPerdidaAoFazerAsOcorrenciasNaoPerdeASerieNe
 TEST_F(QuedaNasRecorrencias, OOlharDasTelasDeLancamentosPerguntaEmVezDeEncerrar) {
     InstalarRecorrencias();
     struct Limpo {
-        ~Limpo() { TratarOcorrencia = nullptr; }
+        ~Limpo() { Ocorrencias() = {}; }
     } limpo;
     despesas_vizinhas_parcelada_e_simples();
     const std::int32_t cod = CriarRecorrencia(aluguel("2026-01-10"), hoje());
@@ -281,23 +282,20 @@ TEST_F(QuedaNasRecorrencias, OOlharDasTelasDeLancamentosPerguntaEmVezDeEncerrar)
 
     mensagens_.clear();
     armar(Queda::ServidorParado);
-    EXPECT_EQ(TratarOcorrencia(nullptr, nullptr, terceira), ResultadoOcorrencia::Feito);
+    EXPECT_TRUE(Ocorrencias().EmAberto(terceira, AcaoNaOcorrencia::Excluir, false));
     EXPECT_EQ(perguntas_, 1);
     EXPECT_EQ(finais_, 0);
-    ASSERT_EQ(mensagens_.size(), 2u);
+    ASSERT_EQ(mensagens_.size(), 1u);
     EXPECT_NE(mensagens_[0].prompt.find(PerguntaDaAcao), std::string::npos) << mensagens_[0].prompt;
-    EXPECT_NE(mensagens_[1].prompt.find("somente este"), std::string::npos) << mensagens_[1].prompt;
+    Ocorrencias().Excluir(terceira, fintaro::Alcance::SomenteEste);
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODFIN = " + std::to_string(terceira))[0][0], "0");
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias_ocorrencias WHERE C_CODFIN IS NULL")[0][0], "1");
 
     // An entry of no series, saved: asked with the words of what was typed, then left to the
     // form's own save.
-    auto cab = LerCabecalho(10);
-    ASSERT_TRUE(cab);
-    auto parcelas = LerParcelas(10);
     mensagens_.clear();
     armar(Queda::ServidorParado);
-    EXPECT_EQ(TratarOcorrencia(&*cab, &parcelas[0], 10), ResultadoOcorrencia::NaoE);
+    EXPECT_FALSE(Ocorrencias().EmAberto(10, AcaoNaOcorrencia::Alterar, false));
     EXPECT_EQ(perguntas_, 1);
     EXPECT_EQ(finais_, 0);
     ASSERT_EQ(mensagens_.size(), 1u);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/registers/cadastro_testing.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/registers/registros.h"
@@ -86,7 +86,7 @@ TEST_F(CadastrosAoFechar, CadaRegistroPerguntaPorCadaCaminho) {
             t::pump();
             Cadastro* f = r.instancia();
             ASSERT_TRUE(f && f->loaded());
-            ASSERT_FALSE(f->CamposAlterados());
+            ASSERT_FALSE(f->TemAlteracoes());
             // Unchanged: closes at once.
             c.fechar(*f);
             EXPECT_FALSE(f->loaded());
@@ -97,7 +97,7 @@ TEST_F(CadastrosAoFechar, CadaRegistroPerguntaPorCadaCaminho) {
             ASSERT_TRUE(f && f->loaded());
             com::Ref<vb::Form> manter(f);
             dynamic_cast<pelisk::USTextBoxEx&>(f->controls().Item(r.campo)).Text("Novo nome");
-            ASSERT_TRUE(f->CamposAlterados());
+            ASSERT_TRUE(f->TemAlteracoes());
             responder({vb::vbCancel});
             c.fechar(*f);
             EXPECT_TRUE(f->loaded());

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/registers/cadastro_testing.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/registers/listas.h"
@@ -101,10 +101,10 @@ TEST_F(MudarRegistro, CadaCaminhoParaOutroRegistroPerguntaAntes) {
             if (r.muda) {
                 EXPECT_EQ(caixa(*f, "txtNome").Text(),
                           um("SELECT C_NOME FROM tbl_contas WHERE C_CODCTA=" + std::to_string(c.destino)));
-                EXPECT_FALSE(f->CamposAlterados());
+                EXPECT_FALSE(f->TemAlteracoes());
             } else {
                 EXPECT_EQ(caixa(*f, "txtNome").Text(), "Banco Novo");
-                EXPECT_TRUE(f->CamposAlterados());
+                EXPECT_TRUE(f->TemAlteracoes());
             }
             respostas_.clear();
             responder({vb::vbNo});
@@ -182,7 +182,7 @@ TEST_F(MudarRegistro, AsLinhasMarcadasOuRelidasDaListaNaoSaoAlteracoes) {
     g.RowChecked(1, true);
     sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (3, 'Mercado')");
     f->CarregarGrid();
-    EXPECT_FALSE(f->CamposAlterados());
+    EXPECT_FALSE(f->TemAlteracoes());
     mensagens_.clear();
     g.Row(1);
     f->Grid_DblClick();

@@ -42,17 +42,46 @@ std::int32_t Cadastro::incluir() {
     return codigo_;
 }
 
-void Cadastro::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    if (EscSaiDoFormulario(*this, KeyCode, Shift)) {
-        KeyCode = 0;
-        sair();
-        return;
-    }
-    JanelaCadastro::Form_KeyDown(KeyCode, Shift);
+void Cadastro::SalvarTbl() {
+    com::Ref<vb::Form> manter(this);
+    passo("SalvarTbl", [&] {
+        FecharBalao();
+        if (!conferir_campos()) return;
+        if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+        bool novo = false;
+        if (escrever(novo) && loaded()) depois_de_salvar(novo);
+    });
 }
 
-void Cadastro::Form_QueryUnload(int& Cancel, int UnloadMode) {
-    alteracoes_.ao_fechar(*this, Cancel, UnloadMode, [this] { return salvar(true); });
+bool Cadastro::escrever_linha(bool& novo, const std::function<bool(ado::Recordset&)>& preencher,
+                              const std::function<void()>& depois) {
+    const bool gravado = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
+        auto rs = abrir_para_salvar(novo, tx);
+        if (!rs) return false;
+        if (!preencher(*rs)) {
+            if (rs->EditMode() != ado::adEditNone) rs->CancelUpdate();
+            return false;
+        }
+        codigo_ = NumeroCampo(rs->Fields(chave_));
+        rs->Close();
+        if (depois) depois();
+        return true;
+    });
+    if (!gravado) return false;
+    alterado_ = true;
+    Lembrar();
+    return true;
+}
+
+bool Cadastro::SalvarAlteracoes() {
+    com::Ref<vb::Form> manter(this);
+    bool salvo = false;
+    passo("SalvarTbl", [&] {
+        FecharBalao();
+        bool novo = false;
+        salvo = conferir_campos() && escrever(novo);
+    });
+    return salvo;
 }
 
 void Cadastro::Form_Unload(int& Cancel) {
@@ -244,7 +273,7 @@ pelisk::USFlexGrid& CadastroLista::Grid() { return controle<pelisk::USFlexGrid>(
 
 void CadastroLista::Form_Load() {
     carregado_ = true;
-    alteracoes_.fora_do_registro(textos_.grid);
+    ForaDoRegistro(textos_.grid);
     ligar_botoes([this](int i) { USBtn_Click(i); });
     ligar_balao(caixa("txtNome"), [this] { txtNome_Change(); });
     conexoes_.emplace_back(Grid().DblClick.connect([this] { Grid_DblClick(); }));
@@ -254,7 +283,7 @@ void CadastroLista::Form_Load() {
     }));
     CarregarGrid();
     centralizar();
-    alteracoes_.lembrar(*this);
+    Lembrar();
 }
 
 void CadastroLista::CarregarGrid() {
@@ -282,52 +311,36 @@ void CadastroLista::CarregarGrid() {
     });
 }
 
-void CadastroLista::SalvarTbl() { salvar(false); }
+bool CadastroLista::conferir_campos() {
+    auto& nome = caixa("txtNome");
+    if (nome.TextLenEx() == 0) {
+        BalaoAtencao(nome, textos_.balao_nome, 2);
+        return false;
+    }
+    return cabe_nas_colunas([&](ado::Recordset& r) { return texto_coluna(r, "C_DESCRICAO", nome.TextTrim(), nome); });
+}
 
-bool CadastroLista::salvar(bool ao_fechar) {
-    com::Ref<vb::Form> manter(this);
-    bool salvo = false;
-    passo("SalvarTbl", [&] {
-        FecharBalao();
-        auto& nome = caixa("txtNome");
-        if (nome.TextLenEx() == 0) {
-            BalaoAtencao(nome, textos_.balao_nome, 2);
-            return;
-        }
-        auto descricao = [&](ado::Recordset& r) { return texto_coluna(r, "C_DESCRICAO", nome.TextTrim(), nome); };
-        if (!cabe_nas_colunas(descricao)) return;
-        if (!ao_fechar && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
-        bool novo = false;
-        const bool gravado = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
-            auto rs = abrir_para_salvar(novo, tx);
-            if (!rs) return false;
-            if (!descricao(*rs)) {
-                rs->CancelUpdate();
-                return false;
-            }
-            rs->Update();
-            codigo_ = NumeroCampo(rs->Fields(chave_));
-            rs->Close();
-            return true;
-        });
-        if (!gravado) return;
-        alterado_ = true;
-        salvo = true;
-        alteracoes_.lembrar(*this);
-        if (ao_fechar) return;
-        if (incluindo_) {
-            Unload();
-            return;
-        }
-        CarregarGrid();
-        alteracoes_.lembrar(*this);
-        if (novo) {
-            if (MsgBoxSimples(textos_.pergunta_novo, vb::vbYesNo + vb::vbQuestion) == vb::vbYes) LimparCampos(false);
-        } else {
-            MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
-        }
+bool CadastroLista::escrever(bool& novo) {
+    auto& nome = caixa("txtNome");
+    return escrever_linha(novo, [&](ado::Recordset& rs) {
+        if (!texto_coluna(rs, "C_DESCRICAO", nome.TextTrim(), nome)) return false;
+        rs.Update();
+        return true;
     });
-    return salvo;
+}
+
+void CadastroLista::depois_de_salvar(bool novo) {
+    if (incluindo_) {
+        Unload();
+        return;
+    }
+    CarregarGrid();
+    Lembrar();
+    if (novo) {
+        if (MsgBoxSimples(textos_.pergunta_novo, vb::vbYesNo + vb::vbQuestion) == vb::vbYes) LimparCampos(false);
+    } else {
+        MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
+    }
 }
 
 void CadastroLista::mostrar_atual() {
@@ -343,7 +356,7 @@ void CadastroLista::mostrar_atual() {
             break;
         }
     DefinirFoco(caixa("txtNome"));
-    alteracoes_.lembrar(*this);
+    Lembrar();
 }
 
 void CadastroLista::LimparCampos(bool recarregar) {
@@ -353,7 +366,7 @@ void CadastroLista::LimparCampos(bool recarregar) {
         caixa("txtNome").Text("");
         if (recarregar) CarregarGrid();
         DefinirFoco(caixa("txtNome"));
-        alteracoes_.lembrar(*this);
+        Lembrar();
         vb::DoEvents();
     });
 }
@@ -365,8 +378,8 @@ void CadastroLista::Grid_DblClick() {
     const std::int32_t chave = g.RowData(linha);
     // A name typed for a new record also searches the list (the row it finds is then opened):
     // only a record held, whose name was being changed, is asked about.
-    const bool com_alteracoes = codigo_ != 0 && CamposAlterados();
-    if (com_alteracoes && !alteracoes_.pode_mudar(*this, codigo_, chave, [this] { return salvar(true); })) return;
+    const bool com_alteracoes = codigo_ != 0 && TemAlteracoes();
+    if (com_alteracoes && !PodeMudar(codigo_, chave)) return;
     if (com_alteracoes) {
         // A name saved on the way is listed as it now stands; the row opened is found by its key.
         CarregarGrid();
@@ -385,7 +398,7 @@ void CadastroLista::Grid_DblClick() {
     caixa("txtNome").Text(g.CellText(linha, 0));
     // The row opened is there to be renamed: the keys go to its name.
     DefinirFoco(caixa("txtNome"));
-    alteracoes_.lembrar(*this);
+    Lembrar();
 }
 
 void CadastroLista::txtNome_Change() {
@@ -440,7 +453,7 @@ void CadastroLista::excluir() {
     if (incluindo_) {
         codigo_ = -1;
         // Nothing is left to save of what was deleted.
-        alteracoes_.lembrar(*this);
+        Lembrar();
         Unload();
         return;
     }
@@ -458,7 +471,7 @@ void CadastroRegistro::Form_Load() {
     // height and the buttons stay on the screen; where it fits nothing moves.
     altura_.caber_pelos_vaos(*this);
     centralizar();
-    alteracoes_.lembrar(*this);
+    Lembrar();
 }
 
 std::string CadastroRegistro::rotulo_carregar(std::int32_t n) const {
@@ -479,7 +492,7 @@ void CadastroRegistro::CarregarTbl(std::int32_t n) {
         passo([&] { lida_ = LinhaLida(*rs); });
         preencher(*rs, passo);
         passo([&] { DefinirFoco(primeiro_campo()); });
-        if (carregado_ && loaded()) alteracoes_.lembrar(*this);
+        if (carregado_ && loaded()) Lembrar();
     }
     if (const auto& falha = passo.falha())
         TratarErro(Name(), rotulo_carregar(n), falha->number(), falha->description(), 0);
@@ -490,45 +503,25 @@ bool CadastroRegistro::enviar(ado::Recordset& rs) {
     return true;
 }
 
-void CadastroRegistro::SalvarTbl() { salvar(false); }
+bool CadastroRegistro::conferir_campos() {
+    return conferir() && cabe_nas_colunas([this](ado::Recordset& r) { return gravar(r); });
+}
 
-bool CadastroRegistro::salvar(bool ao_fechar) {
-    com::Ref<vb::Form> manter(this);
-    bool salvo = false;
-    passo("SalvarTbl", [&] {
-        FecharBalao();
-        if (!conferir()) return;
-        if (!cabe_nas_colunas([this](ado::Recordset& r) { return gravar(r); })) return;
-        if (!ao_fechar && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
-        bool novo = false;
-        const bool gravado = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
-            auto rs = abrir_para_salvar(novo, tx);
-            if (!rs) return false;
-            if (!gravar(*rs) || !enviar(*rs)) {
-                if (rs->EditMode() != ado::adEditNone) rs->CancelUpdate();
-                return false;
-            }
-            codigo_ = NumeroCampo(rs->Fields(chave_));
-            rs->Close();
-            depois_de_gravar();
-            return true;
-        });
-        if (!gravado) return;
-        alterado_ = true;
-        salvo = true;
-        alteracoes_.lembrar(*this);
-        if (ao_fechar) return;
-        if (incluindo_ || exibindo_) {
-            Unload();
-            return;
-        }
-        if (novo) {
-            if (MsgBoxSimples(pergunta_novo(), vb::vbYesNo + vb::vbQuestion) == vb::vbYes) LimparCampos();
-        } else {
-            MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
-        }
-    });
-    return salvo;
+bool CadastroRegistro::escrever(bool& novo) {
+    return escrever_linha(
+        novo, [&](ado::Recordset& rs) { return gravar(rs) && enviar(rs); }, [this] { depois_de_gravar(); });
+}
+
+void CadastroRegistro::depois_de_salvar(bool novo) {
+    if (incluindo_ || exibindo_) {
+        Unload();
+        return;
+    }
+    if (novo) {
+        if (MsgBoxSimples(pergunta_novo(), vb::vbYesNo + vb::vbQuestion) == vb::vbYes) LimparCampos();
+    } else {
+        MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
+    }
 }
 
 void CadastroRegistro::limpar_marcas() {
@@ -545,7 +538,7 @@ void CadastroRegistro::LimparCampos() {
         limpar_marcas();
         limpar_extra();
         DefinirFoco(primeiro_campo());
-        alteracoes_.lembrar(*this);
+        Lembrar();
     });
 }
 
@@ -578,7 +571,7 @@ void CadastroRegistro::ExcluirTbl() {
         if (incluindo_ || exibindo_) {
             codigo_ = -1;
             // Nothing is left to save of what was deleted.
-            alteracoes_.lembrar(*this);
+            Lembrar();
             Unload();
             return;
         }
@@ -604,7 +597,7 @@ void CadastroRegistro::mostrar_vizinho() {
 }
 
 void CadastroRegistro::mudar_para(std::int32_t n) {
-    if (!alteracoes_.pode_mudar(*this, codigo_, n, [this] { return salvar(true); })) return;
+    if (!PodeMudar(codigo_, n)) return;
     exibindo_ = false;
     CarregarTbl(n);
 }

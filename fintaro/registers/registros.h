@@ -16,7 +16,7 @@
 #include <unordered_map>
 
 #include "fintaro/registers/cadastro.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/altura.h"
 #include "fintaro/startup/linha_lida.h"
 #include "platform/base/error.h"
@@ -31,26 +31,36 @@ std::int32_t IncluirNoCombo(bool carregado, const std::function<std::int32_t()>&
                             const std::function<void()>& soltar, pelisk::USComboBox& combo,
                             const std::function<void(pelisk::USComboBox&)>& encher);
 
-class Cadastro : public JanelaCadastro {
+class Cadastro : public ComAlteracoes<JanelaCadastro> {
 public:
     bool Alterado() const { return alterado_; }
     bool Incluindo() const { return incluindo_; }
-    // Whether a field differs from the record as it was loaded, cleared or saved last.
-    bool CamposAlterados() const { return alteracoes_.alteradas(*this); }
-    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
-    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
+    // Salvar: the checks, "Confirma as alterações?", the write, then what the register does
+    // after a save (closes when it was opened for one record, asks for a new record, or says
+    // it went well).
+    void SalvarTbl();
+    // The same without the confirmation and without what follows a save.
+    bool SalvarAlteracoes() override;
 
 protected:
     Cadastro(const char* nome, const char* tabela, const char* chave)
-        : JanelaCadastro(nome), tabela_(tabela), chave_(chave) {}
+        : ComAlteracoes<JanelaCadastro>(nome), tabela_(tabela), chave_(chave) {}
     std::int32_t incluir();
     virtual void soltar_instancia() = 0;
-    // The save: checks, the confirmation (not when closing: the user said Sim already),
-    // writing. True when the record was saved.
-    virtual bool salvar(bool ao_fechar) = 0;
-    // The button that leaves the form (Sair), which Esc presses.
-    virtual void sair() = 0;
+    // The checks of the fields before anything is asked; false after a balloon on the field.
+    virtual bool conferir_campos() = 0;
+    // The write; true when the record was saved (`novo`: a row was added), and the form then
+    // remembers its fields as saved.
+    virtual bool escrever(bool& novo) = 0;
+    // What the register does after Salvar saved.
+    virtual void depois_de_salvar(bool novo) = 0;
+    // The row of Codigo written through a lost link: opened for the save (a new row added for a
+    // new record), `preencher` assigns and sends its columns (false: refused, nothing saved),
+    // `depois` runs in the same transaction once it is sent. True when saved (`novo`: a row
+    // was added); the form then remembers its fields as saved.
+    bool escrever_linha(bool& novo, const std::function<bool(ado::Recordset&)>& preencher,
+                        const std::function<void()>& depois = {});
     // How a row stands against the row as the form read it.
     enum class Situacao { Igual, Alterada, Excluida };
     // The row of `chave` read again with a lock, which the caller's transaction holds until it
@@ -94,7 +104,6 @@ protected:
     bool incluindo_ = false;
     bool conferindo_ = false;  // inside cabe_nas_colunas: nothing is sent or derived
     LinhaLida lida_;           // the row of Codigo as the form read it; empty for a new record
-    AlteracoesPendentes alteracoes_;
 };
 
 // ---- list registers: categories and account types -----------------------------------------------
@@ -115,7 +124,6 @@ public:
     void Form_Load() override;
     void USBtn_Click(int Index);
     void CarregarGrid();
-    void SalvarTbl();
     void LimparCampos(bool recarregar);
     void Grid_DblClick();
     void txtNome_Change();
@@ -127,8 +135,10 @@ protected:
 
 protected:
     void mostrar_atual() override;
-    bool salvar(bool ao_fechar) override;
-    void sair() override { USBtn_Click(3); }
+    bool conferir_campos() override;
+    bool escrever(bool& novo) override;
+    void depois_de_salvar(bool novo) override;
+    void Sair() override { USBtn_Click(3); }
 
 private:
     void excluir();
@@ -170,7 +180,6 @@ public:
     bool Exibindo() const { return exibindo_; }
     void Form_Load() override;
     void USBtn_Click(int Index);
-    void SalvarTbl();
     void LimparCampos();
     // Loads the record of the key; a key without a row leaves the form as it is.
     void CarregarTbl(std::int32_t n);
@@ -214,8 +223,10 @@ protected:
     // The Tag rule of the check boxes when the form is cleared.
     virtual void limpar_marcas();
     void mostrar_atual() override { CarregarTbl(codigo_); }
-    bool salvar(bool ao_fechar) override;
-    void sair() override { USBtn_Click(4); }
+    bool conferir_campos() override;
+    bool escrever(bool& novo) override;
+    void depois_de_salvar(bool novo) override;
+    void Sair() override { USBtn_Click(4); }
 
     bool exibindo_ = false;
     bool tem_exibindo_ = false;  // CarregarTbl labels carry Exibindo

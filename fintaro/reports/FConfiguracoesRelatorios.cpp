@@ -165,26 +165,14 @@ void FConfiguracoesRelatorios::Form_Load() {
     }
     CarregarTbl();
     if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
-    alteracoes_.lembrar(*this);
+    Lembrar();
 }
 
 void FConfiguracoesRelatorios::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void FConfiguracoesRelatorios::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    if (EscSaiDoFormulario(*this, KeyCode, Shift)) {
-        KeyCode = 0;
-        USBtn_Click(1);
-        return;
-    }
-    EnterComoTab(*this, KeyCode);
-}
-
-void FConfiguracoesRelatorios::Form_QueryUnload(int& Cancel, int UnloadMode) {
-    alteracoes_.ao_fechar(*this, Cancel, UnloadMode, [this] { return salvar_ao_fechar(); });
-}
-
-bool FConfiguracoesRelatorios::salvar_ao_fechar() {
-    return SalvarAoFechar(*this, fechando_, salvo_, [this] { SalvarTbl(); });
+    ComAlteracoes::Form_KeyDown(KeyCode, Shift);
+    if (KeyCode != 0) EnterComoTab(*this, KeyCode);
 }
 
 void FConfiguracoesRelatorios::Form_Unload(int& Cancel) {
@@ -222,55 +210,70 @@ void FConfiguracoesRelatorios::CarregarTbl() {
     });
 }
 
+bool FConfiguracoesRelatorios::conferir() {
+    for (int i = 0; i < 3; ++i)
+        if (linhas_[i] && linhas_[i]->TextLenEx() == 0) {
+            BalaoAtencao(*linhas_[i], kDicas[i], 2);
+            return false;
+        }
+    return true;
+}
+
+bool FConfiguracoesRelatorios::gravar() {
+    // Another program on the same server may have saved the settings since this form read
+    // them (or added the first row): the row is read again under a lock, and a save over
+    // what the other saved is refused. With no row, the lock holds off a second first row.
+    TransacaoDb tx;
+    auto rs = vb::make_ref<ado::Recordset>();
+    rs->Open("Select * From tbl_configuracoes_relatorios For Update;", *ConexaoDb, 3, 3, 32);
+    if (rs->EOF_() ? !lida_.vazia() : !lida_.igual(*rs)) {
+        rs->Close();
+        tx.desfazer();
+        MsgBoxEx(MsgRegistroAlterado, vb::vbExclamation);
+        CarregarTbl();
+        Lembrar();
+        return false;
+    }
+    if (rs->EOF_()) rs->AddNew();
+    for (int i = 0; i < 3; ++i)
+        rs->Fields("C_LINHA" + std::to_string(i + 1)).Value(vb::Variant(linhas_[i] ? linhas_[i]->TextTrim() : std::string()));
+    vb::ByteArray png;
+    const bool com_foto = txtFoto_ && txtFoto_->imageWidth() > 0 && txtFoto_->SaveToPNGStream(png);
+    // A picture read from the table was stored by an earlier version as it was.
+    if (const std::string motivo = com_foto ? FotoGrandeDemais(png.size()) : std::string(); !motivo.empty()) {
+        rs->Close();
+        tx.desfazer();
+        MsgBoxEx("<b>Atenção</b>: As alterações não foram salvas.<br><br>" + motivo, vb::vbExclamation);
+        return false;
+    }
+    if (com_foto)
+        rs->Fields("C_FOTO").AppendChunk(vb::Variant(png));
+    else
+        rs->Fields("C_FOTO").Value(vb::Variant(vb::NullValue{}));
+    rs->Update();
+    rs->Close();
+    tx.confirmar();
+    std::string config = ArquivoConfig();
+    Qj().QJ_INIGravar(config, "Exportar para PDF", "Comprimir o arquivo", std::to_string(comprimir_ ? comprimir_->Value() : 0));
+    Qj().QJ_INIGravar(config, "Exportar para PDF", "Otimizar a impressão do arquivo",
+                      std::to_string(otimizar_ ? otimizar_->Value() : 0));
+    Lembrar();
+    return true;
+}
+
 void FConfiguracoesRelatorios::SalvarTbl() {
     Rotina("FConfiguracoesRelatorios", "SalvarTbl", [&] {
         FecharBalao();
-        for (int i = 0; i < 3; ++i)
-            if (linhas_[i] && linhas_[i]->TextLenEx() == 0) {
-                BalaoAtencao(*linhas_[i], kDicas[i], 2);
-                return;
-            }
-        if (!fechando_ && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
-        // Another program on the same server may have saved the settings since this form read
-        // them (or added the first row): the row is read again under a lock, and a save over
-        // what the other saved is refused. With no row, the lock holds off a second first row.
-        TransacaoDb tx;
-        auto rs = vb::make_ref<ado::Recordset>();
-        rs->Open("Select * From tbl_configuracoes_relatorios For Update;", *ConexaoDb, 3, 3, 32);
-        if (rs->EOF_() ? !lida_.vazia() : !lida_.igual(*rs)) {
-            rs->Close();
-            tx.desfazer();
-            MsgBoxEx(MsgRegistroAlterado, vb::vbExclamation);
-            CarregarTbl();
-            alteracoes_.lembrar(*this);
-            return;
-        }
-        if (rs->EOF_()) rs->AddNew();
-        for (int i = 0; i < 3; ++i)
-            rs->Fields("C_LINHA" + std::to_string(i + 1)).Value(vb::Variant(linhas_[i] ? linhas_[i]->TextTrim() : std::string()));
-        vb::ByteArray png;
-        const bool com_foto = txtFoto_ && txtFoto_->imageWidth() > 0 && txtFoto_->SaveToPNGStream(png);
-        // A picture read from the table was stored by an earlier version as it was.
-        if (const std::string motivo = com_foto ? FotoGrandeDemais(png.size()) : std::string(); !motivo.empty()) {
-            rs->Close();
-            tx.desfazer();
-            MsgBoxEx("<b>Atenção</b>: As alterações não foram salvas.<br><br>" + motivo, vb::vbExclamation);
-            return;
-        }
-        if (com_foto)
-            rs->Fields("C_FOTO").AppendChunk(vb::Variant(png));
-        else
-            rs->Fields("C_FOTO").Value(vb::Variant(vb::NullValue{}));
-        rs->Update();
-        rs->Close();
-        tx.confirmar();
-        std::string config = ArquivoConfig();
-        Qj().QJ_INIGravar(config, "Exportar para PDF", "Comprimir o arquivo", std::to_string(comprimir_ ? comprimir_->Value() : 0));
-        Qj().QJ_INIGravar(config, "Exportar para PDF", "Otimizar a impressão do arquivo",
-                          std::to_string(otimizar_ ? otimizar_->Value() : 0));
-        salvo_ = true;
-        alteracoes_.lembrar(*this);
-        if (!fechando_) Unload();
+        if (!conferir()) return;
+        if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+        if (gravar()) Unload();
+    });
+}
+
+bool FConfiguracoesRelatorios::SalvarAlteracoes() {
+    return Rotina("FConfiguracoesRelatorios", "SalvarTbl", [&] {
+        FecharBalao();
+        return conferir() && gravar();
     });
 }
 

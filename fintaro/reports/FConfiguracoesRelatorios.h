@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/linha_lida.h"
 #include "platform/vb/form.h"
 
@@ -42,7 +42,7 @@ std::string FotoGrandeDemais(std::size_t bytes);
 // Empty: the link does nothing.
 std::string EnderecoLeitorPdf();
 
-class FConfiguracoesRelatorios : public vb::Form {
+class FConfiguracoesRelatorios : public ComAlteracoes<vb::Form> {
 public:
     FConfiguracoesRelatorios();
     ~FConfiguracoesRelatorios() override;
@@ -54,13 +54,13 @@ public:
     void Form_Load() override;
     void Form_Activate() override;
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
-    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
-    // Whether a line, the logo or an option differs from the settings as read or saved last.
-    bool CamposAlterados() const { return alteracoes_.alteradas(*this); }
 
     void CarregarTbl();
+    // Salvar: the checks, "Confirma as alterações?", the settings stored, the form closed.
     void SalvarTbl();
+    // The settings stored without the confirmation, the form left open.
+    bool SalvarAlteracoes() override;
     void USBtn_Click(int Index);
     void picDrag_OLEDragDrop(const std::vector<std::string>& arquivos);
     void lblPdf_Click();
@@ -78,12 +78,13 @@ private:
     pelisk::USCheckBox* otimizar_ = nullptr;
     std::vector<com::ScopedConnection> conexoes_;
     LinhaLida lida_;  // the settings row as the form read it; empty when there was none
-    // The save when the form is closed with changes and the user says Sim: no confirmation
-    // (that was the answer), the form stays if the save was refused. True when it saved.
-    bool salvar_ao_fechar();
-    bool fechando_ = false;
-    bool salvo_ = false;  // the last SalvarTbl saved
-    AlteracoesPendentes alteracoes_;
+    // The three lines filled (a balloon on the first empty one otherwise).
+    bool conferir();
+    // The write; true when stored (the form then remembers its fields as saved).
+    bool gravar();
+
+protected:
+    void Sair() override { USBtn_Click(1); }
 };
 
 }  // namespace fintaro

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/reports/FConfiguracoesRelatorios.h"
 #include "fintaro/reports/reports_testing.h"
 #include "fintaro/startup/conexao.h"
@@ -78,7 +78,7 @@ TEST_F(AjustesAoFechar, CadaMudancaPerguntaECadaRespostaFazOQueDiz) {
         EXPECT_EQ(perguntas_, 0);
         FConfiguracoesRelatorios& g = abrir();
         c.mudar(g);
-        ASSERT_TRUE(g.CamposAlterados());
+        ASSERT_TRUE(g.TemAlteracoes());
         resposta_ = vb::vbCancel;
         win::SendMessage(g.hWnd(), win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
         t::headless_display().advance(20);

@@ -32,6 +32,7 @@
 #include "platform/base/error.h"
 #include "platform/base/ini.h"
 #include "platform/base/private_files.h"
+#include "platform/base/program_files.h"
 #include "platform/data/connection.h"
 #include "platform/data/local_server.h"
 #include "platform/system/disk.h"
@@ -118,7 +119,11 @@ std::string senha_aleatoria() {
 std::vector<std::string> comando_servidor(const fs::path& my_ini) {
     fs::path programa = ado::LocalServer::server_program();
     if (programa.empty()) falha("mariadbd não foi encontrado");
-    std::vector<std::string> c{programa.string(), "--defaults-file=" + my_ini.string()};
+    // The server carries the program it serves in its environment: removing the package stops
+    // the servers of its own program by it (packaging/prerm), and no other user's or build's.
+    std::vector<std::string> c{"/usr/bin/env", std::string(VariavelProgramaServido) + "=" +
+                                                   (vb::executable_folder() / "fintaro-setup").string(),
+                               programa.string(), "--defaults-file=" + my_ini.string()};
     if (::geteuid() == 0) c.push_back("--user=root");  // the server refuses root unless told
     return c;
 }
@@ -449,6 +454,10 @@ RelatoInstalacao instalar(const OpcoesInstalacao& o) {
     RelatoInstalacao relato;
     if (o.pasta.empty()) falha("a pasta do programa não foi dada");
     fs::path pasta = fs::absolute(o.pasta);
+    const auto passo = [&](int percent, const char* texto) {
+        if (o.passo) o.passo(percent, texto);
+    };
+    passo(0, "Preparando a pasta do programa…");
     exigir_pasta_gravavel(pasta);
     // The reports come first: they need no server, so a rerun brings newer templates in even
     // when the server is not running.
@@ -502,6 +511,7 @@ RelatoInstalacao instalar(const OpcoesInstalacao& o) {
         !fs::exists(pasta / "Config.ini", ec))
         fs::remove_all(dados, ec);
     if (!fs::exists(dados / "mysql", ec)) {
+        passo(10, "Preparando o servidor de dados…");
         auto livre = win::disk_free_bytes(servidor);
         if (livre && *livre < EspacoDadosNovos) falta_espaco(pasta);
         // The system tables are made with the installed server's own folders, from an option
@@ -555,6 +565,7 @@ RelatoInstalacao instalar(const OpcoesInstalacao& o) {
         relato.servico_registrado = true;
     }
     if (win::ServiceState(NomeServico) != win::SERVICE_RUNNING) {
+        passo(60, "Iniciando o servidor de dados…");
         win::SC_HANDLE scm = win::OpenSCManager(nullptr, nullptr, win::SC_MANAGER_CONNECT);
         win::SC_HANDLE svc = win::OpenService(scm, NomeServico, win::SERVICE_START);
         win::StartService(svc, 0, nullptr);
@@ -573,6 +584,7 @@ RelatoInstalacao instalar(const OpcoesInstalacao& o) {
     std::string usuario = vb::ini_read(config, SecaoServidor, "Usuário");
     if (usuario.empty()) usuario = o.usuario;
 
+    passo(75, "Criando a base de dados…");
     AdministradorServidor adm(socket);
     adm.Trancar();
     adm.executar("CREATE DATABASE IF NOT EXISTS `" + o.base + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
@@ -596,6 +608,7 @@ RelatoInstalacao instalar(const OpcoesInstalacao& o) {
     // Config.ini comes last and whole, in one rename: until then the folder has none (or the
     // one it had), so the next start runs the set-up again and it goes on from where it
     // stopped.
+    passo(95, "Gravando as configurações…");
     fs::path novo = pasta / ".Config.ini.novo";
     fs::remove(novo, ec);
     auto escrever = [&](const char* chave, const std::string& valor) {

@@ -6,9 +6,14 @@
 // private. A user has one service: a second program folder is refused, naming the first.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace fintaro {
+
+// The variable of the database server's environment that names the fintaro-setup whose
+// installation it serves (packaging/prerm stops those servers when the package is removed).
+inline constexpr const char* VariavelProgramaServido = "FINTARO_PROGRAMA";
 
 struct OpcoesInstalacao {
     std::string pasta;           // the program folder ($FINTARO_HOME)
@@ -22,6 +27,9 @@ struct OpcoesInstalacao {
     // The program's own report folder (templates, language file, default logo) to copy into
     // the program folder's Relatórios/; empty: none.
     std::string origem_relatorios;
+    // Told each step as it begins: the percent of the whole done before it, and what it is (in
+    // Portuguese, for the first start's window). Empty: nobody is told.
+    std::function<void(int percent, const std::string& passo)> passo;
 };
 
 struct RelatoInstalacao {

@@ -313,7 +313,10 @@ TEST_F(Instalacao, FromAnEmptyFolderTheServerRunsOnTheWrittenMyIniAndTheProgramC
     auto def = win::FindService(fintaro::NomeServico);
     ASSERT_TRUE(def);
     EXPECT_EQ(def->start_type, win::SERVICE_AUTO_START);
-    EXPECT_EQ(def->command.at(1), "--defaults-file=" + (pasta_ / "Servidor" / "my.ini").string());
+    // The server, on the written my.ini, with the program it serves in its environment.
+    ASSERT_GE(def->command.size(), 4u);
+    EXPECT_EQ(def->command.at(1).rfind(std::string(fintaro::VariavelProgramaServido) + "=/", 0), 0u) << def->command.at(1);
+    EXPECT_EQ(def->command.at(3), "--defaults-file=" + (pasta_ / "Servidor" / "my.ini").string());
 
     auto my_ini = pasta_ / "Servidor" / "my.ini";
     EXPECT_EQ(vb::ini_read(my_ini, "mysqld", "bind-address"), "127.0.0.1");

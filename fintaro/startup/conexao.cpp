@@ -19,6 +19,7 @@
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/servidor_local.h"
 #include "pelisk2012/foundation/qj.h"
+#include "fintaro/startup/pasta_instalada.h"
 #include "pelisk2012/foundation/qj_ntservices.h"
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
@@ -130,6 +131,9 @@ void limpar_pid_velhos() {
 }
 
 void servico_local() {
+    // A program whose package was removed while it ran starts no server: the removal stopped
+    // the user's server, and nothing of a removed program is left running.
+    if (ArquivosDoProgramaAusentes()) return;
     pelisk::QJ_NTSERVICES servico;
     std::string nome = NomeServico;
     servico.Init(nome);

@@ -209,9 +209,10 @@ pelisk::USMsgBoxArgs padrao(int botoes, const std::string& titulo) {
 
 // Tests answer the program's boxes through the runtime's message-box hook, which then
 // sees the prompt as plain text.
-int pela_resposta_de_teste(const std::string& prompt, int botoes, const std::string& titulo) {
+int pela_resposta_de_teste(const std::string& prompt, int botoes, const std::string& titulo,
+                           const std::vector<std::string>& nomes = {}) {
     const vb::MsgBoxHook& gancho = vb::msgbox_hook();
-    return gancho ? gancho({prompt, botoes, titulo.empty() ? vb::App().Title : titulo}) : -1;
+    return gancho ? gancho({prompt, botoes, titulo.empty() ? vb::App().Title : titulo, nomes}) : -1;
 }
 
 }  // namespace
@@ -219,6 +220,13 @@ int pela_resposta_de_teste(const std::string& prompt, int botoes, const std::str
 int MsgBoxEx(const std::string& prompt, int botoes, const std::string& titulo) {
     if (int r = pela_resposta_de_teste(TextoSemMarcacao(prompt), botoes, titulo); r >= 0) return r;
     return Qj().USMsgBoxEx(prompt, padrao(botoes, titulo));
+}
+
+int MsgBoxComBotoes(const std::string& prompt, int botoes, const std::vector<std::string>& nomes) {
+    if (int r = pela_resposta_de_teste(TextoSemMarcacao(prompt), botoes, {}, nomes); r >= 0) return r;
+    pelisk::USMsgBoxArgs a = padrao(botoes, {});
+    a.ButtonCaptions = nomes;
+    return Qj().USMsgBoxEx(prompt, a);
 }
 
 int MsgBoxSimples(const std::string& prompt, int botoes, const std::string& titulo) {

@@ -29,6 +29,10 @@ namespace fintaro {
 int MsgBoxEx(const std::string& prompt, int botoes, const std::string& titulo = {});
 // QJ.USMsgBox: the prompt is plain text.
 int MsgBoxSimples(const std::string& prompt, int botoes, const std::string& titulo = {});
+// MsgBoxEx with buttons named after what they do (`nomes`, from the left, "&" before the
+// letter that presses each) in place of the set's captions; each answers as the set's button
+// in its place (vbYesNoCancel: vbYes, vbNo, vbCancel).
+int MsgBoxComBotoes(const std::string& prompt, int botoes, const std::vector<std::string>& nomes);
 
 // The prompt as plain text: "<br>" (any case) as CR LF, other tags dropped.
 std::string TextoSemMarcacao(const std::string& prompt);

@@ -21,6 +21,7 @@
 #include "pelisk2012/dialogs/qj_msgbox.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/lists/USListBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/error.h"
 #include "platform/base/vbstring.h"
@@ -301,8 +302,10 @@ void EnterComoTab(vb::Form& formulario, std::int16_t& KeyCode) {
         if (!ativo) return;
         if (auto* caixa = dynamic_cast<pelisk::USTextBoxBase*>(ativo)) {
             if (ativo->Tag == "Keep" || caixa->Multiline()) return;
-        } else if (!dynamic_cast<pelisk::USCheckBox*>(ativo) && !dynamic_cast<pelisk::USOptionButton*>(ativo) &&
-                   !dynamic_cast<pelisk::USComboBox*>(ativo)) {
+        } else if (auto* lista = dynamic_cast<pelisk::USComboBox*>(ativo)) {
+            // An open list takes Esc first: it closes, and the focus stays.
+            if (KeyCode == win::VK_ESCAPE && lista->list() && lista->list()->Visible()) return;
+        } else if (!dynamic_cast<pelisk::USCheckBox*>(ativo) && !dynamic_cast<pelisk::USOptionButton*>(ativo)) {
             return;  // buttons, grids, pictures keep their keys
         }
         if (KeyCode == win::VK_RETURN) {

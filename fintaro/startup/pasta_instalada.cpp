@@ -30,15 +30,18 @@ std::optional<int> OpcaoDeLinhaDeComando(int argc, char** argv) {
     }
     if (a == "--help" || a == "-h") {
         std::printf(
-            "Uso: fintaro [/m | /restore | /config | ARQUIVO.ict]\n"
+            "Uso: fintaro [/m | /restore | /config | ARQUIVO.ict | EXTRATO]\n"
             "Gerenciador financeiro para pessoas e pequenas empresas.\n\n"
             "  ARQUIVO.ict  mostra a restauração dessa cópia de segurança\n"
+            "  EXTRATO      um extrato bancário (.ofx, .qfx ou .csv): abre a importação dele\n"
+            "               depois da entrada; com o programa já aberto, entrega o arquivo a ele\n"
             "  /restore     mostra a restauração de uma cópia de segurança\n"
             "  /config      escreve o my.ini do servidor de dados e termina\n"
             "  /m           começa com a janela principal minimizada\n"
             "  --version    mostra a versão e termina\n"
             "  --help       mostra esta ajuda e termina\n\n"
-            "A pasta do programa é $FINTARO_HOME, por padrão ~/.local/share/fintaro.\n");
+            "A pasta do programa é $FINTARO_HOME, por padrão ~/.local/share/fintaro; na primeira\n"
+            "execução o programa a prepara com o fintaro-setup.\n");
         return 0;
     }
     return std::nullopt;

@@ -25,11 +25,6 @@ constexpr std::size_t TamanhoMaximo = 8192;
 // A request being written: its name starts with this, and it is never taken.
 constexpr std::string_view Provisorio = ".novo-";
 
-bool extensao_de_extrato(const std::string& arquivo) {
-    const std::string fim = vb::ascii_lower(arquivo.size() > 4 ? arquivo.substr(arquivo.size() - 4) : std::string());
-    return fim == ".ofx" || fim == ".csv" || fim == ".ofc";
-}
-
 bool gravar_tudo(int fd, const std::string& texto) {
     std::size_t feito = 0;
     while (feito < texto.size()) {
@@ -98,10 +93,17 @@ std::optional<std::string> ler_pedido(int pasta, const char* nome, std::chrono::
 
 }  // namespace
 
+bool NomeDeExtrato(const std::string& arquivo) {
+    const std::string fim = vb::ascii_lower(arquivo.size() > 4 ? arquivo.substr(arquivo.size() - 4) : std::string());
+    // .qfx: the OFX statements that banks give for Quicken, read as OFX. (Not .ofc: no reader of
+    // that older format exists.)
+    return fim == ".ofx" || fim == ".qfx" || fim == ".csv";
+}
+
 std::string ExtratoDoComando(std::string_view comando) {
     std::string arquivo = vb::Trim(std::string(comando));
     if (arquivo.size() >= 2 && arquivo.front() == '"' && arquivo.back() == '"') arquivo = arquivo.substr(1, arquivo.size() - 2);
-    if (!extensao_de_extrato(arquivo)) return {};
+    if (!NomeDeExtrato(arquivo)) return {};
     std::error_code ec;
     if (!std::filesystem::is_regular_file(arquivo, ec)) return {};
     return arquivo;
@@ -111,7 +113,7 @@ std::string PastaPedidosExtrato(const std::string& pasta_programa) { return past
 
 bool PedidoAceitavel(const std::string& arquivo) {
     if (arquivo.empty() || arquivo.front() != '/' || arquivo.size() > TamanhoMaximo ||
-        arquivo.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos || !extensao_de_extrato(arquivo))
+        arquivo.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos || !NomeDeExtrato(arquivo))
         return false;
     std::error_code ec;
     return std::filesystem::is_regular_file(arquivo, ec) && ::access(arquivo.c_str(), R_OK) == 0;

@@ -12,8 +12,12 @@
 
 namespace fintaro {
 
+// Whether a file's name is one of a statement the import reads (.ofx, .qfx, .csv), the
+// types the program's menu entry takes.
+bool NomeDeExtrato(const std::string& arquivo);
+
 // The statement file named by a command line (one path, in quotes or not) when it is one the
-// import reads (.ofx, .ofc, .csv) and a regular file; empty otherwise.
+// import reads (NomeDeExtrato) and a regular file; empty otherwise.
 std::string ExtratoDoComando(std::string_view comando);
 
 // The folder of requests of a program folder.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pelisk2012/dialogs/frmMsg.h"
+#include "pelisk2012/dialogs/msgbox_testing.h"
 #include "pelisk2012/dialogs/qj_msgbox.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/display/display.h"
@@ -25,6 +26,7 @@
 #include "platform/user/xvfb_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/msgbox.h"
+#include "platform/vb/textbox.h"
 
 namespace {
 
@@ -214,6 +216,56 @@ TEST_F(BoxesFrontXvfb, WhileAnotherProgramHasTheKeyboard) {
     };
     box_stays_in_front([&] { return other_->hWnd(); }, away);
     box_stays_in_front([&] { return main_->hWnd(); }, away);
+}
+
+// The key that answers a box is the box's: its letter, Enter and Esc, on every kind of box,
+// never reach the field of the window the box was over, which has the keyboard again after it
+// (the desktop sends a typed letter as the key and then its character).
+TEST_F(BoxesFrontXvfb, AnAnswerKeyNeverReachesTheFieldBehindTheBox) {
+    auto form = com::make_ref<vb::Form>();
+    form->form_text("Campo", msgbox_testing::form_with_a_field());
+    form->Move(40 * 15, 40 * 15);
+    form->Show();
+    ASSERT_TRUE(t::wait_shown(form->hWnd(), 30000));
+    auto& field = dynamic_cast<vb::TextBox&>(form->controls().Item("txtNome"));
+    struct Key {
+        const char* xdo;
+        int plain, themed;  // the answers of a Sim/Não/Cancelar box of each kind
+    };
+    // The plain box's Cancelar has no letter; its Esc answers it, as the themed one's does.
+    const Key keys[] = {{"s", vb::vbYes, vb::vbYes}, {"n", vb::vbNo, vb::vbNo}, {"c", -1, vb::vbCancel},
+                        {"Return", vb::vbYes, vb::vbYes}, {"Escape", vb::vbCancel, vb::vbCancel}};
+    for (Kind kind : {Kind::Plain, Kind::Themed, Kind::ThemedMarkup})
+        for (const Key& k : keys) {
+            const int expected = kind == Kind::Plain ? k.plain : k.themed;
+            if (expected < 0) continue;
+            SCOPED_TRACE(std::string(kind_name(kind)) + ", key " + k.xdo);
+            field.Text("Sem gerenciador");
+            field.SetFocus();
+            ASSERT_TRUE(until([&] { return win::GetFocus() == field.hWnd(); }));
+            win::SetTimer(win::HWND(), 0, 50, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+                win::KillTimer(win::HWND(), id);
+                win::HWND box{};
+                ASSERT_TRUE(until([&] { return bool(box = shown_box()); })) << "no box";
+                ASSERT_TRUE(t::wait_shown(box, 30000));
+                ASSERT_TRUE(until([&] { return win::GetActiveWindow() == box; }));
+                t::sync_input();
+                t::xdo(std::string("key ") + k.xdo);
+            });
+            const std::string prompt = "Deseja salvar as alterações?";
+            int answer = 0;
+            if (kind == Kind::Plain) answer = vb::MsgBox(prompt, vb::vbYesNoCancel, "Fintaro");
+            else if (kind == Kind::Themed) answer = pelisk::QJ().USMsgBox(prompt, {.Buttons = vb::vbYesNoCancel, .Title = "Fintaro"});
+            else answer = pelisk::QJ().USMsgBoxEx("<b>" + prompt + "</b>", {.Buttons = vb::vbYesNoCancel, .Title = "Fintaro"});
+            EXPECT_EQ(answer, expected);
+            // Whatever the display still had of the key arrives now, where the keyboard is.
+            t::sync_input();
+            t::settle(200);
+            t::sync_input();
+            EXPECT_TRUE(until([&] { return win::GetFocus() == field.hWnd(); })) << "the field did not get the keyboard back";
+            EXPECT_EQ(field.Text(), "Sem gerenciador") << "the answer's key reached the field";
+        }
+    form->Unload();
 }
 
 }  // namespace

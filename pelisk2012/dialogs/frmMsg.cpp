@@ -251,6 +251,7 @@ std::int32_t frmMsg::ShowBox(std::string_view Prompt, USMsgBoxArgs& a) {
         step([&] { f.FadeOut(a.FadeOut); });
         if (a.Gradient) step([&] { f.DrawGradient(); });
     });
+    NameAnswerButtons(a.ButtonCaptions);
     step([&] { LayoutAnswerButtons(a.Buttons); });
     wait_ms_ = a.WaitTimes;
 
@@ -271,12 +272,31 @@ void frmMsg::LayoutAnswerButtons(std::int32_t Buttons) {
     const Row* row = find_row(Buttons);
     if (!row) return;
     step([&] { DrawBoxIcon(row->icon); });
-    const float W = Width(), H = Height();
     const int shown = static_cast<int>(row->captions.size());
+    const bool named = static_cast<int>(named_.size()) == shown;
+    for (int i = 0; i < 3; ++i) answers_[i] = i < shown ? answer_of(row->captions[static_cast<std::size_t>(i)]) : 0;
+    if (named) {
+        // Buttons named by the caller are as wide as their names need (all alike), and the box
+        // as wide as its buttons need.
+        float widest = 0;
+        for (const std::string& c : named_) {
+            std::string bare;
+            for (std::size_t k = 0; k < c.size(); ++k)
+                if (c[k] != '&' || (k + 1 < c.size() && c[k + 1] == '&')) bare += c[k];
+            step([&] { widest = std::max(widest, TextWidth(bare) + 360); });
+        }
+        step([&] {
+            for (int i = 0; i < shown; ++i)
+                if (button(i).Width() < widest) button(i).Width(widest);
+        });
+        const float needed = shown * button(0).Width() + (shown - 1) * 20 + 2 * 240;
+        if (Width() < needed) step([&] { Width(needed); });
+    }
+    const float W = Width(), H = Height();
     for (int i = 0; i < shown; ++i) {
         step([&] {
             USButton& b = button(i);
-            step([&] { b.Caption(row->captions[static_cast<std::size_t>(i)]); });
+            step([&] { b.Caption(named ? named_[static_cast<std::size_t>(i)] : row->captions[static_cast<std::size_t>(i)]); });
             const float w = b.Width();
             float left = 0;
             if (i == 0) {
@@ -325,7 +345,8 @@ int frmMsg::ButtonIndexForKey(std::int16_t KeyCode) {
             if (!b || !b->Visible() || !b->Enabled()) continue;
             std::u32string caption = vb::utf8_to_u32(b->Caption());
             if (caption.size() < 2) continue;
-            if (static_cast<std::int32_t>(caption[1]) == KeyCode) {
+            const char32_t letter = caption[1] >= U'a' && caption[1] <= U'z' ? caption[1] - 32 : caption[1];
+            if (static_cast<std::int32_t>(letter) == KeyCode) {
                 result = b->Index();
                 return;
             }
@@ -336,7 +357,7 @@ int frmMsg::ButtonIndexForKey(std::int16_t KeyCode) {
 
 void frmMsg::OButton_Click(int Index) {
     step([&] {
-        std::int32_t answer = answer_of(button(Index).Caption());
+        std::int32_t answer = Index >= 0 && Index < 3 ? answers_[Index] : 0;
         if (answer > 0) Answer = answer;
     });
     step([&] { Unload(); });
@@ -344,7 +365,7 @@ void frmMsg::OButton_Click(int Index) {
 
 int frmMsg::button_for_answer(std::int32_t answer) {
     for (int i = 0; i < 3; ++i)
-        if (button(i).Visible() && answer_of(button(i).Caption()) == answer) return i;
+        if (button(i).Visible() && answers_[i] == answer) return i;
     return -1;
 }
 
@@ -395,7 +416,14 @@ void frmMsg::Form_KeyDown(std::int16_t& KeyCode, std::int16_t) {
             OButton_Click(i);
             return;
         }
-        if (EscToClose && KeyCode == win::VK_ESCAPE && !button(1).Visible() && !button(2).Visible()) {
+        if (KeyCode != win::VK_ESCAPE) return;
+        // Esc is the Cancelar of a box that has one, as in every box of the desktop.
+        if (const int cancelar = button_for_answer(IDCANCEL); cancelar >= 0) {
+            KeyCode = 0;
+            OButton_Click(cancelar);
+            return;
+        }
+        if (EscToClose && !button(1).Visible() && !button(2).Visible()) {
             KeyCode = 0;
             Unload();
         }

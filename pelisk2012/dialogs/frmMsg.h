@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pelisk2012/foundation/msgbox_args.h"
 #include "platform/vb/form.h"
@@ -35,6 +36,8 @@ public:
     std::int32_t ShowBox(std::string_view Prompt, USMsgBoxArgs& Args);
 
     void LayoutAnswerButtons(std::int32_t Buttons);
+    // Buttons named by the caller (USMsgBoxArgs::ButtonCaptions) for the next layout.
+    void NameAnswerButtons(std::vector<std::string> captions) { named_ = std::move(captions); }
     void DrawBoxIcon(std::int16_t IconNumber);
     void PlayBoxSound(std::int16_t SoundId);
     // The shown, enabled button whose caption's letter after "&" has this key code; -1.
@@ -80,6 +83,9 @@ private:
     std::int32_t wait_ms_ = 0;
     bool timer_started_ = false;
     bool hook_called_ = false;
+    std::vector<std::string> named_;
+    // The answer of each shown button, from the left (the set's, whatever the caption).
+    std::int32_t answers_[3] = {};
 };
 
 // The minimum width of the prompt label for a Buttons value (twips): 4500 for the

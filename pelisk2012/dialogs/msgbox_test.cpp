@@ -15,6 +15,7 @@
 #include "pelisk2012/frame/USLabel.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/msgbox.h"
+#include "platform/vb/textbox.h"
 #include "platform/vb/runtime.h"
 
 using msgbox_testing::ShownBox;
@@ -313,6 +314,101 @@ TEST_F(MsgBox, EscClosesOnlyAOneButtonBoxThatAllowsIt) {
     EXPECT_EQ(show("?", {.Buttons = 4}, esc_then_check), 6);
     EXPECT_EQ(show("!", {.Buttons = 0, .EscToClose = false}, esc_then_check), 1);
     EXPECT_EQ(still_open, 2);
+}
+
+TEST_F(MsgBox, EscIsTheCancelarOfABoxThatHasOne) {
+    EXPECT_EQ(show("?", {.Buttons = 3}, [](frmMsg&) { press_key(0x1B); }), 2);
+    EXPECT_EQ(show("?", {.Buttons = 1}, [](frmMsg&) { press_key(0x1B); }), 2);
+    EXPECT_EQ(show("?", {.Buttons = 5}, [](frmMsg&) { press_key(0x1B); }), 2);
+}
+
+// Buttons named after what they do, in place of Sim/Não/Cancelar: each answers as the set's
+// button in its place, by click, letter and Esc, and each is as wide as its name needs.
+TEST_F(MsgBox, NamedButtonsAnswerAsTheSetsButtonsAndFitTheirNames) {
+    const std::vector<std::string> nomes = {"&Somente este", "&Este e os seguintes", "&Cancelar"};
+    auto args = [&] { return USMsgBoxArgs{.Buttons = 3, .ButtonCaptions = nomes}; };
+    struct Caso {
+        std::function<void(frmMsg&)> act;
+        std::int32_t answer;
+    };
+    const Caso casos[] = {
+        {[](frmMsg&) { press_key('S'); }, 6},
+        {[](frmMsg&) { press_key('E'); }, 7},
+        {[](frmMsg&) { press_key('C'); }, 2},
+        {[](frmMsg&) { press_key(0x1B); }, 2},
+        {[](frmMsg&) { press_key(0x0D); }, 6},
+        {[](frmMsg& b) { click_button(b, 1); }, 7},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(show("Alterar?", args(), c.act), c.answer);
+    ASSERT_EQ(shown.buttons.size(), 3u);
+    auto probe = com::make_ref<frmMsg>();
+    probe->Load();
+    const float nome_mais_largo = probe->TextWidth("Este e os seguintes");
+    probe->Unload();
+    for (int i = 0; i < 3; ++i) {
+        const auto& b = shown.buttons[static_cast<std::size_t>(i)];
+        EXPECT_EQ(b.caption, nomes[static_cast<std::size_t>(i)]);
+        EXPECT_TRUE(b.visible);
+        // The name fits its button, and the buttons the box.
+        EXPECT_GE(b.width, nome_mais_largo) << b.caption;
+        EXPECT_GE(b.left, 0) << b.caption;
+        EXPECT_LE(b.left + b.width, shown.width) << b.caption;
+        if (i > 0) EXPECT_GE(b.left, shown.buttons[static_cast<std::size_t>(i - 1)].left +
+                                        shown.buttons[static_cast<std::size_t>(i - 1)].width);
+    }
+    // Without names the set's own captions, as before.
+    show("?", {.Buttons = 3}, [](frmMsg& b) { b.OButton_Click(2); });
+    EXPECT_EQ(shown.buttons[0].caption, "&Sim");
+}
+
+// The display sends a typed key as the key and then its character. The key that answers a box
+// closes it, and its character must go with it: never into the field of the form the box was
+// over, which has the keyboard again by then ("c" for Cancelar typed into the text box).
+TEST_F(MsgBox, AnAnswerKeyNeverReachesTheFieldBehindTheBox) {
+    auto form = com::make_ref<vb::Form>();
+    form->form_text("Campo", msgbox_testing::form_with_a_field());
+    form->Show();
+    auto& campo = dynamic_cast<vb::TextBox&>(form->controls().Item("txtNome"));
+    struct Caso {
+        const char* nome;
+        USMsgBoxArgs args;
+        int vk;
+        const char* texto;  // what the display sends after the key; null: nothing
+        std::int32_t answer;
+    };
+    const std::vector<std::string> nomes = {"&Somente este", "&Este e os seguintes", "&Cancelar"};
+    const Caso casos[] = {
+        {"S on Sim/Não", {.Buttons = 4}, 'S', "s", 6},
+        {"N on Sim/Não", {.Buttons = 36}, 'N', "n", 7},
+        {"C on Sim/Não/Cancelar", {.Buttons = 3}, 'C', "c", 2},
+        {"O on Ok", {.Buttons = 48}, 'O', "o", 1},
+        {"E on named buttons", {.Buttons = 3, .ButtonCaptions = nomes}, 'E', "e", 7},
+        {"Enter", {.Buttons = 36}, 0x0D, nullptr, 6},
+        {"Esc on Sim/Não/Cancelar", {.Buttons = 3}, 0x1B, nullptr, 2},
+        {"Esc on Ok", {.Buttons = 48}, 0x1B, nullptr, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        campo.Text("");
+        campo.SetFocus();
+        win::testing::pump();
+        USMsgBoxArgs args = c.args;
+        const std::int32_t answer = show("?", args, [&](frmMsg&) {
+            win::testing::key_down(c.vk);
+            if (c.texto) win::testing::type_text(c.texto);
+            win::testing::key_up(c.vk);
+        });
+        win::testing::pump();
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(campo.Text(), "");
+        // What is typed next is the field's again.
+        win::testing::key_down('X');
+        win::testing::type_text("x");
+        win::testing::key_up('X');
+        win::testing::pump();
+        EXPECT_EQ(campo.Text(), "x") << "the field did not have the keyboard back";
+    }
+    form->Unload();
 }
 
 TEST_F(MsgBox, ClosingTheWindowAnswersZero) {

@@ -67,4 +67,23 @@ int sound_id(const win::SoundRequest& request) {
     return 0;
 }
 
+const char* form_with_a_field() {
+    return R"(PeliskForm 1
+Begin Form Campo
+    Caption = "Campo"
+    ClientWidth = 6000
+    ClientHeight = 1500
+    BorderStyle = 0
+    BackColor = &HFFFFFF
+    Begin TextBox txtNome
+        Left = 300
+        Top = 300
+        Width = 4500
+        Height = 330
+        TabIndex = 0
+    End
+End
+)";
+}
+
 }  // namespace msgbox_testing

@@ -41,4 +41,8 @@ int icon_on(pelisk::frmMsg& box);
 // The resource id of a sound the boxes asked for; 0 for bytes that are no SOUNDS resource.
 int sound_id(const win::SoundRequest& request);
 
+// The text of a form "Campo" (400x100 pixels) with one text box, txtNome: the window a box
+// comes over, whose field has the keyboard before and after it.
+const char* form_with_a_field();
+
 }  // namespace msgbox_testing

@@ -383,44 +383,120 @@ bool create_view(Reader& r, Statement& out, std::string& why) {
 
 bool Outside::take(std::string_view bytes) {
     if (why_) return false;
-    for (const char c : bytes) {
-        if (c == '\0') {
-            why_ = "há um byte nulo, que uma cópia de segurança não contém";
-            return false;
-        }
-        if (c == '\n' && after_cr_) {
-            // The LF of a CR LF: its line ended at the CR.
-            after_cr_ = false;
-            if (ended_outside_) ++bytes_;
-        } else if (c == '\r' || c == '\n') {
-            ended_outside_ = line_ == Line::Outside || (line_ == Line::Start && !in_statement_);
-            if (ended_outside_) {
-                ++lines_;
-                ++bytes_;
-            } else if (last_ == ';') {
-                in_statement_ = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        // A byte-order mark before the first line is no part of it (the restore's reader
+        // drops it); the first bytes of a file that only look like one are its text.
+        if (mark_ < 3) {
+            static constexpr char mark[] = "\xEF\xBB\xBF";
+            if (c == mark[mark_]) {
+                ++mark_;
+                continue;
             }
-            after_cr_ = c == '\r';
-            line_ = Line::Start;
-            last_ = 0;
-        } else {
-            after_cr_ = false;
-            if (line_ == Line::Start)
-                line_ = in_statement_ || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ? Line::Statement
-                                                                                              : Line::Outside;
-            if (line_ == Line::Outside) {
-                ++bytes_;
-            } else {
-                in_statement_ = true;
-                if (c != ' ' && c != '\t') last_ = c;
-            }
+            const std::uint8_t held = mark_;
+            mark_ = 3;
+            for (std::uint8_t k = 0; k < held; ++k)
+                if (!take_one(mark[k])) return false;
         }
-        if (lines_ > dump_outside_lines || bytes_ > dump_outside_bytes) {
-            why_ = too_much_outside;
-            return false;
-        }
+        if (!take_one(c)) return false;
     }
     return true;
+}
+
+bool Outside::take_one(char c) {
+    if (c == '\0') {
+        why_ = "há um byte nulo, que uma cópia de segurança não contém";
+        return false;
+    }
+    if (c == '\n' && after_cr_) {
+        // The LF of a CR LF: its line ended at the CR.
+        after_cr_ = false;
+        if (ended_outside_) ++bytes_;
+        else if (joint_grows_) ++joint_;
+        joint_grows_ = false;
+    } else if (c == '\r' || c == '\n') {
+        line_ended();
+        after_cr_ = c == '\r';
+    } else {
+        after_cr_ = false;
+        joint_grows_ = false;
+        if (line_ == Line::Start) {
+            if (in_statement_) {
+                // The next line of the statement: the break before it is the statement's.
+                statement_ += joint_;
+                joint_ = 0;
+                quote_at_line_ = quote_;
+                line_ = Line::Statement;
+            } else if ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) {
+                in_statement_ = true;
+                first_line_ = true;
+                statement_ = joint_ = 0;
+                quote_ = quote_at_line_ = 0;
+                escaped_ = in_block_ = false;
+                line_ = Line::Statement;
+            } else {
+                line_ = Line::Outside;
+            }
+        }
+        if (line_ == Line::Outside) {
+            ++bytes_;
+        } else {
+            ++statement_;
+            ++line_size_;
+            if (head_size_ < sizeof head_) head_[head_size_++] = c;
+            if (c != ' ' && c != '\t') last_ = c;
+            follow_quotes(c, quote_, escaped_);
+        }
+    }
+    if (statement_ > limit_) {
+        why_ = too_long_statement;
+        return false;
+    }
+    if (lines_ > dump_outside_lines || bytes_ > dump_outside_bytes) {
+        why_ = too_much_outside;
+        return false;
+    }
+    return true;
+}
+
+void Outside::line_ended() {
+    joint_grows_ = false;
+    ended_outside_ = line_ == Line::Outside || (line_ == Line::Start && !in_statement_);
+    if (ended_outside_) {
+        ++lines_;
+        ++bytes_;
+    } else {
+        if (line_ == Line::Start) {
+            // An empty line of the statement.
+            statement_ += joint_;
+            joint_ = 0;
+            quote_at_line_ = quote_;
+        }
+        // A line after the first that opens or closes a routine's block, outside quotes.
+        const auto head_is = [&](const char* word, std::size_t n) {
+            if (head_size_ < n) return false;
+            for (std::size_t k = 0; k < n; ++k)
+                if ((head_[k] >= 'a' && head_[k] <= 'z' ? head_[k] - 32 : head_[k]) != word[k]) return false;
+            return true;
+        };
+        if (!first_line_ && quote_at_line_ == 0) {
+            if (head_is("BEGIN", 5)) in_block_ = true;
+            else if (line_size_ == 4 && head_is("END;", 4)) in_block_ = false;
+        }
+        if (!in_block_ && last_ == ';') {
+            in_statement_ = false;
+            statement_ = joint_ = 0;
+        } else {
+            // Joined to the next line by one character, or by the file's own break inside a
+            // quoted text (a CR LF is two).
+            joint_ = 1;
+            joint_grows_ = quote_ != 0;
+        }
+        first_line_ = false;
+    }
+    line_ = Line::Start;
+    last_ = 0;
+    head_size_ = line_size_ = 0;
 }
 
 std::size_t Value::decode(char* out) const {

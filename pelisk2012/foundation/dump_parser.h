@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pelisk2012/foundation/dump_format.h"
+
 namespace pelisk::dump {
 
 struct Value {
@@ -64,26 +66,58 @@ struct Statement {
     std::string engine, charset;
 };
 
+// How a statement's text goes in and out of quoted texts, a character at a time, as the restore
+// joins its lines: `quote` is the quote open (0: none), `escaped` whether a backslash in it
+// escapes the next character (not in a quoted name).
+inline void follow_quotes(char c, char& quote, bool& escaped) {
+    if (escaped) {
+        escaped = false;
+    } else if (quote) {
+        if (c == '\\' && quote != '`') escaped = true;
+        else if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"' || c == '`') {
+        quote = c;
+    }
+}
+
 // Looks at a dump's bytes as they come, in pieces of any size (an archive as it unpacks), for
-// what Backup never writes: a NUL byte (values write it escaped), or more besides its statements
-// than dump_outside_lines and dump_outside_bytes (dump_format.h). A statement starts at a line
-// whose first character is an ASCII letter or digit and goes on to a line that ends with ";".
+// what Backup never writes and the restore refuses: a NUL byte (values write it escaped), more
+// besides its statements than dump_outside_lines and dump_outside_bytes, or a statement longer
+// than `statement_limit` (dump_statement_limit, dump_format.h), so that no member of a backup
+// unpacks to more than the restore would read. Statements are found as the restore finds them:
+// one starts at a line whose first character is an ASCII letter or digit (after the file's
+// byte-order mark) and goes on to a line that ends with ";", outside a block that a "BEGIN" line
+// opens and an "END;" line closes; its length counts its lines and a break of one character
+// between them, or the file's own break where it falls inside a quoted text.
 class Outside {
 public:
+    explicit Outside(std::size_t statement_limit = dump_statement_limit) : limit_(statement_limit) {}
     // False once the bytes so far are no dump's; why() then says why, in Portuguese.
     bool take(std::string_view bytes);
     const char* why() const { return why_; }
 
 private:
+    bool take_one(char c);
+    void line_ended();
+
     enum class Line : std::uint8_t { Start, Outside, Statement };
     Line line_ = Line::Start;
     bool in_statement_ = false, after_cr_ = false, ended_outside_ = false;
     char last_ = 0;  // the last character of the statement's line but blanks
     std::size_t lines_ = 0, bytes_ = 0;
+    // The statement: its length, the break owed before its next line, whether its current line
+    // is its first, the quoted text it is in (and an escape), and the block it is in.
+    std::size_t limit_, statement_ = 0, joint_ = 0;
+    bool joint_grows_ = false, first_line_ = false, escaped_ = false, in_block_ = false;
+    char quote_ = 0, quote_at_line_ = 0;
+    char head_[5] = {};  // the line's first characters
+    std::size_t head_size_ = 0, line_size_ = 0;
+    std::uint8_t mark_ = 0;  // bytes of a leading byte-order mark seen; 3: past the file's start
     const char* why_ = nullptr;
 };
 
 // What the bounds above refuse, as the restore and Outside tell it.
+inline constexpr const char* too_long_statement = "O arquivo contém um comando longo demais.";
 inline constexpr const char* too_much_outside =
     "há texto demais fora dos comandos (linhas em branco ou de comentário), muito mais do que uma cópia de "
     "segurança tem";

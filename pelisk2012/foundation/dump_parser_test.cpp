@@ -1,9 +1,16 @@
 // The restore's own reader of a dump's statements: what it takes, what it reads out of it,
 // and what it refuses.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "pelisk2012/foundation/dump_format.h"
 #include "pelisk2012/foundation/dump_parser.h"
+#include "pelisk2012/foundation/qj_mysql.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -296,4 +303,58 @@ TEST(DumpOutside, WhatADumpHoldsBesidesStatementsIsBoundedAsItArrives) {
     }
     // Blank lines inside a statement are the statement's (its length is bounded elsewhere).
     EXPECT_TRUE(taken_in_pieces("INSERT INTO `t` VALUES\r\n" + times("\r\n", pelisk::dump_outside_lines + 1) + "('a');\r\n", 4096));
+}
+
+// A statement is as long for the unpacking of a backup as for the restore that reads the file
+// afterwards: the restore refuses one past dump_statement_limit, so the unpacking stops there
+// too and no archive unpacks an endless statement (a megabyte of archive opening one and never
+// ending it wrote a gigabyte). Each shape at the limit and one character past it, with the
+// statement's line breaks counted as the restore counts them: one character between its lines,
+// the file's own where the break falls inside a quoted text, and a routine's block read whole.
+TEST(DumpOutside, AStatementIsAsLongAsTheRestoreReadsIt) {
+    const std::size_t limit = pelisk::dump_statement_limit;
+    const fs::path dir = fs::temp_directory_path() / ("dump-outside-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Shape {
+        const char* what;
+        std::string head, tail;
+        std::size_t joints;  // what the breaks inside the statement count
+    } shapes[] = {
+        {"a text over two lines (CR LF inside the quotes)", "INSERT INTO `t` VALUES ('a\r\n", "');\r\n", 2},
+        {"a statement over two lines", "INSERT INTO `t` VALUES\r\n('", "');\r\n", 1},
+        {"a routine's block", "CREATE PROCEDURE p()\r\nBEGIN\r\nSELECT 1;\r\nSET @a = '", "';\r\nEND;\r\n", 4},
+    };
+    for (const Shape& s : shapes) {
+        for (const std::size_t extra : {std::size_t(0), std::size_t(1)}) {
+            SCOPED_TRACE(std::string(s.what) + (extra ? ", one past the limit" : ", at the limit"));
+            // The statement's length: its lines without their ends, and the joints.
+            std::size_t breaks = 0;
+            for (char c : s.head + s.tail) breaks += c == '\r' || c == '\n';
+            const std::size_t fill = limit + extra - (s.head.size() + s.tail.size() - breaks) - s.joints;
+            std::string bytes = s.head;
+            bytes.append(fill, 'x');
+            bytes += s.tail;
+            std::string why;
+            EXPECT_EQ(taken_in_pieces(bytes, 1 << 16, &why), extra == 0) << why;
+            if (extra) EXPECT_EQ(why, pelisk::dump::too_long_statement);
+            // The restore's own check of the same file, for the shape that counts most (a block,
+            // over lines, a quote in it): past the limit it names the statement (the file is
+            // refused at its end anyway, for the footer it lacks).
+            if (&s != &shapes[2]) continue;
+            const fs::path file = dir / "copia.sql";
+            std::ofstream(file, std::ios::binary) << bytes;
+            bytes = std::string();
+            vb::Ref<pelisk::QJ_MYSQL> qj{new pelisk::QJ_MYSQL()};
+            qj->RestrictRestore({"t"});
+            EXPECT_FALSE(qj->CheckDump(file.string()));
+            EXPECT_EQ(qj->ErrDescription().find(pelisk::dump::too_long_statement) != std::string::npos, extra == 1)
+                << qj->ErrDescription();
+        }
+    }
+    fs::remove_all(dir);
+    // A byte-order mark before the first line is no part of it, for the restore's reader and
+    // here: the line is a statement's, not a line outside the statements.
+    EXPECT_TRUE(taken_in_pieces("\xEF\xBB\xBFINSERT INTO `t` VALUES ('" + std::string(pelisk::dump_outside_bytes + 1, 'x') +
+                                    "');\r\n",
+                                4096));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/com/font.h"
 #include "platform/com/picture.h"
@@ -43,6 +44,10 @@ struct USMsgBoxArgs {
     bool EscToClose = true;
     std::int32_t WaitTimes = 0;
     bool PlaySound = true;
+    // Buttons named after what they do ("&Somente este", "&Este e os seguintes", "&Cancelar"),
+    // from the left, in place of the set's own captions; each still answers as the set's
+    // button in its place (IDYES, IDNO, IDCANCEL for vbYesNoCancel). Empty: the set's captions.
+    std::vector<std::string> ButtonCaptions;
 };
 
 }  // namespace pelisk

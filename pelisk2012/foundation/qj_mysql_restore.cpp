@@ -260,7 +260,7 @@ public:
                 }
                 if (before == 0 && frame_) frame_->statement();
                 if (statement.size() > limit_)
-                    throw vb::Error(invalid_file_format, "O arquivo contém um comando longo demais.");
+                    throw vb::Error(invalid_file_format, dump::too_long_statement);
             } catch (...) {
                 statement.resize(before);
                 throw;
@@ -276,16 +276,7 @@ public:
             }
             // The statement goes on: where its line ends, inside a quoted text or not, tells
             // how the next line is joined.
-            for (const char c : line) {
-                if (escaped) {
-                    escaped = false;
-                } else if (quote) {
-                    if (c == '\\' && quote != '`') escaped = true;
-                    else if (c == quote) quote = 0;
-                } else if (c == '\'' || c == '"' || c == '`') {
-                    quote = c;
-                }
-            }
+            for (const char c : line) dump::follow_quotes(c, quote, escaped);
             joint = quote ? end_ : std::string_view("\n");
             yield_now();
         }

@@ -6,11 +6,14 @@
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "platform/base/error.h"
@@ -41,6 +44,42 @@ unsigned free_port() {
 
 [[noreturn]] void fail(const std::string& what) {
     throw vb::Error(static_cast<int>(vb::ErrorNumber::PathFileAccessError), what, "PrivateServer");
+}
+
+// A new server's data folder. The server's own tool takes seconds to make the system tables,
+// and every test program of the suite starts a server (its X server entry another): in a build,
+// the tables are made once for each server program and set of options, kept in the build folder
+// and copied. A copy that cannot be made (another user's build folder) makes them as before.
+void make_data_folder(const fs::path& cnf, const fs::path& data, const std::string& options) {
+    const char* build = std::getenv("PELISK_BINARY_DIR");
+    const fs::path program = LocalServer::server_program();
+    struct stat st {};
+    if (!build || !*build || program.empty() || ::stat(program.c_str(), &st) != 0) {
+        create_data_folder(cnf, data);
+        return;
+    }
+    char key[32];
+    std::snprintf(key, sizeof key, "%016zx",
+                  std::hash<std::string>{}(program.string() + '\n' + std::to_string(st.st_size) + '\n' +
+                                           std::to_string(st.st_mtime) + '\n' + options));
+    const fs::path model = fs::path(build) / "testing" / (std::string("mariadb-data-") + key);
+    std::error_code ec;
+    if (!fs::exists(model / "mysql", ec)) {
+        // Made beside under a name of its own and renamed whole: programs starting at once each
+        // make one, the first rename wins and the others' go.
+        const fs::path made = model.string() + ".novo-" + std::to_string(::getpid());
+        fs::create_directories(model.parent_path(), ec);
+        fs::remove_all(made, ec);
+        create_data_folder(cnf, made);
+        fs::rename(made, model, ec);
+        if (ec) fs::remove_all(made, ec);
+    }
+    ec.clear();
+    fs::copy(model, data, fs::copy_options::recursive, ec);
+    if (ec) {
+        fs::remove_all(data, ec);
+        create_data_folder(cnf, data);
+    }
 }
 
 }  // namespace
@@ -96,7 +135,7 @@ void PrivateServer::start() {
                 << "max_connections=50\n"
                 << options_ << (options_.empty() || options_.ends_with('\n') ? "" : "\n");
         }
-        if (!fs::exists(data / "mysql")) create_data_folder(cnf, data);
+        if (!fs::exists(data / "mysql")) make_data_folder(cnf, data, options_);
         server_ = std::make_unique<LocalServer>(cnf);
         server_->set_die_with_parent(true);
         server_->Start();

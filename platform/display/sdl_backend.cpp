@@ -179,6 +179,11 @@ public:
             } else if (visible) {
                 SDL_Window* focused = activate ? nullptr : focused_window();
                 SDL_ShowWindow(w);
+                // The program's first window: the desktop's start-up feedback may end.
+                if (!started_ && normal_.count(id)) {
+                    started_ = true;
+                    complete_startup(w);
+                }
                 if (activate) SDL_RaiseWindow(w);
                 // Without a window manager SDL gives the keyboard to every window it maps; a
                 // window shown without activation (a menu, a tip) hands it back at once.
@@ -763,6 +768,7 @@ private:
     std::string drop_names_;  // the files of the drop under way
     Uint32 wake_type_ = static_cast<Uint32>(-1);
     std::unique_ptr<X11Pointer> x11_pointer_;
+    bool started_ = false;  // a window of the program's own has shown
     int root_kind_ = 0, root_x_ = 0, root_y_ = 0;  // the last pointer event of the X server
     std::uint32_t following_ = 0;  // the window that follows the pointer
     void* x_display_ = nullptr;    // the X connection of the windows (null: not on X)

@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 #include <set>
 #include <vector>
@@ -718,6 +719,41 @@ void name_instance(SDL_Window* window, const std::string& name) {
     });
 #else
     (void)window, (void)name;
+#endif
+}
+
+void complete_startup(SDL_Window* window) {
+    const char* id = std::getenv("DESKTOP_STARTUP_ID");
+    if (!id || !*id) return;
+    // The protocol's values: one in quotes, with its quotes and backslashes escaped.
+    std::string message = "remove: ID=\"";
+    for (const char* c = id; *c; ++c) {
+        if (*c == '"' || *c == '\\') message += '\\';
+        message += *c;
+    }
+    message += '"';
+    ::unsetenv("DESKTOP_STARTUP_ID");
+#if defined(SDL_VIDEO_DRIVER_X11)
+    with_x_window(window, [&](::Display* d, ::Window w) {
+        // The message, its terminating NUL included, in pieces of 20 bytes: the first of type
+        // _NET_STARTUP_INFO_BEGIN, the others _NET_STARTUP_INFO, sent to the root window for
+        // the clients that watch its property changes (the launcher).
+        const Atom begin = XInternAtom(d, "_NET_STARTUP_INFO_BEGIN", False);
+        const Atom more = XInternAtom(d, "_NET_STARTUP_INFO", False);
+        const ::Window root = DefaultRootWindow(d);
+        const std::size_t size = message.size() + 1;
+        for (std::size_t at = 0; at < size; at += 20) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = w;
+            e.xclient.message_type = at == 0 ? begin : more;
+            e.xclient.format = 8;
+            for (std::size_t k = 0; k < 20 && at + k < size; ++k) e.xclient.data.b[k] = message.c_str()[at + k];
+            XSendEvent(d, root, False, PropertyChangeMask, &e);
+        }
+    });
+#else
+    (void)window;
 #endif
 }
 

@@ -122,6 +122,12 @@ void bring_forward(SDL_Window* window);
 // it (false: no window of another process carries the name). The request as it arrives: the
 // X id of the window it was sent to, 0 when the event is none.
 void name_instance(SDL_Window* window, const std::string& name);
+// Ends the desktop's start-up feedback for this program (the busy pointer, the launcher's
+// "starting"): a launcher that starts a program whose menu entry says StartupNotify=true names
+// the start in DESKTOP_STARTUP_ID and waits for the program to say it is up, which it does once
+// its first window shows (the startup-notification protocol's "remove" message). The variable
+// goes with it, so nothing started later says so again. Nothing without the variable.
+void complete_startup(SDL_Window* window);
 bool call_instance_forward(const std::string& name);
 unsigned long come_forward_request(const SDL_SysWMmsg* msg);
 

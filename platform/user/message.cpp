@@ -650,6 +650,9 @@ void deactivate_program() {
     if (!old) return;
     HWND old_h{old->id};
     s.active = 0;
+    // A key held as the keyboard went to another program comes up there.
+    s.key_text_window = 0;
+    s.key_text_vk = 0;
     s.left_active = old->id;
     send(*old, WM_NCACTIVATE, FALSE, 0);
     if (find(old_h)) send(old_h, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
@@ -670,6 +673,12 @@ void minimized_by_display(std::uint32_t id, bool minimized) {
     else restore_from_display(*w);
 }
 
+// Keys that change what the others type and type nothing themselves.
+bool modifier_key(int vk) {
+    return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_CAPITAL || vk == VK_LWIN ||
+           vk == VK_RWIN || vk == VK_NUMLOCK || vk == VK_SCROLL || (vk >= VK_LSHIFT && vk <= VK_RMENU);
+}
+
 void route_key(const display::Event& ev, bool down) {
     auto& s = state();
     int vk = static_cast<int>(ev.vk & 0xFF);
@@ -677,6 +686,13 @@ void route_key(const display::Event& ev, bool down) {
     set_key(vk, down);
     Window* target = find(s.focus);
     if (!target) target = find(s.active);
+    if (down && !modifier_key(vk)) {
+        s.key_text_window = target ? target->id : 0;
+        s.key_text_vk = vk;
+    } else if (!down && vk == s.key_text_vk) {
+        s.key_text_window = 0;
+        s.key_text_vk = 0;
+    }
     if (!target) return;
     bool alt = s.keys[VK_MENU] & 0x80;
     bool sys = (alt && !(s.keys[VK_CONTROL] & 0x80)) || vk == VK_MENU || vk == VK_F10;
@@ -727,8 +743,18 @@ void process_backend_event(const display::Event& ev) {
         route_key(ev, false);
         break;
     case display::EventKind::Text: {
-        Window* target = find(s.focus);
-        if (!target) target = find(s.active);
+        // The display sends the characters of a key after the key itself, and the key may have
+        // closed its window meanwhile (the letter that answers a message box) or moved the
+        // focus: they belong to the window the key went down in, as Windows posts a key's
+        // character to the window of its WM_KEYDOWN, and go with it when it is gone. Typing
+        // that follows no key (a desktop's input method) goes to the focus.
+        Window* target = nullptr;
+        if (s.key_text_vk != 0) {
+            target = find(s.key_text_window);
+        } else {
+            target = find(s.focus);
+            if (!target) target = find(s.active);
+        }
         if (!target) break;
         if (!vb::is_valid_utf8(ev.text)) break;
         // The desktop sends the letter of Alt+letter as text too; it is a mnemonic, not typing,

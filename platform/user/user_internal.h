@@ -171,6 +171,11 @@ struct State {
     std::uint32_t left_active = 0;  // the window that was active when the program last had none
 
     BYTE keys[256] = {};  // 0x80 down, 0x01 toggled
+    // The window the last key that may type went down in, and that key, until it comes up: the
+    // characters the display sends for it after the key itself are that window's, as the
+    // character of a key is on Windows (see process_backend_event).
+    std::uint32_t key_text_window = 0;
+    int key_text_vk = 0;
     BYTE pressed_since[256] = {};  // went down since GetAsyncKeyState last asked (async_keys.cpp)
 
     POINT cursor;

@@ -32,6 +32,8 @@ void reset_window_manager() {
     s.last_click_msg = 0;
     s.last_click_window = 0;
     std::fill(std::begin(s.keys), std::end(s.keys), 0);
+    s.key_text_window = 0;
+    s.key_text_vk = 0;
     s.cursor = POINT{};
     s.lock_update = 0;
     s.cursor_show_count = 0;

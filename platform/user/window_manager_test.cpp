@@ -766,6 +766,65 @@ TEST_F(WindowManager, AltLetterTextIsASystemCharacterNotTyping) {
     EXPECT_EQ(got, expect);
 }
 
+// The display sends a key's characters after the key. A key that closes its window (the letter
+// that answers a message box) or moves the focus as it goes down keeps its characters: they
+// never reach the window the focus is in after it, as on Windows, where a key's character is
+// posted to the window of its WM_KEYDOWN. Typing after the key came up goes to the focus.
+TEST_F(WindowManager, AKeysCharactersGoWhereTheKeyWentDownNeverToTheFocusItLeftBehind) {
+    struct Caso {
+        const char* nome;
+        bool fecha;            // the key closes the box it went down in; else it moves the focus
+        bool solta_antes;      // the key comes up before the characters arrive
+        bool com_shift;        // Shift held around it
+    };
+    const Caso casos[] = {
+        {"closes its window", true, false, false},
+        {"closes its window, Shift held", true, false, true},
+        {"moves the focus", false, false, false},
+        {"came up first", false, true, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        t::reset_window_manager();
+        g_log.clear();
+        g_react.clear();
+        HWND form = top(0, 0, 300, 200);
+        HWND field = child(form, 0, 0, 100, 20, 1);
+        HWND box = top(50, 50, 100, 80);
+        HWND button = child(box, 0, 0, 50, 20, 2);
+        SetActiveWindow(box);
+        SetFocus(button);
+        g_react[button.id] = [&](HWND, UINT m, WPARAM w, LPARAM, LRESULT&) {
+            if (m != WM_KEYDOWN || w != 'C') return false;
+            SetActiveWindow(form);
+            SetFocus(field);
+            if (c.fecha) DestroyWindow(box);
+            return true;
+        };
+        g_log.clear();
+        if (c.com_shift) t::key_down(VK_SHIFT);
+        t::key_down('C');
+        if (c.solta_antes) t::key_up('C');
+        t::type_text(c.com_shift ? "C" : "c");
+        if (!c.solta_antes) t::key_up('C');
+        if (c.com_shift) t::key_up(VK_SHIFT);
+        t::type_text("x");  // typed later, with no key of its own
+        t::pump();
+        std::vector<WPARAM> no_campo, no_botao;
+        for (auto& e : g_log) {
+            if (e.msg != WM_CHAR) continue;
+            if (e.hwnd == field) no_campo.push_back(e.w);
+            if (e.hwnd == button) no_botao.push_back(e.w);
+        }
+        if (c.solta_antes) {
+            EXPECT_EQ(no_campo, (std::vector<WPARAM>{'c', 'x'}));
+        } else {
+            EXPECT_EQ(no_campo, std::vector<WPARAM>{'x'});
+            EXPECT_EQ(no_botao, c.fecha ? std::vector<WPARAM>{} : std::vector<WPARAM>{'c'});
+        }
+    }
+}
+
 TEST_F(WindowManager, KeyboardGoesToTheFocusWindow) {
     HWND a = top();
     HWND b = child(a, 0, 0, 10, 10);

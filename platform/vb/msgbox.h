@@ -37,6 +37,9 @@ struct MsgBoxRequest {
     std::string prompt;
     int buttons = vbOKOnly;
     std::string title;  // as shown: the caller's title, or App.Title when it gave none
+    // Buttons named after what they do, from the left, where a themed box shows them in place
+    // of the set's captions (each answers as the set's button in its place); empty: the set's.
+    std::vector<std::string> captions;
 };
 
 // Shows the box and returns the answer. Lines of the prompt break at CR LF (or LF) and wrap

@@ -1,23 +1,68 @@
 #!/usr/bin/env bash
-# Builds one fuzzer as the README's fuzz build does (clang, PELISK_FUZZ=ON) and runs it over a
-# few hundred inputs, so a change that only clang refuses, or that breaks the fuzzers' link,
-# shows in the ordinary test run. Without clang there is nothing to check: exit 77 (skipped).
+# The fuzz tree as docs/layout.md gives it (clang, PELISK_FUZZ=ON), configured in a fresh folder
+# and built whole (its default target: every fuzzer and what it links), so that a change only
+# clang refuses, or one that breaks a fuzzer's link, shows in the ordinary test run. Then every
+# fuzzer runs once over its seeds (its module's testdata/<fuzzer>/) and over the files of the
+# program's own that it reads (the structure script, the forms, the report templates, the
+# statement readers' samples): a fuzzer's check that no longer agrees with what the program
+# writes today stops here instead of at its first input in a fuzzing run. A fuzzer without
+# seeds runs over a few hundred inputs of its own.
 #
-#   fuzz_build_check.sh <source folder> <build folder> <fuzz target> <its folder in the build>
+#   fuzz_build_check.sh <source folder> <build folder>     (JOBS: the build's jobs, 2 by default)
 set -euo pipefail
-src="$1" build="$2" target="$3" folder="$4"
-if ! command -v clang >/dev/null || ! command -v clang++ >/dev/null; then
-  echo "clang is not installed: the fuzz build is not checked"
-  exit 77
-fi
+src="$1" build="$2"
+for t in clang clang++; do
+  command -v "$t" >/dev/null || { echo "FAIL: $t is missing: the fuzz tree needs it (scripts/deps.sh installs clang)"; exit 1; }
+done
 # A folder of the same name in every build, so the paths ccache sees relative to it are the same
 # in every clone and an earlier run's objects are reused; it goes when the check ends.
 rm -rf "$build"
 mkdir -p "$build"
 trap 'rm -rf "$build"' EXIT
 if command -v ccache >/dev/null; then export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$src}"; fi
-cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELISK_BENCH=OFF \
+cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DPELISK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >"$build/configure.log" 2>&1 ||
-  { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j 2 --target "$target"
-"$build/$folder/$target" -runs=300 -seed=1
+  { cat "$build/configure.log"; echo "FAIL: the fuzz tree does not configure"; exit 1; }
+cmake --build "$build" -j "${JOBS:-2}" >"$build/build.log" 2>&1 ||
+  { grep -B2 -A20 -m3 "FAILED\|error:" "$build/build.log" || tail -40 "$build/build.log"; echo "FAIL: the fuzz tree does not build whole"; exit 1; }
+
+# The program's own files each fuzzer reads as its input.
+own_files() {
+  case "$1" in
+    script_fuzz) printf '%s\n' "$src/fintaro/Sql/Structure.sql" ;;
+    form_file_fuzz) find "$src/fintaro/forms" -name '*.form' ;;
+    template_fuzz) find "$src/fintaro/Relatórios" -name '*.fr3' ;;
+    ofx_fuzz) find "$src/fintaro/extrato/testdata" -maxdepth 2 -iname '*.ofx' ;;
+    csv_fuzz) find "$src/fintaro/extrato/testdata" -maxdepth 2 -iname '*.csv' ;;
+  esac
+}
+
+mapfile -t fuzzers < <(cd "$build" && find . -name '*_fuzz' -type f -perm -u+x | sed 's|^\./||' | sort)
+[ "${#fuzzers[@]}" -gt 0 ] || { echo "FAIL: the fuzz tree built no fuzzer"; exit 1; }
+expected="$(cd "$src" && git ls-files '*_fuzz.cpp' 2>/dev/null | wc -l || true)"
+if [ -n "$expected" ] && [ "$expected" -gt 0 ] && [ "$expected" != "${#fuzzers[@]}" ]; then
+  echo "FAIL: ${#fuzzers[@]} fuzzers built of $expected"
+  exit 1
+fi
+failed=()
+for f in "${fuzzers[@]}"; do
+  name="$(basename "$f")"
+  inputs=()
+  if [ -d "$src/$(dirname "$f")/testdata/$name" ]; then
+    mapfile -t inputs < <(find "$src/$(dirname "$f")/testdata/$name" -type f | sort)
+  fi
+  mapfile -t -O "${#inputs[@]}" inputs < <(own_files "$name" | sort)
+  if [ "${#inputs[@]}" -gt 0 ]; then
+    # Files named one by one: each is run once and nothing is written beside them.
+    "$build/$f" -rss_limit_mb=2048 "${inputs[@]}" >"$build/$name.log" 2>&1 || failed+=("$name")
+  else
+    "$build/$f" -runs=300 -seed=1 -rss_limit_mb=2048 >"$build/$name.log" 2>&1 || failed+=("$name")
+  fi
+  echo "$name: ${#inputs[@]} inputs"
+done
+for name in "${failed[@]}"; do
+  echo "---- $name"
+  tail -30 "$build/$name.log"
+done
+[ "${#failed[@]}" = 0 ] || { echo "FAIL: ${failed[*]} stopped on an input"; exit 1; }
+echo ok

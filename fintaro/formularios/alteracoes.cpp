@@ -1,4 +1,4 @@
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 
 #include <algorithm>
 
@@ -11,10 +11,10 @@
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "pelisk2012/imagecore/c32bppDIB.h"
 #include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/lists/USListBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/user/session_end.h"
 #include "platform/user/user.h"
-#include "platform/vb/form.h"
 #include "platform/vb/msgbox.h"
 
 namespace fintaro {
@@ -30,6 +30,11 @@ std::string digest_da_imagem(const pelisk::USAlphaImage& imagem) {
     std::uint64_t h = 1469598103934665603ull;
     for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
     return std::to_string(dib->Width()) + "x" + std::to_string(dib->Height()) + ":" + std::to_string(h);
+}
+
+// How a grid's row of key `chave` begins among the values (see ValoresDosCampos).
+std::string inicio_da_linha(const std::string& grade, std::int32_t chave) {
+    return grade + "#" + std::to_string(chave) + "\t";
 }
 
 }  // namespace
@@ -50,11 +55,12 @@ std::vector<std::string> ValoresDosCampos(const vb::Form& formulario, const std:
         } else if (auto* i = dynamic_cast<const pelisk::USAlphaImage*>(c.get())) {
             v.push_back(nome + digest_da_imagem(*i));
         } else if (auto* g = dynamic_cast<const pelisk::USFlexGrid*>(c.get())) {
-            v.push_back(nome + std::to_string(g->ListCount()));
+            // Each row on its own, by its key, so that a row stored at once can be taken as
+            // saved without the others (GravadoNaHora).
             for (std::int32_t r = 0; r < g->ListCount(); ++r) {
-                std::string linha = std::to_string(g->RowData(r));
+                std::string linha = inicio_da_linha(c->display_name(), g->RowData(r));
                 for (std::int32_t col = 0; col < g->Cols(); ++col)
-                    linha += "\t" + g->CellText(r, col) + (g->CellChecked(r, col) ? "\x01" : "");
+                    linha += g->CellText(r, col) + (g->CellChecked(r, col) ? "\x01" : "") + "\t";
                 v.push_back(std::move(linha));
             }
         }
@@ -62,13 +68,29 @@ std::vector<std::string> ValoresDosCampos(const vb::Form& formulario, const std:
     return v;
 }
 
-void AlteracoesPendentes::lembrar(const vb::Form& formulario) {
-    salvos_ = ValoresDosCampos(formulario, fora_);
+FormularioEditavel::~FormularioEditavel() = default;
+
+void FormularioEditavel::Lembrar() {
+    salvos_ = ValoresDosCampos(formulario_, fora_);
     lembrado_ = true;
 }
 
-bool AlteracoesPendentes::alteradas(const vb::Form& formulario) const {
-    return lembrado_ && formulario.loaded() && ValoresDosCampos(formulario, fora_) != salvos_;
+void FormularioEditavel::ForaDoRegistro(std::string nome) { fora_.push_back(std::move(nome)); }
+
+void FormularioEditavel::GravadoNaHora(const std::string& grade, std::int32_t chave) {
+    if (!lembrado_) return;
+    const std::string inicio = inicio_da_linha(grade, chave);
+    auto da_linha = [&](const std::string& v) { return v.rfind(inicio, 0) == 0; };
+    const std::vector<std::string> agora = ValoresDosCampos(formulario_, fora_);
+    const auto nova = std::find_if(agora.begin(), agora.end(), da_linha);
+    const auto velha = std::find_if(salvos_.begin(), salvos_.end(), da_linha);
+    if (velha == salvos_.end()) return;
+    if (nova == agora.end()) salvos_.erase(velha);
+    else *velha = *nova;
+}
+
+bool FormularioEditavel::TemAlteracoes() const {
+    return lembrado_ && formulario_.loaded() && ValoresDosCampos(formulario_, fora_) != salvos_;
 }
 
 void TrazerParaFrente(vb::Form& formulario) {
@@ -78,60 +100,63 @@ void TrazerParaFrente(vb::Form& formulario) {
     win::SetActiveWindow(formulario.hWnd());
 }
 
-bool AlteracoesPendentes::perguntar(vb::Form& formulario, const std::function<bool()>& salvar) {
-    com::Ref<vb::Form> manter(&formulario);
+bool FormularioEditavel::TalvezSalvar() {
+    if (!TemAlteracoes()) return true;
+    vb::Form& f = formulario_;
+    com::Ref<vb::Form> manter(&f);
     // The form the question is about is in sight under it (the main window's end, or its list,
     // may reach a form minimised or behind another window).
-    TrazerParaFrente(formulario);
+    TrazerParaFrente(f);
     const int resposta = MsgBoxSimples(PerguntaSalvarAlteracoes, vb::vbYesNoCancel);
     // A form gone meanwhile has nothing left to keep.
-    if (!formulario.loaded() || resposta == vb::vbNo) return true;
-    if (resposta == vb::vbYes && salvar() && formulario.loaded()) {
-        lembrar(formulario);
-        return true;
-    }
-    return false;
+    if (!f.loaded() || resposta == vb::vbNo) return true;
+    if (resposta != vb::vbYes) return false;
+    if (!SalvarAlteracoes() || !f.loaded()) return !f.loaded();
+    Lembrar();
+    return true;
 }
 
-void AlteracoesPendentes::ao_fechar(vb::Form& formulario, int& Cancel, int UnloadMode,
-                                    const std::function<bool()>& salvar) {
+void FormularioEditavel::AoFechar(int& Cancel, int UnloadMode) {
     if (Cancel != 0 || !FinalizarSemPerguntar.empty()) return;
     if (UnloadMode == static_cast<int>(vb::UnloadMode::AppWindows) && win::session_ending()) return;
-    if (!alteradas(formulario)) return;
-    if (!perguntar(formulario, salvar)) Cancel = 1;
+    if (!TalvezSalvar()) Cancel = 1;
 }
 
-bool AlteracoesPendentes::pode_mudar(vb::Form& formulario, std::int32_t atual, std::int32_t outro,
-                                     const std::function<bool()>& salvar) {
-    if (outro == 0 || !alteradas(formulario)) return true;
+bool FormularioEditavel::PodeMudar(std::int32_t atual, std::int32_t outro) {
+    if (outro == 0 || !TemAlteracoes()) return true;
     if (outro == atual) return false;
-    return perguntar(formulario, salvar) && formulario.loaded();
+    return TalvezSalvar() && formulario_.loaded();
 }
 
-bool EscSaiDoFormulario(vb::Form& formulario, std::int16_t KeyCode, std::int16_t Shift) {
+namespace {
+
+bool e_campo(const vb::Control* c) {
+    return dynamic_cast<const pelisk::USTextBoxBase*>(c) || dynamic_cast<const pelisk::USComboBox*>(c) ||
+           dynamic_cast<const pelisk::USCheckBox*>(c) || dynamic_cast<const pelisk::USOptionButton*>(c);
+}
+
+// The first field the keyboard reaches on the form (where Esc has no field to go back to).
+const vb::Control* primeiro_campo(const vb::Form& f) {
+    for (const vb::Control* c : f.tab_order())
+        if (c->alive() && e_campo(c) && c->Visible() && c->Enabled()) return c;
+    return nullptr;
+}
+
+}  // namespace
+
+bool FormularioEditavel::EscSai(std::int16_t KeyCode, std::int16_t Shift) {
     if (KeyCode != win::VK_ESCAPE || Shift != 0) return false;
-    vb::Control* ativo = formulario.ActiveControl();
+    vb::Control* ativo = formulario_.ActiveControl();
     if (!ativo || dynamic_cast<pelisk::USButton*>(ativo)) return true;
     if (auto* caixa = dynamic_cast<pelisk::USTextBoxBase*>(ativo)) {
         if (ativo->Tag == "Keep" || caixa->Multiline()) return false;
     } else if (auto* lista = dynamic_cast<pelisk::USComboBox*>(ativo)) {
-        if (lista->list_open()) return false;
-    } else if (!dynamic_cast<pelisk::USCheckBox*>(ativo) && !dynamic_cast<pelisk::USOptionButton*>(ativo)) {
+        // An open list closes first (the list's own Esc); the form stays.
+        if (lista->list() && lista->list()->Visible()) return false;
+    } else if (!e_campo(ativo)) {
         return false;
     }
-    return ativo->TabIndex() == 0;
-}
-
-bool SalvarAoFechar(vb::Form& formulario, bool& fechando, bool& salvo, const std::function<void()>& salvar) {
-    com::Ref<vb::Form> manter(&formulario);
-    struct Fechando {
-        bool& f;
-        ~Fechando() { f = false; }
-    } fim{fechando};
-    fechando = true;
-    salvo = false;
-    salvar();
-    return formulario.loaded() && salvo;
+    return ativo->TabIndex() == 0 || ativo == primeiro_campo(formulario_);
 }
 
 }  // namespace fintaro
