@@ -42,6 +42,7 @@ protected:
         importacao::RevisarAlemDoExtrato = nullptr;
         importacao::GravarAlemDoExtrato = nullptr;
         importacao::ConferirAposImportar = nullptr;
+        importacao::ConciliarAlemDoExtrato = nullptr;
         LancamentosXvfbTest::TearDown();
     }
     void na_tela(vb::Form& f) {

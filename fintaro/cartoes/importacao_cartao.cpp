@@ -258,7 +258,7 @@ void GravarExtratoDoCartao(ado::Connection& c, const importacao::Revisao& r,
     }
 }
 
-Conferencia ConferirFatura(std::int32_t conta, const extrato::Extrato& e, Dia hoje) {
+Conferencia ConferirFatura(std::int32_t conta, const extrato::Extrato& e, Dia hoje, const importacao::Revisao* antes) {
     Conferencia r;
     const Ciclo ciclo = CicloDoCartao(conta);
     // The invoice most of the statement's own purchases fall in.
@@ -294,11 +294,15 @@ Conferencia ConferirFatura(std::int32_t conta, const extrato::Extrato& e, Dia ho
     };
     std::vector<Valor> arquivo, livro;
     std::int64_t soma_arquivo = 0;
-    for (const auto& l : e.lancamentos) {
-        if (pagamento_recebido(l.descricao) && centavos(l.valor) > 0) continue;
+    // A line of the statement that is of this invoice: its purchase's, or an instalment's.
+    auto desta_fatura = [&](const extrato::Lancamento& l) {
+        if (pagamento_recebido(l.descricao) && centavos(l.valor) > 0) return false;
         const Mes m = ciclo.fatura_de(dia_de(l.data));
         const auto p = parcela_do_extrato(l.descricao);
-        if (!(m == r.mes) && !(p && m.mais(p->numero - 1) == r.mes)) continue;
+        return m == r.mes || (p && m.mais(p->numero - 1) == r.mes);
+    };
+    for (const auto& l : e.lancamentos) {
+        if (!desta_fatura(l)) continue;
         const std::int64_t v = -centavos(l.valor);
         soma_arquivo += v;
         arquivo.push_back({v, data_texto(dia_de(l.data)) + " " + l.descricao + " " + reais(v)});
@@ -312,6 +316,14 @@ Conferencia ConferirFatura(std::int32_t conta, const extrato::Extrato& e, Dia ho
             livro.push_back({centavos(i.valor), t + " " + reais(centavos(i.valor))});
         }
         r.na_fatura = f->lancamentos;
+    }
+    // The review's new entries go into this invoice as the statement bills them (a purchase
+    // first seen as 1/N billed the line's amount now).
+    for (const importacao::LinhaRevisao& l : antes ? antes->linhas : std::vector<importacao::LinhaRevisao>{}) {
+        if (l.acao != importacao::Acao::Novo || !desta_fatura(l.lancamento)) continue;
+        const std::int64_t v = -centavos(l.lancamento.valor);
+        livro.push_back({v, data_texto(dia_de(l.lancamento.data)) + " " + l.lancamento.descricao + " " + reais(v)});
+        r.na_fatura = moeda(centavos(r.na_fatura) + v);
     }
     r.no_extrato = moeda(soma_arquivo);
     for (Valor& a : arquivo)
@@ -344,11 +356,33 @@ std::string TextoDaConferencia(const Conferencia& c) {
     return t;
 }
 
+std::optional<importacao::Conciliacao> ConciliarCartao(std::int32_t conta, const extrato::Extrato& e, Dia hoje,
+                                                       const importacao::Revisao* antes) {
+    if (!EhCartao(conta)) return std::nullopt;
+    const Conferencia c = ConferirFatura(conta, e, hoje, antes);
+    importacao::Conciliacao out;
+    out.saldo_conta = c.na_fatura;
+    out.saldo_extrato = c.no_extrato;
+    out.diferenca = moeda(centavos(c.na_fatura) - centavos(c.no_extrato));
+    out.tem_saldo_extrato = true;
+    // A statement of payments alone bills no invoice: nothing to hold against it.
+    const std::string fatura = c.mes == Mes{} ? "Fatura" : "Fatura de " + nome_da_fatura(c.mes);
+    out.rotulo_conta = fatura + (antes ? " após importar: " : " no programa: ");
+    out.rotulo_extrato = "Fatura no extrato: ";
+    return out;
+}
+
 void InstalarCartoesNaImportacao() {
     importacao::RevisarAlemDoExtrato = [](ado::Connection& c, importacao::Revisao& r) {
         RevisarExtratoDoCartao(c, r, static_cast<Dia>(vb::Today().serial));
     };
     importacao::GravarAlemDoExtrato = GravarExtratoDoCartao;
+    importacao::ConciliarAlemDoExtrato = [](ado::Connection& c, std::int32_t conta, const extrato::Extrato& e,
+                                            const importacao::Revisao* antes) -> std::optional<importacao::Conciliacao> {
+        // The card's figures are read from the program's books.
+        if (&c != ConexaoDb.get()) return std::nullopt;
+        return ConciliarCartao(conta, e, static_cast<Dia>(vb::Today().serial), antes);
+    };
     importacao::ConferirAposImportar = [](std::int32_t conta, const extrato::Extrato& e) -> std::string {
         if (!EhCartao(conta)) return {};
         return TextoDaConferencia(ConferirFatura(conta, e, static_cast<Dia>(vb::Today().serial)));

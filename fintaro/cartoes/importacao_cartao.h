@@ -14,6 +14,7 @@
 // the statement to the cent and names the lines where they differ.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,12 +39,19 @@ struct Conferencia {
     bool confere = false;
     std::vector<std::string> so_no_extrato, so_na_fatura;  // "15/01/2027 Televisão 1/10 200,08"
 };
-// The statement's invoice (the one most of its purchases fall in) against the card's.
-Conferencia ConferirFatura(std::int32_t conta, const extrato::Extrato& e, Dia hoje);
+// The statement's invoice (the one most of its purchases fall in) against the card's; with
+// `antes`, a review of it not saved yet, the card's as that save will leave it (its new lines
+// in the invoice).
+Conferencia ConferirFatura(std::int32_t conta, const extrato::Extrato& e, Dia hoje,
+                           const importacao::Revisao* antes = nullptr);
+// The import's reconciliation of a card: its invoice against the statement's, in the place of
+// the balances (the card's holds the instalments still to come); nullopt for other accounts.
+std::optional<importacao::Conciliacao> ConciliarCartao(std::int32_t conta, const extrato::Extrato& e, Dia hoje,
+                                                       const importacao::Revisao* antes);
 // The message that says it: empty when they agree.
 std::string TextoDaConferencia(const Conferencia& c);
 
-// Puts the two into the import's hooks.
+// Puts the card's review, save, reconciliation and check into the import's hooks.
 void InstalarCartoesNaImportacao();
 
 }  // namespace fintaro::cartoes

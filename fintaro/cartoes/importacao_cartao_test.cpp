@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "fintaro/cartoes/cartoes_testing.h"
 #include "fintaro/cartoes/importacao_cartao.h"
 #include "fintaro/extrato/extrato.h"
@@ -35,6 +37,7 @@ protected:
         importacao::RevisarAlemDoExtrato = nullptr;
         importacao::GravarAlemDoExtrato = nullptr;
         importacao::ConferirAposImportar = nullptr;
+        importacao::ConciliarAlemDoExtrato = nullptr;
         CartaoTest::TearDown();
     }
     // What the review proposes for each line: its action and what it was matched with.
@@ -116,6 +119,46 @@ TEST_F(ImportacaoDoCartao, StatementsOverTypedPurchasesBringNothingTwice) {
     EXPECT_EQ(c.so_na_fatura, (std::vector<std::string>{"10/02/2027 Posto 60,00"}));
     EXPECT_NE(TextoDaConferencia(c).find("soma 359,99 no programa e 364,99 no extrato"), std::string::npos)
         << TextoDaConferencia(c);
+    vb::set_clock_for_testing(nullptr);
+}
+
+// A card's reconciliation is its invoice against the statement's lines: before the save as the
+// review will leave it, after it as saved, and a line of other cents is that difference. The
+// card's balance holds the instalments still to come: held against the issuer's balance it
+// showed a difference after a clean import. Other accounts keep their balances.
+TEST_F(ImportacaoDoCartao, ACardIsReconciledWithItsInvoiceNotItsBalance) {
+    comprar(dia(2027, 1, 15), "Televisão", "1999.99", CatEletronicos, 10);
+    vb::Date hoje = vb::DateSerial(2027, 2, 2);
+    vb::set_clock_for_testing(&hoje);
+    auto fevereiro = cartao(
+        "2027-01-15,Televisão - Parcela 1/10,200.08\n"
+        "2027-01-22,Farmácia,45.90\n");
+    // As the issuer's OFX gives it: what is owed.
+    fevereiro.saldo = extrato::Saldo{vb::DateSerial(2027, 2, 2), reais("-245.98")};
+    importacao::Revisao r = importacao::revisar(*ConexaoDb, Cartao, fevereiro);
+    const importacao::Conciliacao antes = importacao::conciliar(*ConexaoDb, r);
+    EXPECT_EQ(antes.rotulo_conta, "Fatura de fevereiro/2027 após importar: ");
+    EXPECT_EQ(antes.rotulo_extrato, "Fatura no extrato: ");
+    EXPECT_EQ(texto(antes.saldo_conta), "245.98") << "the instalment there and the pharmacy to come";
+    EXPECT_EQ(texto(antes.saldo_extrato), "245.98");
+    EXPECT_EQ(antes.diferenca.scaled, 0);
+    r.arquivo = "fatura.csv";
+    importacao::salvar(*ConexaoDb, r);
+    const importacao::Conciliacao depois = importacao::conciliar(*ConexaoDb, Cartao, fevereiro);
+    EXPECT_EQ(depois.rotulo_conta, "Fatura de fevereiro/2027 no programa: ");
+    EXPECT_EQ(texto(depois.saldo_conta), "245.98");
+    EXPECT_EQ(depois.diferenca.scaled, 0);
+    // The card's balance beside the issuer's: the nine instalments to come make it differ.
+    const auto hook = std::exchange(importacao::ConciliarAlemDoExtrato, nullptr);
+    EXPECT_NE(importacao::conciliar(*ConexaoDb, Cartao, fevereiro).diferenca.scaled, 0);
+    importacao::ConciliarAlemDoExtrato = hook;
+    auto diferente = cartao(
+        "2027-01-15,Televisão - Parcela 1/10,200.08\n"
+        "2027-01-22,Farmácia,46.90\n");
+    EXPECT_EQ(texto(importacao::conciliar(*ConexaoDb, Cartao, diferente).diferenca), "-1.00");
+    // A checking account: its balance, in the balance's words.
+    const importacao::Conciliacao banco = importacao::conciliar(*ConexaoDb, ContaBanco, fevereiro);
+    EXPECT_TRUE(banco.rotulo_conta.empty());
     vb::set_clock_for_testing(nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include "fintaro/entries/extensao_lancamento.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/recorrencias/avisos.h"
+#include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/startup/modCombo.h"
@@ -21,6 +22,8 @@
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/vb/intrinsics.h"
+
+#include <fstream>
 
 namespace fintaro::cartoes {
 namespace {
@@ -283,6 +286,52 @@ TEST_F(TelasDoCartao, TheInvoiceWindowAsksBeforeWhatWasTypedIsLost) {
     EXPECT_FALSE(FFaturaCartao::Carregado());
     EXPECT_EQ(texto(LerCartao(ContaCartao)->iof), "4.00");
     EXPECT_EQ(fatura(3)->datas.fechamento, dia(2027, 3, 6));
+}
+
+// The card's statement (OFX, with the issuer's balance: what is owed) over a purchase typed in
+// ten instalments: the import window's reconciliation holds the invoice against the statement's
+// lines, before the save as the review will leave it and after it as saved, never the card's
+// balance (which holds the nine instalments still to come and showed a red difference after a
+// clean import).
+TEST_F(TelasDoCartao, TheImportOfACardIsReconciledWithItsInvoice) {
+    hoje_ = vb::DateSerial(2027, 2, 2);
+    vb::set_clock_for_testing(&hoje_);
+    LancamentoDoCartao l;
+    l.conta = ContaCartao;
+    l.contato = Fornecedor;
+    l.categoria = testing::CatEletronicos;
+    l.data = dia(2027, 1, 15);
+    l.historico = "Televisao";
+    l.valor = testing::reais("1999.99");
+    l.plano.parcelas = 10;
+    Lancar(l, dia(2027, 1, 15));
+    const std::string ofx =
+        "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
+        "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n"
+        "<OFX>\r\n<CREDITCARDMSGSRSV1><CCSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>\r\n"
+        "<CCSTMTRS><CURDEF>BRL<CCACCTFROM><ACCTID>4111</CCACCTFROM>\r\n"
+        "<BANKTRANLIST><DTSTART>20270103<DTEND>20270202\r\n"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20270115<TRNAMT>-200.08<FITID>C1<MEMO>Televisao - Parcela 1/10</STMTTRN>\r\n"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20270122<TRNAMT>-45.90<FITID>C2<MEMO>Farmacia</STMTTRN>\r\n"
+        "</BANKTRANLIST>\r\n<LEDGERBAL><BALAMT>-245.98<DTASOF>20270202</LEDGERBAL>\r\n"
+        "</CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>\r\n";
+    const std::string caminho = (pasta_ / "fatura.ofx").string();
+    std::ofstream(caminho, std::ios::binary) << ofx;
+    FImportarExtrato& f = FImportarExtrato::Obter();
+    f.Show();
+    ASSERT_TRUE(f.AbrirArquivo(caminho));
+    ASSERT_EQ(f.Revisao().conta, ContaCartao);
+    ASSERT_TRUE(f.Previa());
+    EXPECT_EQ(rotulo(f, "lblSaldoConta").Caption(), "Fatura de fevereiro/2027 após importar: 245,98");
+    EXPECT_EQ(rotulo(f, "lblSaldoExtrato").Caption(), "Fatura no extrato: 245,98");
+    EXPECT_EQ(rotulo(f, "lblDiferenca").Caption(), "Diferença: 0,00");
+    avisos();
+    f.USBtn_Click(1);
+    ASSERT_TRUE(f.Conciliacao()) << "nothing saved";
+    EXPECT_EQ(rotulo(f, "lblSaldoConta").Caption(), "Fatura de fevereiro/2027 no programa: 245,98");
+    EXPECT_EQ(rotulo(f, "lblDiferenca").Caption(), "Diferença: 0,00");
+    for (const std::string& a : avisos()) EXPECT_EQ(a.find("A fatura de"), std::string::npos) << a;
+    f.Unload();
 }
 
 TEST_F(TelasDoCartao, AnyAccountBecomesACardWithItsDays) {

@@ -1284,9 +1284,12 @@ void FImportarExtrato::mostrar_previa() {
 
 void FImportarExtrato::legendas_conciliacao(const importacao::Conciliacao& c, const std::string& conta) {
     auto cor = [](vb::Currency v) { return v.scaled < 0 ? VermelhoEscuro : Azul; };
-    legenda(*this, "lblSaldoConta", conta + TextoMoeda(c.saldo_conta), cor(c.saldo_conta));
+    legenda(*this, "lblSaldoConta", (c.rotulo_conta.empty() ? conta : c.rotulo_conta) + TextoMoeda(c.saldo_conta),
+            cor(c.saldo_conta));
     if (c.tem_saldo_extrato) {
-        legenda(*this, "lblSaldoExtrato", "Saldo do extrato: " + TextoMoeda(c.saldo_extrato), cor(c.saldo_extrato));
+        legenda(*this, "lblSaldoExtrato",
+                (c.rotulo_extrato.empty() ? "Saldo do extrato: " : c.rotulo_extrato) + TextoMoeda(c.saldo_extrato),
+                cor(c.saldo_extrato));
         legenda(*this, "lblDiferenca", "Diferença: " + TextoMoeda(c.diferenca),
                 c.diferenca.scaled == 0 ? Ardosia : VermelhoEscuro);
     } else {

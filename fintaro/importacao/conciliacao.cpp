@@ -7,6 +7,8 @@ namespace fintaro::importacao {
 using namespace detalhe;
 
 Conciliacao conciliar(ado::Connection& c, std::int32_t conta, const extrato::Extrato& e) {
+    if (ConciliarAlemDoExtrato)
+        if (auto propria = ConciliarAlemDoExtrato(c, conta, e, nullptr)) return *propria;
     Sql sql{c};
     Conciliacao out;
     if (!e.saldo) {
@@ -29,6 +31,8 @@ Conciliacao conciliar(ado::Connection& c, std::int32_t conta, const extrato::Ext
 }
 
 Conciliacao conciliar(ado::Connection& c, const Revisao& r) {
+    if (ConciliarAlemDoExtrato)
+        if (auto propria = ConciliarAlemDoExtrato(c, r.conta, r.extrato, &r)) return *propria;
     Conciliacao out = conciliar(c, r.conta, r.extrato);
     const std::int64_t ate = r.extrato.saldo ? dia(r.extrato.saldo->data) : 0;
     Sql sql{c};
