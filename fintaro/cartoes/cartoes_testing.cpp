@@ -1,6 +1,9 @@
 #include "fintaro/cartoes/cartoes_testing.h"
 
+#include "fintaro/entries/extensao_lancamento.h"
 #include "fintaro/entries/lancamentos.h"
+#include "fintaro/importacao/importacao.h"
+#include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/startup/conexao.h"
 #include "platform/base/currency_text.h"
 #include "platform/data/connection.h"
@@ -28,6 +31,15 @@ void LivrosComCartao() {
     c.iof = reais("3.5");
     c.categoria_iof = CatImpostos;
     GravarCartao(c, dia(2026, 12, 1));
+}
+
+void SoltarGanchos() {
+    CriarExtensaoLancamento = nullptr;
+    recorrencias::OutrosVencimentos = nullptr;
+    importacao::RevisarAlemDoExtrato = nullptr;
+    importacao::GravarAlemDoExtrato = nullptr;
+    importacao::ConferirAposImportar = nullptr;
+    importacao::ConciliarAlemDoExtrato = nullptr;
 }
 
 void CartaoTest::SetUp() {

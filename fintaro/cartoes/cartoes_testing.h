@@ -22,6 +22,8 @@ inline constexpr std::int32_t ContaCartao = 5;
 inline constexpr std::int32_t CatMercado = 3, CatCasa = 4, CatTarifas = 5, CatViagem = 6, CatImpostos = 7,
                               CatEletronicos = 8, CatSaude = 9, CatLazer = 10, CatTransporte = 11;
 void LivrosComCartao();
+// The hooks InstalarCartoes set in the entry forms, the due list and the import, unset again.
+void SoltarGanchos();
 
 class CartaoTest : public fintaro::testing::LancamentosTest {
 protected:

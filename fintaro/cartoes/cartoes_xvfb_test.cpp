@@ -12,9 +12,6 @@
 #include "fintaro/cartoes/instalar_cartoes.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
-#include "fintaro/entries/extensao_lancamento.h"
-#include "fintaro/importacao/importacao.h"
-#include "fintaro/recorrencias/recorrencias.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
@@ -37,12 +34,7 @@ protected:
         cartoes::InstalarCartoes();
     }
     void TearDown() override {
-        CriarExtensaoLancamento = nullptr;
-        recorrencias::OutrosVencimentos = nullptr;
-        importacao::RevisarAlemDoExtrato = nullptr;
-        importacao::GravarAlemDoExtrato = nullptr;
-        importacao::ConferirAposImportar = nullptr;
-        importacao::ConciliarAlemDoExtrato = nullptr;
+        cartoes::testing::SoltarGanchos();
         LancamentosXvfbTest::TearDown();
     }
     void na_tela(vb::Form& f) {

@@ -34,10 +34,7 @@ protected:
         InstalarCartoesNaImportacao();
     }
     void TearDown() override {
-        importacao::RevisarAlemDoExtrato = nullptr;
-        importacao::GravarAlemDoExtrato = nullptr;
-        importacao::ConferirAposImportar = nullptr;
-        importacao::ConciliarAlemDoExtrato = nullptr;
+        SoltarGanchos();
         CartaoTest::TearDown();
     }
     // What the review proposes for each line: its action and what it was matched with.

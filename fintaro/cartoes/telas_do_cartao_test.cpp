@@ -9,11 +9,9 @@
 #include "fintaro/cartoes/no_lancamento.h"
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
-#include "fintaro/entries/extensao_lancamento.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/recorrencias/avisos.h"
 #include "fintaro/importacao/FImportarExtrato.h"
-#include "fintaro/importacao/importacao.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/startup/modCombo.h"
 #include "pelisk2012/buttons/USButton.h"
@@ -51,12 +49,7 @@ protected:
         respostas_["cadastrar uma nova"] = vb::vbNo;
     }
     void TearDown() override {
-        CriarExtensaoLancamento = nullptr;
-        recorrencias::OutrosVencimentos = nullptr;
-        importacao::RevisarAlemDoExtrato = nullptr;
-        importacao::GravarAlemDoExtrato = nullptr;
-        importacao::ConferirAposImportar = nullptr;
-        importacao::ConciliarAlemDoExtrato = nullptr;
+        testing::SoltarGanchos();
         vb::set_clock_for_testing(nullptr);
         TelasTest::TearDown();
     }
@@ -71,6 +64,18 @@ protected:
         caixa(f, "txtValor").Text(valor);
         caixa(f, "txtParcelas").Text(parcelas);
         return f;
+    }
+    // A sofa of 1.500,00 in five, bought on 10/01/2027: 300,00 from February's invoice on.
+    void comprar_sofa() {
+        LancamentoDoCartao l;
+        l.conta = ContaCartao;
+        l.contato = Fornecedor;
+        l.categoria = testing::CatCasa;
+        l.data = dia(2027, 1, 10);
+        l.historico = "Sofá";
+        l.valor = testing::reais("1500.00");
+        l.plano.parcelas = 5;
+        Lancar(l, dia(2027, 1, 10));
     }
     vb::Date hoje_;
     int atualizacoes_ = 0;
@@ -160,15 +165,7 @@ TEST_F(TelasDoCartao, TheInstalmentFormSaysTheInvoiceOfTheDateTyped) {
 }
 
 TEST_F(TelasDoCartao, TheInvoiceWindowListsPaysRefundsAndMovesTheDates) {
-    LancamentoDoCartao l;
-    l.conta = ContaCartao;
-    l.contato = Fornecedor;
-    l.categoria = testing::CatCasa;
-    l.data = dia(2027, 1, 10);
-    l.historico = "Sofá";
-    l.valor = testing::reais("1500.00");
-    l.plano.parcelas = 5;
-    Lancar(l, dia(2027, 1, 10));
+    comprar_sofa();
     FFaturaCartao::Mostrar(nullptr, ContaCartao);
     FFaturaCartao* w = FFaturaCartao::Instancia();
     ASSERT_TRUE(w);
@@ -233,15 +230,7 @@ TEST_F(TelasDoCartao, TheInvoiceWindowListsPaysRefundsAndMovesTheDates) {
 // question, then shows the other) and the window left (Não drops it; Sim saves every part
 // typed, the card's IOF and an invoice's closing together).
 TEST_F(TelasDoCartao, TheInvoiceWindowAsksBeforeWhatWasTypedIsLost) {
-    LancamentoDoCartao l;
-    l.conta = ContaCartao;
-    l.contato = Fornecedor;
-    l.categoria = testing::CatCasa;
-    l.data = dia(2027, 1, 10);
-    l.historico = "Sofá";
-    l.valor = testing::reais("1500.00");
-    l.plano.parcelas = 5;
-    Lancar(l, dia(2027, 1, 10));
+    comprar_sofa();
     auto fatura = [](int mes) { return FaturaDoMes(ContaCartao, {2027, mes}, dia(2027, 1, 15)); };
     FFaturaCartao::Mostrar(nullptr, ContaCartao);
     FFaturaCartao& f = *FFaturaCartao::Instancia();
