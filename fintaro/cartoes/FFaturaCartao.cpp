@@ -203,14 +203,23 @@ void FFaturaCartao::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
     ComAlteracoes<JanelaCadastro>::Form_KeyDown(KeyCode, Shift);
 }
 
-std::vector<std::string> FFaturaCartao::valores(Parte parte) const {
-    static const std::vector<const char*> nomes[Partes] = {
+namespace {
+
+// The fields of each part of the window (FFaturaCartao::Parte).
+const std::vector<const char*>& campos_da_parte(int parte) {
+    static const std::vector<const char*> nomes[] = {
         {"txtDiaFechamento", "txtDiaVencimento", "txtIof", "txtCategoriaIof"},
         {"txtFechamento", "txtVencimento"},
         {"txtDataL", "txtValorL", "txtParcelasL", "txtHistoricoL", "txtContaL", "txtContatoL"},
     };
+    return nomes[parte];
+}
+
+}  // namespace
+
+std::vector<std::string> FFaturaCartao::valores(Parte parte) const {
     std::vector<std::string> v;
-    for (const char* nome : nomes[parte]) {
+    for (const char* nome : campos_da_parte(parte)) {
         vb::Control* c = controls().find(nome);
         if (auto* l = dynamic_cast<pelisk::USComboBox*>(c)) v.push_back(std::to_string(l->ListIndex()));
         else if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(c)) v.push_back(t->Text());
@@ -221,15 +230,11 @@ std::vector<std::string> FFaturaCartao::valores(Parte parte) const {
 
 void FFaturaCartao::por_valores(Parte parte, const std::vector<std::string>& v) {
     const std::vector<std::string> agora = valores(parte);
-    static const std::vector<const char*> nomes[Partes] = {
-        {"txtDiaFechamento", "txtDiaVencimento", "txtIof", "txtCategoriaIof"},
-        {"txtFechamento", "txtVencimento"},
-        {"txtDataL", "txtValorL", "txtParcelasL", "txtHistoricoL", "txtContaL", "txtContatoL"},
-    };
+    const std::vector<const char*>& nomes = campos_da_parte(parte);
     preenchendo_ = true;
-    for (std::size_t i = 0; i < nomes[parte].size() && i < v.size(); ++i) {
+    for (std::size_t i = 0; i < nomes.size() && i < v.size(); ++i) {
         if (agora[i] == v[i]) continue;
-        vb::Control* c = controls().find(nomes[parte][i]);
+        vb::Control* c = controls().find(nomes[i]);
         if (auto* l = dynamic_cast<pelisk::USComboBox*>(c)) l->ListIndex(std::stoi(v[i]));
         else if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(c)) t->Text(v[i]);
     }
@@ -247,14 +252,14 @@ bool FFaturaCartao::SalvarAlteracoes() {
     // Each save reads the invoices again and fills the other parts' fields as read: the typing
     // of those still to save is put back before theirs. The line goes first, into the invoice
     // and onto the purchase the person saw.
-    bool tipadas[Partes];
+    bool digitadas[Partes];
     std::vector<std::string> digitado[Partes];
     for (int p = 0; p < Partes; ++p) {
-        tipadas[p] = alterada(static_cast<Parte>(p));
+        digitadas[p] = alterada(static_cast<Parte>(p));
         digitado[p] = valores(static_cast<Parte>(p));
     }
     for (Parte p : {ParteLancamento, ParteDatas, ParteCartao}) {
-        if (!tipadas[p]) continue;
+        if (!digitadas[p]) continue;
         por_valores(p, digitado[p]);
         const bool salvo = p == ParteLancamento ? lancar(false) : p == ParteDatas ? gravar_datas(false) : gravar_cartao(false);
         if (!salvo) return false;
