@@ -38,9 +38,9 @@ protected:
                            "VALUES (LAST_INSERT_ID(), '2026-03-05', 10, 'Conta')");
         ict_ = arquivo_de_backup("esperas");
         // Through the relay, as to a server of another host, whose limit is a second here.
-        LimiteRespostaRemota = 1;
+        LimiteRespostaRemota = limite_;
         ligar("fintaro_esperas");
-        ASSERT_EQ(ConexaoDb->CommandTimeout, 1);
+        ASSERT_EQ(ConexaoDb->CommandTimeout, limite_);
     }
     void TearDown() override {
         relay_.congelado = false;
@@ -50,11 +50,19 @@ protected:
     int outra_caixa(const vb::MsgBoxRequest& r) override {
         return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
     }
+    int limite_ = 1;
     std::string cs_;
     fs::path ict_;
 };
 
-TEST_F(EsperasLongas, WorkTheServerTakesLongOverIsWaitedFor) {
+// Work waited for: a limit of a few seconds, so that the look at what the server is doing has
+// time to answer on a loaded machine (a second was not always enough under the whole suite).
+class EsperasLongasDeTrabalho : public EsperasLongas {
+protected:
+    EsperasLongasDeTrabalho() { limite_ = 4; }
+};
+
+TEST_F(EsperasLongasDeTrabalho, WorkTheServerTakesLongOverIsWaitedFor) {
     struct Caso {
         const char* nome;
         std::function<::testing::AssertionResult()> fazer;
@@ -71,7 +79,10 @@ TEST_F(EsperasLongas, WorkTheServerTakesLongOverIsWaitedFor) {
          [&] {
              bool restaurada = false;
              restaurar(ict_, restaurada);
-             return restaurada ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "not restored";
+             if (restaurada) return ::testing::AssertionSuccess();
+             auto falha = ::testing::AssertionFailure() << "not restored";
+             for (const auto& m : mensagens_) falha << "; " << m.prompt;
+             return falha;
          }},
     };
     for (const Caso& c : casos) {
@@ -81,7 +92,7 @@ TEST_F(EsperasLongas, WorkTheServerTakesLongOverIsWaitedFor) {
         bool esperou = false;
         {
             // Twice the limit on the books' entries.
-            TabelaTravada trava(cs_, "tbl_financeiro", 2000ms);
+            TabelaTravada trava(cs_, "tbl_financeiro", 8000ms);
             EXPECT_TRUE(c.fazer());
             esperou = trava.esperou;
         }
