@@ -1,7 +1,8 @@
 // The main window over a user's books (bench/livros_testing.h: 500 accounts, four entries in
 // five on 20 of them, 2022 to 2027, a quarter in instalments) of 5,000, 50,000 and 500,000
 // entries. Its whole refresh (InicializarFuncoes: status line, the 500 balances, the open
-// instalments due up to 30 days from today, the year chart's 24 sums) against the best SQL
+// instalments due up to 30 days from today, the due line's counts and totals, the year
+// chart's 24 sums) against the best SQL
 // for the same figures run by the mariadb command-line client (connect, run, print every row
 // to /dev/null, through the same socket the program uses), once on the kept balances as the
 // program reads them and once adding every paid row as books without them need; and opening
@@ -22,7 +23,8 @@
 
 #include "bench/livros_testing.h"
 #include "fintaro/principal/TPrincipal.h"
-#include "fintaro/principal/modMenu.h"
+#include "fintaro/recorrencias/recorrencias.h"
+#include "fintaro/startup/modMenu.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/esquema.h"
@@ -44,15 +46,8 @@ std::string banco(int entradas) { return "bench_principal_" + std::to_string(ent
 
 struct Base {
     Base() {
-        if (!std::getenv("FINTARO_FORMS"))
-            if (const char* src = std::getenv("PELISK_SOURCE_DIR"))
-                ::setenv("FINTARO_FORMS", (std::string(src) + "/fintaro/forms").c_str(), 1);
-        win::testing::reset_window_manager();
-        fintaro::RegistrarControles();
+        bench_livros::preparar_janelas();
         fintaro::InstalarPrincipal();
-        static vb::Date hoje = vb::DateSerial(bench_livros::Ano, bench_livros::Mes, bench_livros::Dia);
-        vb::set_clock_for_testing(&hoje);
-        vb::set_msgbox_hook([](const vb::MsgBoxRequest&) { return vb::vbOK; });
     }
     // The books of `entradas` entries, made when a benchmark first needs them; the program's
     // connection goes to them.
@@ -100,6 +95,20 @@ const std::string AbertasEAno =
     "SELECT f.C_TIPO, MONTH(d.C_DATA), SUM(d.C_VALOR) FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON "
     "f.C_CODFIN = d.C_CODFIN WHERE d.C_CONCLUIDO = 1 AND f.C_TIPO IN (0, 1) AND d.C_DATA BETWEEN '2025-01-01' AND "
     "'2025-12-31' GROUP BY f.C_TIPO, MONTH(d.C_DATA);\n";
+// The due line's figures: overdue, today and coming (each bill within its own days of notice)
+// counted and their totals added, in one statement; the coming ones only are looked up in
+// their series (the program's ContasAVencer).
+const std::string AVencer =
+    "SELECT SUM(a), SUM(h), SUM(p), SUM(dsp), SUM(rec), MAX(dias) FROM (SELECT SUM(d.C_DATA < '2025-06-15') AS a, "
+    "SUM(d.C_DATA = '2025-06-15') AS h, 0 AS p, SUM(IF(f.C_TIPO = 1, d.C_VALOR, 0)) AS dsp, SUM(IF(f.C_TIPO = 0, "
+    "d.C_VALOR, 0)) AS rec, 0 AS dias FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN "
+    "WHERE d.C_CONCLUIDO = 0 AND d.C_DATA <= '2025-06-15' AND f.C_TIPO IN (0, 1) UNION ALL SELECT 0, 0, COUNT(*), "
+    "SUM(IF(f.C_TIPO = 1, d.C_VALOR, 0)), SUM(IF(f.C_TIPO = 0, d.C_VALOR, 0)), MAX(IFNULL(r.C_LEMBRETE, 7)) FROM "
+    "(SELECT GREATEST(7, IFNULL(MAX(C_LEMBRETE), 0)) AS C_DIAS FROM tbl_recorrencias) hz JOIN tbl_financeiro_comp d ON "
+    "d.C_CONCLUIDO = 0 AND d.C_DATA <= DATE_ADD('2025-06-15', INTERVAL hz.C_DIAS DAY) JOIN tbl_financeiro f ON "
+    "f.C_CODFIN = d.C_CODFIN LEFT JOIN tbl_recorrencias_ocorrencias o ON o.C_CODFIN = d.C_CODFIN LEFT JOIN "
+    "tbl_recorrencias r ON r.C_CODREC = o.C_CODREC WHERE f.C_TIPO IN (0, 1) AND d.C_DATA <= DATE_ADD('2025-06-15', "
+    "INTERVAL IFNULL(r.C_LEMBRETE, 7) DAY) AND d.C_DATA > '2025-06-15') x;\n";
 
 void BM_InicializarFuncoes(benchmark::State& state) {
     base().usar(static_cast<int>(state.range(0)));
@@ -142,7 +151,9 @@ void cliente_mariadb(benchmark::State& state, const std::string& sql) {
     processadores(state);
 }
 
-void BM_InicializarFuncoes_ClienteMariadb(benchmark::State& state) { cliente_mariadb(state, SaldosMantidos + AbertasEAno); }
+void BM_InicializarFuncoes_ClienteMariadb(benchmark::State& state) {
+    cliente_mariadb(state, SaldosMantidos + AbertasEAno + AVencer);
+}
 BENCHMARK(BM_InicializarFuncoes_ClienteMariadb)
     ->Arg(5000)
     ->Arg(50000)
@@ -151,7 +162,7 @@ BENCHMARK(BM_InicializarFuncoes_ClienteMariadb)
     ->UseRealTime();
 
 void BM_InicializarFuncoes_ClienteMariadbSomaCompleta(benchmark::State& state) {
-    cliente_mariadb(state, SaldosSomados + AbertasEAno);
+    cliente_mariadb(state, SaldosSomados + AbertasEAno + AVencer);
 }
 BENCHMARK(BM_InicializarFuncoes_ClienteMariadbSomaCompleta)
     ->Arg(5000)
@@ -159,6 +170,21 @@ BENCHMARK(BM_InicializarFuncoes_ClienteMariadbSomaCompleta)
     ->Arg(500000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The due line's figures alone: the program's statement and its reading, against the client
+// running the same statement.
+void BM_AVencer(benchmark::State& state) {
+    base().usar(static_cast<int>(state.range(0)));
+    const auto hoje = static_cast<fintaro::vencimentos::Dia>(vb::Today().serial);
+    const bench_livros::TempoCpu cpu;
+    for (auto _ : state) benchmark::DoNotOptimize(fintaro::recorrencias::ContasAVencer(hoje));
+    cpu.contar(state);
+    processadores(state);
+}
+BENCHMARK(BM_AVencer)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AVencer_ClienteMariadb(benchmark::State& state) { cliente_mariadb(state, AVencer); }
+BENCHMARK(BM_AVencer_ClienteMariadb)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Menu20Itens_AteAparecer(benchmark::State& state) {
     base().usar(5000);

@@ -21,10 +21,14 @@
 #include <iterator>
 #include <string>
 
+#include "fintaro/startup/controles.h"
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/servidor_local.h"
+#include "platform/base/datetime.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/msgbox.h"
 
 namespace bench_livros {
 
@@ -158,5 +162,19 @@ private:
     }
     double proprio_, servidor_;
 };
+
+// What a benchmark that shows the program's windows sets first: the forms of the source tree
+// (unless named), the program's controls, the clock at the books' "today" and every box
+// answered OK.
+inline void preparar_janelas() {
+    if (!std::getenv("FINTARO_FORMS"))
+        if (const char* src = std::getenv("PELISK_SOURCE_DIR"))
+            ::setenv("FINTARO_FORMS", (std::string(src) + "/fintaro/forms").c_str(), 1);
+    win::testing::reset_window_manager();
+    fintaro::RegistrarControles();
+    static vb::Date hoje = vb::DateSerial(Ano, Mes, Dia);
+    vb::set_clock_for_testing(&hoje);
+    vb::set_msgbox_hook([](const vb::MsgBoxRequest&) { return vb::vbOK; });
+}
 
 }  // namespace bench_livros

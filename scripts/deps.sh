@@ -48,8 +48,9 @@ PACKAGES=(
   dpkg-dev git lintian desktop-file-utils appstream
   # The package test: file types as the desktop reads them (gio, the MIME database)
   libglib2.0-bin shared-mime-info
-  # The fuzz build (clang's libFuzzer), configured and built whole by a test
-  clang
+  # The fuzz build (clang's libFuzzer), configured and built whole by a test; libFuzzer itself,
+  # its FuzzedDataProvider.h and the sanitizers' runtimes are only a recommendation of clang's
+  clang libclang-rt-dev
   # scripts/fresh_debian_test.sh and scripts/fresh_shared_server.sh (by hand): fresh Debian
   # systems and their networks
   debootstrap iproute2

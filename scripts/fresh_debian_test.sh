@@ -74,6 +74,11 @@ echo fresca > "$raiz/etc/hostname"
 printf '#!/bin/sh\nexit 101\n' > "$raiz/usr/sbin/policy-rc.d"
 chmod 0755 "$raiz/usr/sbin/policy-rc.d"
 
+# The system's root a mount of its own, as a booted system's is: the tests that mount a disk of
+# their own first make "/" private in their own namespace, which the kernel refuses on a folder
+# that is no mount's root (they would leave the run as skipped). Private, so that nothing mounted
+# inside shows on this machine.
+mount --bind "$raiz" "$raiz"; mount --make-rprivate "$raiz"; montadas+=("$raiz")
 # The kernel's file systems, as a booted system has them (the tests make users, mounts, network
 # namespaces and X servers of their own).
 mount -t proc proc "$raiz/proc"; montadas+=("$raiz/proc")

@@ -139,10 +139,24 @@ CREATE TABLE IF NOT EXISTS tbl_financeiro_comp (
   C_HISTORICO VARCHAR(255) NOT NULL DEFAULT '',
   C_VALOR DECIMAL(14,2) NOT NULL DEFAULT 0,
   C_CONCLUIDO TINYINT NOT NULL DEFAULT 0,
+  C_CODIGO_BARRAS VARCHAR(44) NULL DEFAULT NULL,
+  C_BOLETO_VEZ INT NOT NULL DEFAULT 0,
   PRIMARY KEY (C_CODFIN_COMP),
   KEY ix_financeiro_comp_cab (C_CODFIN),
-  KEY ix_financeiro_comp_data (C_DATA)
+  KEY ix_financeiro_comp_data (C_DATA),
+  UNIQUE KEY ux_financeiro_comp_boleto (C_CODIGO_BARRAS, C_BOLETO_VEZ)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The boleto a row was typed from: its 44-digit bar code (a typed line and its bar code are
+-- the same boleto), NULL for a row of none. C_BOLETO_VEZ counts the times one boleto was
+-- entered (0 the first, 1 the second the person asked for ...): the key makes a second entry
+-- of a boleto a choice the person made, on whichever PC, never two saves that each found none.
+-- Books made before the columns get them at their next start.
+ALTER TABLE tbl_financeiro_comp
+  ADD COLUMN IF NOT EXISTS C_CODIGO_BARRAS VARCHAR(44) NULL DEFAULT NULL,
+  ADD COLUMN IF NOT EXISTS C_BOLETO_VEZ INT NOT NULL DEFAULT 0;
+CREATE UNIQUE INDEX IF NOT EXISTS ux_financeiro_comp_boleto
+  ON tbl_financeiro_comp (C_CODIGO_BARRAS, C_BOLETO_VEZ);
 
 -- The open or paid rows of a period (the main window's list, the chart's sums) and each
 -- entry's paid amounts (the balances) are read from these indexes alone. Made apart from the
@@ -168,11 +182,18 @@ CREATE TABLE IF NOT EXISTS tbl_versao (
   C_VERSAO VARCHAR(20) NOT NULL DEFAULT ''
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
--- Recurring income and expenses: each series makes its occurrences as open entries. Dates of
--- a series follow C_PERIODO (0 monthly, 1 yearly) every C_INTERVALO months or years, on day
--- C_DIA_DO_MES (0: C_INICIO's day) or with C_ULTIMO_DIA_UTIL on the month's last business
--- day, moved off days without banking by C_AJUSTE (0 kept, 1 to the next business day, 2 to
--- the one before); C_FIM says how it ends (0 never, 1 at C_ATE, 2 after C_QUANTIDADE times).
+-- Recurring income, expenses and transfers: each series makes its occurrences as open entries.
+-- Dates of a series follow C_PERIODO (0 monthly, 1 yearly, 2 daily, 3 weekly) every
+-- C_INTERVALO months, years, days or weeks: a monthly or yearly one on day C_DIA_DO_MES (0:
+-- C_INICIO's day) or with C_ULTIMO_DIA_UTIL on the month's last business day, a weekly one on
+-- weekday C_DIA_DA_SEMANA (0 Sunday ... 6 Saturday; -1 C_INICIO's); moved off days without
+-- banking by C_AJUSTE (0 kept, 1 to the next business day, 2 to the one before); C_FIM says how
+-- it ends (0 never, 1 at C_ATE, 2 after C_QUANTIDADE times). A transfer (C_TIPO 2) goes from
+-- C_CODCTA to C_CODCTA_DEST. A paused series (C_PAUSADA) makes nothing until it is resumed;
+-- C_VALOR_VARIAVEL says C_VALOR is an estimate, the real amount set when each is paid;
+-- C_LEMBRETE is how many days before its due date an occurrence counts in the due line; the
+-- occurrences due before C_PAGAS_ATE are made paid (a series begun in the past whose past
+-- bills the person paid already).
 CREATE TABLE IF NOT EXISTS tbl_recorrencias (
   C_CODREC INT NOT NULL AUTO_INCREMENT,
   C_TIPO INT NOT NULL DEFAULT 1,
@@ -192,18 +213,46 @@ CREATE TABLE IF NOT EXISTS tbl_recorrencias (
   C_FIM INT NOT NULL DEFAULT 0,
   C_ATE DATE NULL DEFAULT NULL,
   C_QUANTIDADE INT NOT NULL DEFAULT 0,
+  C_CODCTA_DEST INT NULL DEFAULT NULL,
+  C_DIA_DA_SEMANA INT NOT NULL DEFAULT -1,
+  C_PAUSADA TINYINT NOT NULL DEFAULT 0,
+  C_VALOR_VARIAVEL TINYINT NOT NULL DEFAULT 0,
+  C_LEMBRETE INT NOT NULL DEFAULT 7,
+  C_PAGAS_ATE DATE NULL DEFAULT NULL,
   PRIMARY KEY (C_CODREC)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+ALTER TABLE tbl_recorrencias
+  ADD COLUMN IF NOT EXISTS C_CODCTA_DEST INT NULL DEFAULT NULL,
+  ADD COLUMN IF NOT EXISTS C_DIA_DA_SEMANA INT NOT NULL DEFAULT -1,
+  ADD COLUMN IF NOT EXISTS C_PAUSADA TINYINT NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS C_VALOR_VARIAVEL TINYINT NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS C_LEMBRETE INT NOT NULL DEFAULT 7,
+  ADD COLUMN IF NOT EXISTS C_PAGAS_ATE DATE NULL DEFAULT NULL;
+
 -- Each occurrence a series made, by its number: the key makes it once when two programs
 -- extend the series at the same moment. C_CODFIN is its entry; NULL once the person deleted
--- that one occurrence, which is then not made again.
+-- or skipped that one occurrence, which is then not made again. An entry is the occurrence of
+-- one series at most (a series made from an entry on two PCs at once takes it once).
 CREATE TABLE IF NOT EXISTS tbl_recorrencias_ocorrencias (
   C_CODREC INT NOT NULL,
   C_NUMERO INT NOT NULL,
   C_CODFIN INT NULL DEFAULT NULL,
   PRIMARY KEY (C_CODREC, C_NUMERO),
-  KEY ix_recorrencias_ocorrencias_lancamento (C_CODFIN)
+  UNIQUE KEY ux_recorrencias_ocorrencias_lancamento (C_CODFIN)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+CREATE UNIQUE INDEX IF NOT EXISTS ux_recorrencias_ocorrencias_lancamento
+  ON tbl_recorrencias_ocorrencias (C_CODFIN);
+
+-- The occurrences the person skipped (C_ACAO 1) or postponed to C_DATA (C_ACAO 2), by series
+-- and number, whether made yet or not: the making of a series honours them. The key makes
+-- each decision once when two PCs skip or postpone the same one at the same moment.
+CREATE TABLE IF NOT EXISTS tbl_recorrencias_excecoes (
+  C_CODREC INT NOT NULL,
+  C_NUMERO INT NOT NULL,
+  C_ACAO TINYINT NOT NULL DEFAULT 1,
+  C_DATA DATE NULL DEFAULT NULL,
+  PRIMARY KEY (C_CODREC, C_NUMERO)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- Holidays the person adds to the national ones (a state's, a city's): C_ANO 0 is every year.
@@ -390,6 +439,20 @@ CREATE TABLE IF NOT EXISTS tbl_cartoes_pagamentos (
   KEY ix_cartoes_pagamentos_fatura (C_CODFAT)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- The budget: the amount planned for a category in a month (C_ANO, C_MES 1 to 12), of what it
+-- is to receive (C_TIPO 0) or to spend (C_TIPO 1). C_ACUMULAR 1: what is left of that month, or
+-- overspent, carries into the next month's available amount. One row per kind, category and
+-- month, so that two computers typing the same cell at once never make it twice.
+CREATE TABLE IF NOT EXISTS tbl_orcamento (
+  C_TIPO INT NOT NULL DEFAULT 1,
+  C_CODCAT INT NOT NULL,
+  C_ANO INT NOT NULL,
+  C_MES INT NOT NULL,
+  C_VALOR DECIMAL(14,2) NOT NULL DEFAULT 0,
+  C_ACUMULAR TINYINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (C_TIPO, C_CODCAT, C_ANO, C_MES)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
 -- Balance of an account: paid income - paid expenses - paid transfers out + paid transfers in;
 -- the total adds the credit limit.
 --
@@ -402,6 +465,11 @@ CREATE TABLE IF NOT EXISTS tbl_cartoes_pagamentos (
 -- adds what the rows it touches now count minus what they counted before, as the full sum
 -- pairs an entry with its rows: a row whose entry is gone counts for nothing, as it does
 -- there. The accounts are written in key order, so two saves lock them in the same order.
+-- The triggers read an entry's rows through its own index (FORCE INDEX, the entry's keys
+-- first: STRAIGHT_JOIN): their reads lock what they read, and once the server's statistics
+-- tell of an entry of many rows and few paid ones it would rather walk every paid row of the
+-- books (or, on a small table, every row), waiting for whatever row another program has just
+-- paid instead of touching the entry's rows alone.
 -- The table is made full (from the full sum) when it is made; the program makes it again from
 -- the full sum whenever the triggers were missing or not these, and after a restore or an
 -- update script.
@@ -481,7 +549,7 @@ SELECT m.C_CODCTA, SUM(m.C_SINAL * d.C_VALOR) FROM (
   SELECT NEW.C_CODCTA AS C_CODCTA, IF(NEW.C_TIPO = 0, 1, -1) AS C_SINAL FROM DUAL WHERE NEW.C_TIPO IN (0, 1, 2)
   UNION ALL
   SELECT NEW.C_CODCTA_DEST, 1 FROM DUAL WHERE NEW.C_TIPO = 2 AND NEW.C_CODCTA_DEST IS NOT NULL
-) m JOIN tbl_financeiro_comp d ON d.C_CODFIN = NEW.C_CODFIN AND d.C_CONCLUIDO = 1
+) m STRAIGHT_JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) ON d.C_CODFIN = NEW.C_CODFIN AND d.C_CONCLUIDO = 1
 GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
 ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
 END IF;
@@ -497,7 +565,7 @@ SELECT m.C_CODCTA, SUM(m.C_SINAL * d.C_VALOR) FROM (
   SELECT NEW.C_CODFIN, NEW.C_CODCTA, IF(NEW.C_TIPO = 0, 1, -1) FROM DUAL WHERE NEW.C_TIPO IN (0, 1, 2)
   UNION ALL
   SELECT NEW.C_CODFIN, NEW.C_CODCTA_DEST, 1 FROM DUAL WHERE NEW.C_TIPO = 2 AND NEW.C_CODCTA_DEST IS NOT NULL
-) m JOIN tbl_financeiro_comp d ON d.C_CODFIN = m.C_CODFIN AND d.C_CONCLUIDO = 1
+) m STRAIGHT_JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) ON d.C_CODFIN = m.C_CODFIN AND d.C_CONCLUIDO = 1
 WHERE NOT (OLD.C_CODFIN <=> NEW.C_CODFIN AND OLD.C_TIPO <=> NEW.C_TIPO AND OLD.C_CODCTA <=> NEW.C_CODCTA
            AND OLD.C_CODCTA_DEST <=> NEW.C_CODCTA_DEST)
 GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
@@ -509,9 +577,78 @@ SELECT m.C_CODCTA, SUM(m.C_SINAL * d.C_VALOR) FROM (
   SELECT OLD.C_CODCTA AS C_CODCTA, IF(OLD.C_TIPO = 0, -1, 1) AS C_SINAL FROM DUAL WHERE OLD.C_TIPO IN (0, 1, 2)
   UNION ALL
   SELECT OLD.C_CODCTA_DEST, -1 FROM DUAL WHERE OLD.C_TIPO = 2 AND OLD.C_CODCTA_DEST IS NOT NULL
-) m JOIN tbl_financeiro_comp d ON d.C_CODFIN = OLD.C_CODFIN AND d.C_CONCLUIDO = 1
+) m STRAIGHT_JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) ON d.C_CODFIN = OLD.C_CODFIN AND d.C_CONCLUIDO = 1
 GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
 ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
+
+-- What the books hold for the budget: the sum of the income (C_TIPO 0) and expense (C_TIPO 1)
+-- rows of each category (0: none) in each month, whether open or paid; transfers never. Kept
+-- as the balances are, by the triggers below in the same statement as each change of an entry
+-- or of one of its rows (whichever program, script or import makes it), and made again from the
+-- full sum with them (a row whose entry is gone counts for nothing, as there): the budget reads
+-- a year of a category in a few rows instead of every row of the year. They read an entry's rows
+-- through its own index, as the balances' triggers do, and lock nothing more than those.
+CREATE TABLE IF NOT EXISTS tbl_orcamento_realizado (
+  C_TIPO INT NOT NULL,
+  C_CODCAT INT NOT NULL,
+  C_ANO INT NOT NULL,
+  C_MES INT NOT NULL,
+  C_VALOR DECIMAL(30,2) NOT NULL DEFAULT 0,
+  PRIMARY KEY (C_TIPO, C_CODCAT, C_ANO, C_MES)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(NEW.C_DATA), MONTH(NEW.C_DATA), NEW.C_VALOR
+FROM tbl_financeiro f WHERE f.C_CODFIN = NEW.C_CODFIN AND f.C_TIPO IN (0, 1) AND NEW.C_DATA IS NOT NULL
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_parcela_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT m.C_TIPO, m.C_CODCAT, m.C_ANO, m.C_MES, SUM(m.C_VALOR) FROM (
+  SELECT f.C_TIPO AS C_TIPO, COALESCE(f.C_CODCAT, 0) AS C_CODCAT, YEAR(OLD.C_DATA) AS C_ANO, MONTH(OLD.C_DATA) AS C_MES,
+         -OLD.C_VALOR AS C_VALOR
+  FROM tbl_financeiro f WHERE f.C_CODFIN = OLD.C_CODFIN AND f.C_TIPO IN (0, 1) AND OLD.C_DATA IS NOT NULL
+  UNION ALL
+  SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(NEW.C_DATA), MONTH(NEW.C_DATA), NEW.C_VALOR
+  FROM tbl_financeiro f WHERE f.C_CODFIN = NEW.C_CODFIN AND f.C_TIPO IN (0, 1) AND NEW.C_DATA IS NOT NULL
+) m
+WHERE NOT (OLD.C_CODFIN <=> NEW.C_CODFIN AND OLD.C_VALOR <=> NEW.C_VALOR AND OLD.C_DATA <=> NEW.C_DATA)
+GROUP BY m.C_TIPO, m.C_CODCAT, m.C_ANO, m.C_MES ORDER BY m.C_TIPO, m.C_CODCAT, m.C_ANO, m.C_MES
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_parcela_exclusao AFTER DELETE ON tbl_financeiro_comp FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(OLD.C_DATA), MONTH(OLD.C_DATA), -OLD.C_VALOR
+FROM tbl_financeiro f WHERE f.C_CODFIN = OLD.C_CODFIN AND f.C_TIPO IN (0, 1) AND OLD.C_DATA IS NOT NULL
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_lancamento_inclusao AFTER INSERT ON tbl_financeiro FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT NEW.C_TIPO, COALESCE(NEW.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), SUM(d.C_VALOR)
+FROM tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) WHERE d.C_CODFIN = NEW.C_CODFIN AND NEW.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL
+GROUP BY YEAR(d.C_DATA), MONTH(d.C_DATA) ORDER BY YEAR(d.C_DATA), MONTH(d.C_DATA)
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_lancamento_alteracao AFTER UPDATE ON tbl_financeiro FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT m.C_TIPO, m.C_CODCAT, YEAR(d.C_DATA), MONTH(d.C_DATA), SUM(m.C_SINAL * d.C_VALOR) FROM (
+  SELECT OLD.C_CODFIN AS C_CODFIN, OLD.C_TIPO AS C_TIPO, COALESCE(OLD.C_CODCAT, 0) AS C_CODCAT, -1 AS C_SINAL
+  FROM DUAL WHERE OLD.C_TIPO IN (0, 1)
+  UNION ALL
+  SELECT NEW.C_CODFIN, NEW.C_TIPO, COALESCE(NEW.C_CODCAT, 0), 1 FROM DUAL WHERE NEW.C_TIPO IN (0, 1)
+) m STRAIGHT_JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) ON d.C_CODFIN = m.C_CODFIN AND d.C_DATA IS NOT NULL
+WHERE NOT (OLD.C_CODFIN <=> NEW.C_CODFIN AND OLD.C_TIPO <=> NEW.C_TIPO AND OLD.C_CODCAT <=> NEW.C_CODCAT)
+GROUP BY m.C_TIPO, m.C_CODCAT, YEAR(d.C_DATA), MONTH(d.C_DATA)
+ORDER BY m.C_TIPO, m.C_CODCAT, YEAR(d.C_DATA), MONTH(d.C_DATA)
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_lancamento_exclusao AFTER DELETE ON tbl_financeiro FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT OLD.C_TIPO, COALESCE(OLD.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), -SUM(d.C_VALOR)
+FROM tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) WHERE d.C_CODFIN = OLD.C_CODFIN AND OLD.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL
+GROUP BY YEAR(d.C_DATA), MONTH(d.C_DATA) ORDER BY YEAR(d.C_DATA), MONTH(d.C_DATA)
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 
 -- Made after its triggers: a save between the two would find no table and fail whole rather
 -- than be left out of the figures.
@@ -683,6 +820,18 @@ INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 10
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_recorrencias_ocorrencias_exclusao AFTER DELETE ON tbl_recorrencias_ocorrencias FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_recorrencias_excecoes_inclusao AFTER INSERT ON tbl_recorrencias_excecoes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_recorrencias_excecoes_alteracao AFTER UPDATE ON tbl_recorrencias_excecoes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_recorrencias_excecoes_exclusao AFTER DELETE ON tbl_recorrencias_excecoes FOR EACH ROW
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 

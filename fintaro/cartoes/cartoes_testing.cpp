@@ -3,6 +3,7 @@
 #include "fintaro/entries/extensao_lancamento.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/importacao/importacao.h"
+#include "fintaro/orcamento/previsao.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/startup/conexao.h"
 #include "platform/base/currency_text.h"
@@ -40,6 +41,7 @@ void SoltarGanchos() {
     importacao::GravarAlemDoExtrato = nullptr;
     importacao::ConferirAposImportar = nullptr;
     importacao::ConciliarAlemDoExtrato = nullptr;
+    orcamento::CartoesNaPrevisao() = {};
 }
 
 void CartaoTest::SetUp() {

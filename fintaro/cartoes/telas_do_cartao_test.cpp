@@ -384,16 +384,20 @@ TEST_F(TelasDoCartao, TheDueListCountsTheInvoiceNotItsPurchases) {
     // Before February's closes nothing is due.
     EXPECT_TRUE(recorrencias::ContasAVencer(dia(2027, 2, 2)).vazio());
     auto a = recorrencias::ContasAVencer(dia(2027, 2, 5));
-    ASSERT_EQ(a.proximos.size(), 1u);
-    EXPECT_EQ(a.proximos[0].historico, "Fatura de fevereiro/2027");
-    EXPECT_EQ(a.proximos[0].conta, "Cartão Visa");
-    EXPECT_EQ(a.proximos[0].data, dia(2027, 2, 10));
+    EXPECT_EQ(a.proximos, 1);
+    auto lista = recorrencias::ListaAVencer(dia(2027, 2, 5));
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0].historico, "Fatura de fevereiro/2027");
+    EXPECT_EQ(lista[0].conta, "Cartão Visa");
+    EXPECT_EQ(lista[0].data, dia(2027, 2, 10));
     EXPECT_EQ(texto(a.total_despesas), "100.00");
     EXPECT_EQ(recorrencias::TextoAVencer(a), "<b>Vencimentos:</b> 1 nos próximos 7 dias<br>a pagar R$ 100,00");
     Pagar(ContaCartao, {2027, 2}, ContaBanco, dia(2027, 2, 6), testing::reais("40.00"), "Parte", dia(2027, 2, 6));
     a = recorrencias::ContasAVencer(dia(2027, 2, 11));
-    ASSERT_EQ(a.atrasados.size(), 1u);
-    EXPECT_EQ(texto(a.atrasados[0].valor), "60.00");
+    EXPECT_EQ(a.atrasados, 1);
+    lista = recorrencias::ListaAVencer(dia(2027, 2, 11));
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(texto(lista[0].valor), "60.00");
     Pagar(ContaCartao, {2027, 2}, ContaBanco, dia(2027, 2, 11), testing::reais("60.00"), "Resto", dia(2027, 2, 11));
     EXPECT_TRUE(recorrencias::ContasAVencer(dia(2027, 2, 11)).vazio());
 }

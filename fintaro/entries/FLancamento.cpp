@@ -309,7 +309,10 @@ bool FLancamento::SalvarAlteracoes() {
         parcelas.size() == 1 ? ocorrencia_aberta(AcaoNaOcorrencia::Alterar, parcelas[0].concluido)
                               : std::optional<bool>(false);
     bool novo = false;
-    return ocorrencia && gravar(*ocorrencia, novo);
+    ao_fechar_ = true;
+    const bool gravado = ocorrencia && gravar(*ocorrencia, novo);
+    ao_fechar_ = false;
+    return gravado;
 }
 
 void FLancamento::depois_de_salvar(bool novo) {
@@ -407,6 +410,9 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
     parcelas_gravadas(parcelas);
     alterado_ = true;
     if (loaded()) Lembrar();
+    // What other modules say of the entry saved (a budget passed ...); not while the form closes.
+    if (!ao_fechar_ && !exibir_formulario_ && loaded() && AoGravarLancamento)
+        Rotina(perfil_.nome, "SalvarTbl", [&] { AoGravarLancamento(*this, cab, parcelas); });
     return true;
 }
 

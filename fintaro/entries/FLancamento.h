@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fintaro/entries/lancamentos.h"
@@ -155,6 +156,7 @@ protected:
     bool carregado_ = false;
     bool alterado_ = false;
     bool exibir_formulario_ = false;
+    bool ao_fechar_ = false;  // saved by the question of a form closing
     // The entry asked for was handed to another window, which keeps the focus.
     bool entregue_ = false;
     std::int32_t codigo_atual_ = 0;

@@ -20,6 +20,7 @@ std::string rotulo_da_coluna(const std::string& coluna) {
     if (coluna == "C_VALOR") return "Valor";
     if (coluna == "C_CONCLUIDO") return "Concluído";
     if (coluna == "C_OBSERVACOES") return "Observações";
+    if (coluna == "C_CODIGO_BARRAS") return "Linha digitável";
     if (coluna == "C_CODCTA" || coluna == "C_CODCTA_DEST") return "Conta";
     if (coluna == "C_CODCON") return "Contato";
     if (coluna == "C_CODCAT") return "Categoria";
@@ -31,6 +32,9 @@ std::string rotulo_da_coluna(const std::string& coluna) {
 std::optional<std::string> coluna_recusada(const vb::Error& e) {
     auto* db = dynamic_cast<const ado::DatabaseError*>(&e);
     if (!db) return std::nullopt;
+    // A boleto another PC entered between the person's answer and this save: its row's key.
+    if (db->native_error() == 1062 && e.description().find("ux_financeiro_comp_boleto") != std::string::npos)
+        return std::string("C_CODIGO_BARRAS");
     switch (db->native_error()) {
     case 1048: case 1264: case 1265: case 1292: case 1366: case 1406: break;
     default: return std::nullopt;
@@ -104,17 +108,25 @@ std::int32_t gravar_parcela(std::int32_t codfin, std::int32_t chave, const Parce
     std::vector<vb::Variant> valores{vb::Variant(codfin), data_da_parcela(p), vb::Variant(p.documento),
                                      vb::Variant(p.historico), vb::Variant(p.valor),
                                      vb::Variant(static_cast<std::int32_t>(p.concluido ? 1 : 0))};
+    std::vector<std::string> colunas{"C_CODFIN", "C_DATA", "C_NUMERO_DOCUMENTO", "C_HISTORICO", "C_VALOR", "C_CONCLUIDO"};
+    if (p.codigo_barras) {
+        colunas.insert(colunas.end(), {"C_CODIGO_BARRAS", "C_BOLETO_VEZ"});
+        valores.push_back(p.codigo_barras->empty() ? vb::Variant::null() : vb::Variant(*p.codigo_barras));
+        valores.push_back(vb::Variant(static_cast<std::int32_t>(p.codigo_barras->empty() ? 0 : p.boleto_vez)));
+    }
+    std::string lista, marcas, atribuicoes;
+    for (const std::string& c : colunas) {
+        lista += (lista.empty() ? "" : ", ") + c;
+        marcas += marcas.empty() ? "?" : ", ?";
+        atribuicoes += (atribuicoes.empty() ? "" : ", ") + c + "=?";
+    }
     if (chave > 0) {
         valores.push_back(vb::Variant(chave));
-        Executar("Update tbl_financeiro_comp Set C_CODFIN=?, C_DATA=?, C_NUMERO_DOCUMENTO=?, C_HISTORICO=?, "
-                 "C_VALOR=?, C_CONCLUIDO=? Where C_CODFIN_COMP=?",
-                 valores);
+        Executar("Update tbl_financeiro_comp Set " + atribuicoes + " Where C_CODFIN_COMP=?", valores);
         return chave;
     }
     std::int64_t nova = 0;
-    Executar("Insert Into tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, "
-             "C_CONCLUIDO) Values (?, ?, ?, ?, ?, ?)",
-             valores, nullptr, &nova);
+    Executar("Insert Into tbl_financeiro_comp (" + lista + ") Values (" + marcas + ")", valores, nullptr, &nova);
     return static_cast<std::int32_t>(nova);
 }
 
@@ -139,6 +151,19 @@ Situacao travar_parcela(std::int32_t codigo_comp, const LancamentoLido& lido) {
 }
 
 }  // namespace
+
+std::optional<BoletoLancado> BoletoJaLancado(const std::string& codigo_barras, std::int32_t exceto) {
+    if (codigo_barras.empty()) return std::nullopt;
+    auto rs = Executar("Select C_DATA, C_VALOR, C_BOLETO_VEZ From tbl_financeiro_comp Where C_CODIGO_BARRAS=? And "
+                       "C_CODFIN_COMP<>? Order By C_BOLETO_VEZ Desc Limit 1",
+                       {vb::Variant(codigo_barras), vb::Variant(exceto)});
+    if (rs->EOF_()) return std::nullopt;
+    BoletoLancado b;
+    if (!rs->Fields("C_DATA").Value().is_null()) b.data = rs->Fields("C_DATA").Value().to_date();
+    b.valor = rs->Fields("C_VALOR").Value().to_currency();
+    b.vez = CampoInteiro(*rs, "C_BOLETO_VEZ");
+    return b;
+}
 
 // What a repeat of the save needs of one that was committed: the header's key, then each
 // row's key in the order of the rows.
@@ -381,7 +406,8 @@ void MarcarParcela(std::int32_t codigo_comp, bool concluido) {
 }
 
 std::size_t BaixarParcelas(std::string_view objeto, const std::string& consulta,
-                           const std::vector<std::pair<std::int32_t, LinhaLida>>& marcadas) {
+                           const std::vector<std::pair<std::int32_t, LinhaLida>>& marcadas,
+                           const std::map<std::int32_t, vb::Currency>& pagos) {
     // Committed, its answer lost: the repeat would find them paid, and count them changed; the
     // mark tells how many were.
     return static_cast<std::size_t>(GravarComReconexao<std::int64_t>(
@@ -400,9 +426,12 @@ std::size_t BaixarParcelas(std::string_view objeto, const std::string& consulta,
                 auto rs = busca->Execute(nullptr, &valores);
                 const bool como_listada = !rs->EOF_() && lida.igual(*rs);
                 rs->Close();
-                if (como_listada)
+                if (como_listada) {
+                    if (auto v = pagos.find(chave); v != pagos.end())
+                        Executar("Update tbl_financeiro_comp Set C_VALOR=? Where C_CODFIN_COMP=?",
+                                 {vb::Variant(v->second), vb::Variant(chave)});
                     MarcarParcela(chave, true);
-                else
+                } else
                     ++alteradas;
             }
             MarcarResultado(alteradas);

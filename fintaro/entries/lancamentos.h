@@ -14,6 +14,7 @@
 
 #include "fintaro/startup/linha_lida.h"
 #include "platform/base/currency.h"
+#include "platform/base/datetime.h"
 #include "platform/base/error.h"
 
 namespace ado {
@@ -42,7 +43,21 @@ struct ParcelaLancamento {
     std::string historico;
     vb::Currency valor;  // exact: from the box to the bound parameter as decimal text
     bool concluido = false;
+    // The boleto the row was typed from (its 44-digit bar code, empty for none) and which time
+    // it is entered (0 the first): written only by the forms that have the boleto's box; a row
+    // of another form keeps what it has.
+    std::optional<std::string> codigo_barras;
+    int boleto_vez = 0;
 };
+
+// The rows typed from the boleto `codigo_barras` but `exceto` (a row's key): the date and
+// amount of the one entered last and the highest time it was entered; none when it never was.
+struct BoletoLancado {
+    vb::Date data;
+    vb::Currency valor;
+    int vez = 0;
+};
+std::optional<BoletoLancado> BoletoJaLancado(const std::string& codigo_barras, std::int32_t exceto = 0);
 
 // How the rows are written: the single and transfer forms change the first row of the entry
 // (or add one); the instalment forms write every row by its own key.
@@ -125,8 +140,11 @@ void MarcarParcela(std::int32_t codigo_comp, bool concluido);
 // as the listing `consulta` read it) marked paid while that listing still gives the row as
 // read, all in one transaction; a lost link as for ExcluirLancamento. Returns how many were
 // left as they are because another user changed, paid or deleted them since.
+// `pagos`: the amount paid of a row whose amount was an estimate (a recurring bill of
+// variable amount), written with its paid mark.
 std::size_t BaixarParcelas(std::string_view objeto, const std::string& consulta,
-                           const std::vector<std::pair<std::int32_t, LinhaLida>>& marcadas);
+                           const std::vector<std::pair<std::int32_t, LinhaLida>>& marcadas,
+                           const std::map<std::int32_t, vb::Currency>& pagos = {});
 
 // Tests: runs between the header and the rows of a save (a raise there must roll back).
 inline std::function<void()> AntesDasParcelas;

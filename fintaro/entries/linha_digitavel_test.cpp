@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/entries/linha_digitavel.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/lists/USComboBox.h"
@@ -97,28 +99,143 @@ TEST_F(LinhaDigitavelDespesa, AFaultOfTheWholeLineNamesTheBoxOnce) {
     EXPECT_EQ(UltimoBalao().mensagem.find("(linha digitável)"), std::string::npos) << UltimoBalao().mensagem;
 }
 
-TEST_F(LinhaDigitavelDespesa, TheBoletosAmountAndDateAreSavedAndALoadedEntryStartsWithoutALine) {
+TEST_F(LinhaDigitavelDespesa, TheBoletoIsSavedWithTheEntryAndALoadedEntryShowsItsLine) {
     FLanDespesasS& f = despesa();
     respostas_["cadastrar uma nova"] = vb::vbNo;
     caixa(f, "txtHistorico").Text("Conta de luz");
     caixa(f, "txtLinhaDigitavel").Text(BoletoBancario);
     f.USBtn_Click(1);
     EXPECT_FALSE(UltimoBalao().visivel) << UltimoBalao().mensagem;
-    EXPECT_EQ(linhas("SELECT f.C_TIPO, d.C_DATA, d.C_VALOR, d.C_CONCLUIDO, d.C_HISTORICO FROM tbl_financeiro f JOIN "
-                     "tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN"),
-              (std::vector<std::vector<std::string>>{{"1", "2026-12-21", "1234.56", "0", "Conta de luz"}}));
+    EXPECT_EQ(linhas("SELECT f.C_TIPO, d.C_DATA, d.C_VALOR, d.C_CONCLUIDO, d.C_HISTORICO, d.C_CODIGO_BARRAS, d.C_BOLETO_VEZ "
+                     "FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN"),
+              (std::vector<std::vector<std::string>>{
+                  {"1", "2026-12-21", "1234.56", "0", "Conta de luz", BoletoBancarioBarras, "0"}}));
     const std::int32_t salvo = f.CodigoAtual();
     ASSERT_GT(salvo, 0);
-    // The line typed belongs to the entry it filled, not to the next one shown.
+    // The line typed belongs to the entry it filled, not to the next one shown: a loaded entry
+    // shows its own, and saved again it is still the first time of its boleto, asked nothing.
     caixa(f, "txtLinhaDigitavel").Text("00190.00008");
     f.CarregarTbl(salvo, false, nullptr);
-    EXPECT_EQ(caixa(f, "txtLinhaDigitavel").Text(), "");
+    EXPECT_EQ(caixa(f, "txtLinhaDigitavel").Text(), BoletoBancario);
     EXPECT_EQ(caixa(f, "txtData").Text(), "21/12/2026");
     EXPECT_FALSE(f.TemAlteracoes());
-    // "Novo" empties it too.
+    avisos();
+    caixa(f, "txtHistorico").Text("Conta de luz de dezembro");
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma as alterações?", "Alterações efetuadas com sucesso."}));
+    EXPECT_EQ(linhas("SELECT C_CODIGO_BARRAS, C_BOLETO_VEZ FROM tbl_financeiro_comp"),
+              (std::vector<std::vector<std::string>>{{BoletoBancarioBarras, "0"}}));
+    // A line emptied leaves the entry without its boleto.
+    caixa(f, "txtLinhaDigitavel").Text("");
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT C_CODIGO_BARRAS FROM tbl_financeiro_comp"), (std::vector<std::vector<std::string>>{{"NULL"}}));
+    // "Novo" empties it.
     caixa(f, "txtLinhaDigitavel").Text("00190.00008");
     f.USBtn_Click(0);
     EXPECT_EQ(caixa(f, "txtLinhaDigitavel").Text(), "");
+}
+
+// What the person typed is theirs: replaced only when they say so. A boleto past its due date
+// says so and offers today's date. A boleto entered before, on this PC or another, is entered
+// again only when the person says so: at the line, and at the save when another PC entered it
+// since the answer.
+TEST_F(LinhaDigitavelDespesa, TheBoxAsksBeforeReplacingTypedValuesOnAnExpiredBoletoAndOnASecondEntry) {
+    FLanDespesasS& f = despesa();
+    const std::string substituir = "Você deseja substituir";
+    struct Caso {
+        const char* oque;
+        const char* valor;
+        const char* data;
+        int resposta;  // to the question of substituir (none asked: 0)
+        const char* valor_depois;
+        const char* data_depois;
+    } casos[] = {
+        {"nothing typed", "0,00", "", 0, "1234.56", "21/12/2026"},
+        {"an amount typed, kept", "10,00", "", vb::vbNo, "10", "21/12/2026"},
+        {"a date typed, replaced", "0,00", "05/01/2027", vb::vbYes, "1234.56", "21/12/2026"},
+        {"both typed, kept", "10,00", "05/01/2027", vb::vbNo, "10", "05/01/2027"},
+        {"the boleto's own amount typed: nothing to ask", "1.234,56", "", 0, "1234.56", "21/12/2026"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.oque);
+        f.USBtn_Click(0);
+        avisos();
+        caixa(f, "txtValor").Text(c.valor);
+        caixa(f, "txtData").Text(c.data);
+        if (c.resposta) respostas_[substituir] = c.resposta;
+        caixa(f, "txtLinhaDigitavel").Text(BoletoBancario);
+        const auto a = avisos();
+        ASSERT_EQ(a.size(), c.resposta ? 1u : 0u);
+        if (c.resposta) EXPECT_NE(a[0].find("O boleto diz R$ 1.234,56, vencimento em 21/12/2026"), std::string::npos) << a[0];
+        EXPECT_EQ(caixa(f, "txtValor").Amount().value, vb::currency_from_decimal_text(c.valor_depois));
+        EXPECT_EQ(caixa(f, "txtData").TextTrim(), c.data_depois);
+        respostas_.erase(substituir);
+    }
+
+    // Past its due date: today's date offered; taken or not.
+    for (int resposta : {vb::vbYes, vb::vbNo}) {
+        hoje_ = vb::DateSerial(2026, 12, 28);
+        vb::set_clock_for_testing(&hoje_);
+        f.USBtn_Click(0);
+        avisos();
+        respostas_["vencido"] = resposta;
+        caixa(f, "txtLinhaDigitavel").Text(BoletoBancario);
+        EXPECT_EQ(avisos(), std::vector<std::string>{"Atenção: Este boleto está vencido em 21/12/2026. Você deseja "
+                                                     "lançá-lo com a data de hoje (28/12/2026)?"});
+        EXPECT_EQ(caixa(f, "txtData").Text(), resposta == vb::vbYes ? "28/12/2026" : "21/12/2026");
+    }
+    hoje_ = vb::DateSerial(2026, 12, 16);
+    vb::set_clock_for_testing(&hoje_);
+    respostas_.erase("vencido");
+
+    // Entered once; typed again (as its bar code): asked, and "Não" takes nothing of it.
+    respostas_["cadastrar uma nova"] = vb::vbYes;
+    f.USBtn_Click(0);
+    caixa(f, "txtLinhaDigitavel").Text(BoletoBancario);
+    f.USBtn_Click(1);
+    ASSERT_EQ(contar("tbl_financeiro_comp"), 1);
+    // The boxes' hook receives their prompts without the mark-up.
+    const std::string pergunta = TextoSemMarcacao(PerguntaBoletoRepetido("21/12/2026", "R$ 1.234,56"));
+    avisos();
+    respostas_[pergunta] = vb::vbNo;
+    caixa(f, "txtLinhaDigitavel").Text(BoletoBancarioBarras);
+    EXPECT_EQ(avisos(), std::vector<std::string>{pergunta});
+    EXPECT_EQ(caixa(f, "txtLinhaDigitavel").Text(), "");
+    EXPECT_EQ(caixa(f, "txtValor").Amount().value, vb::Currency{});
+    // "Sim": filled; another PC enters it again before the save: asked again, then its third time.
+    respostas_[pergunta] = vb::vbYes;
+    caixa(f, "txtLinhaDigitavel").Text(BoletoBancarioBarras);
+    EXPECT_EQ(avisos(), std::vector<std::string>{pergunta});
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (500, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CODIGO_BARRAS, C_BOLETO_VEZ) VALUES (500, "
+        "'2026-12-22', 99.99, '" + std::string(BoletoBancarioBarras) + "', 1)");
+    const std::string outra = TextoSemMarcacao(PerguntaBoletoRepetido("22/12/2026", "R$ 99,99"));
+    respostas_[outra] = vb::vbYes;
+    f.USBtn_Click(1);
+    const auto a = avisos();
+    EXPECT_NE(std::find(a.begin(), a.end(), outra), a.end());
+    EXPECT_EQ(linhas("SELECT C_BOLETO_VEZ, C_VALOR FROM tbl_financeiro_comp ORDER BY C_BOLETO_VEZ"),
+              (std::vector<std::vector<std::string>>{{"0", "1234.56"}, {"1", "99.99"}, {"2", "1234.56"}}));
+}
+
+// Typed one key at a time, a bank line's 44-digit start may check as a bar code (this one would
+// fill R$ 39.611.459,31): nothing is read until the line is whole, and an amount typed first
+// stays.
+TEST_F(LinhaDigitavelDespesa, ALineTypedKeyByKeyFillsNothingBeforeItIsWhole) {
+    FLanDespesasS& f = despesa();
+    caixa(f, "txtValor").Text("50,00");
+    const std::string linha = "34198.57713 96114.593187 62725.332043 1 29270000000000";
+    for (std::size_t n = 1; n < linha.size(); ++n) {
+        caixa(f, "txtLinhaDigitavel").Text(linha.substr(0, n));
+        ASSERT_EQ(caixa(f, "txtValor").Text(), "50,00") << linha.substr(0, n);
+        ASSERT_FALSE(UltimoBalao().visivel) << linha.substr(0, n) << ": " << UltimoBalao().mensagem;
+    }
+    EXPECT_TRUE(avisos().empty());
+    // The 44 digits alone, pasted at once, are a bar code.
+    caixa(f, "txtLinhaDigitavel").Text("");
+    caixa(f, "txtValor").Text("0,00");
+    caixa(f, "txtLinhaDigitavel").Text(BoletoBancarioBarras);
+    EXPECT_EQ(caixa(f, "txtValor").Amount().value, vb::currency_from_decimal_text("1234.56"));
 }
 
 TEST_F(LinhaDigitavelDespesa, AnIncomeHasNoBoletoLine) {

@@ -58,6 +58,34 @@ protected:
         EXPECT_EQ(mostrados(), soma_completa());
     }
 
+    // Another program on the client library's own calls, as SavesFromTwoConnectionsAtOnce's.
+    static MYSQL* ligar() {
+        MYSQL* m = mysql_init(nullptr);
+        if (!mysql_real_connect(m, "127.0.0.1", ado::testing::PrivateServer::user, ado::testing::PrivateServer::password,
+                                "fintaro_entries", ado::testing::PrivateServer::shared().port(), nullptr, 0))
+            ADD_FAILURE() << mysql_error(m);
+        return m;
+    }
+    // True when the statement ran (and, with `linha`, gave a row).
+    static bool q(MYSQL* m, const std::string& s, bool linha = false) {
+        bool ok = mysql_real_query(m, s.data(), s.size()) == 0;
+        if (MYSQL_RES* r = mysql_store_result(m)) {
+            if (linha) ok = ok && mysql_num_rows(r) > 0;
+            mysql_free_result(r);
+        }
+        return ok;
+    }
+    // Entry 50 of many rows and a single one paid, as the server's statistics know it: the
+    // reads of an entry's rows would rather walk every paid row of the books than the entry's
+    // own, were the triggers free to choose.
+    void entrada_de_muitas_parcelas() {
+        sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (50, 1, 4, 2, 1)");
+        sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (50, 10, 0)");
+        sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) SELECT 50, 0, 0 FROM "
+            "information_schema.COLUMNS LIMIT 300");
+        sql("ANALYZE TABLE tbl_financeiro_comp");
+    }
+
     static ParcelaLancamento parcela(const std::string& data, const char* valor, bool pago) {
         ParcelaLancamento p;
         p.data = data;
@@ -254,26 +282,9 @@ TEST_F(SaldosMantidos, SavesFromTwoConnectionsAtOnceKeepThem) {
 // screen's error handler (not a refused field), nothing of it stays, and it goes through when
 // made again.
 TEST_F(SaldosMantidos, ASaveRefusedAsADeadlockLeavesNothingAndTheNextOneGoesThrough) {
-    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (50, 1, 4, 2, 1)");
-    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (50, 10, 0)");
-    // The other program on the client library's own calls, as SavesFromTwoConnectionsAtOnce's.
-    auto& servidor = ado::testing::PrivateServer::shared();
-    const auto ligar = [&] {
-        MYSQL* m = mysql_init(nullptr);
-        if (!mysql_real_connect(m, "127.0.0.1", ado::testing::PrivateServer::user, ado::testing::PrivateServer::password,
-                                "fintaro_entries", servidor.port(), nullptr, 0))
-            ADD_FAILURE() << mysql_error(m);
-        return m;
-    };
-    // True when the statement ran (and, with `linha`, gave a row).
-    const auto q = [](MYSQL* m, const std::string& s, bool linha = false) {
-        bool ok = mysql_real_query(m, s.data(), s.size()) == 0;
-        if (MYSQL_RES* r = mysql_store_result(m)) {
-            if (linha) ok = ok && mysql_num_rows(r) > 0;
-            mysql_free_result(r);
-        }
-        return ok;
-    };
+    // Such reads of the new entry would wait for the other program's paid row before the save
+    // even reached its rows.
+    entrada_de_muitas_parcelas();
     MYSQL* outro = ligar();
     MYSQL* olhar = ligar();
     ASSERT_TRUE(q(outro, "START TRANSACTION"));
@@ -322,6 +333,47 @@ TEST_F(SaldosMantidos, ASaveRefusedAsADeadlockLeavesNothingAndTheNextOneGoesThro
     ASSERT_EQ(GravarLancamento(despesa, pp, GravacaoParcelas::PorChave, lida), ResultadoGravacao::Gravado);
     conferir("the save made again");
     EXPECT_EQ(mostrados()[std::to_string(ContaPoupanca)], -61000);
+}
+
+// Another program has just paid a row of entry 50 and holds it: adding, editing and deleting
+// the headers of entries of other accounts and months (whose triggers read their rows) goes
+// through at once, and the balances and the budget's sums are right once it commits. (A
+// change of the same account's balance or of the same month's sum waits for it, as it must.)
+TEST_F(SaldosMantidos, ChangesOfOtherEntriesDoNotWaitForAnotherProgramsPaidRow) {
+    entrada_de_muitas_parcelas();
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (60, 1, 1, 2, 1), "
+        "(61, 0, 1, 1, 2), (62, 0, 2, 1, 2)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (60, '2024-03-10', 5, 1), "
+        "(60, '2024-04-10', 7, 0), (61, '2024-01-05', 100, 1), (62, '2024-05-05', 1, 1)");
+    MYSQL* outro = ligar();
+    ASSERT_TRUE(q(outro, "START TRANSACTION"));
+    ASSERT_TRUE(q(outro, "UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1, C_DATA = '2024-01-20' WHERE C_CODFIN = 50 "
+                         "AND C_VALOR = 10"));
+    // A wait is a failure here, and a short one says so soon.
+    sql("SET SESSION innodb_lock_wait_timeout = 2");
+    for (const char* s : {"INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (70, 1, 4, 2, 1)",
+                          "UPDATE tbl_financeiro SET C_CODCAT = 2, C_CODCTA = 2 WHERE C_CODFIN = 60",
+                          "UPDATE tbl_financeiro SET C_TIPO = 1, C_CODCAT = NULL WHERE C_CODFIN = 61",
+                          "DELETE FROM tbl_financeiro WHERE C_CODFIN = 60"}) {
+        try {
+            sql(s);
+        } catch (const vb::Error& e) {
+            ADD_FAILURE() << s << ": " << e.description();
+        }
+    }
+    sql("SET SESSION innodb_lock_wait_timeout = DEFAULT");
+    EXPECT_TRUE(q(outro, "COMMIT"));
+    mysql_close(outro);
+    conferir("the other entries changed, the other program's row paid");
+    EXPECT_EQ(mostrados()[std::to_string(ContaBanco)], -10000);
+    const auto somas = [&](const std::string& consulta) {
+        std::vector<std::string> r;
+        for (const auto& l : linhas(consulta)) r.push_back(l[0] + "/" + l[1] + "/" + l[2] + ":" + l[3]);
+        return r;
+    };
+    EXPECT_EQ(somas("SELECT C_TIPO, C_CODCAT, CONCAT(C_ANO, '-', C_MES), CAST(C_VALOR AS CHAR) FROM "
+                    "tbl_orcamento_realizado WHERE C_VALOR <> 0 ORDER BY 1, 2, 3"),
+              (std::vector<std::string>{"0/2/2024-5:1.00", "1/0/2024-1:100.00", "1/1/2024-1:10.00"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "fintaro/entries/servicos.h"
 
+#include "fintaro/entries/recorrencia_no_lancamento.h"
 #include "fintaro/entries/ocorrencias.h"
 
 #include "fintaro/registers/cadastros.h"
@@ -50,6 +51,11 @@ ServicosLancamentos padrao() {
 ServicosLancamentos& servicos() {
     static ServicosLancamentos s = padrao();
     return s;
+}
+
+AcoesDeRecorrencia& acoes_de_recorrencia() {
+    static AcoesDeRecorrencia a;
+    return a;
 }
 
 void RestaurarServicosPadrao() {

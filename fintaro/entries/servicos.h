@@ -7,8 +7,16 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+namespace vb {
+class Form;
+}
 
 namespace fintaro {
+
+struct CabecalhoLancamento;
+struct ParcelaLancamento;
 
 struct ServicosLancamentos {
     // Register forms (Incluir) and pick lists (Selecionar): each does nothing and returns 0
@@ -24,6 +32,13 @@ struct ServicosLancamentos {
 ServicosLancamentos& servicos();
 
 void RestaurarServicosPadrao();
+
+// Runs after an entry form saved an entry and stays open with it (before it offers a new one):
+// what was saved, for a word about it beside the form (the budget's balloon for an expense that
+// took its category past its budget). Set by the budget's module at start.
+inline std::function<void(vb::Form& formulario, const CabecalhoLancamento& cab,
+                          const std::vector<ParcelaLancamento>& parcelas)>
+    AoGravarLancamento;
 
 // The validation balloon is the program's one (fintaro/startup/mensagens.h).
 

@@ -60,12 +60,16 @@ Resultado ler_arquivo(const std::string& caminho, const Opcoes& opcoes) {
         const std::string grande = "O arquivo é grande demais para ser um extrato (mais de " +
                                    std::to_string(MaximoBytesArquivo >> 20) + " MiB).";
         if (tamanho > MaximoBytesArquivo) return recusado(grande);
+        // The file is looked over once, in blocks, and not kept: then its reader reads it again
+        // through a window over it, so a long statement is never held whole besides its lines.
+        // A file smaller than its first bytes is simply kept.
+        static constexpr std::size_t Inicio = 4096 + 3;
         std::string bytes;
-        // A file of /proc says 0 and holds more: read until the end, within the bound.
-        bytes.reserve(static_cast<std::size_t>(tamanho));
+        bool janela = false, vazio = true;
+        std::optional<std::uint64_t> nulo;
         static constexpr std::size_t Bloco = std::size_t{1} << 16;
         char bloco[Bloco];
-        std::uint64_t total = tamanho, avisado = 0;
+        std::uint64_t total = tamanho, avisado = 0, lidos = 0;
         while (true) {
             if (opcoes.cancelar && opcoes.cancelar->load(std::memory_order_relaxed)) {
                 Resultado r = recusado("A leitura do arquivo foi cancelada.");
@@ -78,17 +82,59 @@ Resultado ler_arquivo(const std::string& caminho, const Opcoes& opcoes) {
                 return recusado("Não foi possível ler o arquivo: " + motivo_do_sistema(errno) + ".");
             }
             if (n == 0) break;
-            if (bytes.size() + static_cast<std::size_t>(n) > MaximoBytesArquivo) return recusado(grande);
-            bytes.append(bloco, static_cast<std::size_t>(n));
-            total = std::max<std::uint64_t>(total, bytes.size());
-            if (opcoes.progresso && bytes.size() - avisado >= (std::size_t{1} << 20)) {
-                avisado = bytes.size();
-                opcoes.progresso(bytes.size(), 2 * total);
+            const std::string_view lido(bloco, static_cast<std::size_t>(n));
+            if (lidos + lido.size() > MaximoBytesArquivo) return recusado(grande);
+            if (!janela && bytes.size() + lido.size() >= Inicio) {
+                // The first bytes are kept for the kind of file they say.
+                janela = true;
+                const std::size_t antes = bytes.size();
+                bytes.append(lido.substr(0, Inicio - antes));
+                const std::string_view t = std::string_view(bytes).substr(bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+                vazio = detalhe::apara(t).empty();
+                if (const std::size_t z = bytes.find('\0'); z != std::string::npos) nulo = z;
+                const std::string_view resto = lido.substr(Inicio - antes);
+                if (vazio) vazio = detalhe::apara(resto).empty();
+                if (!nulo) {
+                    if (const std::size_t z = resto.find('\0'); z != std::string_view::npos) nulo = Inicio + z;
+                }
+            } else if (janela) {
+                // Only what the checks before a file is read need of it: blank throughout, and
+                // where its first zero byte is.
+                if (vazio) vazio = detalhe::apara(lido).empty();
+                if (!nulo) {
+                    if (const std::size_t z = lido.find('\0'); z != std::string_view::npos) nulo = lidos + z;
+                }
+            } else {
+                bytes.append(lido);
+            }
+            lidos += lido.size();
+            total = std::max<std::uint64_t>(total, lidos);
+            if (opcoes.progresso && lidos - avisado >= (std::size_t{1} << 20)) {
+                avisado = lidos;
+                opcoes.progresso(lidos, 2 * total);
             }
         }
-        ::close(d.fd);
-        d.fd = -1;
-        return detalhe::ler_em(bytes, opcoes, bytes.size(), 2 * std::max<std::uint64_t>(bytes.size(), 1));
+        if (!janela)
+            return detalhe::ler_em(bytes, opcoes, bytes.size(), 2 * std::max<std::uint64_t>(bytes.size(), 1));
+        // Read again through windows, from after its byte-order mark.
+        const bool bom = bytes.starts_with("\xEF\xBB\xBF");
+        std::optional<int> linha_nulo;
+        if (nulo) {
+            // Rare: the zero byte's line counted on a second look.
+            detalhe::Janela j(d.fd, bom ? 3 : 0, lidos);
+            const std::uint64_t alvo = *nulo - (bom ? 3 : 0);
+            while (alvo - j.inicio() >= j.texto().size() && !j.no_fim()) j.avancar(j.texto().size(), Bloco);
+            linha_nulo = j.linha(static_cast<std::size_t>(alvo - j.inicio()));
+        }
+        detalhe::Fonte fonte;
+        fonte.fd = d.fd;
+        fonte.de = bom ? 3 : 0;
+        fonte.total = lidos - fonte.de;
+        return detalhe::ler_fonte(fonte, bytes, vazio, linha_nulo, opcoes, lidos, 2 * std::max<std::uint64_t>(lidos, 1));
+    } catch (const detalhe::FalhaDeLeitura& f) {
+        if (f.grande) return recusado("O arquivo é grande demais para ser um extrato (mais de " +
+                                      std::to_string(MaximoBytesArquivo >> 20) + " MiB).");
+        return recusado("Não foi possível ler o arquivo: " + motivo_do_sistema(f.erro) + ".");
     } catch (const std::bad_alloc&) {
         return recusado("Memória insuficiente para ler o arquivo.");
     }

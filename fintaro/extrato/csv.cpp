@@ -29,9 +29,17 @@ bool Registros::fim_de_linha(std::size_t& q) {
 
 bool Registros::proximo(Registro& r) {
     if (erro) return false;
-    const std::size_t n = t_.size();
-    while (p_ < n) {
-        if (contexto_ && !contexto_->andou(p_)) return false;
+    while (true) {
+        // A whole record (within its bound) is in the window from its start, or the file ends
+        // in it; what was read before it goes.
+        if (!j_->no_fim() && j_->texto().size() - p_ < MaximoBytesLinha + 8) {
+            j_->avancar(p_, 4 * MaximoBytesLinha + (std::size_t{1} << 16));
+            p_ = 0;
+        }
+        t_ = j_->texto();
+        const std::size_t n = t_.size();
+        if (p_ >= n) break;
+        if (contexto_ && !contexto_->andou(posicao())) return false;
         r.campos.clear();
         r.linha = linha_;
         const std::size_t inicio = p_;
@@ -147,7 +155,7 @@ Perfil perfil_de(const std::vector<std::string>& h) {
 }
 
 // The bank's header among the first lines, tried with each separator.
-Cabecalho cabecalho(std::string_view t) {
+Cabecalho cabecalho(const Fonte& t) {
     Cabecalho c;
     for (char sep : {';', ',', '\t'}) {
         // The records before a fault still show the header; the fault is told when the whole
@@ -172,7 +180,7 @@ Cabecalho cabecalho(std::string_view t) {
 // The separator of a file no bank's header names: the one that splits its first line after
 // `pular` lines most, ";" before tab before "," on a tie (a decimal comma is more common than
 // a comma separator in Brazilian exports).
-char separador_provavel(std::string_view t, int pular) {
+char separador_provavel(const Fonte& t, int pular) {
     char melhor = ';';
     std::size_t mais = 0;
     for (char sep : {';', '\t', ','}) {
@@ -407,7 +415,7 @@ struct Leitor {
         lancar(reg, *data_, total, desc ? limpo(*desc) : std::string(), doc ? *doc : std::string(), false);
     }
 
-    Resultado ler(std::string_view t, const Mapeamento* m) {
+    Resultado ler(const Fonte& t, const Mapeamento* m) {
         r.extratos.emplace_back();
         const Cabecalho c = cabecalho(t);
         if (c.perfil == Perfil::Nenhum && !m) {
@@ -435,7 +443,7 @@ struct Leitor {
         return std::move(r);
     }
 
-    void perfil(std::string_view t, const Cabecalho& c) {
+    void perfil(const Fonte& t, const Cabecalho& c) {
         switch (c.perfil) {
         case Perfil::NubankConta: r.formato = "Nubank conta"; break;
         case Perfil::NubankCartao:
@@ -469,13 +477,14 @@ struct Leitor {
         if (c.perfil == Perfil::BancoDoBrasil) banco_do_brasil_fim();
     }
 
-    void mapeado(std::string_view t, const Mapeamento& m) {
+    void mapeado(const Fonte& t, const Mapeamento& m) {
         r.formato = "CSV";
         if (m.coluna_data < 0 || (m.coluna_valor < 0 && m.coluna_debito < 0 && m.coluna_credito < 0)) {
             falha = erro(0, "O mapeamento das colunas não diz onde estão a data e o valor.");
             return;
         }
-        if (!m.cabecalho.empty() && cabecalho_de(t, m) != m.cabecalho) {
+        if (!m.cabecalho.empty() &&
+            juntar_cabecalho(campos_do_cabecalho(t, m.linhas_a_pular, m.separador)) != m.cabecalho) {
             // A mapping made on another layout would read its columns as others.
             r.precisa_mapeamento = true;
             falha = erro(0, "As colunas deste arquivo não são as do mapeamento guardado: indique as colunas de data, "
@@ -497,13 +506,27 @@ struct Leitor {
 }  // namespace
 
 char separador_de(std::string_view texto, int pular) {
-    const Cabecalho c = cabecalho(texto);
-    return c.perfil != Perfil::Nenhum ? c.sep : separador_provavel(texto, pular);
+    const Fonte f{texto};
+    const Cabecalho c = cabecalho(f);
+    return c.perfil != Perfil::Nenhum ? c.sep : separador_provavel(f, pular);
+}
+
+Resultado ler_csv(const Fonte& fonte, const Mapeamento* mapeamento, Contexto& contexto) {
+    Leitor l(contexto);
+    return l.ler(fonte, mapeamento);
 }
 
 Resultado ler_csv(std::string_view texto, const Mapeamento* mapeamento, Contexto& contexto) {
-    Leitor l(contexto);
-    return l.ler(texto, mapeamento);
+    return ler_csv(Fonte{texto}, mapeamento, contexto);
+}
+
+std::vector<std::string> campos_do_cabecalho(const Fonte& t, int linhas_a_pular, char separador) {
+    if (linhas_a_pular <= 0) return {};
+    const char sep = separador ? separador : separador_provavel(t, linhas_a_pular - 1);
+    Registros rs(t, sep);
+    Registro r, ultimo;
+    while (rs.proximo(r) && r.linha <= linhas_a_pular) std::swap(ultimo, r);
+    return std::move(ultimo.campos);
 }
 
 }  // namespace fintaro::extrato::detalhe
@@ -590,13 +613,7 @@ Mapeamento mapeamento_proposto(const CabecalhoCsv& c) {
 }
 
 std::vector<std::string> campos_do_cabecalho(std::string_view bytes, int linhas_a_pular, char separador) {
-    if (linhas_a_pular <= 0) return {};
-    const std::string_view t = sem_bom(bytes);
-    const char sep = separador ? separador : separador_provavel(t, linhas_a_pular - 1);
-    Registros rs(t, sep);
-    Registro r, ultimo;
-    while (rs.proximo(r) && r.linha <= linhas_a_pular) std::swap(ultimo, r);
-    return std::move(ultimo.campos);
+    return detalhe::campos_do_cabecalho(Fonte{sem_bom(bytes)}, linhas_a_pular, separador);
 }
 
 std::string cabecalho_de(std::string_view bytes, const Mapeamento& m) {

@@ -2,6 +2,7 @@
 // RFC 4180 records, for the CSV reader and the mapping's preview.
 
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,17 +25,22 @@ struct Registro {
 class Registros {
 public:
     Registros(std::string_view texto, char sep, Contexto* contexto = nullptr)
-        : t_(texto), sep_(sep), contexto_(contexto) {}
+        : Registros(Fonte{texto}, sep, contexto) {}
+    // The records read through a window of their own over the text: only a record at a time
+    // (and the window) is held.
+    Registros(const Fonte& fonte, char sep, Contexto* contexto = nullptr)
+        : j_(fonte.abrir()), sep_(sep), contexto_(contexto) {}
     // The next record into `r`; false at the end, on a fault (erro) or when cancelled.
     bool proximo(Registro& r);
     std::optional<Erro> erro;
     bool fora_dos_limites = false;  // erro is a record past the bounds (whatever the separator)
-    std::size_t posicao() const { return p_; }
-    std::size_t tamanho() const { return t_.size(); }
+    std::size_t posicao() const { return j_->inicio() + p_; }
+    std::size_t tamanho() const { return j_->total(); }
 
 private:
     bool fim_de_linha(std::size_t& q);
-    std::string_view t_;
+    std::unique_ptr<Janela> j_;
+    std::string_view t_;  // what the window holds
     char sep_;
     Contexto* contexto_;
     std::size_t p_ = 0;
@@ -48,5 +54,7 @@ std::optional<Erro> registros(std::string_view texto, char sep, std::vector<Regi
                               std::size_t maximo = std::numeric_limits<std::size_t>::max());
 // The separator of the file: its bank's, or the likeliest.
 char separador_de(std::string_view texto, int pular);
+// The fields of the header line `linhas_a_pular` (see campos_do_cabecalho).
+std::vector<std::string> campos_do_cabecalho(const Fonte& fonte, int linhas_a_pular, char separador);
 
 }  // namespace fintaro::extrato::detalhe

@@ -116,29 +116,32 @@ Resultado ler(std::string_view bytes, const Mapeamento* mapeamento) {
 
 namespace {
 
-Resultado ler_com(std::string_view bytes, const Opcoes& opcoes, Contexto& contexto) {
-    const std::string_view texto = sem_bom(bytes);
+// What is known of a file before a reader runs: a file of another kind, an empty one, a zero
+// byte (on line `nulo`). `inicio` is its first bytes (byte-order mark left out), 4 KiB or all.
+std::optional<Resultado> recusa_previa(std::string_view inicio, bool vazio, std::optional<int> nulo) {
     Resultado r;
-    if (const std::string tipo = outro_tipo(texto); !tipo.empty()) {
+    if (const std::string tipo = outro_tipo(inicio); !tipo.empty()) {
         // Banks offer these beside OFX and CSV; a statement in them is for reading, not importing.
         r.formato = tipo == "um PDF" ? "PDF" : tipo == "uma planilha" ? "planilha" : tipo == "uma página HTML" ? "HTML" : "ZIP";
         r.erro = erro(0, "Este arquivo é " + tipo + ": exporte o extrato em OFX ou CSV no site do banco.");
         return r;
     }
-    if (apara(texto).empty()) {
+    if (vazio) {
         r.erro = erro(0, "O arquivo está vazio.");
         return r;
     }
     // A statement is text: a zero byte is a damaged or crafted file (or one saved as UTF-16),
     // and would cut a description short wherever it is shown or stored.
-    const bool ofx = parece_ofx(texto);
-    if (const std::size_t nulo = texto.find('\0'); nulo != std::string_view::npos) {
-        Linhas linhas(texto);
-        r.formato = ofx ? "OFX" : "CSV";
-        r.erro = erro(linhas.em(nulo), "caractere nulo (byte 0) no arquivo: não é o texto de um extrato");
+    if (nulo) {
+        r.formato = parece_ofx(inicio) ? "OFX" : "CSV";
+        r.erro = erro(*nulo, "caractere nulo (byte 0) no arquivo: não é o texto de um extrato");
         return r;
     }
-    r = ofx ? ler_ofx(texto, contexto) : ler_csv(texto, opcoes.mapeamento, contexto);
+    return std::nullopt;
+}
+
+// The lines a reader gave checked for their dates and given their keys' numbers.
+Resultado concluir(Resultado r, const Opcoes& opcoes, const Contexto& contexto) {
     if (contexto.cancelado) {
         Resultado c;
         c.formato = r.formato;
@@ -157,6 +160,15 @@ Resultado ler_com(std::string_view bytes, const Opcoes& opcoes, Contexto& contex
     return r;
 }
 
+Resultado ler_com(std::string_view bytes, const Opcoes& opcoes, Contexto& contexto) {
+    const std::string_view texto = sem_bom(bytes);
+    std::optional<int> nulo;
+    if (const std::size_t n = texto.find('\0'); n != std::string_view::npos) nulo = Linhas(texto).em(n);
+    if (auto r = recusa_previa(texto.substr(0, 4096), apara(texto).empty(), nulo)) return std::move(*r);
+    const bool ofx = parece_ofx(texto);
+    return concluir(ofx ? ler_ofx(texto, contexto) : ler_csv(texto, opcoes.mapeamento, contexto), opcoes, contexto);
+}
+
 }  // namespace
 
 namespace detalhe {
@@ -167,6 +179,28 @@ Resultado ler_em(std::string_view bytes, const Opcoes& opcoes, std::uint64_t bas
     contexto.base = base;
     contexto.total = total;
     Resultado r = ler_com(bytes, opcoes, contexto);
+    if (opcoes.progresso && !r.cancelado) opcoes.progresso(total, total);
+    return r;
+}
+
+Resultado ler_fonte(const Fonte& fonte, std::string_view inicio, bool vazio, std::optional<int> nulo,
+                    const Opcoes& opcoes, std::uint64_t base, std::uint64_t total) {
+    inicio = sem_bom(inicio).substr(0, 4096);
+    Resultado r;
+    if (auto recusa = recusa_previa(inicio, vazio, nulo)) {
+        r = std::move(*recusa);
+    } else {
+        Contexto contexto;
+        contexto.opcoes = &opcoes;
+        contexto.base = base;
+        contexto.total = total;
+        if (parece_ofx(inicio)) {
+            const auto janela = fonte.abrir();
+            r = concluir(ler_ofx(*janela, contexto), opcoes, contexto);
+        } else {
+            r = concluir(ler_csv(fonte, opcoes.mapeamento, contexto), opcoes, contexto);
+        }
+    }
     if (opcoes.progresso && !r.cancelado) opcoes.progresso(total, total);
     return r;
 }

@@ -7,6 +7,10 @@
 #include <unordered_map>
 #include <cstdio>
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <sodium.h>
 
 #include "platform/base/text.h"
@@ -243,6 +247,51 @@ int Linhas::em(std::size_t pos) {
     return linha_;
 }
 
+Janela::Janela(int fd, std::uint64_t de, std::uint64_t total) : fd_(fd), desloc_(de), total_(total) {
+    avancar(0, 0);
+}
+
+void Janela::avancar(std::size_t de, std::size_t minimo) {
+    if (de > t_.size()) de = t_.size();
+    linha(de);
+    contado_ -= de;
+    if (fd_ < 0) {
+        t_.remove_prefix(de);
+        inicio_ += de;
+        return;
+    }
+    buf_.erase(0, de);
+    inicio_ += de;
+    static constexpr std::size_t Bloco = std::size_t{1} << 16;
+    while (!fim_ && (buf_.size() < minimo || buf_.empty())) {
+        const std::size_t tinha = buf_.size();
+        buf_.resize(tinha + Bloco);
+        const ssize_t n = ::pread(fd_, buf_.data() + tinha, Bloco, static_cast<off_t>(desloc_ + inicio_ + tinha));
+        const int e = errno;
+        buf_.resize(tinha + static_cast<std::size_t>(n > 0 ? n : 0));
+        if (n < 0) {
+            if (e == EINTR) continue;
+            throw FalhaDeLeitura{e, false};
+        }
+        if (n == 0) fim_ = true;
+        if (inicio_ + buf_.size() > MaximoBytesArquivo) throw FalhaDeLeitura{0, true};
+        if (inicio_ + buf_.size() > total_) total_ = inicio_ + buf_.size();
+    }
+    t_ = buf_;
+}
+
+int Janela::linha(std::size_t pos) {
+    if (pos > t_.size()) pos = t_.size();
+    // A CR ends a line; an LF too, unless it ends a CR LF: nothing ahead is looked at, so a
+    // CR LF split between two reads counts once.
+    for (; contado_ < pos; ++contado_) {
+        const char c = t_[contado_];
+        if (c == '\r' || (c == '\n' && anterior_ != '\r')) ++linha_;
+        anterior_ = c;
+    }
+    return linha_;
+}
+
 Erro erro(int linha, std::string motivo) {
     if (linha > 0) motivo = "Linha " + std::to_string(linha) + ": " + motivo;
     return Erro{linha, std::move(motivo)};
@@ -320,17 +369,18 @@ std::string chave_linha(vb::Date d, vb::Currency valor, std::string_view descric
 
 namespace {
 
-// Each key's occurrence among equal keys of `chaves` (1-based, in the order given): by an
+// Each line's occurrence among the lines of equal key (1-based, in the order given): by an
 // index sorted on the keys themselves, so a long statement's keys are neither copied nor hashed
 // into a table as large as they are.
-std::vector<int> ocorrencias(const std::vector<const std::string*>& chaves) {
-    std::vector<std::uint32_t> ordem(chaves.size());
+template <class Chave>
+std::vector<int> ocorrencias(const std::vector<Lancamento*>& ls, Chave chave) {
+    std::vector<std::uint32_t> ordem(ls.size());
     for (std::uint32_t i = 0; i < ordem.size(); ++i) ordem[i] = i;
     std::stable_sort(ordem.begin(), ordem.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return *chaves[a] < *chaves[b]; });
-    std::vector<int> n(chaves.size());
+                     [&](std::uint32_t a, std::uint32_t b) { return chave(*ls[a]) < chave(*ls[b]); });
+    std::vector<int> n(ls.size());
     for (std::size_t i = 0; i < ordem.size(); ++i)
-        n[ordem[i]] = i > 0 && *chaves[ordem[i]] == *chaves[ordem[i - 1]] ? n[ordem[i - 1]] + 1 : 1;
+        n[ordem[i]] = i > 0 && chave(*ls[ordem[i]]) == chave(*ls[ordem[i - 1]]) ? n[ordem[i - 1]] + 1 : 1;
     return n;
 }
 
@@ -349,21 +399,20 @@ void numerar_chaves(std::vector<Extrato>& extratos) {
     std::map<Conta, std::vector<Lancamento*>> contas;
     for (Extrato& e : extratos) {
         auto& ls = contas[Conta{e.banco, e.agencia, e.conta, e.cartao}];
+        ls.reserve(ls.size() + e.lancamentos.size());
         for (Lancamento& l : e.lancamentos) ls.push_back(&l);
     }
     for (auto& [conta, ls] : contas) {
-        std::vector<const std::string*> chaves, anteriores;
-        chaves.reserve(ls.size());
-        bool outras = false;
-        for (Lancamento* l : ls) {
-            chaves.push_back(&l->chave);
-            // A reader leaves chave_anterior empty when it is the key itself.
-            anteriores.push_back(l->chave_anterior.empty() ? &l->chave : &l->chave_anterior);
-            outras = outras || !l->chave_anterior.empty();
-        }
-        const std::vector<int> n = ocorrencias(chaves);
+        // A reader leaves chave_anterior empty when it is the key itself.
+        const bool outras =
+            std::any_of(ls.begin(), ls.end(), [](const Lancamento* l) { return !l->chave_anterior.empty(); });
+        const std::vector<int> n = ocorrencias(ls, [](const Lancamento& l) -> const std::string& { return l.chave; });
         // The earlier keys are numbered among themselves only where some line has one of its own.
-        const std::vector<int> m = outras ? ocorrencias(anteriores) : std::vector<int>();
+        const std::vector<int> m =
+            outras ? ocorrencias(ls, [](const Lancamento& l) -> const std::string& {
+                return l.chave_anterior.empty() ? l.chave : l.chave_anterior;
+            })
+                   : std::vector<int>();
         for (std::size_t i = 0; i < ls.size(); ++i) {
             Lancamento& l = *ls[i];
             if (outras) {
@@ -379,13 +428,17 @@ void numerar_chaves(std::vector<Extrato>& extratos) {
 }
 
 // Room for the statement's lines made once, from how many the first ones took of the file,
-// so that a long statement is not held twice while its list grows.
+// so that a long statement is not held twice while its list grows: estimated from the first
+// 256 lines with a margin, and again at 4,096 only when that fell short (a second room is made
+// while the first is still held).
 void reservar(std::vector<Lancamento>& ls, std::size_t pos, std::size_t total) {
     if (ls.size() != 256 && ls.size() != 4096) return;
     if (pos == 0 || total <= pos) return;
     const double por_byte = static_cast<double>(ls.size()) / static_cast<double>(pos);
-    const std::size_t previstas = static_cast<std::size_t>(por_byte * static_cast<double>(total) * 1.05) + 16;
-    if (previstas > ls.capacity()) ls.reserve(previstas);
+    const double previstas = por_byte * static_cast<double>(total);
+    const double margem = ls.size() == 256 ? 1.08 : 1.03;
+    if (previstas > static_cast<double>(ls.capacity()))
+        ls.reserve(static_cast<std::size_t>(previstas * margem) + 16);
 }
 
 }  // namespace fintaro::extrato::detalhe

@@ -2,6 +2,7 @@
 // What the OFX and CSV readers share: amounts, dates, descriptions and the import keys.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 #include "platform/base/text.h"
 
 namespace fintaro::extrato::detalhe {
+
+class Janela;
 
 // An amount to the cent, in cents. `decimal` is the decimal mark; with `agrupamento` set,
 // that mark may group thousands ("1.234,56"); 0 allows either '.' or ',' as the decimal mark
@@ -95,12 +98,76 @@ void numerar_chaves(std::vector<Extrato>& extratos);
 // ler with the progress told as base + position of total (ler_arquivo's second half).
 Resultado ler_em(std::string_view bytes, const Opcoes& opcoes, std::uint64_t base, std::uint64_t total);
 
+struct Fonte;
+// ler_arquivo's road for a file read through windows over it and never held whole, once the
+// whole file was looked over: its first bytes (4 KiB after the byte-order mark, or all),
+// whether it is blank throughout, the line of its first zero byte.
+Resultado ler_fonte(const Fonte& fonte, std::string_view inicio, bool vazio, std::optional<int> nulo,
+                    const Opcoes& opcoes, std::uint64_t base, std::uint64_t total);
+
 // Room for all the statement's lines, estimated from the first ones (`pos` of `total` bytes
 // read gave them); called as lines are added.
 void reservar(std::vector<Lancamento>& lancamentos, std::size_t pos, std::size_t total);
 
+// The bytes a reader walks: the whole text when it is already in memory, or a window over a
+// file read in blocks, so that a long statement is never held whole besides its lines.
+// Positions are the window's own (0 is the first byte present); a reader moves the window on
+// by dropping what it has passed (`avancar`), and keeps line numbers, never positions, of what
+// it may have to name later.
+class Janela {
+public:
+    explicit Janela(std::string_view tudo) : t_(tudo), total_(tudo.size()), fim_(true) {}
+    // The file from offset `de` on (read with pread: several windows may read one file);
+    // `total` is the size of what it reads (for the progress).
+    Janela(int fd, std::uint64_t de, std::uint64_t total);
+    Janela(const Janela&) = delete;
+    Janela& operator=(const Janela&) = delete;
+
+    std::string_view texto() const { return t_; }
+    bool no_fim() const { return fim_; }          // nothing more to read
+    std::uint64_t inicio() const { return inicio_; }  // offset of texto()[0] in the whole
+    std::uint64_t total() const { return total_; }
+    // Drops texto()[0, de) and reads on until `minimo` bytes follow (or the file ends): the
+    // positions after `de` move back by `de`. A read error or a file grown past the size a
+    // statement keeps within throws FalhaDeLeitura.
+    void avancar(std::size_t de, std::size_t minimo);
+    // The line texto()[pos] is on (CR LF, a lone CR and a lone LF each end one); `pos` never
+    // goes back, across avancar too.
+    int linha(std::size_t pos);
+
+private:
+    std::string buf_;
+    std::string_view t_;
+    int fd_ = -1;
+    std::uint64_t desloc_ = 0;  // the file's offset of texto()[0]
+    std::uint64_t total_ = 0, inicio_ = 0;
+    bool fim_ = false;
+    std::size_t contado_ = 0;
+    int linha_ = 1;
+    char anterior_ = 0;
+};
+
+// The text a reader may go over more than once (a CSV's header is looked for first): in
+// memory, or the file, each time through a window of its own.
+struct Fonte {
+    std::string_view texto;     // when fd < 0
+    int fd = -1;
+    std::uint64_t de = 0, total = 0;  // the file's text: from this offset (after a byte-order mark), this long
+    std::unique_ptr<Janela> abrir() const {
+        return fd < 0 ? std::make_unique<Janela>(texto) : std::make_unique<Janela>(fd, de, total);
+    }
+};
+
+// What stopped a Janela reading its file: errno, or the file grown past MaximoBytesArquivo.
+struct FalhaDeLeitura {
+    int erro = 0;
+    bool grande = false;
+};
+
 // The readers take the file's bytes as they are (no byte-order mark).
 Resultado ler_ofx(std::string_view bytes, Contexto& contexto);
+Resultado ler_ofx(Janela& janela, Contexto& contexto);
 Resultado ler_csv(std::string_view bytes, const Mapeamento* mapeamento, Contexto& contexto);
+Resultado ler_csv(const Fonte& fonte, const Mapeamento* mapeamento, Contexto& contexto);
 
 }  // namespace fintaro::extrato::detalhe

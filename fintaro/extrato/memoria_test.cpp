@@ -12,6 +12,7 @@
 
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/extrato/leitura.h"
+#include "fintaro/extrato/listagem.h"
 #include "platform/base/allocation_probe_testing.h"
 #include "platform/base/test_folder_testing.h"
 
@@ -63,6 +64,9 @@ struct Forma {
     const char* nome;
     std::string bytes;
     bool lido;  // read (else refused)
+    // The peak, the lines given included, within twice the file: all but a statement of lines
+    // much shorter than what each line read keeps (a Nubank line of 87 bytes gives about 280).
+    bool duas_vezes = true;
 };
 
 std::vector<Forma> formas() {
@@ -75,7 +79,7 @@ std::vector<Forma> formas() {
                  "Data,Valor,Identificador,Descrição\n" + std::string(60 << 20, ','), false});
     f.push_back({"60 MiB of one OFX value", ofx_longo(1).insert(200, "<MEMO>" + std::string(60 << 20, 'x')), false});
     f.push_back({"an OFX of 40,000 lines", ofx_longo(40000), true});
-    f.push_back({"a Nubank CSV of 60,000 lines", nubank_longo(60000), true});
+    f.push_back({"a Nubank CSV of 60,000 lines", nubank_longo(60000), true, false});
     return f;
 }
 
@@ -110,8 +114,145 @@ TEST(Memoria, WithinTwiceTheFilesSizeWhateverItsShape) {
         EXPECT_EQ(!r.erro, f.lido) << f.nome << (r.erro ? ": " + r.erro->motivo : "");
         const std::size_t linhas = guardado(r);
         EXPECT_LE(pico, 2 * f.bytes.size() + linhas) << f.nome;
+        if (f.duas_vezes) {
+            EXPECT_LE(pico, 2 * f.bytes.size()) << f.nome;
+        }
         std::printf("%-46s %9zu bytes  peak %10zu (%.2fx; the lines read hold %zu)\n", f.nome, f.bytes.size(), pico,
                     static_cast<double>(pico) / f.bytes.size(), linhas);
+    }
+}
+
+// Where the k-th `marca` of the text begins.
+std::size_t nth(const std::string& t, const std::string& marca, int k) {
+    std::size_t p = 0;
+    for (int i = 0; i <= k; ++i) p = t.find(marca, i ? p + 1 : 0);
+    return p;
+}
+
+std::string trocado(std::string t, const std::string& de, const std::string& para) {
+    for (std::size_t p = t.find(de); p != std::string::npos; p = t.find(de, p + para.size())) t.replace(p, de.size(), para);
+    return t;
+}
+
+// The same reading from the disk (b) as from memory (a): the refusal and its line, or the
+// lines and their line numbers.
+void mesma_leitura(const Resultado& a, const Resultado& b, const std::string& nome) {
+    ASSERT_EQ(a.erro.has_value(), b.erro.has_value()) << nome;
+    EXPECT_EQ(b.precisa_mapeamento, a.precisa_mapeamento) << nome;
+    EXPECT_EQ(b.formato, a.formato) << nome;
+    if (a.erro) {
+        EXPECT_EQ(b.erro->motivo, a.erro->motivo) << nome;
+        EXPECT_EQ(b.erro->linha, a.erro->linha) << nome;
+        return;
+    }
+    EXPECT_EQ(listagem(b), listagem(a)) << nome;
+    ASSERT_EQ(b.extratos[0].lancamentos.size(), a.extratos[0].lancamentos.size()) << nome;
+    for (std::size_t i = 0; i < a.extratos[0].lancamentos.size(); ++i)
+        ASSERT_EQ(b.extratos[0].lancamentos[i].linha, a.extratos[0].lancamentos[i].linha) << nome << " " << i;
+}
+
+// A file read from the disk through the window over it gives what its text gives in memory:
+// the lines, their line numbers, the reason of a refusal and its line, whatever crosses the
+// window's edges (CR LF cut between two reads, a value, a CDATA, a comment or text passed over
+// longer than the window, a zero byte or a fault far into the file).
+TEST(Memoria, AnOfxReadThroughTheWindowGivesWhatItsTextGives) {
+    const std::string base = ofx_longo(3000);
+    const auto inserido = [&](const std::string& marca, int k, const std::string& texto) {
+        std::string t = base;
+        return t.insert(nth(t, marca, k), texto);
+    };
+    const std::vector<std::pair<const char*, std::string>> casos = {
+        {"CR LF", base},
+        {"lone CR", trocado(base, "\r\n", "\r")},
+        {"lone LF", trocado(base, "\r\n", "\n")},
+        {"a byte-order mark", "\xEF\xBB\xBF" + base},
+        {"300 KB of blanks inside a description: over the bound", inserido("PADARIA", 1500, std::string(300000, ' ') + "\r\n x")},
+        {"300 KB of blanks before and after a description",
+         inserido("</STMTTRN>", 1000, "<NAME>" + std::string(300000, '\n') + "Loja" + std::string(300000, ' '))},
+        {"a comment of 300 KB", inserido("<STMTTRN>", 2000, "<!-- " + std::string(300000, '-') + " -->\r\n")},
+        {"1 MB of text in a tag passed over", inserido("<STMTTRN>", 2500, "<XYZ>" + std::string(1 << 20, 'y'))},
+        {"a CDATA and a reference", inserido("</STMTTRN>", 2999, "<NAME>A &amp; <![CDATA[<b> & c]]> d")},
+        {"a CDATA of 300 KB passed over", inserido("<STMTTRN>", 10, "<![CDATA[" + std::string(300000, ']') + "]]>")},
+        {"a value over 16 KiB far down", inserido("PADARIA", 2800, std::string(20000, 'x'))},
+        {"a CDATA over 16 KiB", inserido("PADARIA", 2800, "<![CDATA[" + std::string(20000, 'x') + "]]>")},
+        {"a CDATA without its end far down", inserido("PADARIA", 2800, "<![CDATA[ab")},
+        {"an amount wrong far down", [&] {
+             std::string t = base;
+             return t.insert(nth(t, "<TRNAMT>", 2900) + 8, "1,2.3");
+         }()},
+        {"a zero byte far down", inserido("PADARIA", 2700, std::string("\0", 1))},
+        {"cut short", base.substr(0, base.size() - 200)},
+    };
+    Pasta pasta;
+    Opcoes o;
+    o.hoje = vb::Date{static_cast<double>(vb::days_from_civil(2025, 12, 31))};
+    for (const auto& [nome, texto] : casos) {
+        const auto caminho = pasta.path() / "extrato.ofx";
+        std::ofstream(caminho, std::ios::binary) << texto;
+        const Resultado a = ler(texto, o), b = ler_arquivo(caminho.string(), o);
+        // The faults are all past the first 256 KiB, and refuse the file.
+        const std::string n = nome;
+        const bool falha = n.find("over 16") != n.npos || n.find("over the bound") != n.npos || n.find("far down") != n.npos || n == "cut short";
+        EXPECT_EQ(a.erro.has_value(), falha) << nome << (a.erro ? ": " + a.erro->motivo : "");
+        mesma_leitura(a, b, nome);
+    }
+}
+
+// The same for a CSV: its records, quoted line breaks and faults past the first windows, the
+// header looked for and a mapping's layout checked on windows of their own.
+TEST(Memoria, ACsvReadThroughTheWindowGivesWhatItsTextGives) {
+    const std::string base = nubank_longo(6000);
+    const auto inserido = [&](const std::string& marca, int k, const std::string& texto) {
+        std::string t = base;
+        return t.insert(nth(t, marca, k), texto);
+    };
+    // A layout of no bank: title lines, a blank one, then its header, read through a mapping.
+    std::string proprio = "Extrato da conta\r\nPeriodo: 2025\r\n\r\nData;Historico;Valor\r\n";
+    for (int n = 0; n < 8000; ++n)
+        proprio += std::to_string(n % 28 + 1) + "/0" + std::to_string(n % 9 + 1) + "/2025;\"Pix \"\"" +
+                   std::to_string(n) + "\"\"\";-" + std::to_string(n % 700) + ",5" + std::to_string(n % 10) + "\r\n";
+    Mapeamento m;
+    m.coluna_data = 0, m.coluna_descricao = 1, m.coluna_valor = 2, m.linhas_a_pular = 4, m.separador = ';';
+    m.cabecalho = "data;historico;valor";
+    Mapeamento outro = m;
+    outro.cabecalho = "data;descricao;valor";
+    struct Caso {
+        const char* nome;
+        std::string texto;
+        bool lido;
+        const Mapeamento* mapeamento = nullptr;
+    };
+    const std::vector<Caso> casos = {
+        {"LF", base, true},
+        {"CR LF", trocado(base, "\n", "\r\n"), true},
+        {"lone CR", trocado(base, "\n", "\r"), true},
+        {"a byte-order mark", "\xEF\xBB\xBF" + base, true},
+        {"a quoted line break far down", inserido("Mercado", 5000, "\"Loja\r\n de \"\"cima\"\"\",x"), false},
+        {"a description quoted with line breaks far down",
+         [&] {
+             std::string t = base;
+             const std::size_t p = nth(t, "Compra", 5000);
+             return t.replace(p, t.find('\n', p) - p, "\"Compra\n\nem duas linhas, \"\"sim\"\"\"");
+         }(),
+         true},
+        {"a line over 16 KiB far down", inserido("Mercado", 5500, std::string(20000, 'x')), false},
+        {"101 columns far down", inserido("Mercado", 5500, std::string(101, ',')), false},
+        {"a quote left open far down", inserido("Compra", 5999, "\""), false},
+        {"a date wrong far down", inserido("/2025,", 5800, "5"), false},
+        {"a file of no bank", trocado(base, "Data,Valor,Identificador,Descrição", "Dia,Quanto,Id,Texto"), false},
+        {"a mapped layout with title lines", proprio, true, &m},
+        {"a mapping of another layout", proprio, false, &outro},
+    };
+    Pasta pasta;
+    for (const Caso& c : casos) {
+        Opcoes o;
+        o.hoje = vb::Date{static_cast<double>(vb::days_from_civil(2025, 12, 31))};
+        o.mapeamento = c.mapeamento;
+        const auto caminho = pasta.path() / "extrato.csv";
+        std::ofstream(caminho, std::ios::binary) << c.texto;
+        const Resultado a = ler(c.texto, o), b = ler_arquivo(caminho.string(), o);
+        EXPECT_EQ(!a.erro, c.lido) << c.nome << (a.erro ? ": " + a.erro->motivo : "");
+        mesma_leitura(a, b, c.nome);
     }
 }
 

@@ -2,9 +2,10 @@
 // text up to the next tag as its value, so leaf tags with or without their closing tag, any
 // line ends and indentation, and the whole file on one line read alike. Only the aggregates
 // that hold what the import needs are followed; the others are passed over. The file's bytes
-// are read where they lie: only the values the import takes are copied, each decoded by itself
-// (UTF-8 or Windows-1252, sequence by sequence) and none longer than a bank's line, so memory
-// follows the statement's lines and not the file.
+// are read where they lie, in a window that moves on through the file (Janela): only the values
+// the import takes are copied, each decoded by itself (UTF-8 or Windows-1252, sequence by
+// sequence) and none longer than a bank's line, so memory follows the statement's lines and not
+// the file. What a fault must name later is kept as its line number, never as a position.
 #include <algorithm>
 #include <cstring>
 
@@ -109,15 +110,51 @@ std::string sem_referencias(std::string_view v) {
 }
 
 struct Transacao {
-    std::size_t pos = 0, pos_data = 0, pos_valor = 0;
+    std::uint64_t pos = 0;  // where it begins in the whole file (for the lines' room)
+    int linha = 0, linha_data = 0, linha_valor = 0;
     std::string data, valor, fitid, nome, memo, nome_favorecido;
     bool tem_data = false, tem_valor = false, tem_fitid = false;
 };
 
+// Bytes kept ahead of the reader: a tag and the value it keeps fit in it, so the window moves
+// on only between tags, or while text the reader passes over is longer than it.
+constexpr std::size_t Folga = 2 * MaximoBytesLinha + (std::size_t{1} << 16);
+
+// One stretch of a value's text (up to a tag or a CDATA section), given piece by piece as the
+// window moves: blanks around it are no part of it (but say a blank was there), and the text
+// between them is bounded, so an endless value is refused, not held.
+struct Trecho {
+    bool visto = false, antes = false;
+    std::string cru, brancos;  // the raw text so far; the blanks after it not yet followed by text
+
+    bool juntar(std::string_view s, std::size_t folga) {
+        std::size_t i = 0;
+        if (!visto) {
+            while (i < s.size() && branco(s[i])) ++i;
+            if (i > 0) antes = true;
+            if (i == s.size()) return true;
+            visto = true;
+        }
+        std::size_t k = s.size();
+        while (k > i && branco(s[k - 1])) --k;
+        if (k > i) {
+            if (cru.size() + brancos.size() + (k - i) > folga) return false;
+            cru += brancos;
+            brancos.clear();
+            cru.append(s.substr(i, k - i));
+        }
+        // Blanks past the bound need not be kept: text after them is refused anyway.
+        if (brancos.size() <= folga) brancos.append(s.substr(k, std::min(s.size() - k, folga + 1 - brancos.size())));
+        return true;
+    }
+    bool depois() const { return visto && !brancos.empty(); }
+
+    static bool branco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+};
+
 struct Leitor {
-    std::string_view t;
+    Janela& j;
     Contexto& contexto;
-    Linhas linhas{t};
     Resultado r;
     std::optional<Erro> falha;
     std::string valor_;  // the value of the tag being read
@@ -126,17 +163,59 @@ struct Leitor {
          em_favorecido = false, em_lista = false;
     Transacao trn;
     std::string saldo_valor, saldo_data, data_fim, data_inicio;
-    std::size_t pos_saldo = 0;
+    int linha_saldo = 0;
     bool tem_saldo = false;
 
-    Leitor(std::string_view texto, Contexto& c) : t(texto), contexto(c) {}
+    Leitor(Janela& janela, Contexto& c) : j(janela), contexto(c) {}
 
-    int linha_de(std::size_t pos) const {
-        Linhas l(t);
-        return l.em(pos);
+    std::string_view t() const { return j.texto(); }
+
+    void falhar(int linha, std::string motivo) {
+        if (!falha) falha = erro(linha, std::move(motivo));
     }
-    void falhar(std::size_t pos, std::string motivo) {
-        if (!falha) falha = erro(linha_de(pos), std::move(motivo));
+
+    // `pos` and n bytes after it present when the file has them: what lies before `pos` is
+    // dropped when more must be read.
+    void garantir(std::size_t& pos, std::size_t n) {
+        if (j.no_fim() || t().size() - pos >= n) return;
+        j.avancar(pos, std::max(n, Folga));
+        pos = 0;
+    }
+
+    // The next `padrao` at or after `de` (moved with the window), reading on as needed and
+    // dropping what is passed; nothing when the file ends first. `trecho` gets the bytes passed.
+    std::optional<std::size_t> achar(std::size_t de, std::string_view padrao, Trecho* trecho = nullptr,
+                                     std::string* cru = nullptr, bool* longo = nullptr) {
+        while (true) {
+            const std::string_view s = t();
+            de = std::min(de, s.size());
+            const std::size_t e =
+                padrao.size() == 1
+                    ? [&] {
+                          const void* a = de < s.size() ? std::memchr(s.data() + de, padrao[0], s.size() - de) : nullptr;
+                          return a ? static_cast<std::size_t>(static_cast<const char*>(a) - s.data()) : std::string_view::npos;
+                      }()
+                    : s.find(padrao, de);
+            // What can be given now: up to the find, or all but a start of the pattern cut by the read.
+            const std::size_t corte = e != std::string_view::npos ? e
+                                      : j.no_fim()                ? s.size()
+                                                                  : std::max(de, s.size() - std::min(s.size(), padrao.size() - 1));
+            if (trecho && !trecho->juntar(s.substr(de, corte - de), MaximoBytesLinha)) {
+                if (longo) *longo = true;
+                return std::nullopt;
+            }
+            if (cru) {
+                if (cru->size() + (corte - de) > MaximoBytesLinha) {
+                    if (longo) *longo = true;
+                    return std::nullopt;
+                }
+                cru->append(s.substr(de, corte - de));
+            }
+            if (e != std::string_view::npos) return e;
+            if (j.no_fim()) return std::nullopt;
+            j.avancar(corte, Folga);
+            de = 0;
+        }
     }
 
     Extrato& extrato() { return r.extratos.back(); }
@@ -154,12 +233,12 @@ struct Leitor {
     void fechar_trn() {
         if (!em_trn) return;
         em_trn = em_destino = em_favorecido = false;
-        if (!trn.tem_data) return falhar(trn.pos, "lançamento sem data (DTPOSTED)");
+        if (!trn.tem_data) return falhar(trn.linha, "lançamento sem data (DTPOSTED)");
         const auto d = data_ofx(trn.data);
-        if (!d) return falhar(trn.pos_data, "data inválida " + entre_aspas(apara(trn.data)));
-        if (!trn.tem_valor) return falhar(trn.pos, "lançamento sem valor (TRNAMT)");
+        if (!d) return falhar(trn.linha_data, "data inválida " + entre_aspas(apara(trn.data)));
+        if (!trn.tem_valor) return falhar(trn.linha, "lançamento sem valor (TRNAMT)");
         const auto c = centavos(trn.valor, 0, 0);
-        if (!c) return falhar(trn.pos_valor, "valor inválido " + entre_aspas(apara(trn.valor)));
+        if (!c) return falhar(trn.linha_valor, "valor inválido " + entre_aspas(apara(trn.valor)));
         Lancamento l;
         l.data = *d;
         l.valor = moeda(*c);
@@ -169,9 +248,9 @@ struct Leitor {
         l.documento = std::string(apara(trn.fitid));
         l.chave = l.documento.empty() ? chave_linha(l.data, l.valor, l.descricao, &l.chave_anterior)
                                       : chave_fitid(l.documento, l.valor, &l.chave_anterior);
-        l.linha = linhas.em(trn.pos);
+        l.linha = trn.linha;
         extrato().lancamentos.push_back(std::move(l));
-        reservar(extrato().lancamentos, trn.pos, t.size());
+        reservar(extrato().lancamentos, trn.pos, j.total());
     }
 
     void fechar_extrato() {
@@ -188,7 +267,7 @@ struct Leitor {
             return;
         }
         const auto c = centavos(saldo_valor, 0, 0);
-        if (!c) return falhar(pos_saldo, "saldo inválido " + entre_aspas(apara(saldo_valor)));
+        if (!c) return falhar(linha_saldo, "saldo inválido " + entre_aspas(apara(saldo_valor)));
         // A balance written without its date (or with zeros) is dated by the statement's end or
         // its last entry, so the file is still taken.
         std::optional<vb::Date> d = data_ofx(saldo_data);
@@ -201,7 +280,8 @@ struct Leitor {
         extrato().saldo = Saldo{*d, moeda(*c)};
     }
 
-    void marca(Marca m, bool fecha, const std::string& valor, std::size_t pos) {
+    // A tag read: `linha` is the line it begins on, `pos` where in the whole file.
+    void marca(Marca m, bool fecha, const std::string& valor, int linha, std::uint64_t pos) {
         if (fecha) {
             switch (m) {
             case Marca::Stmttrn: fechar_trn(); break;
@@ -231,7 +311,7 @@ struct Leitor {
         case Marca::Curdef: {
             const std::string moeda_do_arquivo = vb::ascii_upper(apara(valor));
             if (!moeda_do_arquivo.empty() && moeda_do_arquivo != "BRL" && moeda_do_arquivo != "BRC")
-                falhar(pos, "moeda " + entre_aspas(moeda_do_arquivo) + " não aceita: só extratos em reais (BRL)");
+                falhar(linha, "moeda " + entre_aspas(moeda_do_arquivo) + " não aceita: só extratos em reais (BRL)");
             return;
         }
         case Marca::Bankacctfrom:
@@ -255,18 +335,19 @@ struct Leitor {
             em_trn = true;
             trn = Transacao{};
             trn.pos = pos;
+            trn.linha = linha;
             return;
         case Marca::Ledgerbal:
             fechar_trn();
             em_lista = false;
             em_saldo = true;
             tem_saldo = true;
-            pos_saldo = pos;
+            linha_saldo = linha;
             saldo_valor.clear();
             saldo_data.clear();
             return;
         case Marca::Balamt:
-            if (em_saldo) saldo_valor = valor, pos_saldo = pos;
+            if (em_saldo) saldo_valor = valor, linha_saldo = linha;
             return;
         case Marca::Dtasof:
             if (em_saldo) saldo_data = valor;
@@ -284,14 +365,14 @@ struct Leitor {
         // A line's tags among the lines but outside one, or twice in one: a <STMTTRN> is
         // missing, and with it a line that would be silently lost or merged into another.
         if (!em_trn && em_lista && da_linha)
-            return falhar(pos, "dados de lançamento fora de um <STMTTRN>: falta uma linha do arquivo");
+            return falhar(linha, "dados de lançamento fora de um <STMTTRN>: falta uma linha do arquivo");
         if (!em_trn || em_destino) return;
         if ((m == Marca::Dtposted && trn.tem_data) || (m == Marca::Trnamt && trn.tem_valor) ||
             (m == Marca::Fitid && trn.tem_fitid))
-            return falhar(pos, "dois lançamentos sem o <STMTTRN> que os separa: falta uma linha do arquivo");
+            return falhar(linha, "dois lançamentos sem o <STMTTRN> que os separa: falta uma linha do arquivo");
         switch (m) {
-        case Marca::Dtposted: trn.data = valor, trn.pos_data = pos, trn.tem_data = true; return;
-        case Marca::Trnamt: trn.valor = valor, trn.pos_valor = pos, trn.tem_valor = true; return;
+        case Marca::Dtposted: trn.data = valor, trn.linha_data = linha, trn.tem_data = true; return;
+        case Marca::Trnamt: trn.valor = valor, trn.linha_valor = linha, trn.tem_valor = true; return;
         case Marca::Fitid: trn.fitid = valor, trn.tem_fitid = true; return;
         case Marca::Name:
             if (em_favorecido) trn.nome_favorecido = valor;
@@ -303,44 +384,57 @@ struct Leitor {
         }
     }
 
+    void longo_demais(int linha_marca) {
+        falhar(linha_marca, "valor com mais de " + std::to_string(MaximoBytesLinha) + " bytes: não é o de um extrato");
+    }
+
     // The text after a tag up to the next tag, <![CDATA[...]]> sections in it taken as text
-    // (a "<" in them included), into valor_ when `guardar`; where the next tag begins.
-    std::optional<std::size_t> valor(std::size_t de, bool guardar, std::size_t pos_marca) {
-        const char* const base = t.data();
-        const std::size_t n = t.size();
+    // (a "<" in them included), into valor_ when `guardar`; where the next tag begins (the
+    // window moved on as needed).
+    std::optional<std::size_t> valor(std::size_t de, bool guardar, int linha_marca) {
         valor_.clear();
         std::size_t q = de;
         while (true) {
-            const void* achado = q < n ? std::memchr(base + q, '<', n - q) : nullptr;
-            const std::size_t e = achado ? static_cast<const char*>(achado) - base : n;
-            if (guardar && e > q) {
-                // Blanks of any length around the text are no part of it; the text itself is
-                // bounded, so a file of one endless value is refused, not held.
-                const std::string_view trecho = t.substr(q, e - q), nu = apara(trecho);
-                if (valor_.size() + nu.size() > MaximoBytesLinha) {
-                    falhar(pos_marca, "valor com mais de " + std::to_string(MaximoBytesLinha) +
-                                          " bytes: não é o de um extrato");
+            Trecho trecho;
+            bool longo = false;
+            const auto achado = achar(q, "<", guardar ? &trecho : nullptr, nullptr, &longo);
+            if (longo) {
+                longo_demais(linha_marca);
+                return std::nullopt;
+            }
+            std::size_t e = achado ? *achado : t().size();
+            if (guardar && (trecho.visto || trecho.antes)) {
+                // Blanks of any length around the text are no part of it.
+                if (valor_.size() + trecho.cru.size() > MaximoBytesLinha) {
+                    longo_demais(linha_marca);
                     return std::nullopt;
                 }
-                if (nu.size() != trecho.size() && trecho.data() != nu.data()) valor_ += ' ';
-                valor_ += sem_referencias(texto(nu));
-                if (!nu.empty() && nu.data() + nu.size() != trecho.data() + trecho.size()) valor_ += ' ';
+                if (trecho.antes) valor_ += ' ';
+                valor_ += sem_referencias(texto(trecho.cru));
+                if (trecho.depois()) valor_ += ' ';
             }
-            if (e < n && t.compare(e, 9, "<![CDATA[") == 0) {
-                const std::size_t fim = t.find("]]>", e + 9);
-                if (fim == std::string_view::npos) {
-                    falhar(e, "seção <![CDATA[ sem fim");
+            if (!achado) return e;
+            garantir(e, 9);
+            if (t().compare(e, 9, "<![CDATA[") == 0) {
+                const int linha_cdata = j.linha(e);
+                std::string cru;
+                const auto fim = achar(e + 9, "]]>", nullptr, guardar ? &cru : nullptr, &longo);
+                if (longo) {
+                    longo_demais(linha_marca);
+                    return std::nullopt;
+                }
+                if (!fim) {
+                    falhar(linha_cdata, "seção <![CDATA[ sem fim");
                     return std::nullopt;
                 }
                 if (guardar) {
-                    if (valor_.size() + (fim - e - 9) > MaximoBytesLinha) {
-                        falhar(pos_marca, "valor com mais de " + std::to_string(MaximoBytesLinha) +
-                                              " bytes: não é o de um extrato");
+                    if (valor_.size() + cru.size() > MaximoBytesLinha) {
+                        longo_demais(linha_marca);
                         return std::nullopt;
                     }
-                    valor_ += texto(t.substr(e + 9, fim - e - 9));
+                    valor_ += texto(cru);
                 }
-                q = fim + 3;
+                q = *fim + 3;
                 continue;
             }
             return e;
@@ -351,37 +445,40 @@ struct Leitor {
         r.formato = "OFX";
         bool viu_ofx = false, fim_ofx = false;
         std::size_t p = 0;
-        const char* const base = t.data();
-        const std::size_t n = t.size();
         while (!falha) {
-            if (!contexto.andou(p)) break;
-            const void* achado = p < n ? std::memchr(base + p, '<', n - p) : nullptr;
+            if (!contexto.andou(j.inicio() + p)) break;
+            const auto achado = achar(p, "<");
             if (!achado) break;
-            const std::size_t lt = static_cast<const char*>(achado) - base;
-            if (t.compare(lt, 4, "<!--") == 0) {
-                const std::size_t fim = t.find("-->", lt + 4);
-                if (fim == std::string_view::npos) {
-                    falhar(lt, "comentário sem fim");
+            std::size_t lt = *achado;
+            garantir(lt, Folga);
+            const std::string_view s = t();
+            const std::size_t n = s.size();
+            if (s.compare(lt, 4, "<!--") == 0) {
+                const int linha = j.linha(lt);
+                const auto fim = achar(lt + 4, "-->");
+                if (!fim) {
+                    falhar(linha, "comentário sem fim");
                     break;
                 }
-                p = fim + 3;
+                p = *fim + 3;
                 continue;
             }
-            if (t.compare(lt, 9, "<![CDATA[") == 0) {
+            if (s.compare(lt, 9, "<![CDATA[") == 0) {
                 // Text between aggregates: passed over like the blanks there.
-                if (!valor(lt, false, lt)) break;
-                const std::size_t fim = t.find("]]>", lt + 9);
-                p = fim + 3;
+                const auto proxima = valor(lt, false, j.linha(lt));
+                if (!proxima) break;
+                p = *proxima;
                 continue;
             }
-            const void* fecha = std::memchr(base + lt + 1, '>', n - lt - 1);
-            const void* outra = std::memchr(base + lt + 1, '<', n - lt - 1);
+            // A tag runs to its ">" before any other "<"; one longer than the window is no bank's.
+            const void* fecha = std::memchr(s.data() + lt + 1, '>', n - lt - 1);
+            const void* outra = std::memchr(s.data() + lt + 1, '<', n - lt - 1);
             if (!fecha || (outra && outra < fecha)) {
-                falhar(lt, "marca sem \">\"");
+                falhar(j.linha(lt), "marca sem \">\"");
                 break;
             }
-            const std::size_t gt = static_cast<const char*>(fecha) - base;
-            std::string_view nome = t.substr(lt + 1, gt - lt - 1);
+            const std::size_t gt = static_cast<const char*>(fecha) - s.data();
+            std::string_view nome = s.substr(lt + 1, gt - lt - 1);
             if (nome.empty() || nome[0] == '?' || nome[0] == '!') {
                 p = gt + 1;
                 continue;
@@ -394,7 +491,9 @@ struct Leitor {
             if (espaco != std::string_view::npos) nome = nome.substr(0, espaco);
             const Marca m = marca_de(nome);
             const bool guardar = !fechando && !vazia && tem_valor(m);
-            const auto proxima = valor(gt + 1, guardar, lt);
+            const std::uint64_t pos = j.inicio() + lt;
+            const int linha = j.linha(lt);
+            const auto proxima = valor(gt + 1, guardar, linha);
             if (!proxima) break;
             p = *proxima;
             if (!guardar) valor_.clear();
@@ -404,16 +503,16 @@ struct Leitor {
                 continue;
             }
             if (m == Marca::Outra) continue;
-            marca(m, fechando, valor_, lt);
+            marca(m, fechando, valor_, linha, pos);
         }
         if (contexto.cancelado) return std::move(r);
         if (!falha) {
             if (!viu_ofx) {
                 falha = erro(0, "O arquivo não é um extrato OFX: não tem a marca <OFX>.");
             } else if (em_trn || em_extrato || !fim_ofx) {
-                falhar(n, std::string("o arquivo termina antes de ") +
-                              (em_trn ? "</STMTTRN>" : em_extrato ? "</STMTRS>" : "</OFX>") +
-                              ": está incompleto");
+                falhar(j.linha(t().size()), std::string("o arquivo termina antes de ") +
+                                                (em_trn ? "</STMTTRN>" : em_extrato ? "</STMTRS>" : "</OFX>") +
+                                                ": está incompleto");
             } else if (r.extratos.empty()) {
                 falha = erro(0, "O arquivo OFX não tem extrato de conta nem de cartão.");
             }
@@ -428,9 +527,14 @@ struct Leitor {
 
 }  // namespace
 
-Resultado ler_ofx(std::string_view bytes, Contexto& contexto) {
-    Leitor l(bytes, contexto);
+Resultado ler_ofx(Janela& janela, Contexto& contexto) {
+    Leitor l(janela, contexto);
     return l.ler();
+}
+
+Resultado ler_ofx(std::string_view bytes, Contexto& contexto) {
+    Janela j(bytes);
+    return ler_ofx(j, contexto);
 }
 
 }  // namespace fintaro::extrato::detalhe

@@ -38,6 +38,7 @@
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
 #include "platform/data/connection.h"
+#include "platform/system/common_dialogs.h"
 #include "platform/system/settings.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
@@ -234,7 +235,7 @@ void FImportarExtrato::Form_Load() {
         barra_->Max(1000);
         barra_->Visible(false);
     }
-    for (int i = 0; i <= 5; ++i)
+    for (int i = 0; i <= 6; ++i)
         if (auto* b = achar<pelisk::USButton>(*this, "USBtn", i))
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
     preenchendo_ = true;
@@ -366,13 +367,34 @@ void FImportarExtrato::escolher_arquivo() {
     com::Ref<pelisk::QJ_COMMONDIALOGS> dialogo = com::make_ref<pelisk::QJ_COMMONDIALOGS>();
     dialogo->Path(vb::GetSetting(NomeProduto, "Principal", "Último extrato"));
     dialogo->Filter("Extratos (*.ofx;*.qfx;*.csv)|*.ofx;*.qfx;*.csv|Todos os arquivos (*.*)|*.*");
+    // Several statements may be chosen at once (a month of each bank).
+    dialogo->FileFlags(static_cast<std::int32_t>(win::OFN_FILEMUSTEXIST | win::OFN_PATHMUSTEXIST | win::OFN_HIDEREADONLY |
+                                                 win::OFN_ALLOWMULTISELECT | win::OFN_EXPLORER));
     dialogo->DialogFile(static_cast<pelisk::wModeType>(1), "::. Importar extrato");
     if (dialogo->Cancel().to_bool()) return;
     vb::SaveSetting(NomeProduto, "Principal", "Último extrato", dialogo->Path());
-    std::string caminho = dialogo->FullPath();
+    std::vector<std::string> caminhos;
+    if (dialogo->MultipleFiles()) {
+        const std::string pasta = dialogo->Path(), nomes = dialogo->FileName();
+        std::size_t ini = 0;
+        for (;;) {
+            const std::size_t fim = nomes.find('|', ini);
+            const std::string nome = nomes.substr(ini, fim == std::string::npos ? std::string::npos : fim - ini);
+            if (!nome.empty()) caminhos.push_back((std::filesystem::path(pasta) / nome).string());
+            if (fim == std::string::npos) break;
+            ini = fim + 1;
+        }
+    } else {
+        caminhos.push_back(dialogo->FullPath());
+    }
     dialogo = nullptr;
     vb::DoEvents();
-    AbrirArquivo(caminho);
+    if (caminhos.empty()) return;
+    // The first is read now, in place of the review shown (one refused, the next); the others
+    // wait their turn before the files handed over earlier, each reviewed and saved into its
+    // own account in turn, a batch each.
+    fila_.insert(fila_.begin(), caminhos.begin(), caminhos.end());
+    abrir_proximo();
 }
 
 bool FImportarExtrato::EmRevisao() const { return trabalho_ != nullptr || linhas_a_gravar(revisao_) > 0; }
@@ -679,6 +701,8 @@ void FImportarExtrato::rever() {
         revisao_ = {};
         propostas_.clear();
         props_.clear();
+        // An adjustment was reckoned on the review read before.
+        ajuste_.reset();
         limpar_conciliacao();
         if (i >= 0 && i < static_cast<std::int32_t>(extratos_.size()) && conta > 0) {
             vb::Screen().MousePointer = vb::vbArrowHourglass;
@@ -907,9 +931,7 @@ void FImportarExtrato::mostrar_situacao() {
         }
         const std::size_t n = revisao_.linhas.size();
         if (ja == n)
-            s += n == 1 ? "Este extrato já foi importado nesta conta: a sua linha já está nos lançamentos."
-                        : "Este extrato já foi importado nesta conta: as suas " + numero(n) +
-                              " linhas já estão nos lançamentos.";
+            s += "Já importado: " + plural(n, "linha", "linhas") + "; nada novo.";
         else if (ja > 0)
             s += plural(n, "linha", "linhas") + "; " + numero(ja) + (ja == 1 ? " já foi importada" : " já foram importadas") +
                 " nesta conta antes (em cinza) e não será" + (ja == 1 ? "" : "o") + " gravada" + (ja == 1 ? "" : "s") + " de novo.";
@@ -1070,19 +1092,13 @@ void FImportarExtrato::contato_mudou() {
     if (preenchendo_ || !txtContato || txtContato->ListIndex() < 0) return;
     importacao::LinhaRevisao* l = linha_atual();
     if (!l || l->acao != Acao::Novo) return;
-    std::int32_t k = txtContato->CurrentItemData();
-    const std::size_t i = static_cast<std::size_t>(l - revisao_.linhas.data());
-    if (k == -1) {
-        // The proposed new contact: made on save only with the user's consent.
-        l->contato = 0;
-        l->criar_contato = true;
-        mostrar_linha_na_grade(grid_->Row());
-    } else {
-        l->criar_contato = false;
-        importacao::Escolha e;
-        e.contato = k;
-        escolher(linhas_marcadas(), e);
-    }
+    const std::int32_t k = txtContato->CurrentItemData();
+    importacao::Escolha e;
+    // The proposed new contact: made on save only with the person's consent, which holds for
+    // the shop's other lines that propose the same name.
+    if (k == -1) e.criar_contato = true;
+    else e.contato = k;
+    escolher(linhas_marcadas(), e);
     linha_selecionada();
 }
 
@@ -1107,8 +1123,11 @@ void FImportarExtrato::marcas_mudaram() {
         return;
     }
     if (l->acao != Acao::Novo) return;
-    if (chkCriarContato && chkCriarContato->Enabled()) l->criar_contato = chkCriarContato->Value() != 0;
-    mostrar_linha_na_grade(grid_->Row());
+    if (chkCriarContato && chkCriarContato->Enabled()) {
+        importacao::Escolha e;
+        e.criar_contato = chkCriarContato->Value() != 0;
+        escolher(linhas_marcadas(), e);
+    }
     linha_selecionada();
 }
 
@@ -1139,7 +1158,9 @@ void FImportarExtrato::salvar() {
     if (!confirmar_conta()) return;
     const std::int32_t conta = revisao_.conta;
     if (MsgBoxSimples("Confirma a importação de " + plural(static_cast<std::size_t>(n), "linha", "linhas") +
-                          " do extrato para a conta " + nome_da_conta(conta) + "?",
+                          " do extrato" +
+                          (ajuste_ ? " e do ajuste de saldo de " + TextoMoeda(ajuste_->lancamento.valor) : std::string()) +
+                          " para a conta " + nome_da_conta(conta) + "?",
                       vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
         return;
     // The questions may have let the person change the box meanwhile.
@@ -1200,7 +1221,7 @@ bool FImportarExtrato::gravar() {
                    if (mapeamento_) importacao::guardar_mapeamento(*ConexaoDb, revisao_.conta, *mapeamento_);
                    // A file of a layout that names no account of the books goes where it went this time.
                    if (lembrar) importacao::lembrar_conta(*ConexaoDb, layout_, revisao_.conta);
-                   return importacao::salvar(*ConexaoDb, revisao_);
+                   return importacao::salvar(*ConexaoDb, a_gravar());
                }).valor();
     } catch (const vb::Error& e) {
         // "Não" to the lost link's question: the program is ending.
@@ -1243,37 +1264,72 @@ void FImportarExtrato::limpar_conciliacao() {
     if (!carregado_) return;
     conciliacao_.reset();
     previa_.reset();
+    ajuste_oferecido_.reset();
     legenda(*this, "lblSaldoConta", "Saldo da conta:");
     legenda(*this, "lblSaldoExtrato", "Saldo do extrato:");
     legenda(*this, "lblDiferenca", "Diferença:");
+    legenda(*this, "lblExplicacao", "");
+    if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 6)) b->Enabled(false);
+}
+
+importacao::Revisao FImportarExtrato::a_gravar() const {
+    importacao::Revisao r = revisao_;
+    if (ajuste_) r.linhas.push_back(*ajuste_);
+    return r;
+}
+
+std::optional<importacao::Conciliacao> FImportarExtrato::conciliacao_dos_livros() {
+    const std::int32_t i = indice_extrato();
+    if (i < 0 || i >= static_cast<std::int32_t>(extratos_.size()) || conta_ <= 0) return std::nullopt;
+    importacao::Conciliacao c;
+    const bool revista = revisao_.conta == conta_ && !revisao_.linhas.empty();
+    if (!Rotina(Nome, "conciliacao_dos_livros", [&] {
+            c = revista ? importacao::conciliar(*ConexaoDb, revisao_, false)
+                        : importacao::conciliar(*ConexaoDb, conta_, extratos_[static_cast<std::size_t>(i)]);
+            return true;
+        }))
+        return std::nullopt;
+    return c;
 }
 
 void FImportarExtrato::mostrar_conciliacao() {
-    const std::int32_t i = indice_extrato();
-    if (i < 0 || i >= static_cast<std::int32_t>(extratos_.size()) || conta_ <= 0) return;
-    importacao::Conciliacao c;
-    if (!Rotina(Nome, "mostrar_conciliacao", [&] {
-            c = importacao::conciliar(*ConexaoDb, conta_, extratos_[static_cast<std::size_t>(i)]);
-            return true;
-        }))
-        return;
+    const std::optional<importacao::Conciliacao> c = conciliacao_dos_livros();
+    if (!c) return;
     conciliacao_ = c;
     previa_.reset();
-    legendas_conciliacao(c, "Saldo da conta: ");
+    // Nothing is left to save with: an adjustment agreed to is saved alone.
+    ajuste_oferecido_.reset();
+    if (revisao_.conta == conta_ && !revisao_.linhas.empty() && linhas_a_gravar(revisao_) == 0)
+        ajuste_oferecido_ = importacao::ajuste_de_saldo(*c);
+    legendas_conciliacao(*c, "Saldo da conta: ");
 }
 
 // Before the save: the account's balance as the review will leave it beside the statement's;
 // a review with nothing left to save (a file imported before) shows the reconciliation made.
 void FImportarExtrato::mostrar_previa() {
     previa_.reset();
+    ajuste_oferecido_.reset();
     if (!carregado_ || revisao_.linhas.empty() || conta_ <= 0 || revisao_.conta != conta_) return;
     if (linhas_a_gravar(revisao_) == 0) {
+        ajuste_.reset();
         mostrar_conciliacao();
         return;
     }
-    importacao::Conciliacao c;
+    importacao::Conciliacao sem_ajuste, c;
     if (!Rotina(Nome, "mostrar_previa", [&] {
-            c = importacao::conciliar(*ConexaoDb, revisao_);
+            sem_ajuste = importacao::conciliar(*ConexaoDb, revisao_);
+            return true;
+        }))
+        return;
+    ajuste_oferecido_ = importacao::ajuste_de_saldo(sem_ajuste);
+    // A line changed since the adjustment was agreed to: it no longer makes the account agree,
+    // and is offered again as the difference now stands.
+    if (ajuste_ && (!ajuste_oferecido_ || ajuste_oferecido_->lancamento.chave != ajuste_->lancamento.chave ||
+                    ajuste_oferecido_->lancamento.data.serial != ajuste_->lancamento.data.serial))
+        ajuste_.reset();
+    c = sem_ajuste;
+    if (ajuste_ && !Rotina(Nome, "mostrar_previa", [&] {
+            c = importacao::conciliar(*ConexaoDb, a_gravar());
             return true;
         }))
         return;
@@ -1296,6 +1352,43 @@ void FImportarExtrato::legendas_conciliacao(const importacao::Conciliacao& c, co
         legenda(*this, "lblSaldoExtrato", "Saldo do extrato: o arquivo não informa");
         legenda(*this, "lblDiferenca", "Diferença:");
     }
+    std::string explicacao = importacao::explicar(c);
+    if (ajuste_ && c.diferenca.scaled == 0) explicacao += " O ajuste será gravado com a importação e desfeito com ela.";
+    else if (ajuste_oferecido_ && !ajuste_)
+        explicacao += " Use \"Ajuste de saldo\" para lançar a diferença (" + TextoMoeda(ajuste_oferecido_->lancamento.valor) +
+                      " em " + TextoDeData(ajuste_oferecido_->lancamento.data) + ").";
+    legenda(*this, "lblExplicacao", DuplicarEComercial(explicacao), c.diferenca.scaled == 0 ? Ardosia : VermelhoEscuro);
+    if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 6)) b->Enabled(!trabalho_ && ajuste_oferecido_ && !ajuste_);
+}
+
+// The difference made an entry of the account, once the person agrees: saved with the review's
+// lines, or at once as a batch of its own when the file holds nothing new.
+void FImportarExtrato::ajustar_saldo() {
+    if (!ajuste_oferecido_ || ajuste_ || conta_ <= 0 || revisao_.conta != conta_ || (!previa_ && !conciliacao_)) return;
+    const importacao::LinhaRevisao a = *ajuste_oferecido_;
+    const importacao::Conciliacao& c = previa_ ? *previa_ : *conciliacao_;
+    const bool com_a_importacao = linhas_a_gravar(revisao_) > 0;
+    const std::string explicacao = importacao::explicar(c);
+    if (MsgBoxSimples((explicacao.empty() ? std::string() : explicacao + "\r\n\r\n") + "Lançar um ajuste de saldo de " +
+                          TextoMoeda(a.lancamento.valor) + " em " + TextoDeData(a.lancamento.data) + " na conta " +
+                          nome_da_conta(conta_) + ", sem categoria?\r\n\r\n" +
+                          (com_a_importacao ? "Ele será gravado com a importação e desfeito com ela."
+                                            : "Ele será gravado agora, como uma importação deste arquivo, que pode ser "
+                                              "desfeita."),
+                      vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
+        return;
+    ajuste_ = a;
+    if (com_a_importacao) {
+        mostrar_previa();
+        return;
+    }
+    if (!gravar()) {
+        ajuste_.reset();
+        mostrar_previa();
+        return;
+    }
+    MsgBoxSimples(ultimo_lote_ != 0 ? "Ajuste de saldo gravado." : "Nenhum ajuste foi gravado: outro usuário já o tinha feito.",
+                  vb::vbInformation);
 }
 
 void FImportarExtrato::desfazer() {
@@ -1358,6 +1451,7 @@ void FImportarExtrato::USBtn_Click(int Index) {
             if (!extratos_.empty()) rever();
             break;
         case 4: Unload(); break;
+        case 6: ajustar_saldo(); break;
         case 5:
             if (!arquivo_.empty() && !bytes_.empty()) {
                 if (auto m = pedir_mapeamento(mapeamento_)) {

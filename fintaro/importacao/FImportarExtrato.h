@@ -4,8 +4,9 @@
 // refused whole; the account is the one the file names, or one the person is asked for once;
 // its lines are shown in a review grid with what saving will do with each (new entry, payment,
 // a row typed before matched, transfer, already imported, ignored), changeable line by line in
-// the fields under the grid; the save writes the whole batch at once and shows the account's
-// balance beside the statement's. A batch of the account can be undone. Files handed over while
+// the fields under the grid; the account's balance as the review will leave it is shown beside
+// the statement's, a difference explained in words with the offer of an adjusting entry; the
+// save writes the whole batch at once. A batch of the account can be undone. Files handed over while
 // a review is under way wait their turn.
 
 #include <cstdint>
@@ -81,6 +82,8 @@ public:
     // The reconciliation the review will make, shown before the save (none once nothing is left
     // to save: the one made is shown).
     const std::optional<importacao::Conciliacao>& Previa() const { return previa_; }
+    // The adjusting entry the person agreed to, saved with the review's lines.
+    const std::optional<importacao::LinhaRevisao>& Ajuste() const { return ajuste_; }
 
     void Form_Load() override;
     void Form_Activate() override;
@@ -160,6 +163,12 @@ private:
     void mostrar_conciliacao();
     void mostrar_previa();
     void legendas_conciliacao(const importacao::Conciliacao& c, const std::string& conta);
+    // The reconciliation of the books alone, parted at the file's first day when a review of
+    // the statement is held.
+    std::optional<importacao::Conciliacao> conciliacao_dos_livros();
+    // The review's lines and the adjustment agreed to: what the save writes.
+    importacao::Revisao a_gravar() const;
+    void ajustar_saldo();
     void limpar_conciliacao();
     void atualizar_depois_de_gravar();
     void preencher_contatos();
@@ -190,6 +199,8 @@ private:
     std::vector<importacao::Proposta> props_;
     std::int64_t ultimo_lote_ = 0;
     std::optional<importacao::Conciliacao> conciliacao_, previa_;
+    // The adjustment offered by the difference shown, and the one agreed to.
+    std::optional<importacao::LinhaRevisao> ajuste_oferecido_, ajuste_;
     // The rows of the account the selected line may be (its action list's items past the actions).
     std::vector<importacao::Candidata> candidatas_;
     // Contacts and categories by key, for the grid's texts.

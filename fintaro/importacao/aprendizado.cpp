@@ -281,10 +281,15 @@ std::vector<std::size_t> escolher(std::vector<Proposta>& ps, const std::vector<s
             p.contato = *e.contato;
             p.origem_contato = Origem::Escolha;
             p.contato_novo.clear();
+            p.criar_contato = false;
+        }
+        if (e.criar_contato && p.contato == 0 && !p.contato_novo.empty()) {
+            p.criar_contato = *e.criar_contato;
+            p.origem_criar = Origem::Escolha;
         }
         mudadas.push_back(i);
     }
-    if (!e.categoria && !e.contato) return mudadas;
+    if (!e.categoria && !e.contato && !e.criar_contato) return mudadas;
     // What a rule of each chosen line's text would take next time, taken now.
     std::vector<std::pair<RegraPronta, std::size_t>> regras;
     for (std::size_t i : mudadas)
@@ -292,9 +297,20 @@ std::vector<std::size_t> escolher(std::vector<Proposta>& ps, const std::vector<s
     for (std::size_t j = 0; j < ps.size(); ++j) {
         if (escolhida[j] || !aceitar(j)) continue;
         Proposta& p = ps[j];
+        bool mudou = false;
         for (const auto& [r, i] : regras) {
-            if (ps[i].saida != p.saida || !casa(r, p.loja, p.dobrada)) continue;
-            bool mudou = false;
+            if (!casa(r, p.loja, p.dobrada)) continue;
+            // The shop's payee agreed to on one line is the payee of its other lines that name
+            // him alike, whichever way their money went: one contact, made once, for all.
+            if (e.criar_contato && !e.contato && p.origem_criar != Origem::Escolha && p.contato == 0 &&
+                !p.contato_novo.empty() && ps[i].contato == 0 && dobrar(p.contato_novo) == dobrar(ps[i].contato_novo)) {
+                p.criar_contato = *e.criar_contato;
+                p.origem_criar = Origem::MesmaLoja;
+                p.linha_criar = i;
+                mudou = true;
+            }
+            // A category (and a contact chosen) is of one direction.
+            if (ps[i].saida != p.saida) continue;
             if (e.categoria && p.origem_categoria != Origem::Escolha) {
                 p.categoria = *e.categoria;
                 p.origem_categoria = Origem::MesmaLoja;
@@ -305,12 +321,13 @@ std::vector<std::size_t> escolher(std::vector<Proposta>& ps, const std::vector<s
                 p.contato = *e.contato;
                 p.origem_contato = Origem::MesmaLoja;
                 p.contato_novo.clear();
+                p.criar_contato = false;
                 p.linha_escolhida = i;
                 mudou = true;
             }
-            if (mudou) mudadas.push_back(j);
             break;
         }
+        if (mudou) mudadas.push_back(j);
     }
     return mudadas;
 }
@@ -319,7 +336,7 @@ void tomar_proposta(const Proposta& p, LinhaRevisao& l) {
     l.categoria = p.categoria;
     l.contato = p.contato;
     l.contato_novo = p.contato == 0 ? p.contato_novo : std::string();
-    if (l.contato_novo.empty()) l.criar_contato = false;
+    l.criar_contato = !l.contato_novo.empty() && p.criar_contato;
     l.regra = p.regra;
     l.texto_regra = p.loja.texto;
     l.regra_comeca_com = false;
@@ -355,7 +372,11 @@ std::string motivo(const Proposta& p) {
     const std::string categoria = por(p.origem_categoria);
     juntar(categoria);
     if (const std::string contato = por(p.origem_contato); contato != categoria) juntar(contato);
-    if (!p.contato && !p.contato_novo.empty()) juntar("Novo contato: " + p.contato_novo);
+    if (!p.contato && !p.contato_novo.empty())
+        juntar("Novo contato: " + p.contato_novo +
+               (p.origem_criar == Origem::MesmaLoja
+                    ? (p.criar_contato ? " (aceito na linha " : " (recusado na linha ") + std::to_string(p.linha_criar + 1) + ")"
+                    : std::string()));
     return out;
 }
 

@@ -59,6 +59,12 @@ struct Proposta {
     std::int32_t categoria = 0, contato = 0;  // 0: none
     Origem origem_categoria = Origem::Nenhuma, origem_contato = Origem::Nenhuma;
     std::string contato_novo;   // a PIX/transfer's payee in no contact: the contact to make
+    bool criar_contato = false; // the person agreed to make contato_novo: on this line
+                                // (origem_criar Escolha) or on another line of the shop that
+                                // proposes the same name (MesmaLoja, linha_criar); no rule is
+                                // kept of it (the contact made is found by its name next time)
+    Origem origem_criar = Origem::Nenhuma;
+    std::size_t linha_criar = 0;
     std::int32_t regra = 0;     // Origem::Regra: the rule, its text and kind
     std::string regra_texto;
     bool regra_comeca_com = false;
@@ -103,18 +109,22 @@ struct Escolha {
     std::optional<std::int32_t> categoria;  // 0: no category
     std::optional<std::int32_t> contato;    // 0: no contact (and no new one)
     std::optional<std::string> contem;      // the rule's text as the person edited it
+    // Consent (or its withdrawal) to make the new contact each line proposes (contato_novo).
+    std::optional<bool> criar_contato;
 };
 
 // Sets the choice on each of `linhas` (Origem::Escolha) and carries it to every other line of
 // the same direction that a rule of its text ("contém", the line's shop unless edited) would
-// take, where the person has not chosen that field himself (Origem::MesmaLoja). Lines for which
+// take, where the person has not chosen that field himself (Origem::MesmaLoja); the consent to
+// make a new contact carries to the lines that propose the same name (one contact made for all
+// of them by the save). Lines for which
 // `aceita` says false (not new entries in the review) are left alone, chosen or not. Returns
 // every line changed: the chosen ones first, in `linhas` order, then the others in file order.
 std::vector<std::size_t> escolher(std::vector<Proposta>&, const std::vector<std::size_t>& linhas, const Escolha&,
                                   const std::function<bool(std::size_t)>& aceita = {});
 
 // A new entry of the review as its proposal stands, for the save: the category, the contact
-// (or the one to make: the person's consent, criar_contato, stays the line's), the rule that
+// (or the one to make, with the person's consent to make it), the rule that
 // proposed them, and the rule to keep (lembrar) with the shop's "contém" when the person chose
 // the category or the contact on a line that names a shop.
 void tomar_proposta(const Proposta&, LinhaRevisao&);

@@ -596,6 +596,46 @@ TEST_F(Importacao, TheReconciliationSetsTheAccountAtTheBalanceDayBesideTheStatem
     EXPECT_EQ(c.saldo_conta, vb::Currency::from_scaled(10515000));
 }
 
+TEST_F(Importacao, AnAdjustmentMadeTwiceOfOneStatementAddsOneEntryAndIsUndoneWithItsBatch) {
+    // The account had 100,00 before the file; the bank, 1.000,00.
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 0, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (1, '2026-01-02', 100, 1)");
+    const extrato::Extrato e = ler(ofx("0237", "98765-4", {{"20260310", "-100.00", "Q1", "Boleto"},
+                                                           {"20260315", "50.00", "Q2", "Pix recebido"}}, "950.00"));
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    Conciliacao c = conciliar(*ConexaoDb, r);
+    ASSERT_TRUE(c.partida);
+    EXPECT_EQ(c.diferenca, vb::Currency::from_scaled(-9000000));
+    EXPECT_EQ(c.conta_antes, vb::Currency::from_scaled(1000000));
+    EXPECT_EQ(c.extrato_antes, vb::Currency::from_scaled(10000000));
+    EXPECT_EQ(c.no_periodo.scaled, 0);
+    EXPECT_FALSE(c.sem_lancamentos_antes);
+    const std::optional<LinhaRevisao> a = ajuste_de_saldo(c);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(e_ajuste(*a));
+    EXPECT_EQ(a->lancamento.valor, vb::Currency::from_scaled(9000000));
+    EXPECT_EQ(a->lancamento.data.serial, data(2026, 3, 9).serial) << "the opening balance goes before the file";
+    r.linhas.push_back(*a);
+    EXPECT_EQ(conciliar(*ConexaoDb, r).diferenca.scaled, 0);
+    EXPECT_EQ(explicar(conciliar(*ConexaoDb, r)), "Com o ajuste de saldo de 900,00, a conta fica igual ao extrato.");
+    const std::int64_t lote = salvar(*ConexaoDb, r);
+    ASSERT_GT(lote, 0);
+    // Another computer saves the same adjustment of the same statement: nothing added.
+    vb::Ref<ado::Connection> outra = outra_conexao();
+    Revisao so_ajuste;
+    so_ajuste.conta = 1;
+    so_ajuste.extrato = e;
+    so_ajuste.linhas = {*a};
+    EXPECT_EQ(salvar(*outra, so_ajuste), 0);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Ajuste de saldo'"), "1");
+    EXPECT_EQ(saldo(1), "950.00");
+    EXPECT_EQ(saldo(1), saldo_completo(1));
+    EXPECT_EQ(conciliar(*ConexaoDb, revisar(*ConexaoDb, 1, e), false).diferenca.scaled, 0);
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(saldo(1), "100.00");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Ajuste de saldo'"), "0");
+}
+
 TEST_F(Importacao, AnAccountsColumnMappingIsRememberedAndReplaced) {
     EXPECT_FALSE(mapeamento(*ConexaoDb, 1));
     extrato::Mapeamento m;

@@ -688,7 +688,7 @@ TEST_F(TelasImportacao, FilesHandedOverDuringAReviewWaitTheirTurnAndALayoutNamin
     // The May OFX again: imported already, said so.
     EXPECT_TRUE(f.Fila().empty());
     EXPECT_EQ(f.Revisao().arquivo, "maio.ofx");
-    EXPECT_EQ(texto_de(f, "lblSituacao"), "Este extrato já foi importado nesta conta: as suas 3 linhas já estão nos lançamentos.");
+    EXPECT_EQ(texto_de(f, "lblSituacao"), "Já importado: 3 linhas; nada novo.");
     // The Nubank layout again: its account without a question.
     f.AbrirArquivo(nubank);
     EXPECT_EQ(perguntas, 1);
@@ -956,6 +956,217 @@ TEST_F(TelasImportacao, TheReconciliationIsShownBeforeTheSaveAsTheReviewWillLeav
     EXPECT_FALSE(f.Previa());
     ASSERT_TRUE(f.Conciliacao());
     EXPECT_EQ(legenda(f, "lblSaldoConta"), "Saldo da conta: " + FImportarExtrato::TextoMoeda(prevista));
+}
+
+// The May statement with a closing balance 2.500,00 above its lines': the bank started the file
+// with money the account never had.
+std::string ofx_com_saldo_anterior() {
+    std::string o = Ofx;
+    const std::string de = "<BALAMT>1034.41", para = "<BALAMT>3534.41";
+    o.replace(o.find(de), de.size(), para);
+    return o;
+}
+
+TEST_F(TelasImportacao, AMissingOpeningBalanceIsSaidInWordsAndItsAdjustmentIsSavedAndUndoneWithTheBatch) {
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx_com_saldo_anterior()));
+    ASSERT_TRUE(f.Previa());
+    EXPECT_EQ(legenda(f, "lblSaldoConta"), "Saldo após importar: 1.034,41");
+    EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: -2.500,00");
+    EXPECT_EQ(legenda(f, "lblExplicacao"),
+              "A conta não tem saldo inicial: não há lançamentos nela antes de 10/05/2024, a primeira data do arquivo, e o "
+              "banco começa o arquivo com 2.500,00. Use \"Ajuste de saldo\" para lançar a diferença (2.500,00 em "
+              "09/05/2024).");
+    auto& ajuste = ctl<pelisk::USButton>(f, "USBtn", 6);
+    EXPECT_TRUE(ajuste.Enabled());
+    // Declined: nothing changes.
+    respostas_["Lançar um ajuste de saldo"] = vb::vbNo;
+    avisos();
+    f.USBtn_Click(6);
+    EXPECT_THAT(avisos().at(0), ::testing::HasSubstr("Lançar um ajuste de saldo de 2.500,00 em 09/05/2024 na conta "
+                                                     "Poupança, sem categoria?"));
+    EXPECT_FALSE(f.Ajuste());
+    respostas_.erase("Lançar um ajuste de saldo");
+    f.USBtn_Click(6);
+    ASSERT_TRUE(f.Ajuste());
+    EXPECT_FALSE(ajuste.Enabled()) << "one adjustment";
+    EXPECT_EQ(legenda(f, "lblSaldoConta"), "Saldo após importar: 3.534,41");
+    EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: 0,00");
+    EXPECT_EQ(legenda(f, "lblExplicacao"), "Com o ajuste de saldo de 2.500,00, a conta fica igual ao extrato. O ajuste será "
+                                           "gravado com a importação e desfeito com ela.");
+    // A line changed afterwards: the adjustment agreed to no longer fits and is offered anew.
+    grade(f).Row(2);
+    setItemIndexByData(combo(f, "txtAcao"), static_cast<int>(Acao::Ignorar));
+    EXPECT_FALSE(f.Ajuste());
+    EXPECT_TRUE(ajuste.Enabled());
+    EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: -2.450,10");
+    EXPECT_THAT(legenda(f, "lblExplicacao"), ::testing::EndsWith("(2.450,10 em 20/05/2024)."));
+    setItemIndexByData(combo(f, "txtAcao"), static_cast<int>(Acao::Novo));
+    EXPECT_FALSE(f.Ajuste()) << "agreed to again, not by itself";
+    f.USBtn_Click(6);
+    ASSERT_TRUE(f.Ajuste());
+    avisos();
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma a importação de 3 linhas do extrato e do ajuste de saldo de "
+                                                  "2.500,00 para a conta Poupança?",
+                                                  "Extrato importado com sucesso."}));
+    // One entry, an income of exactly 2.500,00 the day before the file, paid, with no category
+    // nor contact, in the file's batch.
+    EXPECT_EQ(linhas("SELECT f.C_TIPO, f.C_CODCTA, IFNULL(f.C_CODCAT, 0), IFNULL(f.C_CODCON, 0), p.C_DATA, "
+                     "CAST(p.C_VALOR AS CHAR), p.C_CONCLUIDO, k.C_CODLOTE FROM tbl_financeiro f JOIN tbl_financeiro_comp p "
+                     "ON p.C_CODFIN = f.C_CODFIN JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = p.C_CODFIN_COMP WHERE "
+                     "p.C_HISTORICO = 'Ajuste de saldo'"),
+              (Linhas{{"0", "4", "0", "0", "2024-05-09", "2500.00", "1", std::to_string(f.UltimoLote())}}));
+    EXPECT_EQ(linhas("SELECT CAST(C_SALDO AS CHAR) FROM SALDOCONTAS WHERE C_CODCTA = 4"), (Linhas{{"3534.41"}}));
+    ASSERT_TRUE(f.Conciliacao());
+    EXPECT_EQ(f.Conciliacao()->diferenca.scaled, 0);
+    EXPECT_EQ(legenda(f, "lblExplicacao"), "");
+    EXPECT_FALSE(ajuste.Enabled());
+    // The batch undone: the adjustment goes with its lines.
+    FImportarExtrato::EscolherLoteHook = [](const std::vector<importacao::Lote>& l) { return l.at(0).codigo; };
+    f.USBtn_Click(2);
+    EXPECT_EQ(contar("tbl_financeiro"), 0);
+    EXPECT_EQ(linhas("SELECT CAST(IFNULL(SUM(C_SALDO), 0) AS CHAR) FROM SALDOCONTAS WHERE C_CODCTA = 4"), (Linhas{{"0.00"}}));
+}
+
+TEST_F(TelasImportacao, LinesTheBooksLackBeforeTheFileAndAFileImportedBeforeAreExplainedAndAdjustedAtOnce) {
+    // An income typed in April: the account has rows before the file, not the bank's figure.
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (50, 0, 4)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(50, '2024-04-01', 'Depósito', 100, 1)");
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx_com_saldo_anterior()));
+    // The bakery ignored: the account will lack it within the file's days too.
+    grade(f).Row(2);
+    setItemIndexByData(combo(f, "txtAcao"), static_cast<int>(Acao::Ignorar));
+    EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: -2.350,10");
+    EXPECT_EQ(legenda(f, "lblExplicacao"),
+              "Faltam lançamentos de antes do arquivo: antes de 10/05/2024, a sua primeira data, a conta tem 100,00 e o "
+              "banco, 2.500,00. De 10/05/2024 a 20/05/2024, os lançamentos da conta somam 49,90 a mais que as linhas do "
+              "extrato (a linha ignorada soma -49,90). Use \"Ajuste de saldo\" para lançar a diferença (2.350,10 em "
+              "20/05/2024).");
+    f.USBtn_Click(1);
+    ASSERT_EQ(contar("tbl_importacao_lotes"), 1);
+
+    // The file again: nothing new, said as such, with the reconciliation and its adjustment.
+    f.AbrirArquivo(arquivo("maio.ofx", ofx_com_saldo_anterior()));
+    EXPECT_EQ(texto_de(f, "lblSituacao"), "Já importado: 3 linhas; nada novo.");
+    ASSERT_TRUE(f.Conciliacao());
+    EXPECT_EQ(legenda(f, "lblSaldoConta"), "Saldo da conta: 1.184,31");
+    EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: -2.350,10");
+    EXPECT_THAT(legenda(f, "lblExplicacao"), ::testing::StartsWith("Faltam lançamentos de antes do arquivo"));
+    auto& ajuste = ctl<pelisk::USButton>(f, "USBtn", 6);
+    ASSERT_TRUE(ajuste.Enabled());
+    avisos();
+    f.USBtn_Click(6);
+    EXPECT_THAT(avisos(), ::testing::ElementsAre(::testing::HasSubstr("Ele será gravado agora"), "Ajuste de saldo gravado."));
+    EXPECT_EQ(linhas("SELECT f.C_TIPO, p.C_DATA, CAST(p.C_VALOR AS CHAR) FROM tbl_financeiro f JOIN tbl_financeiro_comp p "
+                     "ON p.C_CODFIN = f.C_CODFIN WHERE p.C_HISTORICO = 'Ajuste de saldo'"),
+              (Linhas{{"0", "2024-05-20", "2350.10"}}));
+    EXPECT_EQ(linhas("SELECT CAST(C_SALDO AS CHAR) FROM SALDOCONTAS WHERE C_CODCTA = 4"), (Linhas{{"3534.41"}}));
+    EXPECT_EQ(contar("tbl_importacao_lotes"), 2) << "a batch of its own, undone alone";
+    EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: 0,00");
+    EXPECT_FALSE(ajuste.Enabled());
+    // Undone alone: the file's lines stay.
+    FImportarExtrato::EscolherLoteHook = [](const std::vector<importacao::Lote>& l) { return l.at(0).codigo; };
+    f.USBtn_Click(2);
+    EXPECT_EQ(linhas("SELECT CAST(C_SALDO AS CHAR) FROM SALDOCONTAS WHERE C_CODCTA = 4"), (Linhas{{"1184.31"}}));
+    EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: -2.350,10");
+}
+
+TEST_F(TelasImportacao, ConsentToMakeAPayeeHoldsForItsShopsOtherLinesAndMakesOneContact) {
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx_da_poupanca({{"20240502", "-30.00", "Pix enviado - Joana Prado"},
+                                                                     {"20240503", "-12.00", "Pix enviado - Carlos Reis"},
+                                                                     {"20240509", "-45.00", "Pix enviado - Joana Prado"},
+                                                                     {"20240515", "-20.00", "PIX ENVIADO - JOANA PRADO"},
+                                                                     {"20240516", "100.00", "Pix recebido - Joana Prado"}})));
+    constexpr int Contato = 4;
+    ASSERT_EQ(grade(f).ListCount(), 5);
+    EXPECT_EQ(coluna(f, Contato), (std::vector<std::string>{"Joana Prado (criar?)", "Carlos Reis (criar?)",
+                                                            "Joana Prado (criar?)", "JOANA PRADO (criar?)",
+                                                            "Joana Prado (criar?)"}));
+    grade(f).Row(0);
+    clicar(ctl<pelisk::USCheckBox>(f, "chkCriarContato"));
+    // Money received from her too: one person, whichever way the money went.
+    EXPECT_EQ(coluna(f, Contato), (std::vector<std::string>{"Joana Prado (novo)", "Carlos Reis (criar?)",
+                                                            "Joana Prado (novo)", "JOANA PRADO (novo)",
+                                                            "Joana Prado (novo)"}));
+    grade(f).Row(2);
+    EXPECT_EQ(ctl<pelisk::USCheckBox>(f, "chkCriarContato").Value(), 1);
+    EXPECT_THAT(texto_de(f, "lblDetalhe"), ::testing::HasSubstr("Novo contato: Joana Prado (aceito na linha 1)"));
+    // Withdrawn on another line: it carries as any choice, but not to the line chosen on.
+    grade(f).Row(3);
+    clicar(ctl<pelisk::USCheckBox>(f, "chkCriarContato"));
+    EXPECT_EQ(coluna(f, Contato), (std::vector<std::string>{"Joana Prado (novo)", "Carlos Reis (criar?)",
+                                                            "Joana Prado (criar?)", "JOANA PRADO (criar?)",
+                                                            "Joana Prado (criar?)"}));
+    // Given again through the contact list: one contact of that name for the four.
+    setItemIndexByData(combo(f, "txtContato"), -1);
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT C_NOME FROM tbl_contatos WHERE C_NOME LIKE '%Joana%' OR C_NOME LIKE '%Carlos%'"),
+              (Linhas{{"Joana Prado"}}));
+    EXPECT_EQ(linhas("SELECT p.C_HISTORICO, IFNULL(c.C_NOME, '-') FROM tbl_financeiro f JOIN tbl_financeiro_comp p ON "
+                     "p.C_CODFIN = f.C_CODFIN LEFT JOIN tbl_contatos c ON c.C_CODCON = f.C_CODCON ORDER BY p.C_DATA"),
+              (Linhas{{"Pix enviado - Joana Prado", "Joana Prado"},
+                      {"Pix enviado - Carlos Reis", "-"},
+                      {"Pix enviado - Joana Prado", "Joana Prado"},
+                      {"PIX ENVIADO - JOANA PRADO", "Joana Prado"},
+                      {"Pix recebido - Joana Prado", "Joana Prado"}}));
+}
+
+// The May statement of another account of the books (agency and number), its FITIDs its own.
+std::string ofx_da_conta(const std::string& agencia, const std::string& numero, const std::string& ids) {
+    std::string o = Ofx;
+    const std::string de = "<BRANCHID>0001<ACCTID>12345-6";
+    o.replace(o.find(de), de.size(), "<BRANCHID>" + agencia + "<ACCTID>" + numero);
+    for (const char* id : {"<FITID>A1", "<FITID>A2", "<FITID>A3"}) {
+        const std::size_t i = o.find(id);
+        o.replace(i, 8, "<FITID>" + ids);
+    }
+    return o;
+}
+
+TEST_F(TelasImportacao, ThreeFilesChosenTogetherAreSavedEachInItsAccountInTurnAndUndoneAlone) {
+    sql("UPDATE tbl_contas SET C_AGENCIA='0002', C_CONTA_CARTAO='22222-2' WHERE C_CODCTA=1");
+    sql("UPDATE tbl_contas SET C_AGENCIA='0003', C_CONTA_CARTAO='33333-3' WHERE C_CODCTA=2");
+    const std::vector<std::string> arquivos = {arquivo("poupanca.ofx", Ofx),
+                                               arquivo("banco.ofx", ofx_da_conta("0002", "22222-2", "B")),
+                                               arquivo("caixa.ofx", ofx_da_conta("0003", "33333-3", "C"))};
+    win::set_dialog_hook([&](const win::DialogRequest& r) {
+        pedidos_.push_back(r);
+        win::DialogAnswer a;
+        a.accepted = true;
+        a.paths = arquivos;
+        return a;
+    });
+    FImportarExtrato& f = FImportarExtrato::Obter();
+    f.Show();
+    f.USBtn_Click(0);
+    ASSERT_EQ(pedidos_.size(), 1u);
+    EXPECT_TRUE(pedidos_[0].multiple) << "the dialog takes several files";
+    EXPECT_EQ(f.Revisao().arquivo, "poupanca.ofx");
+    EXPECT_EQ(f.Conta(), ContaPoupanca);
+    EXPECT_EQ(f.Fila(), (std::deque<std::string>{arquivos[1], arquivos[2]}));
+    EXPECT_THAT(texto_de(f, "lblSituacao"), ::testing::EndsWith("Na fila: banco.ofx, caixa.ofx."));
+    // Each saved in turn brings the next, in the account its file names.
+    for (const auto& [nome, conta] : {std::pair<std::string, std::int32_t>{"banco.ofx", ContaBanco}, {"caixa.ofx", ContaCaixa}}) {
+        avisos();
+        f.USBtn_Click(1);
+        EXPECT_EQ(avisos().at(1), "Extrato importado com sucesso.");
+        EXPECT_EQ(f.Revisao().arquivo, nome);
+        EXPECT_EQ(f.Conta(), conta);
+        EXPECT_EQ(combo(f, "txtConta").CurrentItemData(), conta);
+    }
+    EXPECT_TRUE(f.Fila().empty());
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT l.C_CODCTA, l.C_ARQUIVO, l.C_LINHAS, COUNT(k.C_CODCHAVE) FROM tbl_importacao_lotes l JOIN "
+                     "tbl_importacao_chaves k ON k.C_CODLOTE = l.C_CODLOTE GROUP BY l.C_CODLOTE ORDER BY l.C_CODLOTE"),
+              (Linhas{{"4", "poupanca.ofx", "3", "3"}, {"1", "banco.ofx", "3", "3"}, {"2", "caixa.ofx", "3", "3"}}));
+    // The bank's batch undone alone: the other accounts keep theirs.
+    FImportarExtrato::EscolherLoteHook = [](const std::vector<importacao::Lote>& l) { return l.at(0).codigo; };
+    setItemIndexByData(combo(f, "txtConta"), ContaBanco);
+    f.USBtn_Click(2);
+    EXPECT_EQ(linhas("SELECT C_CODCTA, COUNT(*) FROM tbl_financeiro GROUP BY C_CODCTA ORDER BY 1"),
+              (Linhas{{"2", "3"}, {"4", "3"}}));
+    EXPECT_EQ(linhas("SELECT C_ARQUIVO FROM tbl_importacao_lotes ORDER BY C_CODLOTE"), (Linhas{{"poupanca.ofx"}, {"caixa.ofx"}}));
 }
 
 TEST(TelasImportacaoTextos, MoneyIsShownInTheBrazilianForm) {

@@ -645,6 +645,71 @@ TEST_F(ImportacaoXvfb, TheReconciliationBeforeTheSaveFollowsALineIgnoredByTheKey
     f.Unload();
 }
 
+// A statement whose bank started it with 2.500,00 the account lacks: the difference said in
+// words under the figures, the adjustment taken by its access key, saved with the lines.
+TEST_F(ImportacaoXvfb, AMissingOpeningBalanceIsExplainedAndAdjustedByTheKeyboard) {
+    std::string ofx = Ofx;
+    ofx.replace(ofx.find("-862.30"), 7, "1637.70");
+    FImportarExtrato::Mostrar(principal_, escrever("saldo.ofx", ofx));
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& explicacao = static_cast<vb::Label&>(f.controls().Item("lblExplicacao"));
+    auto& diferenca = static_cast<vb::Label&>(f.controls().Item("lblDiferenca"));
+    EXPECT_EQ(diferenca.Caption(), "Diferença: -2.500,00");
+    EXPECT_EQ(explicacao.Caption().rfind("A conta não tem saldo inicial: não há lançamentos nela antes de 04/03/2013", 0), 0u)
+        << explicacao.Caption();
+    auto& botao = static_cast<pelisk::USButton&>(f.controls().Item("USBtn", 6));
+    EXPECT_TRUE(botao.Enabled());
+    tudo_cabe(f);
+    t::settle(300);
+    foto("importacao_17_diferenca_explicada.png");
+    mensagens_.clear();
+    t::x_keys("alt+u");
+    ASSERT_TRUE(until([&] { return f.Ajuste().has_value(); })) << "alt+u made no adjustment";
+    ASSERT_FALSE(mensagens_.empty());
+    EXPECT_NE(mensagens_.front().prompt.find("Lançar um ajuste de saldo de 2.500,00 em 03/03/2013"), std::string::npos)
+        << mensagens_.front().prompt;
+    EXPECT_EQ(diferenca.Caption(), "Diferença: 0,00");
+    EXPECT_FALSE(botao.Enabled());
+    t::settle(300);
+    foto("importacao_18_ajuste.png");
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
+    auto rs = ConexaoDb->Execute("SELECT CAST(p.C_VALOR AS CHAR), DATE_FORMAT(p.C_DATA, '%d/%m/%Y') FROM tbl_financeiro_comp p "
+                                 "WHERE p.C_HISTORICO = 'Ajuste de saldo'");
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_EQ(rs->Fields(std::size_t{0}).Value().to_string(), "2500.00");
+    EXPECT_EQ(rs->Fields(std::size_t{1}).Value().to_string(), "03/03/2013");
+    EXPECT_EQ(f.Conciliacao()->diferenca.scaled, 0);
+    f.Unload();
+}
+
+// The consent to make a payee's contact, given by the keyboard (Space on its box) on one line,
+// holds for the other line of that payee.
+TEST_F(ImportacaoXvfb, AContactsConsentGivenBySpaceHoldsForThePayeesOtherLine) {
+    std::string ofx = Ofx;
+    ofx.replace(ofx.find("Padaria Pao Quente"), 18, "Pix recebido - Joao Lima");
+    FImportarExtrato::Mostrar(principal_, escrever("pix.ofx", ofx));
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    std::vector<std::int32_t> pix;
+    for (std::int32_t r = 0; r < g.ListCount(); ++r)
+        if (g.CellText(r, 1).find("Joao Lima") != std::string::npos) pix.push_back(r);
+    ASSERT_EQ(pix.size(), 2u);
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    for (std::int32_t r = g.Row(); r < pix[0]; ++r) t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return g.Row() == pix[0]; }));
+    auto& criar = static_cast<pelisk::USCheckBox&>(f.controls().Item("chkCriarContato"));
+    ASSERT_TRUE(teclado_em(criar));
+    t::x_keys("space");
+    ASSERT_TRUE(until([&] { return g.CellText(pix[1], 4) == "Joao Lima (novo)"; })) << g.CellText(pix[1], 4);
+    EXPECT_EQ(g.CellText(pix[0], 4), "Joao Lima (novo)");
+    t::settle(300);
+    foto("importacao_19_contato_aceito.png");
+    f.Unload();
+}
+
 // Three statements opened together from the desktop (a start each, while the program runs): the
 // running one takes the three; the first is reviewed, the others wait their turn, said on the
 // form, and each comes as the one before is saved.

@@ -253,11 +253,12 @@ const char* const SemDestino[][2] = {
     {"tbl_recorrencias",
      "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA) OR (t.C_CODCON IS NOT NULL AND NOT EXISTS "
      "(SELECT 1 FROM tbl_contatos c WHERE c.C_CODCON = t.C_CODCON)) OR (t.C_CODCAT IS NOT NULL AND NOT EXISTS (SELECT 1 "
-     "FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT))"},
+     "FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)) OR (t.C_CODCTA_DEST IS NOT NULL AND NOT EXISTS (SELECT 1 "
+     "FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA_DEST))"},
 };
 
 // What the program never writes: an entry kind outside 0 to 2, an instalment neither open (0)
-// nor paid (1); a series' rule outside what its form offers, or a first date the series would
+// nor paid (1), a boleto that is not a bar code; a series' rule outside what its form offers, or a first date the series would
 // count its months from that is not one; an occurrence of no series, numbered below 1, of an
 // entry that is not there or of one another occurrence holds (the entry would be edited and
 // deleted as both); a holiday on a day no calendar has. A backup of the current format that
@@ -277,6 +278,12 @@ const Regra RegraSituacao{"tbl_financeiro_comp", "C_CODFIN_COMP", "tem a situaç
                           "t.C_CONCLUIDO NOT IN (0, 1)"};
 const Regra RegraAcaoImportada{"tbl_importacao_chaves", "C_CODCHAVE", "tem a ação", "C_ACAO",
                                "t.C_ACAO NOT IN (0, 1, 2, 4, 5)"};
+// A boleto's bar code is 44 digits, entered a first time (0) or again.
+const Regra RegrasBoleto[] = {
+    {"tbl_financeiro_comp", "C_CODFIN_COMP", "tem o código de barras", "C_CODIGO_BARRAS",
+     "t.C_CODIGO_BARRAS IS NOT NULL AND t.C_CODIGO_BARRAS NOT REGEXP '^[0-9]{44}$'"},
+    {"tbl_financeiro_comp", "C_CODFIN_COMP", "tem a vez do boleto", "C_BOLETO_VEZ", "t.C_BOLETO_VEZ < 0"},
+};
 // The import's one row of settings, with a tolerance its screen offers.
 const Regra RegrasAjustesImportacao[] = {
     {"tbl_importacao_ajustes", "C_CODIGO", "tem o código", "C_CODIGO", "t.C_CODIGO <> 1"},
@@ -284,8 +291,18 @@ const Regra RegrasAjustesImportacao[] = {
      "t.C_TOLERANCIA_DIAS NOT BETWEEN 0 AND 15"},
 };
 const Regra RegrasRecorrencias[] = {
-    {"tbl_recorrencias", "C_CODREC", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1)"},
-    {"tbl_recorrencias", "C_CODREC", "tem a periodicidade", "C_PERIODO", "t.C_PERIODO NOT IN (0, 1)"},
+    {"tbl_recorrencias", "C_CODREC", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1, 2)"},
+    // A transfer goes to another account; income and expenses go to none.
+    {"tbl_recorrencias", "C_CODREC", "tem a conta de destino", "C_CODCTA_DEST",
+     "(t.C_TIPO = 2 AND (t.C_CODCTA_DEST IS NULL OR t.C_CODCTA_DEST = t.C_CODCTA)) OR (t.C_TIPO <> 2 AND "
+     "t.C_CODCTA_DEST IS NOT NULL)"},
+    {"tbl_recorrencias", "C_CODREC", "tem a periodicidade", "C_PERIODO", "t.C_PERIODO NOT IN (0, 1, 2, 3)"},
+    {"tbl_recorrencias", "C_CODREC", "tem o dia da semana", "C_DIA_DA_SEMANA", "t.C_DIA_DA_SEMANA NOT BETWEEN -1 AND 6"},
+    {"tbl_recorrencias", "C_CODREC", "tem a pausa", "C_PAUSADA", "t.C_PAUSADA NOT IN (0, 1)"},
+    {"tbl_recorrencias", "C_CODREC", "tem o valor variável", "C_VALOR_VARIAVEL", "t.C_VALOR_VARIAVEL NOT IN (0, 1)"},
+    {"tbl_recorrencias", "C_CODREC", "tem os dias de aviso", "C_LEMBRETE", "t.C_LEMBRETE NOT BETWEEN 0 AND 90"},
+    {"tbl_recorrencias", "C_CODREC", "tem a data dos pagos", "C_PAGAS_ATE",
+     "t.C_PAGAS_ATE IS NOT NULL AND (MONTH(t.C_PAGAS_ATE) = 0 OR DAYOFMONTH(t.C_PAGAS_ATE) = 0)"},
     {"tbl_recorrencias", "C_CODREC", "tem o intervalo", "C_INTERVALO", "t.C_INTERVALO NOT BETWEEN 1 AND 120"},
     {"tbl_recorrencias", "C_CODREC", "tem o último dia útil", "C_ULTIMO_DIA_UTIL", "t.C_ULTIMO_DIA_UTIL NOT IN (0, 1)"},
     {"tbl_recorrencias", "C_CODREC", "tem o dia do mês", "C_DIA_DO_MES", "t.C_DIA_DO_MES NOT BETWEEN 0 AND 31"},
@@ -308,6 +325,14 @@ const Regra RegrasRecorrencias[] = {
      "EXISTS (SELECT 1 FROM tbl_recorrencias_ocorrencias o WHERE o.C_CODFIN = t.C_CODFIN AND (o.C_CODREC <> t.C_CODREC "
      "OR o.C_NUMERO <> t.C_NUMERO))",
      "que é também de outra ocorrência"},
+    {"tbl_recorrencias_excecoes", "C_CODREC, C_NUMERO", "tem o número", "C_NUMERO", "t.C_NUMERO < 1"},
+    {"tbl_recorrencias_excecoes", "C_CODREC, C_NUMERO", "é da recorrência", "C_CODREC",
+     "NOT EXISTS (SELECT 1 FROM tbl_recorrencias r WHERE r.C_CODREC = t.C_CODREC)", "que não existe"},
+    {"tbl_recorrencias_excecoes", "C_CODREC, C_NUMERO", "tem a ação", "C_ACAO", "t.C_ACAO NOT IN (1, 2)"},
+    // A postponed one has the date it went to; a skipped one has none.
+    {"tbl_recorrencias_excecoes", "C_CODREC, C_NUMERO", "tem a data", "C_DATA",
+     "(t.C_ACAO = 2 AND (t.C_DATA IS NULL OR MONTH(t.C_DATA) = 0 OR DAYOFMONTH(t.C_DATA) = 0)) OR (t.C_ACAO = 1 AND "
+     "t.C_DATA IS NOT NULL)"},
     {"tbl_feriados", "C_CODFER", "tem o ano", "C_ANO", "t.C_ANO NOT BETWEEN 0 AND 9999"},
     {"tbl_feriados", "C_CODFER", "tem o mês", "C_MES", "t.C_MES NOT BETWEEN 1 AND 12"},
     // The year 0 is every year: 29 February is a day of some.
@@ -315,6 +340,14 @@ const Regra RegrasRecorrencias[] = {
      "t.C_DIA < 1 OR t.C_DIA > DAYOFMONTH(LAST_DAY(MAKEDATE(IF(t.C_ANO > 0, t.C_ANO, 2000), 1) + INTERVAL (t.C_MES - 1) "
      "MONTH))",
      "que o mês não tem"},
+};
+// The budget: a kind the budget has, a month of the calendar, an amount a person types.
+const Regra RegrasOrcamento[] = {
+    {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1)"},
+    {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o ano", "C_ANO", "t.C_ANO NOT BETWEEN 1900 AND 9999"},
+    {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o mês", "C_MES", "t.C_MES NOT BETWEEN 1 AND 12"},
+    {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o valor", "C_VALOR", "t.C_VALOR < 0"},
+    {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o acúmulo", "C_ACUMULAR", "t.C_ACUMULAR NOT IN (0, 1)"},
 };
 
 // A card's days and IOF rate outside what its window takes (what the program keeps beside a
@@ -355,7 +388,9 @@ const Regra RegrasCartoes[] = {
 
 std::vector<const Regra*> regras() {
     std::vector<const Regra*> r{&RegraTipo, &RegraSituacao, &RegraAcaoImportada};
+    for (const Regra& regra : RegrasBoleto) r.push_back(&regra);
     for (const Regra& regra : RegrasRecorrencias) r.push_back(&regra);
+    for (const Regra& regra : RegrasOrcamento) r.push_back(&regra);
     for (const Regra& regra : RegrasAjustesImportacao) r.push_back(&regra);
     for (const Regra& regra : RegrasCartoes) r.push_back(&regra);
     return r;

@@ -4,6 +4,7 @@
 // on exit and come back whole through the restore window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -57,9 +58,12 @@ protected:
             "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '" + tabela + "' AND DATA_TYPE IN ('varchar', 'text')");
         std::string colunas, valores;
         for (; !rs->EOF_(); rs->MoveNext()) {
+            const std::string coluna = rs->Fields(0).Value().to_string();
+            // A column given its own value takes that one (a boleto's bar code is its digits).
+            if (std::any_of(outros.begin(), outros.end(), [&](const auto& o) { return o.first == coluna; })) continue;
             const std::string tipo = rs->Fields(1).Value().to_string();
             const auto n = static_cast<std::size_t>(rs->Fields(2).Value().to_double());
-            colunas += (colunas.empty() ? "" : ", ") + rs->Fields(0).Value().to_string();
+            colunas += (colunas.empty() ? "" : ", ") + coluna;
             valores += (valores.empty() ? "'" : ", '") + ConexaoDb->escape(mais_longo(tipo, n)) + "'";
         }
         for (const auto& [c, v] : outros) {
@@ -113,7 +117,9 @@ TEST_F(MaioresValores, TheLargestValuesOfEveryColumnGoThroughTheBackupAndComeBac
         linha("tbl_contatos", {});
         linha("tbl_financeiro", {{"C_TIPO", "1"}, {"C_CODCTA", "1"}});
         linha("tbl_financeiro_comp", {{"C_CODFIN", std::to_string(i + 1)}, {"C_DATA", "'9999-12-31'"},
-                                      {"C_VALOR", "'999999999999.99'"}, {"C_CONCLUIDO", "1"}});
+                                      {"C_VALOR", "'999999999999.99'"}, {"C_CONCLUIDO", "1"},
+                                      {"C_CODIGO_BARRAS", "CONCAT('9', LPAD(" + std::to_string(i + 1) + ", 43, '0'))"},
+                                      {"C_BOLETO_VEZ", "2147483647"}});
     }
     ASSERT_EQ(valor("SELECT LENGTH(C_FOTO) FROM tbl_configuracoes_relatorios"), std::to_string((16 << 20) - (64 << 10)));
     ASSERT_EQ(valor("SELECT MIN(LENGTH(C_OBSERVACOES)) FROM tbl_financeiro"), "65535");

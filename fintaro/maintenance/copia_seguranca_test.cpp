@@ -1399,7 +1399,7 @@ TEST_F(Restauracao, TheBalancesOfARestoreAreTheFullSumOfItsRowsAndKeptAfterwards
         fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = nullptr;
         ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
         EXPECT_EQ(linhas(saldos), do_arquivo);
-        EXPECT_EQ(linhas(gatilhos), "6|\n");
+        EXPECT_EQ(linhas(gatilhos), "12|\n");
         // The balances went in marked to be made again, and the last rebuild took the mark.
         EXPECT_EQ(marcas_no_preparo, "1|\n");
         EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_saldos_contas WHERE C_CODCTA < 0"), "0|\n");
@@ -1465,21 +1465,28 @@ protected:
     }
     static void encher() {
         ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1), (2, 1, 1)");
-        ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (1, '2026-12-21', "
-                           "1234.56), (2, '2027-01-21', 1234.56)");
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CODIGO_BARRAS, C_BOLETO_VEZ) "
+                           "VALUES (1, '2026-12-21', 1234.56, '00191166700001234560000002222333344445555660', 1), (2, "
+                           "'2027-01-25', 1234.56, NULL, 0)");
         ConexaoDb->Execute("INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_HISTORICO, C_VALOR, C_INICIO, C_FIM, "
-                           "C_QUANTIDADE) VALUES (7, 1, 'Aluguel ção', 1234.56, '2026-12-21', 2, 3)");
-        // The third occurrence deleted by the person keeps its name without an entry.
-        ConexaoDb->Execute("INSERT INTO tbl_recorrencias_ocorrencias VALUES (7, 1, 1), (7, 2, 2), (7, 3, NULL)");
+                           "C_QUANTIDADE, C_PERIODO, C_DIA_DA_SEMANA, C_LEMBRETE, C_VALOR_VARIAVEL, C_PAUSADA, C_PAGAS_ATE) "
+                           "VALUES (7, 1, 'Aluguel ção', 1234.56, '2026-12-21', 2, 3, 3, 1, 15, 1, 1, '2026-12-16')");
+        // The third occurrence deleted by the person keeps its name without an entry; the second
+        // was postponed, the fourth skipped before it was made.
+        ConexaoDb->Execute("INSERT INTO tbl_recorrencias_ocorrencias VALUES (7, 1, 1), (7, 2, 2), (7, 3, NULL), (7, 4, NULL)");
+        ConexaoDb->Execute("INSERT INTO tbl_recorrencias_excecoes VALUES (7, 2, 2, '2027-01-25'), (7, 4, 1, NULL)");
         ConexaoDb->Execute("INSERT INTO tbl_feriados (C_ANO, C_MES, C_DIA, C_NOME) VALUES (0, 1, 25, 'Aniversário'), "
                            "(2026, 12, 24, 'Véspera')");
     }
     static std::string recorrentes() {
         return linhas("SELECT * FROM tbl_recorrencias ORDER BY C_CODREC") +
                linhas("SELECT * FROM tbl_recorrencias_ocorrencias ORDER BY C_CODREC, C_NUMERO") +
-               linhas("SELECT * FROM tbl_feriados ORDER BY C_CODFER");
+               linhas("SELECT * FROM tbl_recorrencias_excecoes ORDER BY C_CODREC, C_NUMERO") +
+               linhas("SELECT * FROM tbl_feriados ORDER BY C_CODFER") +
+               linhas("SELECT C_CODFIN_COMP, C_CODIGO_BARRAS, C_BOLETO_VEZ FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP");
     }
-    static constexpr const char* Tabelas[] = {"tbl_recorrencias", "tbl_recorrencias_ocorrencias", "tbl_feriados"};
+    static constexpr const char* Tabelas[] = {"tbl_recorrencias", "tbl_recorrencias_ocorrencias", "tbl_recorrencias_excecoes",
+                                              "tbl_feriados"};
 };
 
 TEST_F(RestauracaoRecorrencias, RecurringBillsAndHolidaysComeBackWhole) {
@@ -1495,6 +1502,33 @@ TEST_F(RestauracaoRecorrencias, RecurringBillsAndHolidaysComeBackWhole) {
     restaurar(ict, ok);
     ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
     EXPECT_EQ(recorrentes(), esperado);
+}
+
+// A backup of the version before the boleto's columns, the series' frequencies and the
+// skipped and postponed occurrences restores with their defaults: monthly-or-yearly series of a
+// week's notice, nothing paused, skipped or postponed, rows of no boleto.
+TEST_F(RestauracaoRecorrencias, ABackupOfTheVersionBeforeTheNewColumnsRestoresWithTheirDefaults) {
+    preparar("fintaro_rest_sem_colunas");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (1, '2026-12-21', 10)");
+    ConexaoDb->Execute("INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_HISTORICO, C_VALOR, C_INICIO) VALUES (7, 1, "
+                       "'Aluguel', 10, '2026-12-21')");
+    ConexaoDb->Execute("DROP TABLE tbl_recorrencias_excecoes");
+    ConexaoDb->Execute("ALTER TABLE tbl_financeiro_comp DROP INDEX ux_financeiro_comp_boleto, DROP COLUMN C_CODIGO_BARRAS, "
+                       "DROP COLUMN C_BOLETO_VEZ");
+    ConexaoDb->Execute("ALTER TABLE tbl_recorrencias DROP COLUMN C_CODCTA_DEST, DROP COLUMN C_DIA_DA_SEMANA, DROP COLUMN "
+                       "C_PAUSADA, DROP COLUMN C_VALOR_VARIAVEL, DROP COLUMN C_LEMBRETE, DROP COLUMN C_PAGAS_ATE");
+    fs::path antigo = arquivo_de_backup("antes_das_colunas");
+    fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
+    ConexaoDb->Execute("DELETE FROM tbl_recorrencias");
+    bool ok = false;
+    restaurar(antigo, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(linhas("SELECT C_CODREC, C_CODCTA_DEST, C_DIA_DA_SEMANA, C_PAUSADA, C_VALOR_VARIAVEL, C_LEMBRETE, C_PAGAS_ATE "
+                     "FROM tbl_recorrencias"),
+              "7|NULL|-1|0|0|7|NULL|\n");
+    EXPECT_EQ(linhas("SELECT C_CODIGO_BARRAS, C_BOLETO_VEZ FROM tbl_financeiro_comp"), "NULL|0|\n");
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias_excecoes"), "0|\n");
 }
 
 TEST_F(RestauracaoRecorrencias, ABackupOfTheVersionBeforeThemRestoresThemEmpty) {
@@ -1524,10 +1558,26 @@ TEST_F(RestauracaoRecorrencias, ABackupWithARecurringRowBreakingTheRulesIsRefuse
     encher();
     ConexaoDb->Execute("SET SESSION sql_mode = ''");
     const RegraDaCopia casos[] = {
+        {"UPDATE tbl_recorrencias SET C_TIPO = 3", "UPDATE tbl_recorrencias SET C_TIPO = 1",
+         "na tabela tbl_recorrencias, a linha de C_CODREC 7 tem o tipo C_TIPO 3, que o programa não usa.", true},
+        {"UPDATE tbl_recorrencias SET C_PERIODO = 4", "UPDATE tbl_recorrencias SET C_PERIODO = 0",
+         "a linha de C_CODREC 7 tem a periodicidade C_PERIODO 4, que o programa não usa.", true},
+        // A transfer's destination is another account of the person's; income and expenses have none.
         {"UPDATE tbl_recorrencias SET C_TIPO = 2", "UPDATE tbl_recorrencias SET C_TIPO = 1",
-         "na tabela tbl_recorrencias, a linha de C_CODREC 7 tem o tipo C_TIPO 2, que o programa não usa.", true},
-        {"UPDATE tbl_recorrencias SET C_PERIODO = 3", "UPDATE tbl_recorrencias SET C_PERIODO = 0",
-         "a linha de C_CODREC 7 tem a periodicidade C_PERIODO 3, que o programa não usa.", true},
+         "a linha de C_CODREC 7 tem a conta de destino C_CODCTA_DEST NULL, que o programa não usa.", true},
+        {"UPDATE tbl_recorrencias SET C_DIA_DA_SEMANA = 7", "UPDATE tbl_recorrencias SET C_DIA_DA_SEMANA = -1",
+         "tem o dia da semana C_DIA_DA_SEMANA 7,", true},
+        {"UPDATE tbl_recorrencias SET C_LEMBRETE = 91", "UPDATE tbl_recorrencias SET C_LEMBRETE = 7",
+         "tem os dias de aviso C_LEMBRETE 91,", true},
+        {"UPDATE tbl_recorrencias_excecoes SET C_ACAO = 3", "UPDATE tbl_recorrencias_excecoes SET C_ACAO = 2",
+         "na tabela tbl_recorrencias_excecoes, a linha de C_CODREC 7 e C_NUMERO 2 tem a ação C_ACAO 3,", true},
+        {"UPDATE tbl_recorrencias_excecoes SET C_DATA = NULL", "UPDATE tbl_recorrencias_excecoes SET C_DATA = '2027-01-25'",
+         "a linha de C_CODREC 7 e C_NUMERO 2 tem a data C_DATA NULL,", true},
+        {"UPDATE tbl_financeiro_comp SET C_CODIGO_BARRAS = '1234' WHERE C_CODFIN = 2",
+         "UPDATE tbl_financeiro_comp SET C_CODIGO_BARRAS = NULL WHERE C_CODFIN = 2",
+         "na tabela tbl_financeiro_comp, a linha de C_CODFIN_COMP 2 tem o código de barras C_CODIGO_BARRAS 1234,", true},
+        {"UPDATE tbl_financeiro_comp SET C_BOLETO_VEZ = -1 WHERE C_CODFIN = 2",
+         "UPDATE tbl_financeiro_comp SET C_BOLETO_VEZ = 0 WHERE C_CODFIN = 2", "tem a vez do boleto C_BOLETO_VEZ -1,", true},
         {"UPDATE tbl_recorrencias SET C_INTERVALO = 0", "UPDATE tbl_recorrencias SET C_INTERVALO = 1",
          "a linha de C_CODREC 7 tem o intervalo C_INTERVALO 0,", true},
         {"UPDATE tbl_recorrencias SET C_ULTIMO_DIA_UTIL = 5", "UPDATE tbl_recorrencias SET C_ULTIMO_DIA_UTIL = 0",
@@ -1559,9 +1609,13 @@ TEST_F(RestauracaoRecorrencias, ABackupWithARecurringRowBreakingTheRulesIsRefuse
         {"UPDATE tbl_recorrencias_ocorrencias SET C_CODFIN = 99 WHERE C_NUMERO = 3",
          "UPDATE tbl_recorrencias_ocorrencias SET C_CODFIN = NULL WHERE C_NUMERO = 3",
          "a linha de C_CODREC 7 e C_NUMERO 3 aponta para o lançamento C_CODFIN 99, que não existe.", true},
-        {"UPDATE tbl_recorrencias_ocorrencias SET C_CODFIN = 1 WHERE C_NUMERO = 3",
-         "UPDATE tbl_recorrencias_ocorrencias SET C_CODFIN = NULL WHERE C_NUMERO = 3",
-         "a linha de C_CODREC 7 e C_NUMERO 1 aponta para o lançamento C_CODFIN 1, que é também de outra ocorrência.", true},
+        // An entry is one occurrence's at most: the key is taken off to make such a backup.
+        {"ALTER TABLE tbl_recorrencias_ocorrencias DROP INDEX ux_recorrencias_ocorrencias_lancamento; UPDATE "
+         "tbl_recorrencias_ocorrencias SET C_CODFIN = 1 WHERE C_NUMERO = 3",
+         "UPDATE tbl_recorrencias_ocorrencias SET C_CODFIN = NULL WHERE C_NUMERO = 3; CREATE UNIQUE INDEX "
+         "ux_recorrencias_ocorrencias_lancamento ON tbl_recorrencias_ocorrencias (C_CODFIN)",
+         "na tabela tbl_recorrencias_ocorrencias, mais de uma linha tem a chave ux_recorrencias_ocorrencias_lancamento 1, "
+         "que o programa não repete.", true},
         {"UPDATE tbl_feriados SET C_ANO = 10000 WHERE C_ANO = 2026", "UPDATE tbl_feriados SET C_ANO = 2026 WHERE C_ANO = 10000",
          "na tabela tbl_feriados, a linha de C_CODFER 2 tem o ano C_ANO 10000,", true},
         {"UPDATE tbl_feriados SET C_MES = 13 WHERE C_ANO = 2026", "UPDATE tbl_feriados SET C_MES = 12 WHERE C_ANO = 2026",
@@ -1587,6 +1641,9 @@ TEST_F(RestauracaoRecorrencias, ABackupWithARecurringRowBreakingTheRulesIsRefuse
          "(C_ANO, C_MES, C_DIA)",
          "na tabela tbl_feriados, mais de uma linha tem a chave ux_feriados_dia 0-1-25, que o programa não repete.", true},
         {"UPDATE tbl_recorrencias SET C_CODCTA = 999", "UPDATE tbl_recorrencias SET C_CODCTA = 1",
+         "1 linha aponta para uma conta, um lançamento ou uma categoria que não existe.", false},
+        {"UPDATE tbl_recorrencias SET C_TIPO = 2, C_CODCTA_DEST = 999",
+         "UPDATE tbl_recorrencias SET C_TIPO = 1, C_CODCTA_DEST = NULL",
          "1 linha aponta para uma conta, um lançamento ou uma categoria que não existe.", false},
     };
     int n = 0;

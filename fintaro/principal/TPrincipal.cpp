@@ -8,7 +8,10 @@
 #include "fintaro/cartoes/cartoes.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
-#include "fintaro/principal/modMenu.h"
+#include "fintaro/orcamento/avisos.h"
+#include "fintaro/orcamento/previsao.h"
+#include "fintaro/startup/modMenu.h"
+#include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/principal/telas.h"
 #include "fintaro/recorrencias/avisos.h"
 #include "fintaro/startup/valores.h"
@@ -199,7 +202,8 @@ std::vector<std::string> TPrincipal::MenuDoBotao(int Index) {
     case 4:
     case 5:
         return {"Lançamento simples|TEXTO", "Lançamento parcelado|TEXTO", "Lançamento recorrente|TEXTO", "|SEPARADOR",
-                "Importar extrato|TEXTO", "Regras de importação|TEXTO", "|SEPARADOR", "Fatura do cartão|TEXTO"};
+                "Importar extrato|TEXTO", "Regras de importação|TEXTO", "|SEPARADOR", "Contas recorrentes|TEXTO",
+                "Fatura do cartão|TEXTO"};
     case 10:
         return {"Relação nominal de contas|TEXTO", "Relação nominal de clientes|TEXTO",
                 "Relação nominal de fornecedores|TEXTO", "Relação nominal de categorias|TEXTO"};
@@ -362,22 +366,32 @@ void TPrincipal::montar_ribbon() {
                             {1, "Lançar\r\nTransferências", false},    {1, "Demonstrativo\r\nFinanceiro", false},
                             {2, "Aplicativo", false},                  {2, "Relatórios", false},
                             {3, "Cadastros", true},                    {3, "Financeiro", true},
-                            {4, "Trocar\r\nUsuário", false},           {4, "Retornar ao\r\nLinux", false}};
-    for (int i = 0; i < 14; ++i) {
+                            {4, "Trocar\r\nUsuário", false},           {4, "Retornar ao\r\nLinux", false},
+                            {1, "Orça-\r\nmento", false}};
+    for (int i = 0; i < 15; ++i) {
         std::string legenda = botoes[i].legenda;
-        if (botoes[i].menu)
+        // The budget's caption is broken to fit the ribbon on a screen 1024 pixels wide; its
+        // tip names it whole.
+        std::string dica = i == 14 ? "Orçamento" : "";
+        if (!dica.empty())
+            ribbon_->AddButton(static_cast<std::int16_t>(i), static_cast<std::int16_t>(botoes[i].categoria), legenda,
+                               nullptr, 0, false, dica);
+        else if (botoes[i].menu)
             ribbon_->AddButton(static_cast<std::int16_t>(i), static_cast<std::int16_t>(botoes[i].categoria), legenda,
                                nullptr, 0, true);
         else
             ribbon_->AddButton(static_cast<std::int16_t>(i), static_cast<std::int16_t>(botoes[i].categoria), legenda);
     }
     ribbon_->AddTabButton(1, nullptr, 2);
+    // The icons in the order the ribbon lays its buttons out, category by category: the
+    // budget's closes "Financeiro".
     std::vector<vb::Control*> icones;
-    for (int i = 0; i <= 14; ++i)
-        if (auto* c = controls().find("img", i)) {
-            mascarar_icone(*c);
-            icones.push_back(c);
-        }
+    for (int i = 0; i <= 14; ++i) {
+        if (i == 8) icones.push_back(controls().find("imgOrcamento"));
+        icones.push_back(controls().find("img", i));
+    }
+    for (vb::Control* c : icones)
+        if (c) mascarar_icone(*c);
     ribbon_->BindPictureArray(icones);
 }
 
@@ -424,7 +438,9 @@ void TPrincipal::ligar_eventos() {
         conexoes_.emplace_back(tray_->MouseUp.connect([this](std::int16_t& b) { USSysTray1_MouseUp(b); }));
     }
     if (auto* linha = dynamic_cast<pelisk::USLabel*>(controls().find("lblVencimentos")))
-        conexoes_.emplace_back(linha->Click.connect([this] { ListarLancamentos(7); }));
+        conexoes_.emplace_back(linha->Click.connect([this] { ListarLancamentos(a_vencer_.dias); }));
+    if (auto* linha = dynamic_cast<pelisk::USLabel*>(controls().find("lblOrcamento")))
+        conexoes_.emplace_back(linha->Click.connect([this] { AbrirTela("FOrcamento", this, true); }));
 }
 
 void TPrincipal::Form_Activate() {
@@ -454,6 +470,8 @@ void TPrincipal::InicializarFuncoes() {
         ListarLancamentos(dias_lancamentos_);
         passo = 41;
         MostrarVencimentos();
+        passo = 42;
+        MostrarOrcamento();
         passo = 5;
         Reiniciando = false;
         passo = 6;
@@ -505,6 +523,21 @@ void TPrincipal::avisar_na_bandeja() {
         tray_->BalloonTipShow("Contas a pagar e a receber", texto, pelisk::ENUM_BALLON_ICONS::ICON_WARNING, 10000);
     } catch (const vb::Error&) {
     }
+}
+
+// This month's budget: what is free to spend and the categories near or past their budget, a
+// line over the entries list (its tip the whole sum), shown once the month has a budget.
+void TPrincipal::MostrarOrcamento() {
+    auto* linha = dynamic_cast<pelisk::USLabel*>(controls().find("lblOrcamento"));
+    if (!ConexaoDb || !linha) return;
+    Rotina("TPrincipal", "MostrarOrcamento", 1, [&] {
+        const orcamento::Figuras f = orcamento::FigurasDoMes(orcamento::MesDoDia(vb::Today()));
+        const orcamento::Previsao p = orcamento::PrevisaoDoMes(f);
+        texto_orcamento_ = orcamento::TextoDoOrcamento(f, p);
+        linha->ToolTipText = orcamento::DetalheDaPrevisao(p);
+        linha->Caption(texto_orcamento_);
+        linha->Visible(!texto_orcamento_.empty());
+    });
 }
 
 // ---- balances --------------------------------------------------------------------------------
@@ -735,7 +768,14 @@ void TPrincipal::USBtn_Click(std::int16_t Index) {
         // (and the person is asked whether to try again); an end of the session (SIGTERM)
         // waits for it as it waits for a save, instead of closing the connection after the
         // first row.
-        const std::size_t alteradas = BaixarParcelas("TPrincipal", ConsultaBase, marcadas);
+        // A bill of variable amount is paid at its real amount, which only the person knows.
+        std::vector<std::int32_t> chaves;
+        for (const auto& m : marcadas) chaves.push_back(m.first);
+        vb::Screen().MousePointer = vb::vbDefault;
+        const auto valores = PerguntarValoresPagos(chaves, this);
+        if (!valores) return;
+        vb::Screen().MousePointer = vb::vbArrowHourglass;
+        const std::size_t alteradas = BaixarParcelas("TPrincipal", ConsultaBase, marcadas, *valores);
         // A session that ended meanwhile ends at the next message: the refresh would hear it in
         // its middle, with the window gone under it.
         if (win::session_end_pending()) return;
@@ -883,7 +923,8 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
             if (escolha == 3) AbrirTela(receitas ? "FLanReceitasR" : "FLanDespesasR", this, false);
             if (escolha == 5) AbrirTela("FImportarExtrato", this, true);
             if (escolha == 6) AbrirTela("FRegrasImportacao", this, false);
-            if (escolha == 8) AbrirTela("FFaturaCartao", this, true);
+            if (escolha == 8) AbrirTela("FContasRecorrentes", this, false);
+            if (escolha == 9) AbrirTela("FFaturaCartao", this, true);
             break;
         }
         case 6:
@@ -943,6 +984,7 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
             break;
         }
         case 12: log_off(); break;
+        case 14: AbrirTela("FOrcamento", this, true); break;
         case 13:
             if (MsgBoxEx("<b>Atenção</b>: Você deseja realmente finalizar as suas atividades com este aplicativo?",
                          vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) == vb::vbYes)
@@ -1091,7 +1133,9 @@ void TPrincipal::caber_na_tela() {
     if (contas.bottom <= 0 || lancamentos.bottom <= 0 || calendario.bottom <= 0 || periodo.bottom <= 0 ||
         grafico.bottom <= 0 || status.bottom <= 0)
         return;
-    const int espaco = lancamentos.top - contas.bottom;
+    // The gap between the two lists, the budget's line over the second one left out of it.
+    const win::RECT linha_orcamento = altura_.projeto(controls().find("lblOrcamento"));
+    const int espaco = (linha_orcamento.bottom > 0 ? linha_orcamento.top : lancamentos.top) - contas.bottom;
     const int da_linha = std::max(0, contas.bottom - botao.bottom);
     // Raised to the chart's top, the column must stay above the status bar.
     const int coluna_no_alto = grafico.top + (periodo.bottom - calendario.top);

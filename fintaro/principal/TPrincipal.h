@@ -58,6 +58,9 @@ public:
     void ConferirLivros();
     // The line of the open entries overdue, due today and in the next seven days.
     void MostrarVencimentos();
+    // The line of this month's budget: what is free to spend, the categories near or past it.
+    void MostrarOrcamento();
+    const std::string& TextoOrcamento() const { return texto_orcamento_; }
     const recorrencias::AVencer& AVencer() const { return a_vencer_; }
 
     void Form_Load() override;
@@ -128,6 +131,7 @@ private:
     vb::Date dia_{};  // the day the window shows as today
     DadosGrafico grafico_;
     recorrencias::AVencer a_vencer_;
+    std::string texto_orcamento_;
     AlturaAjustavel altura_;
     pelisk::USRibbon* ribbon_ = nullptr;
     pelisk::USFlexGrid* grid_contas_ = nullptr;

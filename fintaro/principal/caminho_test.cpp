@@ -22,12 +22,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -237,10 +240,14 @@ protected:
         TPrincipal* p = TPrincipal::Instancia();
         ASSERT_TRUE(p);
         pelisk::USRibbon& r = *p->Ribbon();
-        for (int slot = 0; slot < pelisk::USRibbon::max_records; ++slot) {
-            if (r.button(slot).ButtonCaption.empty() || r.button(slot).ButtonId != indice) continue;
-            // Element 0 of each array is its template: button slot n is element n + 1.
-            vb::Label& area = r.label("ButMouse", slot + 1);
+        // The ribbon lays its buttons out category by category: the area of a button is the
+        // element whose tag is its id (element 0 of each array is the template), whatever the
+        // order the buttons were added in.
+        const int elementos = static_cast<int>(r.elements("ButMouse").Count());
+        for (int n = 1; n < elementos; ++n) {
+            vb::Label& area = r.label("ButMouse", n);
+            const std::string tag = area.Tag;
+            if (tag.empty() || std::stoi(tag) != indice) continue;
             // On the caption, under the button's icon.
             win::POINT centro = t::screen_point(r.hWnd(), static_cast<int>((area.Left() + area.Width() / 2) / 15),
                                                 static_cast<int>((area.Top() + area.Height()) / 15) - 8);
@@ -803,9 +810,20 @@ protected:
     void SetUp() override {
         if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
         if (xdotool({"version"}).empty()) GTEST_SKIP() << "no xdotool";
+        // Every wait of the road ends by this moment, so a road that cannot go on fails with
+        // its step and its screen before CTest's limit kills it: killed, it printed nothing
+        // (its failures were still in the output's buffer) and left no screen behind.
+        limite_ = std::chrono::steady_clock::now() + std::chrono::seconds(segundos_ - 90);
+        vigia_ = std::thread([this] { vigiar(); });
         Caminho::SetUp();
     }
     void TearDown() override {
+        {
+            std::lock_guard<std::mutex> l(mutex_vigia_);
+            fim_vigia_ = true;
+        }
+        cv_vigia_.notify_all();
+        if (vigia_.joinable()) vigia_.join();
         if (programa_ > 0) {
             ::kill(programa_, SIGKILL);
             esperar_processo(programa_, std::chrono::seconds(10));
@@ -813,6 +831,32 @@ protected:
         Caminho::TearDown();
         std::error_code ec;
         if (!pasta_x_.empty()) fs::remove_all(pasta_x_, ec);
+    }
+
+    // A wait of `segundos` cut at the road's own limit.
+    std::chrono::steady_clock::time_point ate_no_maximo(int segundos) const {
+        return std::min(std::chrono::steady_clock::now() + std::chrono::seconds(segundos), limite_);
+    }
+    int ms_ate_no_maximo(int segundos) const {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    ate_no_maximo(segundos) - std::chrono::steady_clock::now())
+                                    .count());
+    }
+    // The last resort when even a step's own wait never returns (a call that hangs): the step
+    // the road was at is said, the output written out and the program ended before CTest's
+    // limit, which then reports a failure with its output instead of a silent timeout.
+    void vigiar() {
+        std::unique_lock<std::mutex> l(mutex_vigia_);
+        if (cv_vigia_.wait_until(l, limite_ + std::chrono::seconds(60), [this] { return fim_vigia_; })) return;
+        std::fflush(stdout);
+        std::fprintf(stderr, "\nThe road did not end within %d s; it was at: %s\n", segundos_ - 30,
+                     onde_.empty() ? "the headless road or the installs" : onde_.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    void marcar(const std::string& onde) {
+        std::lock_guard<std::mutex> l(mutex_vigia_);
+        onde_ = onde;
     }
 
     void repetir(const std::vector<Passo>& roteiro) {
@@ -827,26 +871,33 @@ protected:
         for (const Passo& p : roteiro) {
             ++passo;
             SCOPED_TRACE("step " + std::to_string(passo) + ": " + p.janela + " " + p.texto);
+            marcar("step " + std::to_string(passo) + " of the real program's road: " + p.janela + " " + p.texto);
             if (p.tipo == Passo::Tipo::Fora) {
                 xdotool({"mousemove", "1", "1"});
                 pausa(300);
                 continue;
             }
             if (p.tipo == Passo::Tipo::Fechada) {
-                const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                // A form that stays (under a box nobody answers, or a click that was lost)
+                // leaves every later step waiting on it: the road stops here.
+                const auto fim = ate_no_maximo(60);
                 while (esperar_janela_x(programa_, p, 0) && std::chrono::steady_clock::now() < fim) pausa(100);
-                EXPECT_FALSE(esperar_janela_x(programa_, p, 0)) << "\"" << p.janela << "\" did not close";
+                ASSERT_FALSE(esperar_janela_x(programa_, p, 0))
+                    << "\"" << p.janela << "\" did not close; the screen and the program's windows are in "
+                    << guardar_passo(roteiro, passo).string();
                 continue;
             }
             if (p.tipo == Passo::Tipo::Reinicio) {
                 // The exit ended the program by itself; it starts again.
-                const int r = esperar_processo(programa_, std::chrono::seconds(60));
+                const int r = esperar_processo(
+                    programa_, std::chrono::duration_cast<std::chrono::seconds>(ate_no_maximo(60) -
+                                                                                std::chrono::steady_clock::now()));
                 programa_ = -1;
                 ASSERT_EQ(r, 0) << "the exit did not end the program";
                 lancar();
                 continue;
             }
-            auto j = esperar_janela_x(programa_, p, passo == 1 ? 120000 : 60000);
+            auto j = esperar_janela_x(programa_, p, ms_ate_no_maximo(passo == 1 ? 120 : 60));
             ASSERT_TRUE(j) << "no window \"" << p.janela << "\" of " << p.largura << "x" << p.altura
                            << " on the screen; the screen and the program's windows are in "
                            << guardar_passo(roteiro, passo).string();
@@ -871,9 +922,13 @@ protected:
                 xdotool(args);
                 pausa(400);
                 if (p.tipo == Passo::Tipo::Resposta) {
-                    // The next box may bear the same title: this one goes first.
-                    const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    // The next box may bear the same title: this one goes first. A box the
+                    // keys did not answer holds every later step: the road stops here.
+                    const auto fim = ate_no_maximo(60);
                     while (existe_janela_x(programa_, j->id) && std::chrono::steady_clock::now() < fim) pausa(100);
+                    ASSERT_FALSE(existe_janela_x(programa_, j->id))
+                        << "the box \"" << p.janela << "\" stayed after \"" << p.texto
+                        << "\"; the screen and the program's windows are in " << guardar_passo(roteiro, passo).string();
                 }
                 break;
             }
@@ -886,7 +941,7 @@ protected:
                 // on a loaded machine.
                 int diferentes = -1;
                 std::vector<std::uint32_t> tela;
-                const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                const auto fim = ate_no_maximo(60);
                 for (;;) {
                     tela = t::screen_pixels(j->x, j->y, q->largura, q->altura);
                     if (tela.size() == q->pixels.size()) {
@@ -975,6 +1030,14 @@ protected:
 
     pid_t programa_ = -1;
     fs::path pasta_x_;
+    // CTest's limit for the entry (the desktop road's is shorter).
+    int segundos_ = 900;
+    std::chrono::steady_clock::time_point limite_;
+    std::thread vigia_;
+    std::mutex mutex_vigia_;
+    std::condition_variable cv_vigia_;
+    bool fim_vigia_ = false;
+    std::string onde_;
 };
 
 TEST_F(CaminhoXvfb, TheRealProgramTakesTheSameRoadAndEndsOnSigterm) {
@@ -1006,6 +1069,7 @@ protected:
     void SetUp() override {
         const char* wm = std::getenv("PELISK_TEST_WM");
         if (!wm || !*wm) GTEST_SKIP() << "Alt+Tab and a task bar's activation belong to a window manager";
+        segundos_ = 600;
         CaminhoXvfb::SetUp();
         if (IsSkipped()) return;
         const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -19,6 +19,7 @@
 #include "fintaro/entries/FLancamento.h"
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/orcamento/FOrcamento.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/telas.h"
 #include "fintaro/recorrencias/FCadFeriados.h"
@@ -73,6 +74,7 @@ const std::map<std::string, const char*> NadaASalvar = {
     {"FLogin", "the login, answered by Login or Encerrar"},
     {"FContaExtrato", "a question of the import (which account), answered by its buttons or Cancelar"},
     {"FMapeamentoExtrato", "a choice of the import, answered by OK or Cancelar"},
+    {"FPerguntaCampo", "a question of one date or amount (postpone to, the amount paid), answered by OK or Cancelar"},
     {"FRelatorioErros", "the error report, sent or not as the person says"},
     {"FRestaurarCopiaSeguranca", "a restore, run or not"},
     {"XTelaCopiaSeguranca", "its one option is stored as it is ticked"},
@@ -80,7 +82,7 @@ const std::map<std::string, const char*> NadaASalvar = {
 
 // The forms with a single record: no other one can be shown over the typing.
 const std::set<std::string> SemOutroRegistro = {"FConfiguracoes", "FConfiguracoesRelatorios", "FLanDespesasR",
-                                                "FLanReceitasR", "FImportarExtrato"};
+                                                "FLanReceitasR", "FLanTransferenciasR", "FImportarExtrato"};
 
 constexpr const char* Extrato =
     "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
@@ -215,6 +217,13 @@ protected:
                 }
             return false;
         }
+        if (auto* orcamento = dynamic_cast<FOrcamento*>(&f)) {
+            // The budget's typing is its plan's cells.
+            pelisk::USFlexGrid* plano = orcamento->GridPlano();
+            if (!plano || plano->ListCount() == 0 || plano->Cols() < 3) return false;
+            plano->CellText(0, 2, plano->CellText(0, 2) + "1");
+            return true;
+        }
         return digitar(f);
     }
 
@@ -317,6 +326,8 @@ void mostrar_outro(vb::Form& f) {
         const int vk = g->Row() > 0 ? win::VK_UP : win::VK_DOWN;
         t::key_down(vk);
         t::key_up(vk);
+    } else if (auto* o = dynamic_cast<FOrcamento*>(&f)) {
+        o->MudarPlano(o->AnoAtual() + 1, o->TipoAtual());  // the next year's plan
     } else {
         ADD_FAILURE() << f.Name() << ": no road to another record";
     }
@@ -422,7 +433,7 @@ TEST_F(FormulariosECaminhos, EveryFormThatTakesTypingAsksByEveryRoadOut) {
     for (const char* nome : {"FCadCategorias", "FCadContas", "FCadContatos", "FCadFeriados", "FCadTiposConta",
                              "FCadUsuarios", "FConfiguracoes", "FConfiguracoesRelatorios", "FFaturaCartao", "FImportarExtrato",
                              "FLanDespesas", "FLanDespesasR", "FLanDespesasS", "FLanReceitas", "FLanReceitasR",
-                             "FLanReceitasS", "FLanTransferencias", "FRegrasImportacao"})
+                             "FLanReceitasS", "FLanTransferencias", "FLanTransferenciasR", "FRegrasImportacao"})
         EXPECT_NE(std::find(editaveis.begin(), editaveis.end(), nome), editaveis.end()) << nome;
 
     // Every form file with fields is one of those, or holds nothing to save.
@@ -486,7 +497,7 @@ TEST_F(FormulariosECaminhos, EveryAmountBoxRefusesATypedMinusWithItsBalloon) {
     // The walk met the amounts of the entries, the recurring bills and the account's limit.
     for (const char* c : {"FLanDespesasS.txtValor", "FLanReceitasS.txtValor", "FLanDespesas.txtValor",
                           "FLanReceitas.txtValor", "FLanTransferencias.txtValor", "FLanDespesasR.txtValor",
-                          "FLanReceitasR.txtValor", "FCadContas.txtLimite"})
+                          "FLanReceitasR.txtValor", "FLanTransferenciasR.txtValor", "FCadContas.txtLimite"})
         EXPECT_NE(std::find(caixas.begin(), caixas.end(), c), caixas.end()) << c;
 }
 

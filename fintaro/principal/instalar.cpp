@@ -9,10 +9,14 @@
 #include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/maintenance/FConfiguracoes.h"
 #include "fintaro/maintenance/XTelaCopiaSeguranca.h"
+#include "fintaro/orcamento/FOrcamento.h"
+#include "fintaro/orcamento/instalar_orcamento.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/fSobre.h"
 #include "fintaro/principal/telas.h"
 #include "fintaro/recorrencias/FCadFeriados.h"
+#include "fintaro/recorrencias/acoes_nas_telas.h"
+#include "fintaro/recorrencias/FContasRecorrentes.h"
 #include "fintaro/recorrencias/FLanRecorrente.h"
 #include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/registers/cadastros.h"
@@ -80,6 +84,8 @@ void InstalarPrincipal() {
     ServicosLancamentos& s = servicos();
     InstalarRecorrencias();
     cartoes::InstalarCartoes();
+    InstalarOrcamento();
+    InstalarAcoesDeRecorrencia();
     s.InicializarFuncoes = [] {
         if (TPrincipal* p = TPrincipal::Instancia()) p->InicializarFuncoes();
     };
@@ -106,10 +112,13 @@ void InstalarPrincipal() {
     t.telas["FCadFeriados"] = tela_cadastro<FCadFeriados>();
     t.telas["FLanReceitasR"] = tela_lancamento<FLanReceitasR>();
     t.telas["FLanDespesasR"] = tela_lancamento<FLanDespesasR>();
+    t.telas["FLanTransferenciasR"] = tela_lancamento<FLanTransferenciasR>();
+    t.telas["FContasRecorrentes"] = tela_cadastro<FContasRecorrentes>();
     t.telas["FConfiguracoes"] = {[] { return FConfiguracoes::Carregado(); },
                                  [](vb::Form* dono) { FConfiguracoes::Mostrar(dono); }};
     t.telas["FConfiguracoesRelatorios"] = tela_relatorio<FConfiguracoesRelatorios>();
     t.telas["FChart"] = tela_relatorio<FChart>();
+    t.telas["FOrcamento"] = tela_relatorio<FOrcamento>();
     t.telas["FFiltroContasImp"] = tela_relatorio<FFiltroContasImp>();
     t.telas["FFiltroClientesImp"] = tela_relatorio<FFiltroClientesImp>();
     t.telas["FFiltroFornecedoresImp"] = tela_relatorio<FFiltroFornecedoresImp>();

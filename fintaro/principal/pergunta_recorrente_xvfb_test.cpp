@@ -241,10 +241,13 @@ TEST_F(PerguntaRecorrenteXvfbMaos, ChosenAgainAfterAClickAwayTheOpenFormComesBac
     vb::Form& tela = abrir_e_digitar("de_volta");
     com::Ref<vb::Form> manter(&tela);
     ASSERT_FALSE(HasFailure());
-    win::RECT p{};
+    win::RECT p{}, f{};
     win::GetWindowRect(principal_->hWnd(), &p);
-    // The main window's list, left of the form.
-    t::x_click_at({p.left + 60, p.top + 420});
+    win::GetWindowRect(tela.hWnd(), &f);
+    // The main window's list, in the strip the form leaves of it on its left (the form takes
+    // most of a 1024x600 screen).
+    ASSERT_GT(f.left - p.left, 8) << "no part of the main window beside the form";
+    t::x_click_at({(p.left + f.left) / 2, f.top + 400});
     ASSERT_TRUE(until([&] { return win::GetActiveWindow() == principal_->hWnd(); })) << "the click left the form active";
     t::settle(300);
     telas_->shot("de_volta_fora.png");

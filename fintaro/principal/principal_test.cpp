@@ -25,7 +25,7 @@
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/fSobre.h"
-#include "fintaro/principal/modMenu.h"
+#include "fintaro/startup/modMenu.h"
 #include "fintaro/principal/telas.h"
 #include "fintaro/recorrencias/avisos.h"
 #include "fintaro/startup/conexao.h"
@@ -80,7 +80,8 @@ protected:
                                  "FLanDemonstrativoFinanceiro", "FConfiguracoes", "FConfiguracoesRelatorios",
                                  "FFiltroContasImp", "FFiltroClientesImp", "FFiltroFornecedoresImp", "FChart",
                                  "fSobre", "FFiltroReceitasImp", "FFiltroDespesasImp", "FFiltroReceitasDespesasImp",
-                                 "FFiltroTransferenciasImp", "FCadFeriados", "FLanReceitasR", "FLanDespesasR"}) {
+                                 "FFiltroTransferenciasImp", "FCadFeriados", "FLanReceitasR", "FLanDespesasR",
+                                 "FOrcamento"}) {
             std::string n = nome;
             telas().telas[n] = {[this, n] { return carregadas_.count(n) > 0; },
                                 [this, n](vb::Form* dono) {
@@ -178,9 +179,20 @@ TEST_F(PrincipalTest, TheRibbonHoldsTheCommandsInOrderAndTheWindowStartsWithThir
         EXPECT_EQ(r.button(i).ButtonCatId, cat_of[i]) << i;
     }
     EXPECT_EQ(r.tab_button_image_index(1), 2);
-    // The fifteen icons are bound: fourteen over their buttons, the last hidden.
+    // The budget's button closes "Financeiro", its caption broken to fit a screen 1024 wide.
+    EXPECT_EQ(r.button(14).ButtonCaption, "Orça-\r\nmento");
+    EXPECT_EQ(r.button(14).ButtonCatId, 1);
+    EXPECT_FALSE(r.button(14).ButtonDialog);
+    // The sixteen icons are bound: fifteen over their buttons, the last hidden; the budget's
+    // over its own button, between the statement's and the settings'.
     EXPECT_TRUE(p.controls().Item("img", 0).Visible());
     EXPECT_FALSE(p.controls().Item("img", 14).Visible());
+    vb::Control& orcamento = p.controls().Item("imgOrcamento");
+    EXPECT_TRUE(orcamento.Visible());
+    EXPECT_GT(orcamento.Left(), p.controls().Item("img", 7).Left());
+    EXPECT_LT(orcamento.Left(), p.controls().Item("img", 8).Left());
+    // Every button stays inside the window.
+    EXPECT_LE(p.controls().Item("img", 13).Left() + p.controls().Item("img", 13).Width(), p.ScaleWidth());
     // The income icon (a green tile) shows over its button, in front of the ribbon.
     p.ScaleMode(vb::ScaleMode::Pixels);
     vb::Control& icone = p.controls().Item("img", 4);
@@ -505,8 +517,8 @@ TEST_F(PrincipalTest, MarkingPaidWritesWhatTheInstalmentScreensWriteForAPaidInst
     auto texto = [](const std::vector<ComandoRegistrado>& v) {
         std::vector<std::string> out;
         for (const ComandoRegistrado& c : v) {
-            // What the window reads afterwards (the due line) writes nothing.
-            if (c.sql.rfind("Select", 0) == 0) continue;
+            // What the window reads afterwards (the due line, the budget's line) writes nothing.
+            if (c.sql.rfind("Select", 0) == 0 || c.sql.rfind("SELECT", 0) == 0) continue;
             std::string s = c.sql;
             for (const vb::Variant& x : c.valores) s += " | " + x.to_string();
             out.push_back(s);
@@ -529,9 +541,9 @@ TEST_F(PrincipalTest, TheDueLineSaysWhatIsOverdueOrDueThisWeekAndListsItWhenClic
     auto& linha = dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblVencimentos"));
     // Overdue: the expenses of 01/03 and 03/03; today: the income of 05/03; the transfer never.
     const recorrencias::AVencer& a = p.AVencer();
-    EXPECT_EQ(a.atrasados.size(), 2u);
-    EXPECT_EQ(a.hoje.size(), 1u);
-    EXPECT_EQ(a.proximos.size(), 0u);
+    EXPECT_EQ(a.atrasados, 2);
+    EXPECT_EQ(a.hoje, 1);
+    EXPECT_EQ(a.proximos, 0);
     EXPECT_EQ(a.total_despesas, vb::Currency::from_scaled(375 * 10000));
     EXPECT_EQ(a.total_receitas, vb::Currency::from_scaled(1000 * 10000));
     EXPECT_TRUE(linha.Visible());
@@ -545,6 +557,36 @@ TEST_F(PrincipalTest, TheDueLineSaysWhatIsOverdueOrDueThisWeekAndListsItWhenClic
     p.InicializarFuncoes();
     EXPECT_FALSE(linha.Visible());
     EXPECT_TRUE(p.controls().Item("lblDica").Visible());
+}
+
+// This month's budget over the entries list: nothing while the month has no budget; then what
+// is free to spend and the categories past or near their budget, its tip the forecast's sum,
+// and a click opens the budget.
+TEST_F(PrincipalTest, TheBudgetLineSaysWhatIsFreeToSpendAndWhatIsPastTheBudget) {
+    dados();
+    TPrincipal& p = abrir();
+    auto& linha = dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblOrcamento"));
+    EXPECT_FALSE(linha.Visible());
+    EXPECT_EQ(p.TextoOrcamento(), "");
+    // March 2013: Aluguel spent 575,00 of 500,00 (300,00 and 75,00 open, 200,00 paid); the
+    // salary planned at 2.000,00, of which 1.000,00 is due. Free: 2.000,00 - 200,00 - 375,00.
+    sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 1, 2013, 3, 500), "
+        "(0, 2, 2013, 3, 2000)");
+    p.InicializarFuncoes();
+    EXPECT_TRUE(linha.Visible());
+    EXPECT_EQ(linha.Caption(),
+              "<b>Orçamento de março:</b> livre para gastar 1.425,00 | <c=128,0,0>Aluguel 115,0 % (estourado)</c>");
+    EXPECT_EQ(linha.ToolTipText,
+              "Receitas esperadas 2.000,00 - despesas pagas 200,00 - ainda a gastar do orçamento 0,00 - contas em "
+              "aberto 375,00 - faturas de cartão a vencer 0,00 = 1.425,00");
+    // Near the end of it: 80 % at least.
+    sql("UPDATE tbl_orcamento SET C_VALOR = 700 WHERE C_CODCAT = 1");
+    p.InicializarFuncoes();
+    EXPECT_EQ(linha.Caption(),
+              "<b>Orçamento de março:</b> livre para gastar 1.300,00 | <c=176,96,0>Aluguel 82,1 %</c>");
+    abertas_.clear();
+    linha.Click.raise();
+    EXPECT_EQ(abertas_, std::vector<std::string>{"FOrcamento"});
 }
 
 TEST_F(PrincipalTest, AStatementTheProgramWasStartedOnOpensTheImportOnceThePersonIsIn) {
@@ -628,7 +670,7 @@ TEST_F(PrincipalTest, TheStartExtendsTheRecurringBillsBeforeTheListsShow) {
     TPrincipal& p = abrir();
     EXPECT_EQ(quantas(), 24) << "twelve months ahead of 05/03/2013";
     // The one of 11/03 (10/03 is a Sunday) is in the week's list of the first showing.
-    EXPECT_EQ(p.AVencer().proximos.size(), 1u);
+    EXPECT_EQ(p.AVencer().proximos, 1);
 }
 
 // Left running across local midnight, the recurring bills reach the new day's horizon: the
@@ -648,6 +690,14 @@ TEST_F(PrincipalTest, LeftRunningAcrossMidnightTheRecurringBillsReachTheNewHoriz
     hoje_.serial += 23.0 / 24 + 59.0 / 1440;  // 23:59
     vb::set_clock_for_testing(&hoje_);
     const std::int32_t cod = recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2013, 3, 5));
+    // The text of what the due line counts as due today.
+    auto do_dia = [&] {
+        const auto hoje = static_cast<vencimentos::Dia>(vb::Today().serial);
+        std::string t;
+        for (const auto& v : recorrencias::ListaAVencer(hoje))
+            if (v.data == hoje) t += v.historico;
+        return t;
+    };
     auto um = [&](const std::string& consulta) {
         return ConexaoDb->Execute(consulta)->Fields(std::size_t{0}).Value().to_string();
     };
@@ -655,7 +705,8 @@ TEST_F(PrincipalTest, LeftRunningAcrossMidnightTheRecurringBillsReachTheNewHoriz
     ASSERT_EQ(um(entradas), "12") << "06/03/2013 to 06/02/2014";
     TPrincipal& p = abrir();
     EXPECT_EQ(um(entradas), "12");
-    EXPECT_TRUE(p.AVencer().hoje.size() == 1u && p.AVencer().hoje[0].historico != "Internet");
+    EXPECT_EQ(p.AVencer().hoje, 1);
+    EXPECT_EQ(do_dia().find("Internet"), std::string::npos) << "Internet is due tomorrow";
 
     // The other program: number 13's name taken in a transaction it commits half a second on,
     // with its entry, while this one's timer runs past midnight.
@@ -689,8 +740,8 @@ TEST_F(PrincipalTest, LeftRunningAcrossMidnightTheRecurringBillsReachTheNewHoriz
                  "d.C_CODFIN = o.C_CODFIN WHERE d.C_HISTORICO = 'Internet'"),
               "13");
     // The due line is the new day's: the first occurrence is due today.
-    ASSERT_EQ(p.AVencer().hoje.size(), 1u);
-    EXPECT_EQ(p.AVencer().hoje[0].historico, "Internet");
+    ASSERT_EQ(p.AVencer().hoje, 1);
+    EXPECT_EQ(do_dia(), "Internet");
 
     // Alone, past the next midnight: the horizon reaches 07/03/2014, no occurrence's date.
     hoje_.serial += 1;
@@ -761,8 +812,12 @@ TEST_F(PrincipalTest, AServerAwayAtMidnightEndsNothingAndTheBillsFollowWhenItIsB
     t::pump();
     EXPECT_EQ(finais_, 0);
     EXPECT_EQ(um(entradas), "13") << "06/03/2014, made at the first minute the server answered";
-    ASSERT_EQ(p.AVencer().hoje.size(), 1u) << "the due line is the new day's";
-    EXPECT_EQ(p.AVencer().hoje[0].historico, "Internet");
+    ASSERT_EQ(p.AVencer().hoje, 1) << "the due line is the new day's";
+    const auto dia = static_cast<vencimentos::Dia>(vb::Today().serial);
+    const auto lista = recorrencias::ListaAVencer(dia);
+    ASSERT_FALSE(lista.empty());
+    EXPECT_EQ(lista.back().historico, "Internet");
+    EXPECT_EQ(lista.back().data, dia);
 }
 
 TEST_F(PrincipalTest, SortingTheDueDateColumnSortsByDate) {
@@ -1049,6 +1104,7 @@ TEST_F(PrincipalTest, EveryCommandOpensItsScreenOnceOwnedWithTheHourglassWhereMa
         {11, 13, "FFiltroReceitasDespesasImp(2)", true},
         {11, 16, "FFiltroTransferenciasImp(0)", true},
         {11, 17, "FFiltroTransferenciasImp(1)", true},
+        {14, 0, "FOrcamento", true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::to_string(c.botao) + "/" + std::to_string(c.item));
@@ -1173,7 +1229,8 @@ TEST_F(PrincipalTest, ADropDownOpensBelowTheButtonAndItsItemRunsItsCommand) {
                       EXPECT_EQ(t::menu_level_items(0),
                                 (std::vector<std::string>{"Lançamento simples", "Lançamento parcelado",
                                                           "Lançamento recorrente", "[-]", "Importar extrato",
-                                                          "Regras de importação", "[-]", "Fatura do cartão"}));
+                                                          "Regras de importação", "[-]", "Contas recorrentes",
+                                                          "Fatura do cartão"}));
                   },
                   [] { t::key_down(win::VK_DOWN); },
                   [] { t::key_down(win::VK_DOWN); },

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fintaro/entries/FLancamento.h"
+#include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/formularios.h"
@@ -24,32 +25,11 @@ namespace fintaro {
 namespace {
 
 using recorrencias::Recorrencia;
-using vencimentos::Ajuste;
 using vencimentos::Dia;
-using vencimentos::Fim;
-using vencimentos::Periodo;
 
 Dia hoje() { return static_cast<Dia>(vb::DateValueOf(vb::Now()).serial); }
 
-std::string digitos(const std::string& texto) {
-    std::string d;
-    for (char c : texto)
-        if (c >= '0' && c <= '9') d += c;
-    return d;
-}
-
-// A whole number of 1 to 999 typed in a box; 0 when it says none.
-int numero(const pelisk::USTextBoxEx& caixa) {
-    const std::string d = digitos(caixa.TextTrim());
-    if (d.empty() || d.size() > 3 || d != caixa.TextTrim()) return 0;
-    return std::stoi(d);
-}
-
-void encher(pelisk::USComboBox& c, std::initializer_list<std::pair<const char*, int>> itens) {
-    c.Clear();
-    for (const auto& [texto, dado] : itens) c.AddItem(vb::Variant(std::string(texto)), dado);
-    c.ListIndex(0);
-}
+const char* palavra(std::int32_t tipo) { return tipo == 1 ? "despesa" : tipo == 0 ? "receita" : "transferência"; }
 
 void legenda(vb::Form& f, const char* nome, const std::string& texto) {
     if (auto* l = dynamic_cast<vb::Label*>(f.controls().find(nome))) l->Caption(texto);
@@ -71,64 +51,47 @@ void FLanRecorrente::Form_Load() {
     achar(txtConta, "txtConta");
     achar(txtContato, "txtContato");
     achar(txtCategoria, "txtCategoria");
-    achar(txtPeriodo, "txtPeriodo");
-    achar(txtDia, "txtDia");
-    achar(txtAjuste, "txtAjuste");
-    achar(txtFim, "txtFim");
     achar(txtHistorico, "txtHistorico");
     achar(txtDocumento, "txtDocumento");
     achar(txtValor, "txtValor");
     achar(txtLinhaDigitavel, "txtLinhaDigitavel");
-    achar(txtInicio, "txtInicio");
-    achar(txtIntervalo, "txtIntervalo");
-    achar(txtAte, "txtAte");
-    achar(txtQuantidade, "txtQuantidade");
+    pelisk::USTextBoxEx* inicio = nullptr;
+    achar(inicio, "txtInicio");
 
-    const bool despesa = tipo_ == 1;
-    // The form file, shared by both, names the form after itself: the main window finds the
-    // open one by its own name to bring it to the front.
-    Name(despesa ? "FLanDespesasR" : "FLanReceitasR");
-    const std::string titulo = std::string(despesa ? "Despesas" : "Receitas") + " - Lançamento recorrente";
+    const bool despesa = tipo_ == 1, transferencia = tipo_ == 2;
+    // The form file, shared by the three, names the form after itself: the main window finds
+    // the open one by its own name to bring it to the front.
+    Name(despesa ? "FLanDespesasR" : transferencia ? "FLanTransferenciasR" : "FLanReceitasR");
+    const std::string titulo =
+        std::string(despesa ? "Despesas" : transferencia ? "Transferências" : "Receitas") + " - Lançamento recorrente";
     Caption(titulo);
     if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->Caption(titulo);
-    legenda(*this, "lblConta", despesa ? "Conta de débito:" : "Conta de crédito:");
-    legenda(*this, "lblContato", despesa ? "Pagar para:" : "Receber de:");
+    legenda(*this, "lblConta", despesa ? "Conta de débito:" : transferencia ? "Conta de origem:" : "Conta de crédito:");
+    legenda(*this, "lblContato", despesa ? "Pagar para:" : transferencia ? "Conta de destino:" : "Receber de:");
     if (!despesa) {
-        // An income has no boleto to read.
+        // Only an expense has a boleto to read.
         for (const char* n : {"lblLinhaDigitavel", "txtLinhaDigitavel"})
             if (auto* c = controls().find(n)) c->Visible(false);
         txtLinhaDigitavel = nullptr;
     }
+    // A transfer moves money between the person's accounts: no contact, no category.
+    for (const char* n : {"lblCategoria", "txtCategoria"})
+        if (auto* c = controls().find(n)) c->Visible(!transferencia);
 
     setComboContas(*txtConta, false, true);
     if (despesa) setComboFornecedores(*txtContato, true);
+    else if (transferencia) setComboContas(*txtContato, false, false);
     else setComboClientes(*txtContato, true);
     setComboCategorias(*txtCategoria, false);
-    encher(*txtPeriodo, {{"Mensal", static_cast<int>(Periodo::Mensal)}, {"Anual", static_cast<int>(Periodo::Anual)}});
-    encher(*txtDia, {{"No mesmo dia do primeiro vencimento", 0}, {"No último dia útil do mês", 1}});
-    encher(*txtAjuste, {{"Adiar para o próximo dia útil", static_cast<int>(Ajuste::Proximo)},
-                        {"Antecipar para o dia útil anterior", static_cast<int>(Ajuste::Anterior)},
-                        {"Manter a data, mesmo sem expediente bancário", static_cast<int>(Ajuste::Manter)}});
-    encher(*txtFim, {{"Sem data de término", static_cast<int>(Fim::Aberta)},
-                     {"Até a data", static_cast<int>(Fim::AteData)},
-                     {"Quantidade de vezes", static_cast<int>(Fim::Quantidade)}});
-    txtInicio->Text(TextoDeData(vb::Today()));
 
     for (int i = 0; i <= 1; ++i)
         if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", i)))
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
-    for (pelisk::USTextBoxEx* c : {txtValor, txtInicio, txtIntervalo, txtAte, txtQuantidade, txtHistorico})
-        LigarBalao(*c, conexoes_);
-    if (txtLinhaDigitavel) linha_.ligar(*txtLinhaDigitavel, *txtValor, *txtInicio, conexoes_);
-    for (pelisk::USComboBox* c : {txtPeriodo, txtFim}) {
-        auto f = c == txtPeriodo ? &FLanRecorrente::periodo_mudou : &FLanRecorrente::fim_mudou;
-        conexoes_.emplace_back(c->Click.connect([this, f] { (this->*f)(); }));
-        conexoes_.emplace_back(c->Change.connect([this, f] { (this->*f)(); }));
-    }
-    conexoes_.emplace_back(txtDia->Click.connect([this] { dia_mudou(); }));
-    conexoes_.emplace_back(txtDia->Change.connect([this] { dia_mudou(); }));
-    periodo_mudou();
-    fim_mudou();
+    for (pelisk::USTextBoxEx* c : {txtValor, txtHistorico}) LigarBalao(*c, conexoes_);
+    campos_.ligar(*this, conexoes_);
+    ForaDoRegistro(CamposDaSerie::GradeDaPrevia);
+    campos_.limpar();
+    if (txtLinhaDigitavel) linha_.ligar(*txtLinhaDigitavel, *txtValor, *inicio, conexoes_);
     if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
     Lembrar();
 }
@@ -148,23 +111,6 @@ void FLanRecorrente::Form_Unload(int& Cancel) {
     soltar_instancia();
 }
 
-void FLanRecorrente::periodo_mudou() {
-    const bool mensal = txtPeriodo->CurrentItemData() != static_cast<int>(Periodo::Anual);
-    legenda(*this, "lblUnidade", mensal ? "mês(es)" : "ano(s)");
-    // A yearly bill falls on its day; the last business day is a month's rule.
-    if (!mensal) txtDia->ListIndex(0);
-    txtDia->Enabled(mensal);
-    dia_mudou();
-}
-
-void FLanRecorrente::dia_mudou() { txtAjuste->Enabled(!(txtDia->Enabled() && txtDia->CurrentItemData() == 1)); }
-
-void FLanRecorrente::fim_mudou() {
-    const int fim = txtFim->CurrentItemData();
-    txtAte->Enabled(fim == static_cast<int>(Fim::AteData));
-    txtQuantidade->Enabled(fim == static_cast<int>(Fim::Quantidade));
-}
-
 std::optional<Recorrencia> FLanRecorrente::montar() {
     Recorrencia r;
     r.tipo = tipo_;
@@ -173,12 +119,20 @@ std::optional<Recorrencia> FLanRecorrente::montar() {
         return std::nullopt;
     }
     r.conta = txtConta->CurrentItemData();
-    if (txtContato->CurrentItemData() > 0) r.contato = txtContato->CurrentItemData();
-    if (txtCategoria->CurrentItemData() <= 0) {
-        BalaoAtencao(*txtCategoria, "Selecione a categoria do lançamento.", 3);
-        return std::nullopt;
+    if (tipo_ == 2) {
+        if (txtContato->CurrentItemData() <= 0 || txtContato->CurrentItemData() == r.conta) {
+            BalaoAtencao(*txtContato, "Selecione a conta de destino, outra que a de origem.", 3);
+            return std::nullopt;
+        }
+        r.conta_destino = txtContato->CurrentItemData();
+    } else {
+        if (txtContato->CurrentItemData() > 0) r.contato = txtContato->CurrentItemData();
+        if (txtCategoria->CurrentItemData() <= 0) {
+            BalaoAtencao(*txtCategoria, "Selecione a categoria do lançamento.", 3);
+            return std::nullopt;
+        }
+        r.categoria = txtCategoria->CurrentItemData();
     }
-    r.categoria = txtCategoria->CurrentItemData();
     r.historico = txtHistorico->TextTrim();
     r.documento = txtDocumento->TextTrim();
     if (!linha_.aceita()) return std::nullopt;
@@ -189,49 +143,23 @@ std::optional<Recorrencia> FLanRecorrente::montar() {
         return std::nullopt;
     }
     r.valor = *valor;
-    const std::optional<vb::Date> inicio = DataDeTexto(txtInicio->TextTrim());
-    if (!inicio) {
-        BalaoAtencao(*txtInicio, "Data inválida.", 3);
-        return std::nullopt;
-    }
-    vencimentos::Serie& s = r.serie;
-    s.inicio = static_cast<Dia>(inicio->serial);
-    s.periodo = static_cast<Periodo>(std::max(0, txtPeriodo->CurrentItemData()));
-    s.intervalo = numero(*txtIntervalo);
-    if (s.intervalo < 1) {
-        BalaoAtencao(*txtIntervalo, s.periodo == Periodo::Anual ? "Informe de quantos em quantos anos o lançamento se repete."
-                                                               : "Informe de quantos em quantos meses o lançamento se repete.",
-                     2);
-        return std::nullopt;
-    }
-    s.ultimo_dia_util = s.periodo == Periodo::Mensal && txtDia->CurrentItemData() == 1;
-    s.ajuste = static_cast<Ajuste>(std::max(0, txtAjuste->CurrentItemData()));
-    s.fim = static_cast<Fim>(std::max(0, txtFim->CurrentItemData()));
-    if (s.fim == Fim::AteData) {
-        const std::optional<vb::Date> ate = DataDeTexto(txtAte->TextTrim());
-        if (!ate) {
-            BalaoAtencao(*txtAte, "Data inválida.", 3);
-            return std::nullopt;
-        }
-        s.ate = static_cast<Dia>(ate->serial);
-        if (s.ate < s.inicio) {
-            BalaoAtencao(*txtAte, "A data do último vencimento não pode ser anterior à do primeiro.", 3);
-            return std::nullopt;
-        }
-    } else if (s.fim == Fim::Quantidade) {
-        s.quantidade = numero(*txtQuantidade);
-        if (s.quantidade < 1) {
-            BalaoAtencao(*txtQuantidade, "Informe quantas vezes o lançamento se repete.", 2);
-            return std::nullopt;
-        }
-    }
+    if (!campos_.montar(r, passadas_)) return std::nullopt;
     return r;
 }
 
 bool FLanRecorrente::gravar(const Recorrencia& r) {
     try {
         // A lost link is asked about inside, the form and its typing kept until the series is stored.
-        ultima_ = recorrencias::CriarRecorrencia(r, hoje(), Name());
+        if (editada_) {
+            ultima_ = recorrencias::AlterarRecorrencia(editada_, r, hoje(), Name());
+        } else {
+            recorrencias::OpcoesDaCriacao opcoes;
+            opcoes.passadas = passadas_;
+            if (repetido_) opcoes.lancamento = repetido_;
+            opcoes.codigo_de_barras = linha_.codigo_de_barras();
+            opcoes.boleto_vez = linha_.vez();
+            ultima_ = recorrencias::CriarRecorrencia(r, hoje(), Name(), opcoes);
+        }
     } catch (const vb::Error& e) {
         // The series' own rules speak in words the person can act on.
         if (e.number() == static_cast<std::int32_t>(vb::ErrorNumber::InvalidProcedureCall))
@@ -252,8 +180,14 @@ void FLanRecorrente::SalvarTbl() {
     if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
     com::Ref<vb::Form> manter(this);
     if (!gravar(*r) || !loaded()) return;
-    const std::string palavra = tipo_ == 1 ? "despesa" : "receita";
-    if (MsgBoxSimples("Alterações efetuadas com sucesso. Você deseja cadastrar uma nova " + palavra + " recorrente?",
+    // A series changed, or one made from an entry, was the one thing the form was opened for.
+    if (editada_ || repetido_) {
+        MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
+        Unload();
+        return;
+    }
+    if (MsgBoxSimples("Alterações efetuadas com sucesso. Você deseja cadastrar uma nova " + std::string(palavra(tipo_)) +
+                          " recorrente?",
                       vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
         LimparCampos();
     else
@@ -267,16 +201,100 @@ bool FLanRecorrente::SalvarAlteracoes() {
 }
 
 void FLanRecorrente::LimparCampos() {
-    for (pelisk::USTextBoxEx* c : {txtHistorico, txtDocumento, txtLinhaDigitavel, txtAte, txtQuantidade})
+    editada_ = repetido_ = 0;
+    for (pelisk::USTextBoxEx* c : {txtHistorico, txtDocumento, txtLinhaDigitavel})
         if (c) c->Text("");
     txtValor->Text("0,00");
-    txtIntervalo->Text("1");
-    txtInicio->Text(TextoDeData(vb::Today()));
-    for (pelisk::USComboBox* c : {txtPeriodo, txtDia, txtAjuste, txtFim}) c->ListIndex(0);
-    periodo_mudou();
-    fim_mudou();
+    campos_.limpar();
+    linha_.limpar();
+    linha_.lembrar_padroes();
     Lembrar();
     DefinirFoco(*txtConta);
+}
+
+namespace {
+
+// The key's item of a list (added marked as not in it when the list lacks it: a contact
+// made inactive since still belongs to the series).
+void escolher(pelisk::USComboBox& c, std::optional<std::int32_t> chave) {
+    if (!chave) {
+        c.ListIndex(c.ListCount() > 0 && c.ItemData(0) <= 0 ? 0 : -1);
+        return;
+    }
+    for (int i = 0; i < c.ListCount(); ++i)
+        if (c.ItemData(i) == *chave) {
+            c.ListIndex(i);
+            return;
+        }
+    c.AddItem(vb::Variant(std::string("(inativo)")), *chave);
+    c.ListIndex(c.ListCount() - 1);
+}
+
+}  // namespace
+
+void FLanRecorrente::mostrar_base(const Recorrencia& r) {
+    escolher(*txtConta, r.conta);
+    escolher(*txtContato, r.tipo == 2 ? r.conta_destino : r.contato);
+    if (r.tipo != 2) escolher(*txtCategoria, r.categoria);
+    txtHistorico->Text(r.historico);
+    txtDocumento->Text(r.documento);
+    txtValor->Text(TextoDeValor(r.valor));
+}
+
+bool FLanRecorrente::EditarRecorrencia(std::int32_t codrec) {
+    std::optional<Recorrencia> r;
+    Rotina(Name(), "EditarRecorrencia", [&] { r = recorrencias::LerRecorrencia(codrec); });
+    if (!r || r->tipo != tipo_) {
+        MsgBoxEx("<b>Atenção</b>: Esta recorrência foi excluída por outro usuário.", vb::vbExclamation);
+        return false;
+    }
+    LimparCampos();
+    mostrar_base(*r);
+    // The new rule applies from the next due date the person has not decided on: the form
+    // starts there.
+    int n = 0;
+    Rotina(Name(), "EditarRecorrencia", [&] { n = recorrencias::PrimeiraAAlterar(codrec, hoje()); });
+    campos_.mostrar(*r, n > 0 ? vencimentos::ocorrencia(r->serie, vencimentos::Calendario{}, n).nominal : hoje());
+    editada_ = codrec;
+    linha_.lembrar_padroes();
+    Lembrar();
+    return true;
+}
+
+bool FLanRecorrente::RepetirLancamento(std::int32_t codfin) {
+    std::optional<CabecalhoLancamento> cab;
+    std::vector<ParcelaLancamento> parcelas;
+    std::optional<recorrencias::Ocorrencia> ja;
+    Rotina(Name(), "RepetirLancamento", [&] {
+        cab = LerCabecalho(codfin);
+        if (cab) parcelas = LerParcelas(codfin);
+        ja = recorrencias::OcorrenciaDoLancamento(codfin);
+    });
+    if (!cab || parcelas.size() != 1 || cab->tipo != tipo_) {
+        MsgBoxEx("<b>Atenção</b>: Só um lançamento simples pode ser repetido.", vb::vbExclamation);
+        return false;
+    }
+    if (ja) {
+        MsgBoxEx("<b>Atenção</b>: Este lançamento já faz parte de uma recorrência.", vb::vbExclamation);
+        return false;
+    }
+    LimparCampos();
+    Recorrencia r;
+    r.tipo = cab->tipo;
+    r.conta = cab->conta;
+    r.conta_destino = cab->conta_destino;
+    r.contato = cab->contato;
+    r.categoria = cab->categoria;
+    r.historico = parcelas[0].historico;
+    r.documento = parcelas[0].documento;
+    r.valor = parcelas[0].valor;
+    mostrar_base(r);
+    if (auto* inicio = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtInicio"))) inicio->Text(parcelas[0].data);
+    campos_.atualizar();
+    repetido_ = codfin;
+    linha_.lembrar_padroes();
+    Lembrar();
+    return true;
 }
 
 void FLanRecorrente::USBtn_Click(int Index) {
@@ -291,6 +309,19 @@ FLanDespesasR::FLanDespesasR() : FLanRecorrente("FLanDespesasR", 1) {}
 FLanDespesasR& FLanDespesasR::Obter() { return InstanciaPadrao<FLanDespesasR>::obter(); }
 FLanDespesasR* FLanDespesasR::Instancia() { return InstanciaPadrao<FLanDespesasR>::atual().get(); }
 void FLanDespesasR::soltar_instancia() { InstanciaPadrao<FLanDespesasR>::soltar(this); }
+
+FLanTransferenciasR::FLanTransferenciasR() : FLanRecorrente("FLanTransferenciasR", 2) {}
+FLanTransferenciasR& FLanTransferenciasR::Obter() { return InstanciaPadrao<FLanTransferenciasR>::obter(); }
+FLanTransferenciasR* FLanTransferenciasR::Instancia() { return InstanciaPadrao<FLanTransferenciasR>::atual().get(); }
+void FLanTransferenciasR::soltar_instancia() { InstanciaPadrao<FLanTransferenciasR>::soltar(this); }
+
+FLanRecorrente& FormularioRecorrente(std::int32_t tipo, vb::Form* dono) {
+    FLanRecorrente& f = tipo == 1 ? static_cast<FLanRecorrente&>(FLanDespesasR::Obter())
+                        : tipo == 2 ? static_cast<FLanRecorrente&>(FLanTransferenciasR::Obter())
+                                    : static_cast<FLanRecorrente&>(FLanReceitasR::Obter());
+    f.Show(0, dono);
+    return f;
+}
 
 FLanReceitasR::FLanReceitasR() : FLanRecorrente("FLanReceitasR", 0) {}
 FLanReceitasR& FLanReceitasR::Obter() { return InstanciaPadrao<FLanReceitasR>::obter(); }

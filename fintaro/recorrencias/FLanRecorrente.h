@@ -1,9 +1,12 @@
 #pragma once
-// FLanDespesasR and FLanReceitasR: a recurring expense or income (one form file,
-// FLanRecorrente). Saving makes the series and its occurrences of the next twelve months as
-// open entries. On the expense side a boleto's typed line (or bar code), typed or pasted,
-// fills the amount and the first due date; a wrong check digit is refused with a balloon
-// naming the field.
+// FLanDespesasR, FLanReceitasR and FLanTransferenciasR: a recurring expense, income or
+// transfer between the person's accounts (one form file, FLanRecorrente). Saving makes the
+// series and its occurrences of the next twelve months as open entries; the rule's boxes and
+// the preview of the next dates are CamposDaSerie's. On the expense side a boleto's typed
+// line (or bar code), typed or pasted, fills the amount and the first due date; a wrong check
+// digit is refused with a balloon naming the field. The form also edits a stored series (from
+// its list: the new rule applies from its next due date) and makes one from an entry
+// ("Repetir este lançamento": the entry is its first occurrence).
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "fintaro/entries/linha_digitavel.h"
+#include "fintaro/recorrencias/campos_da_serie.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/formularios/alteracoes.h"
 #include "platform/com/event.h"
@@ -41,6 +45,15 @@ public:
     // The series stored as the boxes say, without the confirmation and what follows a save.
     bool SalvarAlteracoes() override;
     void LimparCampos();
+    // The stored series `codrec` into the form, to be changed from its next due date on;
+    // false (and a box) when it is gone or of another kind than the form's.
+    bool EditarRecorrencia(std::int32_t codrec);
+    // A new series repeating the entry `codfin` (its account, contact, category, texts and
+    // amount, its date the first): the entry is the series' first occurrence.
+    bool RepetirLancamento(std::int32_t codfin);
+    // The series being changed (0 for a new one) and the entry being repeated (0 for none).
+    std::int32_t RecorrenciaEditada() const { return editada_; }
+    CamposDaSerie& Campos() { return campos_; }
 
 protected:
     FLanRecorrente(const char* nome, std::int32_t tipo);
@@ -50,23 +63,23 @@ protected:
 private:
     // The series as the boxes say it; nullopt after a balloon on the box that is wrong.
     std::optional<recorrencias::Recorrencia> montar();
-    void periodo_mudou();
-    void fim_mudou();
-    // The last business day is one already: the weekend's rule has nothing to move.
-    void dia_mudou();
-    // The series stored; true when it was (the form then remembers its fields as saved).
+    // The account, contact (a transfer's destination), category, texts and amount of `r`.
+    void mostrar_base(const recorrencias::Recorrencia& r);
+    // The series stored (a new one, or the one edited from its next due date on); true when it
+    // was (the form then remembers its fields as saved).
     bool gravar(const recorrencias::Recorrencia& r);
 
     std::int32_t tipo_;
     bool carregado_ = false;
     bool alterado_ = false;
     std::int32_t ultima_ = 0;
-    pelisk::USComboBox *txtConta = nullptr, *txtContato = nullptr, *txtCategoria = nullptr, *txtPeriodo = nullptr,
-                       *txtDia = nullptr, *txtAjuste = nullptr, *txtFim = nullptr;
+    std::int32_t editada_ = 0, repetido_ = 0;
+    recorrencias::Passadas passadas_ = recorrencias::Passadas::Abertas;
+    pelisk::USComboBox *txtConta = nullptr, *txtContato = nullptr, *txtCategoria = nullptr;
     pelisk::USTextBoxEx *txtHistorico = nullptr, *txtDocumento = nullptr, *txtValor = nullptr,
-                        *txtLinhaDigitavel = nullptr, *txtInicio = nullptr, *txtIntervalo = nullptr, *txtAte = nullptr,
-                        *txtQuantidade = nullptr;
+                        *txtLinhaDigitavel = nullptr;
     LinhaDigitavel linha_;
+    CamposDaSerie campos_;
     std::vector<com::ScopedConnection> conexoes_;
 };
 
@@ -89,5 +102,18 @@ public:
 protected:
     void soltar_instancia() override;
 };
+
+class FLanTransferenciasR final : public FLanRecorrente {
+public:
+    FLanTransferenciasR();
+    static FLanTransferenciasR& Obter();
+    static FLanTransferenciasR* Instancia();
+
+protected:
+    void soltar_instancia() override;
+};
+
+// The form of a series' kind (0 income, 1 expense, 2 transfer), made and shown owned by `dono`.
+FLanRecorrente& FormularioRecorrente(std::int32_t tipo, vb::Form* dono);
 
 }  // namespace fintaro

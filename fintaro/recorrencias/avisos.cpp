@@ -9,7 +9,7 @@ namespace {
 
 std::string valor(vb::Currency v) { return "R$ " + vb::Format(vb::Variant(v), "#,##0.00"); }
 
-std::string quantos(std::size_t n, const char* um, const char* varios) {
+std::string quantos(int n, const char* um, const char* varios) {
     return std::to_string(n) + " " + (n == 1 ? um : varios);
 }
 
@@ -21,30 +21,34 @@ std::string totais(const AVencer& a) {
     return t;
 }
 
+// What falls due later: within the week, unless a series counts its bills from further ahead
+// (its own days of notice), and then the week is no longer the measure.
+std::string proximos(const AVencer& a) { return a.dias == DiasDeLembrete ? "nos próximos 7 dias" : "a vencer"; }
+
 }  // namespace
 
 std::string TextoAVencer(const AVencer& a) {
     if (a.vazio()) return {};
     std::string partes;
     auto juntar = [&](const std::string& p) { partes += (partes.empty() ? "" : ", ") + p; };
-    if (!a.atrasados.empty()) juntar(quantos(a.atrasados.size(), "atrasado", "atrasados"));
-    if (!a.hoje.empty()) juntar(quantos(a.hoje.size(), "vence hoje", "vencem hoje"));
-    if (!a.proximos.empty()) juntar(quantos(a.proximos.size(), "nos próximos 7 dias", "nos próximos 7 dias"));
+    if (a.atrasados) juntar(quantos(a.atrasados, "atrasado", "atrasados"));
+    if (a.hoje) juntar(quantos(a.hoje, "vence hoje", "vencem hoje"));
+    if (a.proximos) juntar(quantos(a.proximos, proximos(a).c_str(), proximos(a).c_str()));
     // The totals on a line of their own: beside the list's buttons the line has room for
     // the counts or the amounts, not both.
     return "<b>Vencimentos:</b> " + partes + "<br>" + totais(a);
 }
 
 std::string BalaoAVencer(const AVencer& a) {
-    if (a.atrasados.empty() && a.hoje.empty()) return {};
+    if (!a.atrasados && !a.hoje) return {};
     std::string t;
-    if (!a.atrasados.empty())
-        t = quantos(a.atrasados.size(), "lançamento em aberto está atrasado", "lançamentos em aberto estão atrasados");
-    if (!a.hoje.empty()) {
+    if (a.atrasados)
+        t = quantos(a.atrasados, "lançamento em aberto está atrasado", "lançamentos em aberto estão atrasados");
+    if (a.hoje) {
         if (!t.empty()) t += " e ";
-        t += quantos(a.hoje.size(), "vence hoje", "vencem hoje");
+        t += quantos(a.hoje, "vence hoje", "vencem hoje");
     }
-    return t + ". Até os próximos 7 dias: " + totais(a) + ".";
+    return t + (a.dias == DiasDeLembrete ? ". Até os próximos 7 dias: " : ". Com os próximos: ") + totais(a) + ".";
 }
 
 }  // namespace fintaro::recorrencias

@@ -8,7 +8,10 @@
 
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/recorrencias/FCadFeriados.h"
+#include "fintaro/recorrencias/FContasRecorrentes.h"
 #include "fintaro/recorrencias/FLanRecorrente.h"
+#include "fintaro/recorrencias/FPerguntaCampo.h"
+#include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/recorrencias/avisos.h"
 #include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/entries/FLanSimples.h"
@@ -17,6 +20,7 @@
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
@@ -40,15 +44,18 @@ protected:
     void SetUp() override {
         TelasDoBoletoTest::SetUp();
         InstalarRecorrencias();
+        InstalarAcoesDeRecorrencia();
     }
     void TearDown() override {
         Ocorrencias() = {};
+        RespostaDoCampo = nullptr;
         // What a test left typed goes with its form.
         respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
         TelasDoBoletoTest::TearDown();
     }
     std::vector<vb::Form*> formularios() override {
-        return {FLanDespesasS::Instancia(), FLanDespesasR::Instancia(), FLanReceitasR::Instancia(), FCadFeriados::Instancia()};
+        return {FLanDespesasS::Instancia(),   FLanDespesasR::Instancia(),       FLanReceitasR::Instancia(),
+                FCadFeriados::Instancia(),    FLanTransferenciasR::Instancia(), FContasRecorrentes::Instancia()};
     }
     FLanRecorrente& despesa() {
         FLanDespesasR& f = FLanDespesasR::Obter();
@@ -189,6 +196,8 @@ TEST_F(JanelasRecorrencias, TypingNotSavedIsAskedAboutOnEveryRoadOut) {
         {
             FLanRecorrente& f = despesa();
             t::pump();
+            // The preview the form writes once the typing pauses is no typing.
+            f.Campos().previa();
             ASSERT_FALSE(f.TemAlteracoes());
             caminho.fechar(f);
             EXPECT_FALSE(f.loaded()) << "an untouched form goes at once";
@@ -201,7 +210,7 @@ TEST_F(JanelasRecorrencias, TypingNotSavedIsAskedAboutOnEveryRoadOut) {
             combo(f, "txtContato").ListIndex(1);
             combo(f, "txtCategoria").ListIndex(0);
             caixa(f, "txtHistorico").Text("Aluguel da sala");
-            caixa(f, "txtLinhaDigitavel").Text(BoletoBancario);
+            caixa(f, "txtValor").Text("1.234,56");
             combo(f, "txtFim").ListIndex(2);
             caixa(f, "txtQuantidade").Text("3");
             ASSERT_TRUE(f.TemAlteracoes());
@@ -586,6 +595,220 @@ TEST_F(JanelasRecorrencias, AHolidayAddedMovesTheDueDatesOfASeriesMadeAfterIt) {
     EXPECT_EQ(linhas("SELECT C_DATA FROM tbl_financeiro_comp ORDER BY C_DATA"), (Linhas{{"2026-12-21"}, {"2027-01-22"}}));
 }
 
+// ---- frequencies, the preview and the past ----------------------------------------------------
+
+// Weekly on Fridays from a Sunday: the preview shows the next dates as the bills will fall,
+// Christmas and New Year moved to the Monday with the holiday named; every two weeks locks the
+// step; the last business day leaves nothing to move.
+TEST_F(JanelasRecorrencias, TheFormPreviewsTheNextDatesWithTheirMoves) {
+    FLanRecorrente& f = despesa();
+    caixa(f, "txtInicio").Text("20/12/2026");
+    combo(f, "txtPeriodo").ListIndex(static_cast<int>(Frequencia::Semanal));
+    EXPECT_TRUE(combo(f, "txtDiaSemana").Visible());
+    EXPECT_FALSE(combo(f, "txtDia").Visible());
+    combo(f, "txtDiaSemana").ListIndex(5);
+    auto p = f.Campos().previa();
+    ASSERT_GE(p.size(), 3u);
+    EXPECT_EQ(p[0], "28/12/2026 - Seg em vez de 25/12 (Natal)");
+    EXPECT_EQ(p[1], "04/01/2027 - Seg em vez de 01/01 (Confraternização Universal)");
+    EXPECT_EQ(p[2], "08/01/2027 - Sex");
+    EXPECT_EQ(p.size(), 12u);
+    combo(f, "txtPeriodo").ListIndex(static_cast<int>(Frequencia::Quinzenal));
+    EXPECT_EQ(caixa(f, "txtIntervalo").Text(), "2");
+    EXPECT_FALSE(caixa(f, "txtIntervalo").Enabled());
+    EXPECT_EQ(f.Campos().previa()[1], "08/01/2027 - Sex");
+    // An end by count ends the preview too.
+    combo(f, "txtFim").ListIndex(2);
+    caixa(f, "txtQuantidade").Text("2");
+    EXPECT_EQ(f.Campos().previa().size(), 2u);
+    combo(f, "txtPeriodo").ListIndex(static_cast<int>(Frequencia::Mensal));
+    combo(f, "txtDia").ListIndex(1);
+    EXPECT_FALSE(combo(f, "txtAjuste").Enabled()) << "the last business day is one already";
+    EXPECT_EQ(f.Campos().previa()[0], "31/12/2026 - Qui");
+    // Saved: the series is the rule the boxes say, in words on the list.
+    combo(f, "txtCategoria").ListIndex(0);
+    caixa(f, "txtValor").Text("80,00");
+    caixa(f, "txtLembrete").Text("12");
+    ctl<pelisk::USCheckBox>(f, "chkVariavel").Value(1);
+    respostas_["cadastrar uma nova"] = vb::vbNo;
+    f.USBtn_Click(0);
+    EXPECT_EQ(linhas("SELECT C_PERIODO, C_INTERVALO, C_ULTIMO_DIA_UTIL, C_QUANTIDADE, C_LEMBRETE, C_VALOR_VARIAVEL FROM "
+                     "tbl_recorrencias"),
+              (Linhas{{"0", "1", "1", "2", "12", "1"}}));
+}
+
+// A first date in the past: the form asks what to do with what fell due, and saves as chosen.
+TEST_F(JanelasRecorrencias, AFirstDateInThePastAsksWhatToDoWithThePastBills) {
+    FLanRecorrente& f = despesa();
+    combo(f, "txtCategoria").ListIndex(0);
+    caixa(f, "txtValor").Text("1.234,56");
+    EXPECT_FALSE(combo(f, "txtPassadas").Visible()) << "today: nothing has fallen due";
+    caixa(f, "txtInicio").Text("05/11/2026");
+    ASSERT_TRUE(combo(f, "txtPassadas").Visible());
+    EXPECT_EQ(combo(f, "txtPassadas").Text(), "2 já venceram (de 05/11/2026 a 07/12/2026): escolha o que fazer");
+    EsquecerBalao();
+    f.USBtn_Click(0);
+    EXPECT_EQ(UltimoBalao().controle, "txtPassadas");
+    EXPECT_EQ(contar("tbl_recorrencias"), 0);
+    combo(f, "txtPassadas").ListIndex(1);  // Lançar como pagos
+    EXPECT_EQ(f.Campos().previa()[0], "05/11/2026 - Qui lançado como pago");
+    respostas_["cadastrar uma nova"] = vb::vbNo;
+    f.USBtn_Click(0);
+    EXPECT_EQ(linhas("SELECT SUM(C_CONCLUIDO), COUNT(*) FROM tbl_financeiro_comp"), (Linhas{{"2", "14"}}));
+}
+
+// ---- the list of series and the bills' own buttons ---------------------------------------------
+
+TEST_F(JanelasRecorrencias, TheListOpensEditsPausesResumesEndsSkipsAndPostponesBySeries) {
+    setlocale(LC_ALL, "C.UTF-8");
+    recorrencias::Recorrencia aluguel;
+    aluguel.conta = 1;
+    aluguel.contato = 2;
+    aluguel.categoria = 1;
+    aluguel.historico = "Aluguel";
+    aluguel.valor = *vb::currency_from_decimal_text("1500");
+    aluguel.serie.inicio = vencimentos::dia_de(2027, 1, 5);
+    const std::int32_t cod = recorrencias::CriarRecorrencia(aluguel, vencimentos::dia_de(2026, 12, 16));
+    recorrencias::Recorrencia poupanca;
+    poupanca.tipo = 2;
+    poupanca.conta = 1;
+    poupanca.conta_destino = 4;
+    poupanca.valor = *vb::currency_from_decimal_text("200");
+    poupanca.valor_variavel = true;
+    poupanca.serie.inicio = vencimentos::dia_de(2026, 12, 20);
+    poupanca.serie.fim = vencimentos::Fim::Quantidade;
+    poupanca.serie.quantidade = 6;
+    const std::int32_t transf = recorrencias::CriarRecorrencia(poupanca, vencimentos::dia_de(2026, 12, 16));
+    FContasRecorrentes::Mostrar();
+    FContasRecorrentes& l = *FContasRecorrentes::Instancia();
+    auto& g = l.Grid();
+    ASSERT_EQ(g.ListCount(), 2);
+    auto linha = [&](int i) {
+        std::vector<std::string> v;
+        for (int c = 0; c <= 6; ++c) v.push_back(g.CellText(i, c));
+        return v;
+    };
+    EXPECT_EQ(linha(0), (std::vector<std::string>{"Despesa", "Fornecedor Dois", "Aluguel", "1.500,00", "Mensal, dia 5",
+                                                  "05/01/2027", "Sem término"}));
+    EXPECT_EQ(linha(1), (std::vector<std::string>{"Transferência", "Banco → Poupança", "", "~ 200,00", "Mensal, dia 20",
+                                                  "21/12/2026", "6 vezes"}));
+    l.Selecionar(cod);
+    // Skipped: January's goes, February's is next.
+    respostas_["Pular o vencimento de 05/01/2027"] = vb::vbYes;
+    l.USBtn_Click(6);
+    EXPECT_EQ(g.CellText(g.Row(), 5), "05/02/2027");
+    // Postponed by the date the person types.
+    RespostaDoCampo = [](const std::string& pergunta) -> std::optional<std::string> {
+        EXPECT_EQ(pergunta, "Adiar o vencimento de 05/02/2027 para:");
+        return "10/02/2027";
+    };
+    l.USBtn_Click(7);
+    EXPECT_EQ(g.CellText(g.Row(), 5), "10/02/2027");
+    EXPECT_EQ(linhas("SELECT MIN(d.C_DATA) FROM tbl_financeiro_comp d JOIN tbl_recorrencias_ocorrencias o ON o.C_CODFIN = "
+                     "d.C_CODFIN WHERE o.C_CODREC = " + std::to_string(cod)),
+              (Linhas{{"2027-02-10"}}));
+    // Paused and resumed.
+    l.USBtn_Click(3);
+    EXPECT_EQ(g.CellText(g.Row(), 5), "Pausada");
+    l.USBtn_Click(4);
+    EXPECT_EQ(g.CellText(g.Row(), 5), "10/02/2027") << "the postponed one, untouched by the pause, stays";
+    // Opened: its next bill in the expense form, its own Pular and Adiar shown.
+    l.USBtn_Click(0);
+    FLanDespesasS* conta = FLanDespesasS::Instancia();
+    ASSERT_TRUE(conta && conta->loaded());
+    EXPECT_EQ(caixa(*conta, "txtData").Text(), "10/02/2027");
+    EXPECT_TRUE(ctl<pelisk::USButton>(*conta, "btnPular").Visible());
+    EXPECT_FALSE(ctl<pelisk::USButton>(*conta, "btnRepetir").Visible());
+    conta->Unload();
+    // Edited from its next due date: the form holds the series; the amount changes from there.
+    l.Selecionar(cod);
+    l.USBtn_Click(1);
+    FLanRecorrente* e = FLanDespesasR::Instancia();
+    ASSERT_TRUE(e && e->loaded());
+    EXPECT_EQ(e->RecorrenciaEditada(), cod);
+    EXPECT_EQ(caixa(*e, "txtValor").Amount().value, vb::currency_from_decimal_text("1500"));
+    EXPECT_EQ(caixa(*e, "txtInicio").Text(), "05/03/2027") << "January skipped and February postponed stay as they are";
+    e->Campos().previa();
+    EXPECT_FALSE(e->TemAlteracoes()) << "the series as stored, its preview written: nothing typed";
+    caixa(*e, "txtValor").Text("1.600,00");
+    e->USBtn_Click(0);
+    EXPECT_FALSE(e->loaded());
+    l.CarregarGrid();
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_VALOR = 1600"), (Linhas{{"10"}}))
+        << "March to December 2027";
+    EXPECT_EQ(linhas("SELECT C_DATA FROM tbl_financeiro_comp d JOIN tbl_recorrencias_ocorrencias o ON o.C_CODFIN = "
+                     "d.C_CODFIN WHERE o.C_CODREC = " + std::to_string(cod)),
+              (Linhas{{"2027-02-10"}}))
+        << "the old rule keeps what was decided under it";
+    // Ended today: its bills after today go, and a series none of whose bills fell due goes from the list.
+    ASSERT_EQ(g.ListCount(), 3);
+    l.Selecionar(transf);
+    respostas_["Encerrar esta recorrência"] = vb::vbYes;
+    l.USBtn_Click(5);
+    EXPECT_EQ(g.ListCount(), 2);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro WHERE C_TIPO = 2"), (Linhas{{"0"}}));
+}
+
+// The first series made from the list's Nova, while the list was empty, is listed when its form
+// closes, as every later one is.
+TEST_F(JanelasRecorrencias, TheFirstSeriesMadeFromAnEmptyListIsListed) {
+    setlocale(LC_ALL, "C.UTF-8");
+    FContasRecorrentes::Mostrar();
+    FContasRecorrentes& l = *FContasRecorrentes::Instancia();
+    ASSERT_EQ(l.Grid().ListCount(), 0);
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        FLanRecorrente& f = FormularioRecorrente(1, &l);
+        win::testing::pump();
+        combo(f, "txtContato").ListIndex(1);
+        combo(f, "txtCategoria").ListIndex(0);
+        caixa(f, "txtHistorico").Text("Conta " + std::to_string(vez));
+        caixa(f, "txtValor").Text("100,00");
+        respostas_["cadastrar uma nova"] = vb::vbNo;
+        f.USBtn_Click(0);
+        ASSERT_FALSE(f.loaded()) << UltimoBalao().controle << ": " << UltimoBalao().mensagem;
+        win::testing::pump();
+        EXPECT_EQ(l.Grid().ListCount(), vez);
+    }
+}
+
+// From a bill: an entry of no series is repeated into a series of which it is the first; an
+// open occurrence is skipped from its own form.
+TEST_F(JanelasRecorrencias, ABillIsRepeatedIntoASeriesAndAnOccurrenceSkippedFromItsForm) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    combo(f, "txtCategoria").ListIndex(0);
+    caixa(f, "txtHistorico").Text("Academia");
+    caixa(f, "txtValor").Text("99,90");
+    caixa(f, "txtData").Text("10/12/2026");
+    respostas_["cadastrar uma nova"] = vb::vbNo;
+    f.USBtn_Click(1);
+    const std::int32_t codfin = f.CodigoAtual();
+    ASSERT_GT(codfin, 0);
+    ASSERT_TRUE(ctl<pelisk::USButton>(f, "btnRepetir").Visible());
+    f.BotaoDeRecorrencia(0);
+    FLanRecorrente* r = FLanDespesasR::Instancia();
+    ASSERT_TRUE(r && r->loaded());
+    EXPECT_EQ(caixa(*r, "txtHistorico").Text(), "Academia");
+    EXPECT_EQ(caixa(*r, "txtInicio").Text(), "10/12/2026");
+    ASSERT_TRUE(combo(*r, "txtPassadas").Visible()) << "its first, 10/12, is past";
+    combo(*r, "txtPassadas").ListIndex(2);  // the entry itself is the first; the rest from the next date
+    r->USBtn_Click(0);
+    EXPECT_FALSE(r->loaded());
+    EXPECT_EQ(linhas("SELECT C_NUMERO FROM tbl_recorrencias_ocorrencias WHERE C_CODFIN = " + std::to_string(codfin)),
+              (Linhas{{"1"}}));
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Academia'"), (Linhas{{"13"}}));
+    // Its next occurrence, skipped from its form.
+    const std::string proxima = linhas("SELECT o.C_CODFIN FROM tbl_recorrencias_ocorrencias o WHERE o.C_NUMERO = 2")[0][0];
+    f.CarregarTbl(std::stoi(proxima), false, nullptr);
+    EXPECT_FALSE(ctl<pelisk::USButton>(f, "btnRepetir").Visible());
+    ASSERT_TRUE(ctl<pelisk::USButton>(f, "btnPular").Visible());
+    respostas_["Pular o vencimento de 11/01/2027"] = vb::vbYes;
+    f.BotaoDeRecorrencia(1);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODFIN = " + proxima), (Linhas{{"0"}}));
+    EXPECT_EQ(f.CodigoAtual(), 0) << "cleared as after a delete";
+}
+
 // A holiday saved or deleted: the main window lists the bills where they now fall at once, and
 // the person is told how many open bills moved, and which when asked. Beside the person's
 // holidays the register lists the year's national ones, read only, with their names.
@@ -657,11 +880,12 @@ TEST(Remarcadas, TheListSaysEachBillAndHowManyMoreBeyondTwenty) {
 TEST(AVencer, TheLineAndTheBalloonSayWhatIsDueWithItsTotals) {
     setlocale(LC_ALL, "C.UTF-8");
     using recorrencias::AVencer;
-    auto com = [](int atrasados, int hoje, int proximos, const char* pagar, const char* receber) {
+    auto com = [](int atrasados, int hoje, int proximos, const char* pagar, const char* receber, int dias = 7) {
         AVencer a;
-        a.atrasados.resize(atrasados);
-        a.hoje.resize(hoje);
-        a.proximos.resize(proximos);
+        a.atrasados = atrasados;
+        a.hoje = hoje;
+        a.proximos = proximos;
+        a.dias = dias;
         a.total_despesas = *vb::currency_from_decimal_text(pagar);
         a.total_receitas = *vb::currency_from_decimal_text(receber);
         return a;
@@ -678,6 +902,9 @@ TEST(AVencer, TheLineAndTheBalloonSayWhatIsDueWithItsTotals) {
          "R$ 500,50."},
         {com(0, 2, 1, "0", "0.01"), "<b>Vencimentos:</b> 2 vencem hoje, 1 nos próximos 7 dias<br>a receber R$ 0,01",
          "2 vencem hoje. Até os próximos 7 dias: a receber R$ 0,01."},
+        // A series that warns fifteen days ahead: the week is no longer the measure.
+        {com(1, 0, 2, "99.9", "0", 15), "<b>Vencimentos:</b> 1 atrasado, 2 a vencer<br>a pagar R$ 99,90",
+         "1 lançamento em aberto está atrasado. Com os próximos: a pagar R$ 99,90."},
     };
     for (const Caso& c : casos) {
         EXPECT_EQ(recorrencias::TextoAVencer(c.a), c.linha);

@@ -8,9 +8,15 @@
 
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/entries/FLanSimples.h"
 #include "fintaro/recorrencias/FCadFeriados.h"
+#include "fintaro/recorrencias/FContasRecorrentes.h"
 #include "fintaro/recorrencias/FLanRecorrente.h"
+#include "fintaro/recorrencias/acoes_nas_telas.h"
+#include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/startup/mensagens.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/dialogs/qj_tooltip.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
@@ -84,11 +90,14 @@ TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
     tecla("BackSpace");
     digitar(BoletoBancario);
     EXPECT_FALSE(UltimoBalao().visivel);
+    // The amount typed first is the person's: replaced only after asking (answered Sim).
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("substituir o valor R$ 1.500,00"), std::string::npos) << mensagens_[0].prompt;
     auto& valor = ctl<pelisk::USTextBoxEx>(f, "txtValor");
     EXPECT_EQ(valor.Amount().value, vb::Currency::from_scaled(12345600));
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtInicio").Text(), "21/12/2026");
     foto("recorrente_2_boleto_lido.png");
-    for (const char* proximo : {"txtInicio", "txtPeriodo", "txtIntervalo", "txtDia", "txtAjuste", "txtFim"}) {
+    for (const char* proximo : {"chkVariavel", "txtInicio", "txtPeriodo", "txtIntervalo", "txtDia", "txtAjuste", "txtFim"}) {
         tecla("Tab");
         EXPECT_EQ(com_teclado(f), proximo);
     }
@@ -100,10 +109,12 @@ TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
     digitar("3");
     foto("recorrente_3_preenchido.png");
     tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtLembrete");
+    tecla("Tab");
     EXPECT_EQ(com_teclado(f), "USBtn(0)");
     tecla("Return");
     t::settle(400);
-    EXPECT_EQ(mensagens_.size(), 2u);
+    EXPECT_EQ(mensagens_.size(), 3u);
     EXPECT_FALSE(f.loaded());
     EXPECT_EQ(linhas("SELECT d.C_DATA, d.C_NUMERO_DOCUMENTO, d.C_HISTORICO, d.C_VALOR FROM tbl_financeiro_comp d "
                      "ORDER BY d.C_DATA"),
@@ -137,6 +148,124 @@ TEST_F(RecorrenciasXvfb, AHolidayTypedAndSavedByTheKeyboardAndEscapeCloses) {
               (std::vector<std::vector<std::string>>{{"0", "1", "25", "Feriado municipal"}}));
     foto("feriados_1_salvo.png");
     f.Unload();
+}
+
+// "Contas recorrentes" by the keyboard alone: the list has the keyboard, the buttons' letters
+// skip, postpone (the date typed in its own small window), pause and resume the chosen series,
+// Enter opens its next bill, Esc leaves.
+TEST_F(RecorrenciasXvfb, TheSeriesListByTheKeyboard) {
+    // The bills' own buttons, as the program sets them at start.
+    InstalarRecorrencias();
+    InstalarAcoesDeRecorrencia();
+    recorrencias::Recorrencia r;
+    r.conta = 1;
+    r.contato = 2;
+    r.categoria = 1;
+    r.historico = "Aluguel";
+    r.valor = vb::Currency::from_scaled(15000000);
+    r.serie.inicio = vencimentos::dia_de(2027, 1, 5);
+    recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+    r.historico = "Internet";
+    r.contato.reset();
+    r.serie.periodo = vencimentos::Periodo::Semanal;
+    r.serie.intervalo = 2;
+    r.serie.inicio = vencimentos::dia_de(2026, 12, 18);
+    recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+    FContasRecorrentes::Mostrar();
+    FContasRecorrentes& l = *FContasRecorrentes::Instancia();
+    t::settle(400);
+    na_tela(l);
+    auto& g = l.Grid();
+    ASSERT_EQ(g.ListCount(), 2);
+    EXPECT_EQ(com_teclado(l), "GridRecorrencias");
+    foto("contas_recorrentes_0_lista.png");
+    // The arrows choose the series: the rent below, the internet (of no contact) above.
+    tecla("Down");
+    EXPECT_EQ(g.CellText(g.Row(), 1), "Fornecedor Dois");
+    tecla("Up");
+    const std::int32_t linha = g.Row();
+    ASSERT_EQ(g.CellText(linha, 1), "Internet");
+    EXPECT_EQ(g.CellText(linha, 5), "18/12/2026");
+    tecla("alt+l");  // Pular: its question answered Sim
+    t::settle(300);
+    EXPECT_EQ(g.CellText(g.Row(), 5), "04/01/2027") << "the next one, New Year moved to the Monday";
+    // Adiar: a small window of its own takes the date; it runs its own loop, so what the person
+    // does in it comes from a timer.
+    bool na_janela = false;
+    win::SetTimer(win::HWND(), 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        vb::Form* janela = nullptr;
+        for (vb::Form* f : vb::Forms())
+            if (f->Name() == "FPerguntaCampo" && f->loaded() && f->Visible()) janela = f;
+        if (!janela || win::GetActiveWindow() != janela->hWnd()) return;
+        win::KillTimer(win::HWND(), id);
+        na_janela = true;
+        foto("contas_recorrentes_1_adiar.png");
+        t::xdo("key ctrl+a");
+        t::xdo("type --delay 40 '08012027'");
+        t::xdo("key Return");
+    });
+    tecla("alt+d");
+    ASSERT_TRUE(t::pump_until([&] { return na_janela && g.CellText(g.Row(), 5) == "08/01/2027"; }, 20000))
+        << g.CellText(g.Row(), 5);
+    tecla("alt+p");
+    t::settle(300);
+    EXPECT_EQ(g.CellText(g.Row(), 5), "Pausada");
+    foto("contas_recorrentes_2_pausada.png");
+    tecla("alt+r");
+    t::settle(300);
+    EXPECT_EQ(g.CellText(g.Row(), 5), "08/01/2027");
+    // Enter on the list: the next bill in its form.
+    l.Grid().SetFocus();
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(l) == "GridRecorrencias"; }, 5000));
+    tecla("Return");
+    ASSERT_TRUE(t::pump_until([] { return FLanDespesasS::Instancia() && FLanDespesasS::Instancia()->loaded(); }, 10000));
+    FLanDespesasS& conta = *FLanDespesasS::Instancia();
+    t::settle(400);
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(conta, "txtData").Text(), "08/01/2027");
+    EXPECT_TRUE(ctl<pelisk::USButton>(conta, "btnAdiar").Visible());
+    foto("contas_recorrentes_3_conta.png");
+    conta.Unload();
+    t::settle(300);
+    auto na_lista = [&] {
+        win::SetActiveWindow(l.hWnd());
+        l.Grid().SetFocus();
+        return t::pump_until([&] { return com_teclado(l) == "GridRecorrencias"; }, 5000);
+    };
+    ASSERT_TRUE(na_lista());
+    // Editar: the rent in the recurring form, from its next due date; left by Esc untouched,
+    // it asks nothing.
+    tecla("Down");
+    ASSERT_EQ(g.CellText(g.Row(), 1), "Fornecedor Dois");
+    tecla("alt+e");
+    ASSERT_TRUE(t::pump_until([] { return FLanDespesasR::Instancia() && FLanDespesasR::Instancia()->Visible(); }, 10000));
+    FLanDespesasR& serie = *FLanDespesasR::Instancia();
+    t::settle(400);
+    na_tela(serie);
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(serie, "txtValor").Text(), "1.500,00");
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(serie, "txtInicio").Text(), "05/01/2027");
+    foto("contas_recorrentes_4_editar.png");
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(serie) == "txtConta"; }, 5000)) << com_teclado(serie);
+    tecla("Escape");
+    ASSERT_TRUE(t::pump_until([] { return !FLanDespesasR::Instancia() || !FLanDespesasR::Instancia()->loaded(); }, 10000))
+        << (mensagens_.empty() ? std::string() : mensagens_.back().prompt);
+    EXPECT_EQ(mensagens_.size(), 3u) << "nothing typed, nothing asked";
+    ASSERT_TRUE(na_lista());
+    // Encerrar, its question answered Sim: the rent had no bill due by today, so nothing of it
+    // is left and it leaves the list.
+    ASSERT_EQ(g.CellText(g.Row(), 1), "Fornecedor Dois");
+    tecla("alt+n");
+    ASSERT_TRUE(t::pump_until([&] { return g.ListCount() == 1; }, 10000));
+    EXPECT_EQ(g.CellText(0, 1), "Internet");
+    foto("contas_recorrentes_5_encerrada.png");
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro_comp d JOIN tbl_recorrencias_ocorrencias o ON o.C_CODFIN = "
+                     "d.C_CODFIN JOIN tbl_recorrencias r ON r.C_CODREC = o.C_CODREC WHERE r.C_HISTORICO = 'Aluguel'")[0][0],
+              "0")
+        << "its open bills after today went";
+    ASSERT_TRUE(na_lista());
+    tecla("Escape");
+    t::settle(300);
+    EXPECT_FALSE(FContasRecorrentes::Carregado());
+    EXPECT_EQ(mensagens_.size(), 4u) << "Pular, Pausar, Retomar and Encerrar asked";
 }
 
 }  // namespace

@@ -60,15 +60,24 @@ Recorrencia ler(ado::Recordset& rs) {
     s.fim = static_cast<Fim>(CampoInteiro(rs, "C_FIM"));
     if (!rs.Fields("C_ATE").Value().is_null()) s.ate = dia_do_campo(rs, "C_ATE");
     s.quantidade = CampoInteiro(rs, "C_QUANTIDADE");
+    s.dia_da_semana = CampoInteiro(rs, "C_DIA_DA_SEMANA");
+    r.conta_destino = opcional_do_campo(rs, "C_CODCTA_DEST");
+    r.pausada = CampoInteiro(rs, "C_PAUSADA") != 0;
+    r.valor_variavel = CampoInteiro(rs, "C_VALOR_VARIAVEL") != 0;
+    r.lembrete = CampoInteiro(rs, "C_LEMBRETE");
+    if (!rs.Fields("C_PAGAS_ATE").Value().is_null()) r.pagas_ate = dia_do_campo(rs, "C_PAGAS_ATE");
     return r;
 }
 
 void validar(const Recorrencia& r) {
     std::string motivo;
-    if (r.tipo != 0 && r.tipo != 1) recusar("Uma recorrência é de receita ou de despesa.");
+    if (r.tipo != 0 && r.tipo != 1 && r.tipo != 2) recusar("Uma recorrência é de receita, de despesa ou de transferência.");
     if (r.conta <= 0) recusar("Informe a conta da recorrência.");
+    if (r.tipo == 2 && (!r.conta_destino || *r.conta_destino <= 0)) recusar("Informe a conta de destino da transferência.");
+    if (r.tipo == 2 && *r.conta_destino == r.conta) recusar("A conta de destino deve ser outra que a de origem.");
+    if (r.tipo != 2 && r.conta_destino) recusar("Só uma transferência tem conta de destino.");
+    if (r.lembrete < 0 || r.lembrete > LembreteMaximo) recusar("Os dias de aviso devem ser de 0 a 90.");
     if (r.valor.scaled <= 0) recusar("Informe o valor da recorrência.");
-    if (r.serie.periodo != Periodo::Mensal && r.serie.periodo != Periodo::Anual) recusar("Periodicidade inválida.");
     if (static_cast<int>(r.serie.ajuste) < 0 || static_cast<int>(r.serie.ajuste) > 2) recusar("Ajuste de dia útil inválido.");
     if (static_cast<int>(r.serie.fim) < 0 || static_cast<int>(r.serie.fim) > 2) recusar("Fim da recorrência inválido.");
     if (!vencimentos::serie_valida(r.serie, &motivo)) recusar(motivo);
@@ -82,41 +91,63 @@ std::vector<vb::Variant> valores_da_serie(const Recorrencia& r) {
             vb::Variant(static_cast<std::int32_t>(s.periodo)), vb::Variant(static_cast<std::int32_t>(s.intervalo)),
             vb::Variant(static_cast<std::int32_t>(s.ultimo_dia_util ? 1 : 0)),
             vb::Variant(static_cast<std::int32_t>(s.ajuste)), vb::Variant(static_cast<std::int32_t>(s.fim)),
-            s.fim == Fim::AteData ? data(s.ate) : vb::Variant::null(), vb::Variant(static_cast<std::int32_t>(s.quantidade))};
+            s.fim == Fim::AteData ? data(s.ate) : vb::Variant::null(), vb::Variant(static_cast<std::int32_t>(s.quantidade)),
+            opcional(r.conta_destino), vb::Variant(static_cast<std::int32_t>(s.dia_da_semana)),
+            vb::Variant(static_cast<std::int32_t>(r.pausada ? 1 : 0)),
+            vb::Variant(static_cast<std::int32_t>(r.valor_variavel ? 1 : 0)),
+            vb::Variant(static_cast<std::int32_t>(r.lembrete)), r.pagas_ate ? data(*r.pagas_ate) : vb::Variant::null()};
 }
 
-constexpr const char* ColunasDaSerie =
-    "C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_HISTORICO, C_NUMERO_DOCUMENTO, C_OBSERVACOES, C_VALOR, C_INICIO, "
-    "C_DIA_DO_MES, C_PERIODO, C_INTERVALO, C_ULTIMO_DIA_UTIL, C_AJUSTE, C_FIM, C_ATE, C_QUANTIDADE";
+// The columns valores_da_serie gives, in its order.
+constexpr const char* ColunasDaSerie[] = {
+    "C_TIPO",       "C_CODCTA",    "C_CODCON",        "C_CODCAT",    "C_HISTORICO",       "C_NUMERO_DOCUMENTO",
+    "C_OBSERVACOES", "C_VALOR",    "C_INICIO",        "C_DIA_DO_MES", "C_PERIODO",        "C_INTERVALO",
+    "C_ULTIMO_DIA_UTIL", "C_AJUSTE", "C_FIM",         "C_ATE",       "C_QUANTIDADE",      "C_CODCTA_DEST",
+    "C_DIA_DA_SEMANA", "C_PAUSADA", "C_VALOR_VARIAVEL", "C_LEMBRETE", "C_PAGAS_ATE"};
 
 std::int32_t inserir_serie(const Recorrencia& r) {
+    std::string colunas, marcas;
+    for (const char* c : ColunasDaSerie) {
+        colunas += (colunas.empty() ? "" : ", ") + std::string(c);
+        marcas += marcas.empty() ? "?" : ", ?";
+    }
     std::int64_t chave = 0;
-    Executar(std::string("Insert Into tbl_recorrencias (") + ColunasDaSerie +
-                 ") Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-             valores_da_serie(r), nullptr, &chave);
+    Executar("Insert Into tbl_recorrencias (" + colunas + ") Values (" + marcas + ")", valores_da_serie(r), nullptr, &chave);
     return static_cast<std::int32_t>(chave);
 }
 
 void regravar_serie(const Recorrencia& r) {
+    std::string sql = "Update tbl_recorrencias Set ";
+    for (const char* c : ColunasDaSerie) sql += (sql.back() == ' ' ? "" : ", ") + std::string(c) + "=?";
     auto v = valores_da_serie(r);
     v.push_back(vb::Variant(r.codigo));
-    Executar("Update tbl_recorrencias Set C_TIPO=?, C_CODCTA=?, C_CODCON=?, C_CODCAT=?, C_HISTORICO=?, "
-             "C_NUMERO_DOCUMENTO=?, C_OBSERVACOES=?, C_VALOR=?, C_INICIO=?, C_DIA_DO_MES=?, C_PERIODO=?, C_INTERVALO=?, "
-             "C_ULTIMO_DIA_UTIL=?, C_AJUSTE=?, C_FIM=?, C_ATE=?, C_QUANTIDADE=? Where C_CODREC=?",
-             v);
+    Executar(sql + " Where C_CODREC=?", v);
 }
 
-// The entry of one occurrence, as the single-entry form writes one.
-std::int32_t gravar_lancamento(const Recorrencia& r, Dia vencimento) {
+// A boleto entered again on another PC between the person's answer and this save: the key of
+// the boleto's row refused it.
+bool boleto_repetido(const vb::Error& e) {
+    return chave_repetida(e) && e.description().find("ux_financeiro_comp_boleto") != std::string::npos;
+}
+
+// The entry of one occurrence, as the single-entry form (or the transfers form) writes one;
+// paid when the series says its date was paid already, with the boleto it was typed from.
+std::int32_t gravar_lancamento(const Recorrencia& r, Dia vencimento, const std::string& barras = {}, int vez = 0) {
     std::int64_t codfin = 0;
-    Executar("Insert Into tbl_financeiro (C_CODCTA, C_CODCON, C_CODCAT, C_OBSERVACOES, C_TIPO) Values (?, ?, ?, ?, ?)",
-             {vb::Variant(r.conta), opcional(r.contato), opcional(r.categoria), vb::Variant(r.observacoes),
-              vb::Variant(r.tipo)},
-             nullptr, &codfin);
+    if (r.tipo == 2)
+        Executar("Insert Into tbl_financeiro (C_CODCTA, C_CODCTA_DEST, C_OBSERVACOES, C_TIPO) Values (?, ?, ?, 2)",
+                 {vb::Variant(r.conta), opcional(r.conta_destino), vb::Variant(r.observacoes)}, nullptr, &codfin);
+    else
+        Executar("Insert Into tbl_financeiro (C_CODCTA, C_CODCON, C_CODCAT, C_OBSERVACOES, C_TIPO) Values (?, ?, ?, ?, ?)",
+                 {vb::Variant(r.conta), opcional(r.contato), opcional(r.categoria), vb::Variant(r.observacoes),
+                  vb::Variant(r.tipo)},
+                 nullptr, &codfin);
+    const bool paga = r.pagas_ate && vencimento < *r.pagas_ate;
     Executar("Insert Into tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, "
-             "C_CONCLUIDO) Values (?, ?, ?, ?, ?, 0)",
+             "C_CONCLUIDO, C_CODIGO_BARRAS, C_BOLETO_VEZ) Values (?, ?, ?, ?, ?, ?, ?, ?)",
              {vb::Variant(static_cast<std::int32_t>(codfin)), data(vencimento), vb::Variant(r.documento),
-              vb::Variant(r.historico), vb::Variant(r.valor)});
+              vb::Variant(r.historico), vb::Variant(r.valor), vb::Variant(static_cast<std::int32_t>(paga ? 1 : 0)),
+              barras.empty() ? vb::Variant::null() : vb::Variant(barras), vb::Variant(static_cast<std::int32_t>(vez))});
     return static_cast<std::int32_t>(codfin);
 }
 
@@ -146,7 +177,7 @@ struct LancamentoDaOcorrencia {
     int numero = 0;
     std::int32_t codfin = 0;
     std::int32_t tipo = 0, conta = 0;
-    std::optional<std::int32_t> contato, categoria;
+    std::optional<std::int32_t> conta_destino, contato, categoria;
     std::string observacoes, documento, historico;
     vb::Currency valor;
     Dia data = 0;
@@ -158,7 +189,7 @@ struct LancamentoDaOcorrencia {
 std::vector<LancamentoDaOcorrencia> lancamentos_da_serie(std::int32_t codrec, int de = 1, int ate = 0x7fffffff) {
     std::vector<LancamentoDaOcorrencia> r;
     auto rs = Executar(
-        "Select o.C_NUMERO, o.C_CODFIN, f.C_TIPO, f.C_CODCTA, f.C_CODCON, f.C_CODCAT, f.C_OBSERVACOES, d.C_DATA, "
+        "Select o.C_NUMERO, o.C_CODFIN, f.C_TIPO, f.C_CODCTA, f.C_CODCTA_DEST, f.C_CODCON, f.C_CODCAT, f.C_OBSERVACOES, d.C_DATA, "
         "d.C_NUMERO_DOCUMENTO, d.C_HISTORICO, d.C_VALOR, d.C_CONCLUIDO From tbl_recorrencias_ocorrencias o "
         "Join tbl_financeiro f On f.C_CODFIN = o.C_CODFIN Join tbl_financeiro_comp d On d.C_CODFIN = o.C_CODFIN "
         "Where o.C_CODREC=? And o.C_NUMERO Between ? And ? Order By o.C_NUMERO, d.C_CODFIN_COMP For Update",
@@ -176,6 +207,7 @@ std::vector<LancamentoDaOcorrencia> lancamentos_da_serie(std::int32_t codrec, in
         l.codfin = CampoInteiro(*rs, "C_CODFIN");
         l.tipo = CampoInteiro(*rs, "C_TIPO");
         l.conta = CampoInteiro(*rs, "C_CODCTA");
+        l.conta_destino = opcional_do_campo(*rs, "C_CODCTA_DEST");
         l.contato = opcional_do_campo(*rs, "C_CODCON");
         l.categoria = opcional_do_campo(*rs, "C_CODCAT");
         l.observacoes = CampoTexto(*rs, "C_OBSERVACOES");
@@ -200,7 +232,8 @@ std::vector<LancamentoDaOcorrencia> lancamentos_da_serie(std::int32_t codrec, in
 // stays untouched, since nothing of the person's would be lost.
 bool intocada(const Recorrencia& r, const Calendario& cal, const LancamentoDaOcorrencia& l) {
     return !l.pago && l.linhas == 1 && l.data == vencimentos::ocorrencia(r.serie, cal, l.numero).vencimento &&
-           l.tipo == r.tipo && l.conta == r.conta && l.contato == r.contato && l.categoria == r.categoria &&
+           l.tipo == r.tipo && l.conta == r.conta && l.conta_destino == r.conta_destino && l.contato == r.contato &&
+           l.categoria == r.categoria &&
            l.observacoes == r.observacoes && l.documento == r.documento && l.historico == r.historico &&
            l.valor.scaled == r.valor.scaled;
 }
@@ -254,6 +287,23 @@ void retirar_alem_de(std::int32_t codrec, Dia limite) {
     t.confirmar();
 }
 
+// The person's decision on one occurrence (tbl_recorrencias_excecoes): none, skipped, or
+// postponed to a day.
+constexpr int AcaoPulada = 1, AcaoAdiada = 2;
+struct Excecao {
+    int acao = 0;
+    Dia data = 0;
+};
+Excecao excecao(std::int32_t codrec, int numero) {
+    auto rs = Executar("Select C_ACAO, C_DATA From tbl_recorrencias_excecoes Where C_CODREC=? And C_NUMERO=?",
+                       {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(numero))});
+    if (rs->EOF_()) return {};
+    Excecao e;
+    e.acao = CampoInteiro(*rs, "C_ACAO");
+    if (!rs->Fields("C_DATA").Value().is_null()) e.data = dia_do_campo(*rs, "C_DATA");
+    return e;
+}
+
 // Makes the missing occurrences of one series up to `horizonte`, each in its own
 // transaction: its name first, so that another program making the same one at the same
 // moment waits for it and then finds it taken, and writes nothing. `cal` lists the numbers to
@@ -271,7 +321,7 @@ int gerar_serie(const Recorrencia& r, const Calendario& cal, Dia horizonte) {
         if (feitas.count(o.numero)) continue;
         TransacaoDb t;
         const auto travada = travar_serie(r.codigo);
-        if (!travada) break;  // deleted meanwhile
+        if (!travada || travada->pausada) break;  // deleted or paused meanwhile
         // Ended before this one meanwhile (an edit of the following ones), it makes no more.
         const auto agora = vencimentos::ocorrencias(travada->serie, CalendarioAtual(), horizonte, o.numero);
         if (agora.empty() || agora.front().numero != o.numero) break;
@@ -282,7 +332,14 @@ int gerar_serie(const Recorrencia& r, const Calendario& cal, Dia horizonte) {
             if (chave_repetida(e)) continue;  // made by another program meanwhile
             throw;
         }
-        const std::int32_t codfin = gravar_lancamento(*travada, agora.front().vencimento);
+        // Skipped before it was made: its name stays without an entry. Postponed: made on the
+        // day the person chose.
+        const Excecao e = excecao(r.codigo, o.numero);
+        if (e.acao == AcaoPulada) {
+            t.confirmar();
+            continue;
+        }
+        const std::int32_t codfin = gravar_lancamento(*travada, e.acao == AcaoAdiada ? e.data : agora.front().vencimento);
         Executar("Update tbl_recorrencias_ocorrencias Set C_CODFIN=? Where C_CODREC=? And C_NUMERO=?",
                  {vb::Variant(codfin), vb::Variant(r.codigo), vb::Variant(static_cast<std::int32_t>(o.numero))});
         t.confirmar();
@@ -355,6 +412,34 @@ void gerar_depois_de_gravar(const Recorrencia& r, Dia hoje) {
     } catch (const vb::Error& e) {
         if (!ErroDeConexao(e)) throw;
     }
+}
+
+// An edit of "this and the following" from occurrence `numero`, inside the caller's
+// transaction: the series ends before it and `nova` (stored here, its key set) makes them
+// again; paid ones after it keep their entries and go to the new series under the same
+// month; the person's decisions on the following ones belonged to the old rule and go.
+void dividir(std::int32_t codrec, int numero, Recorrencia& nova) {
+    Recorrencia antiga = serie_travada(codrec);
+    // Split at its first occurrence, the old series ends with none (a count of 0 makes
+    // nothing) and keeps only its name.
+    antiga.serie = vencimentos::parte_anterior(antiga.serie, numero);
+    regravar_serie(antiga);
+    nova.codigo = inserir_serie(nova);
+    for (const auto& [o, lancamento] : ocorrencias_desde(codrec, numero)) {
+        if (o.paga) {
+            // Kept as it is, under the new series' number of its month, so the new series
+            // does not make that month again.
+            Executar("Update tbl_recorrencias_ocorrencias Set C_CODREC=?, C_NUMERO=? Where C_CODREC=? And C_NUMERO=?",
+                     {vb::Variant(nova.codigo), vb::Variant(static_cast<std::int32_t>(o.numero - numero + 1)),
+                      vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(o.numero))});
+            continue;
+        }
+        if (lancamento) excluir_lancamento(*lancamento);
+        Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",
+                 {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(o.numero))});
+    }
+    Executar("Delete From tbl_recorrencias_excecoes Where C_CODREC=? And C_NUMERO>=?",
+             {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(numero))});
 }
 
 }  // namespace
@@ -446,17 +531,75 @@ std::optional<Recorrencia> LerRecorrencia(std::int32_t codigo) {
     return ler(*rs);
 }
 
-std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto) {
+Passado OcorrenciasPassadas(const Serie& s, const Calendario& cal, Dia hoje) {
+    Passado p;
+    // A due date moved back to the business day before may fall before today from a day a
+    // little after it.
+    for (const auto& o : vencimentos::ocorrencias(s, cal, hoje + 10)) {
+        if (o.vencimento >= hoje) continue;
+        if (p.quantas++ == 0) p.primeira = o.vencimento;
+        p.ultima = o.vencimento;
+    }
+    return p;
+}
+
+std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto, const OpcoesDaCriacao& opcoes) {
     validar(r);
+    // From the next date: the series starts there (its count goes on from there), unless it
+    // was made from an entry, which stays its first occurrence.
+    int primeira_futura = 1;
+    if (opcoes.passadas == Passadas::Proxima) {
+        primeira_futura = vencimentos::primeira_a_partir_de(r.serie, CalendarioAtual(), hoje);
+        if (primeira_futura == 0) recusar("Nenhum vencimento desta recorrência cai de hoje em diante.");
+        if (!opcoes.lancamento && primeira_futura > 1) {
+            r.serie = vencimentos::parte_seguinte(r.serie, primeira_futura);
+            primeira_futura = 1;
+        }
+    }
+    if (opcoes.passadas == Passadas::Pagas) r.pagas_ate = hoje;
     // The series and its mark in one transaction: a commit whose answer was lost is found by
     // its mark and not made a second time.
     r.codigo = GravarComReconexao<std::int32_t>(objeto, "SalvarTbl", [&] {
-                   TransacaoDb t;
-                   const std::int32_t codigo = inserir_serie(r);
-                   MarcarResultado(codigo);
-                   t.confirmar();
-                   return codigo;
-               }).valor();
+        TransacaoDb t;
+        r.codigo = inserir_serie(r);
+        auto nome = [&](int numero, const vb::Variant& codfin) {
+            Executar("Insert Into tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO, C_CODFIN) Values (?, ?, ?)",
+                     {vb::Variant(r.codigo), vb::Variant(static_cast<std::int32_t>(numero)), codfin});
+        };
+        if (opcoes.lancamento) {
+            // The entry the series repeats is its first occurrence; an entry is one series' at
+            // most, which the key holds against another PC doing the same at the same moment.
+            if (Executar("Select C_CODFIN From tbl_financeiro Where C_CODFIN=? For Update", {vb::Variant(*opcoes.lancamento)})
+                    ->EOF_())
+                recusar("Este lançamento foi excluído por outro usuário.");
+            try {
+                nome(1, vb::Variant(*opcoes.lancamento));
+            } catch (const vb::Error& e) {
+                if (chave_repetida(e)) recusar("Este lançamento já faz parte de uma recorrência.");
+                throw;
+            }
+            // What fell due between it and today is not made.
+            for (int n = 2; n < primeira_futura; ++n) nome(n, vb::Variant::null());
+        } else if (!opcoes.codigo_de_barras.empty()) {
+            // The boleto is the first occurrence's, made here so that its key is taken with the
+            // series: the person was asked already if it had been entered before.
+            nome(1, vb::Variant::null());
+            std::int32_t codfin = 0;
+            try {
+                codfin = gravar_lancamento(r, vencimentos::ocorrencia(r.serie, CalendarioAtual(), 1).vencimento,
+                                           opcoes.codigo_de_barras, opcoes.boleto_vez);
+            } catch (const vb::Error& e) {
+                if (boleto_repetido(e))
+                    recusar("Este boleto acabou de ser lançado em outro computador. Salve de novo para ver quando.");
+                throw;
+            }
+            Executar("Update tbl_recorrencias_ocorrencias Set C_CODFIN=? Where C_CODREC=? And C_NUMERO=1",
+                     {vb::Variant(codfin), vb::Variant(r.codigo)});
+        }
+        MarcarResultado(r.codigo);
+        t.confirmar();
+        return r.codigo;
+    }).valor();
     gerar_depois_de_gravar(r, hoje);
     return r.codigo;
 }
@@ -484,8 +627,10 @@ int GerarOcorrencias(Dia hoje) {
     {
         // A series whose account is gone (deleted once none of its entries used it any more) has
         // nowhere to put an entry: it makes none.
-        auto rs = Executar("Select * From tbl_recorrencias r Where Exists (Select 1 From tbl_contas c Where c.C_CODCTA = "
-                           "r.C_CODCTA) Order By r.C_CODREC");
+        // A paused one makes nothing until it is resumed.
+        auto rs = Executar("Select * From tbl_recorrencias r Where r.C_PAUSADA = 0 And Exists (Select 1 From tbl_contas c "
+                           "Where c.C_CODCTA = r.C_CODCTA) And (r.C_CODCTA_DEST Is Null Or Exists (Select 1 From "
+                           "tbl_contas c Where c.C_CODCTA = r.C_CODCTA_DEST)) Order By r.C_CODREC");
         for (; !rs->EOF_(); rs->MoveNext()) series.push_back(ler(*rs));
     }
     int feitas = 0;
@@ -514,9 +659,14 @@ std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Al
             if (rs->EOF_()) recusar("Este lançamento foi excluído por outro usuário.");
             if (CampoInteiro(*rs, "C_CONCLUIDO") != 0)
                 recusar("Este lançamento já foi pago e não pode ser alterado pela recorrência.");
-            Executar("Update tbl_financeiro Set C_CODCTA=?, C_CODCON=?, C_CODCAT=?, C_OBSERVACOES=? Where C_CODFIN=?",
-                     {vb::Variant(novos.conta), opcional(novos.contato), opcional(novos.categoria),
-                      vb::Variant(novos.observacoes), vb::Variant(codfin)});
+            if (novos.tipo == 2)
+                Executar("Update tbl_financeiro Set C_CODCTA=?, C_CODCTA_DEST=?, C_OBSERVACOES=? Where C_CODFIN=?",
+                         {vb::Variant(novos.conta), opcional(novos.conta_destino), vb::Variant(novos.observacoes),
+                          vb::Variant(codfin)});
+            else
+                Executar("Update tbl_financeiro Set C_CODCTA=?, C_CODCON=?, C_CODCAT=?, C_OBSERVACOES=? Where C_CODFIN=?",
+                         {vb::Variant(novos.conta), opcional(novos.contato), opcional(novos.categoria),
+                          vb::Variant(novos.observacoes), vb::Variant(codfin)});
             Executar("Update tbl_financeiro_comp Set C_DATA=?, C_NUMERO_DOCUMENTO=?, C_HISTORICO=?, C_VALOR=? Where C_CODFIN=?",
                      {data(novos.serie.inicio), vb::Variant(novos.documento), vb::Variant(novos.historico),
                       vb::Variant(novos.valor), vb::Variant(codfin)});
@@ -534,25 +684,7 @@ std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Al
     nova.codigo = GravarComReconexao<std::int32_t>(objeto, "SalvarTbl", [&] {
         const Ocorrencia oc = ocorrencia_ou_recusa(codfin);
         TransacaoDb t;
-        Recorrencia antiga = serie_travada(oc.recorrencia);
-        // Split at its first occurrence, the old series ends with none (a count of 0 makes
-        // nothing) and keeps only its name.
-        antiga.serie = vencimentos::parte_anterior(antiga.serie, oc.numero);
-        regravar_serie(antiga);
-        nova.codigo = inserir_serie(nova);
-        for (const auto& [o, lancamento] : ocorrencias_desde(oc.recorrencia, oc.numero)) {
-            if (o.paga) {
-                // Kept as it is, under the new series' number of its month, so the new series
-                // does not make that month again.
-                Executar("Update tbl_recorrencias_ocorrencias Set C_CODREC=?, C_NUMERO=? Where C_CODREC=? And C_NUMERO=?",
-                         {vb::Variant(nova.codigo), vb::Variant(static_cast<std::int32_t>(o.numero - oc.numero + 1)),
-                          vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(o.numero))});
-                continue;
-            }
-            if (lancamento) excluir_lancamento(*lancamento);
-            Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",
-                     {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(o.numero))});
-        }
+        dividir(oc.recorrencia, oc.numero, nova);
         MarcarResultado(nova.codigo);
         t.confirmar();
         return nova.codigo;
@@ -590,6 +722,8 @@ void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view ob
             Recorrencia serie = serie_travada(oc.recorrencia);
             serie.serie = vencimentos::parte_anterior(serie.serie, oc.numero);
             regravar_serie(serie);
+            Executar("Delete From tbl_recorrencias_excecoes Where C_CODREC=? And C_NUMERO>=?",
+                     {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(oc.numero))});
             for (const auto& [o, lancamento] : ocorrencias_desde(oc.recorrencia, oc.numero)) {
                 if (o.paga) continue;
                 if (lancamento) excluir_lancamento(*lancamento);
@@ -604,14 +738,455 @@ void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view ob
         .exigir();
 }
 
+namespace {
+
+std::string dia_texto(Dia d) { return TextoDeData(vb::Date{static_cast<double>(d)}); }
+
+// What the person decided on the occurrence already, in words, for a second decision that
+// finds the key taken (on another PC, or in another window).
+[[noreturn]] void recusar_decidida(std::int32_t codrec, int numero) {
+    const Excecao e = excecao(codrec, numero);
+    if (e.acao == AcaoAdiada) recusar("Este vencimento já foi adiado para " + dia_texto(e.data) + " (talvez em outro computador).");
+    recusar("Este vencimento já foi pulado (talvez em outro computador).");
+}
+
+void nova_excecao(std::int32_t codrec, int numero, int acao, const vb::Variant& dia) {
+    try {
+        Executar("Insert Into tbl_recorrencias_excecoes (C_CODREC, C_NUMERO, C_ACAO, C_DATA) Values (?, ?, ?, ?)",
+                 {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(numero)),
+                  vb::Variant(static_cast<std::int32_t>(acao)), dia});
+    } catch (const vb::Error& e) {
+        if (chave_repetida(e)) recusar_decidida(codrec, numero);
+        throw;
+    }
+}
+
+// The occurrence's name row and entry, locked.
+struct NomeTravado {
+    bool existe = false;
+    std::int32_t codfin = 0;  // 0: no entry (deleted or skipped)
+    bool paga = false;
+    Dia data = 0;
+};
+NomeTravado travar_nome(std::int32_t codrec, int numero) {
+    NomeTravado n;
+    auto rs = Executar("Select o.C_CODFIN, (Select Max(d.C_CONCLUIDO) From tbl_financeiro_comp d Where d.C_CODFIN = "
+                       "o.C_CODFIN) As C_PAGA, (Select Min(d.C_DATA) From tbl_financeiro_comp d Where d.C_CODFIN = "
+                       "o.C_CODFIN) As C_DATA From tbl_recorrencias_ocorrencias o Where o.C_CODREC=? And o.C_NUMERO=? For Update",
+                       {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(numero))});
+    if (rs->EOF_()) return n;
+    n.existe = true;
+    if (rs->Fields("C_CODFIN").Value().is_null() || rs->Fields("C_DATA").Value().is_null()) return n;
+    n.codfin = CampoInteiro(*rs, "C_CODFIN");
+    n.paga = !rs->Fields("C_PAGA").Value().is_null() && CampoInteiro(*rs, "C_PAGA") != 0;
+    n.data = dia_do_campo(*rs, "C_DATA");
+    return n;
+}
+
+// The untouched open occurrences of the series due after `depois`, entry and name, taken
+// back (a pause): they are made again when it is resumed.
+void retirar_intocadas_depois_de(const Recorrencia& r, Dia depois) {
+    const Calendario cal = CalendarioAtual();
+    for (const auto& l : lancamentos_da_serie(r.codigo)) {
+        if (l.data <= depois || !intocada(r, cal, l)) continue;
+        excluir_lancamento(l.codfin);
+        Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",
+                 {vb::Variant(r.codigo), vb::Variant(static_cast<std::int32_t>(l.numero))});
+    }
+}
+
+}  // namespace
+
+SituacaoOcorrencia LerOcorrencia(std::int32_t codrec, int numero) {
+    SituacaoOcorrencia s;
+    const auto r = LerRecorrencia(codrec);
+    if (!r) return s;
+    const Excecao e = excecao(codrec, numero);
+    s.pulada = e.acao == AcaoPulada;
+    s.adiada = e.acao == AcaoAdiada;
+    s.data = s.adiada ? e.data : vencimentos::ocorrencia(r->serie, CalendarioAtual(), numero).vencimento;
+    auto rs = Executar("Select o.C_CODFIN, d.C_DATA, d.C_CONCLUIDO From tbl_recorrencias_ocorrencias o Left Join "
+                       "tbl_financeiro_comp d On d.C_CODFIN = o.C_CODFIN Where o.C_CODREC=? And o.C_NUMERO=? Order By "
+                       "d.C_CODFIN_COMP",
+                       {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(numero))});
+    if (rs->EOF_()) return s;
+    if (rs->Fields("C_CODFIN").Value().is_null() || rs->Fields("C_DATA").Value().is_null()) {
+        s.excluida = !s.pulada;
+        return s;
+    }
+    s.codfin = CampoInteiro(*rs, "C_CODFIN");
+    s.data = dia_do_campo(*rs, "C_DATA");
+    s.paga = CampoInteiro(*rs, "C_CONCLUIDO") != 0;
+    return s;
+}
+
+void PularOcorrencia(std::int32_t codrec, int numero, std::string_view objeto) {
+    GravarComReconexao<Nada>(
+        objeto, "PularOcorrencia",
+        [&] {
+            TransacaoDb t;
+            serie_travada(codrec);
+            // The key is the decision: a second one (another PC's at the same moment) finds it taken.
+            nova_excecao(codrec, numero, AcaoPulada, vb::Variant::null());
+            const NomeTravado n = travar_nome(codrec, numero);
+            if (n.paga) recusar("Este vencimento já foi pago: não pode ser pulado.");
+            if (n.codfin) {
+                excluir_lancamento(n.codfin);
+                Executar("Update tbl_recorrencias_ocorrencias Set C_CODFIN=NULL Where C_CODREC=? And C_NUMERO=?",
+                         {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(numero))});
+            } else if (!n.existe) {
+                // Not made yet: its name without an entry, so it never is.
+                Executar("Insert Into tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO) Values (?, ?)",
+                         {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(numero))});
+            }
+            MarcarResultado(Nada{});
+            t.confirmar();
+            return Nada{};
+        },
+        Pendente::Acao)
+        .exigir();
+}
+
+void AdiarOcorrencia(std::int32_t codrec, int numero, Dia antes, Dia para, std::string_view objeto) {
+    if (para <= antes) recusar("A nova data deve ser depois de " + dia_texto(antes) + ", o vencimento atual.");
+    GravarComReconexao<Nada>(
+        objeto, "AdiarOcorrencia",
+        [&] {
+            TransacaoDb t;
+            const Recorrencia r = serie_travada(codrec);
+            const NomeTravado n = travar_nome(codrec, numero);
+            if (n.paga) recusar("Este vencimento já foi pago: não pode ser adiado.");
+            if (n.existe && !n.codfin) {
+                if (excecao(codrec, numero).acao == AcaoPulada) recusar("Este vencimento foi pulado.");
+                recusar("Este vencimento foi excluído.");
+            }
+            // Its date as it stands must be the one the person saw: another PC may have moved it.
+            const Excecao e = excecao(codrec, numero);
+            const Dia atual = n.codfin ? n.data
+                                       : e.acao == AcaoAdiada ? e.data
+                                                              : vencimentos::ocorrencia(r.serie, CalendarioAtual(), numero).vencimento;
+            if (e.acao == AcaoPulada) recusar_decidida(codrec, numero);
+            if (atual != antes)
+                recusar("Este vencimento foi alterado em outro computador: agora vence em " + dia_texto(atual) + ".");
+            if (e.acao == AcaoAdiada)
+                Executar("Update tbl_recorrencias_excecoes Set C_DATA=? Where C_CODREC=? And C_NUMERO=?",
+                         {data(para), vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(numero))});
+            else
+                nova_excecao(codrec, numero, AcaoAdiada, data(para));
+            if (n.codfin)
+                Executar("Update tbl_financeiro_comp Set C_DATA=? Where C_CODFIN=?", {data(para), vb::Variant(n.codfin)});
+            MarcarResultado(Nada{});
+            t.confirmar();
+            return Nada{};
+        },
+        Pendente::Acao)
+        .exigir();
+}
+
+void PausarRecorrencia(std::int32_t codrec, Dia hoje, std::string_view objeto) {
+    GravarComReconexao<Nada>(
+        objeto, "PausarRecorrencia",
+        [&] {
+            TransacaoDb t;
+            const Recorrencia r = serie_travada(codrec);
+            if (r.pausada) recusar("Esta recorrência já está pausada.");
+            Executar("Update tbl_recorrencias Set C_PAUSADA=1 Where C_CODREC=?", {vb::Variant(codrec)});
+            retirar_intocadas_depois_de(r, hoje);
+            MarcarResultado(Nada{});
+            t.confirmar();
+            return Nada{};
+        },
+        Pendente::Acao)
+        .exigir();
+}
+
+void RetomarRecorrencia(std::int32_t codrec, Dia hoje, std::string_view objeto) {
+    std::optional<Recorrencia> retomada;
+    GravarComReconexao<Nada>(
+        objeto, "RetomarRecorrencia",
+        [&] {
+            TransacaoDb t;
+            Recorrencia r = serie_travada(codrec);
+            if (!r.pausada) recusar("Esta recorrência não está pausada.");
+            Executar("Update tbl_recorrencias Set C_PAUSADA=0 Where C_CODREC=?", {vb::Variant(codrec)});
+            // What fell due while it was paused is not made: each such number gets its name
+            // without an entry.
+            const Calendario cal = CalendarioAtual();
+            const int primeira = vencimentos::primeira_a_partir_de(r.serie, cal, hoje);
+            const int ate = primeira > 0 ? primeira - 1 : static_cast<int>(vencimentos::ocorrencias(r.serie, cal, hoje + 10).size());
+            if (ate > 0)
+                Executar("Insert Ignore Into tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO) Select ?, seq From seq_1_to_" +
+                             std::to_string(ate),
+                         {vb::Variant(codrec)});
+            MarcarResultado(Nada{});
+            t.confirmar();
+            r.pausada = false;
+            retomada = r;
+            return Nada{};
+        },
+        Pendente::Acao)
+        .exigir();
+    // The bills from today on are made now, not at the next start.
+    if (retomada) gerar_depois_de_gravar(*retomada, hoje);
+    else if (auto r = LerRecorrencia(codrec)) gerar_depois_de_gravar(*r, hoje);
+}
+
+void EncerrarRecorrencia(std::int32_t codrec, Dia hoje, std::string_view objeto) {
+    GravarComReconexao<Nada>(
+        objeto, "EncerrarRecorrencia",
+        [&] {
+            TransacaoDb t;
+            Recorrencia r = serie_travada(codrec);
+            const int n = vencimentos::primeira_a_partir_de(r.serie, CalendarioAtual(), hoje + 1);
+            if (n == 0) recusar("Esta recorrência já terminou: nenhum vencimento depois de hoje.");
+            r.serie = vencimentos::parte_anterior(r.serie, n);
+            regravar_serie(r);
+            for (const auto& [o, lancamento] : ocorrencias_desde(codrec, n)) {
+                if (o.paga) continue;
+                if (lancamento) excluir_lancamento(*lancamento);
+                Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",
+                         {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(o.numero))});
+            }
+            Executar("Delete From tbl_recorrencias_excecoes Where C_CODREC=? And C_NUMERO>=?",
+                     {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(n))});
+            MarcarResultado(Nada{});
+            t.confirmar();
+            return Nada{};
+        },
+        Pendente::Acao)
+        .exigir();
+}
+
+int PrimeiraAAlterar(std::int32_t codrec, Dia hoje) {
+    const auto r = LerRecorrencia(codrec);
+    if (!r) return 0;
+    int n = vencimentos::primeira_a_partir_de(r->serie, CalendarioAtual(), hoje);
+    for (int tentativas = 0; n > 0 && tentativas < 1000; ++tentativas, ++n) {
+        if (r->serie.fim == Fim::Quantidade && n > r->serie.quantidade) return 0;
+        if (r->serie.fim == Fim::AteData && vencimentos::ocorrencia(r->serie, Calendario{}, n).nominal > r->serie.ate) return 0;
+        const SituacaoOcorrencia s = LerOcorrencia(codrec, n);
+        if (!s.pulada && !s.adiada && !s.paga && !s.excluida) return n;
+    }
+    return 0;
+}
+
+std::int32_t AlterarRecorrencia(std::int32_t codrec, Recorrencia novos, Dia hoje, std::string_view objeto) {
+    validar(novos);
+    novos.codigo = GravarComReconexao<std::int32_t>(objeto, "SalvarTbl", [&] {
+        TransacaoDb t;
+        const Recorrencia antiga = serie_travada(codrec);
+        novos.pausada = antiga.pausada;
+        int n = PrimeiraAAlterar(codrec, hoje);
+        auto um = [](const std::string& sql, std::vector<vb::Variant> v) {
+            auto rs = Executar(sql, std::move(v));
+            return rs->EOF_() || rs->Fields(std::size_t{0}).Value().is_null() ? 0 : rs->Fields(std::size_t{0}).Value().to_int32();
+        };
+        // An ended series takes up its new rule after the last occurrence it had.
+        if (n == 0)
+            n = 1 + um("Select Max(C_NUMERO) From tbl_recorrencias_ocorrencias Where C_CODREC=?", {vb::Variant(codrec)});
+        const bool tem_passado =
+            um("Select Count(*) From tbl_recorrencias_ocorrencias o Where o.C_CODREC=? And (o.C_NUMERO<? Or Exists (Select 1 "
+               "From tbl_financeiro_comp d Where d.C_CODFIN = o.C_CODFIN And d.C_CONCLUIDO = 1))",
+               {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(n))}) > 0;
+        if (tem_passado) {
+            dividir(codrec, n, novos);
+        } else {
+            // Nothing of it is the person's yet: the series itself takes the new rule, and what
+            // it made goes, to be made again by it.
+            for (const auto& [o, lancamento] : ocorrencias_desde(codrec, 1))
+                if (lancamento) excluir_lancamento(*lancamento);
+            Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=?", {vb::Variant(codrec)});
+            Executar("Delete From tbl_recorrencias_excecoes Where C_CODREC=?", {vb::Variant(codrec)});
+            novos.codigo = codrec;
+            regravar_serie(novos);
+        }
+        MarcarResultado(novos.codigo);
+        t.confirmar();
+        return novos.codigo;
+    }).valor();
+    gerar_depois_de_gravar(novos, hoje);
+    return novos.codigo;
+}
+
+std::vector<SerieListada> ListarRecorrencias(Dia hoje) {
+    std::vector<SerieListada> lista;
+    std::map<std::int32_t, std::size_t> posicao;
+    {
+        // A count of 0 is the name an edit of "this and the following" from a series' first
+        // occurrence leaves: nothing of it is left to show.
+        auto rs = Executar("Select r.*, IFNULL(c.C_NOME, '') As C_NOME_CONTA, IFNULL(e.C_NOME, '') As C_NOME_DESTINO, "
+                           "IFNULL(t.C_NOME, '') As C_NOME_CONTATO, IFNULL(g.C_DESCRICAO, '') As C_NOME_CATEGORIA From "
+                           "tbl_recorrencias r Left Join tbl_contas c On c.C_CODCTA = r.C_CODCTA Left Join tbl_contas e "
+                           "On e.C_CODCTA = r.C_CODCTA_DEST Left Join tbl_contatos t On t.C_CODCON = r.C_CODCON Left "
+                           "Join tbl_categorias g On g.C_CODCAT = r.C_CODCAT Where Not (r.C_FIM = 2 And r.C_QUANTIDADE = "
+                           "0) Order By r.C_TIPO, C_NOME_CONTATO, r.C_HISTORICO, r.C_CODREC");
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            SerieListada l;
+            l.r = ler(*rs);
+            l.conta = CampoTexto(*rs, "C_NOME_CONTA");
+            l.conta_destino = CampoTexto(*rs, "C_NOME_DESTINO");
+            l.contato = CampoTexto(*rs, "C_NOME_CONTATO");
+            l.categoria = CampoTexto(*rs, "C_NOME_CATEGORIA");
+            posicao[l.r.codigo] = lista.size();
+            lista.push_back(std::move(l));
+        }
+    }
+    // The next one made: the first open entry from today on of each series.
+    {
+        auto rs = Executar("Select o.C_CODREC, o.C_NUMERO, o.C_CODFIN, d.C_DATA From tbl_recorrencias_ocorrencias o Join "
+                           "tbl_financeiro_comp d On d.C_CODFIN = o.C_CODFIN Where d.C_CONCLUIDO = 0 And d.C_DATA >= ? "
+                           "Order By o.C_CODREC, d.C_DATA, o.C_NUMERO",
+                           {data(hoje)});
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            auto p = posicao.find(CampoInteiro(*rs, "C_CODREC"));
+            if (p == posicao.end() || lista[p->second].proxima) continue;
+            SerieListada& l = lista[p->second];
+            l.proxima = dia_do_campo(*rs, "C_DATA");
+            l.numero_proxima = CampoInteiro(*rs, "C_NUMERO");
+            l.codfin_proxima = CampoInteiro(*rs, "C_CODFIN");
+        }
+    }
+    // One not made yet may come first (beyond the horizon, or after a pause): the first
+    // number after those named, as the person left it.
+    std::map<std::int32_t, int> ultimas;
+    {
+        auto rs = Executar("Select C_CODREC, Max(C_NUMERO) As C_ULTIMA From tbl_recorrencias_ocorrencias Group By C_CODREC");
+        for (; !rs->EOF_(); rs->MoveNext()) ultimas[CampoInteiro(*rs, "C_CODREC")] = CampoInteiro(*rs, "C_ULTIMA");
+    }
+    const Calendario cal = CalendarioAtual();
+    for (SerieListada& l : lista) {
+        if (l.r.pausada) {
+            l.proxima.reset();
+            continue;
+        }
+        if (!vencimentos::serie_valida(l.r.serie)) continue;
+        int n = std::max(ultimas[l.r.codigo] + 1, vencimentos::primeira_a_partir_de(l.r.serie, cal, hoje));
+        for (int tentativas = 0; tentativas < 400; ++tentativas, ++n) {
+            if (l.r.serie.fim == Fim::Quantidade && n > l.r.serie.quantidade) break;
+            const auto o = vencimentos::ocorrencia(l.r.serie, cal, n);
+            if (l.r.serie.fim == Fim::AteData && o.nominal > l.r.serie.ate) break;
+            const Excecao e = excecao(l.r.codigo, n);
+            if (e.acao == AcaoPulada) continue;
+            const Dia d = e.acao == AcaoAdiada ? e.data : o.vencimento;
+            if (d < hoje) continue;
+            if (!l.proxima || d < *l.proxima) {
+                l.proxima = d;
+                l.numero_proxima = n;
+                l.codfin_proxima = 0;
+            }
+            break;
+        }
+    }
+    return lista;
+}
+
+std::vector<Estimativa> EstimativasEntre(const std::vector<std::int32_t>& chaves) {
+    std::vector<Estimativa> r;
+    // In blocks: a statement takes a bounded number of values.
+    for (std::size_t i = 0; i < chaves.size(); i += 500) {
+        std::string marcas;
+        std::vector<vb::Variant> v;
+        for (std::size_t j = i; j < chaves.size() && j < i + 500; ++j) {
+            marcas += marcas.empty() ? "?" : ", ?";
+            v.push_back(vb::Variant(chaves[j]));
+        }
+        auto rs = Executar("Select d.C_CODFIN_COMP, d.C_HISTORICO, d.C_DATA, d.C_VALOR From tbl_financeiro_comp d Join "
+                           "tbl_recorrencias_ocorrencias o On o.C_CODFIN = d.C_CODFIN Join tbl_recorrencias r On "
+                           "r.C_CODREC = o.C_CODREC Where r.C_VALOR_VARIAVEL = 1 And d.C_CONCLUIDO = 0 And "
+                           "d.C_CODFIN_COMP In (" + marcas + ") Order By d.C_DATA, d.C_CODFIN_COMP",
+                           v);
+        for (; !rs->EOF_(); rs->MoveNext())
+            r.push_back({CampoInteiro(*rs, "C_CODFIN_COMP"), CampoTexto(*rs, "C_HISTORICO"), dia_do_campo(*rs, "C_DATA"),
+                         rs->Fields("C_VALOR").Value().to_currency()});
+    }
+    return r;
+}
+
+namespace {
+
+// The open rows the due line counts, the one definition the figures and the list share:
+// income and expenses (a transfer is neither paid nor received), not paid, due by today plus
+// their days, their series' (C_LEMBRETE) for an occurrence, seven for any other entry. The
+// rows are read from the index of open rows by date up to the farthest of those days, which
+// the one-row table h gives the statement before it reads them.
+// Values: DiasDeLembrete, hoje (the farthest day), then the condition's hoje, DiasDeLembrete.
+constexpr const char* JuncoesAVencer =
+    " From (Select Greatest(?, IfNull(Max(C_LEMBRETE), 0)) As C_DIAS From tbl_recorrencias) h Join tbl_financeiro_comp "
+    "d On d.C_CONCLUIDO = 0 And d.C_DATA <= Date_Add(?, Interval h.C_DIAS Day) Join tbl_financeiro f On f.C_CODFIN = "
+    "d.C_CODFIN Left Join tbl_recorrencias_ocorrencias o On o.C_CODFIN = d.C_CODFIN Left Join tbl_recorrencias r On "
+    "r.C_CODREC = o.C_CODREC";
+constexpr const char* CondicaoAVencer =
+    " Where f.C_TIPO In (0, 1) And d.C_DATA <= Date_Add(?, Interval IfNull(r.C_LEMBRETE, ?) Day)";
+
+std::vector<vb::Variant> valores_a_vencer(Dia hoje) {
+    return {vb::Variant(static_cast<std::int32_t>(DiasDeLembrete)), data(hoje), data(hoje),
+            vb::Variant(static_cast<std::int32_t>(DiasDeLembrete))};
+}
+
+std::int32_t inteiro(ado::Recordset& rs, std::string_view nome) {
+    const vb::Variant v = rs.Fields(nome).Value();
+    return v.is_null() ? 0 : static_cast<std::int32_t>(v.to_double());
+}
+
+vb::Currency valor_ou_zero(ado::Recordset& rs, std::string_view nome) {
+    const vb::Variant v = rs.Fields(nome).Value();
+    return v.is_null() ? vb::Currency{} : v.to_currency();
+}
+
+// What falls due that is no entry of its own, within the usual days of notice.
+std::vector<Vencimento> outros_a_vencer(Dia hoje) {
+    std::vector<Vencimento> r;
+    if (!OutrosVencimentos) return r;
+    for (Vencimento& v : OutrosVencimentos(hoje))
+        if (v.data <= hoje + DiasDeLembrete) r.push_back(std::move(v));
+    return r;
+}
+
+}  // namespace
+
 AVencer ContasAVencer(Dia hoje) {
-    AVencer r;
-    auto rs = Executar(
-        "Select d.C_CODFIN, d.C_CODFIN_COMP, f.C_TIPO, d.C_DATA, d.C_HISTORICO, d.C_VALOR, c.C_NOME As C_CONTA, "
-        "IFNULL(t.C_NOME, '') As C_CONTATO From tbl_financeiro_comp d Join tbl_financeiro f On f.C_CODFIN = d.C_CODFIN "
-        "Left Join tbl_contas c On c.C_CODCTA = f.C_CODCTA Left Join tbl_contatos t On t.C_CODCON = f.C_CODCON "
-        "Where d.C_CONCLUIDO = 0 And d.C_DATA <= ? And f.C_TIPO In (0, 1) Order By d.C_DATA, d.C_CODFIN_COMP",
-        {data(hoje + 7)});
+    // Two counts and two totals need not bring every row to the program: the server adds them.
+    // What is due by today counts whatever its days of notice, and most of the open rows are
+    // overdue: only the coming ones are looked up in their series.
+    std::vector<vb::Variant> v{data(hoje), data(hoje), data(hoje),                             // due by today
+                               vb::Variant(static_cast<std::int32_t>(DiasDeLembrete))};  // coming: MAX
+    for (auto& x : valores_a_vencer(hoje)) v.push_back(std::move(x));
+    v.push_back(data(hoje));
+    auto rs = Executar(std::string("Select Sum(C_ATRASADOS) As C_ATRASADOS, Sum(C_HOJE) As C_HOJE, Sum(C_PROXIMOS) As "
+                                   "C_PROXIMOS, Sum(C_DESPESAS) As C_DESPESAS, Sum(C_RECEITAS) As C_RECEITAS, Max(C_DIAS) "
+                                   "As C_DIAS From (Select Sum(d.C_DATA < ?) As C_ATRASADOS, Sum(d.C_DATA = ?) As C_HOJE, 0 "
+                                   "As C_PROXIMOS, Sum(If(f.C_TIPO = 1, d.C_VALOR, 0)) As C_DESPESAS, Sum(If(f.C_TIPO = 0, "
+                                   "d.C_VALOR, 0)) As C_RECEITAS, 0 As C_DIAS From tbl_financeiro_comp d Join "
+                                   "tbl_financeiro f On f.C_CODFIN = d.C_CODFIN Where d.C_CONCLUIDO = 0 And d.C_DATA <= ? "
+                                   "And f.C_TIPO In (0, 1) Union All Select 0, 0, Count(*), Sum(If(f.C_TIPO = 1, "
+                                   "d.C_VALOR, 0)), Sum(If(f.C_TIPO = 0, d.C_VALOR, 0)), Max(IfNull(r.C_LEMBRETE, ?))") +
+                           JuncoesAVencer + CondicaoAVencer + " And d.C_DATA > ?) x",
+                       v);
+    AVencer a;
+    if (!rs->EOF_()) {
+        a.atrasados = inteiro(*rs, "C_ATRASADOS");
+        a.hoje = inteiro(*rs, "C_HOJE");
+        a.proximos = inteiro(*rs, "C_PROXIMOS");
+        a.total_despesas = valor_ou_zero(*rs, "C_DESPESAS");
+        a.total_receitas = valor_ou_zero(*rs, "C_RECEITAS");
+        a.dias = std::max(DiasDeLembrete, inteiro(*rs, "C_DIAS"));
+    }
+    for (const Vencimento& v : outros_a_vencer(hoje)) {
+        (v.tipo == 1 ? a.total_despesas : a.total_receitas).scaled += v.valor.scaled;
+        ++(v.data < hoje ? a.atrasados : v.data == hoje ? a.hoje : a.proximos);
+    }
+    return a;
+}
+
+std::vector<Vencimento> ListaAVencer(Dia hoje) {
+    std::vector<Vencimento> r;
+    auto rs = Executar(std::string("Select d.C_CODFIN, d.C_CODFIN_COMP, f.C_TIPO, d.C_DATA, d.C_HISTORICO, d.C_VALOR, "
+                                   "c.C_NOME As C_CONTA, IFNULL(t.C_NOME, '') As C_CONTATO") +
+                           JuncoesAVencer +
+                           " Left Join tbl_contas c On c.C_CODCTA = f.C_CODCTA Left Join tbl_contatos t On t.C_CODCON = "
+                           "f.C_CODCON" +
+                           CondicaoAVencer + " Order By d.C_DATA, d.C_CODFIN_COMP",
+                       valores_a_vencer(hoje));
     for (; !rs->EOF_(); rs->MoveNext()) {
         Vencimento v;
         v.codfin = CampoInteiro(*rs, "C_CODFIN");
@@ -622,17 +1197,11 @@ AVencer ContasAVencer(Dia hoje) {
         v.conta = CampoTexto(*rs, "C_CONTA");
         v.contato = CampoTexto(*rs, "C_CONTATO");
         v.valor = rs->Fields("C_VALOR").Value().to_currency();
-        (v.tipo == 1 ? r.total_despesas : r.total_receitas).scaled += v.valor.scaled;
-        (v.data < hoje ? r.atrasados : v.data == hoje ? r.hoje : r.proximos).push_back(std::move(v));
+        r.push_back(std::move(v));
     }
-    if (OutrosVencimentos) {
-        for (Vencimento& v : OutrosVencimentos(hoje)) {
-            if (v.data > hoje + 7) continue;
-            (v.tipo == 1 ? r.total_despesas : r.total_receitas).scaled += v.valor.scaled;
-            auto& lista = v.data < hoje ? r.atrasados : v.data == hoje ? r.hoje : r.proximos;
-            auto depois = std::find_if(lista.begin(), lista.end(), [&](const Vencimento& x) { return x.data > v.data; });
-            lista.insert(depois, std::move(v));
-        }
+    for (Vencimento& v : outros_a_vencer(hoje)) {
+        auto depois = std::find_if(r.begin(), r.end(), [&](const Vencimento& x) { return x.data > v.data; });
+        r.insert(depois, std::move(v));
     }
     return r;
 }

@@ -26,15 +26,24 @@ using vencimentos::Dia;
 
 // How far ahead occurrences are made.
 inline constexpr int MesesDeHorizonte = 12;
+// How many days before its due date an open entry counts in the due line, unless its series
+// says otherwise; a series may say 0 to 90.
+inline constexpr int DiasDeLembrete = 7;
+inline constexpr int LembreteMaximo = 90;
 
 struct Recorrencia {
     std::int32_t codigo = 0;  // C_CODREC; 0 for a new series
-    std::int32_t tipo = 1;    // 0 income, 1 expense (as tbl_financeiro.C_TIPO)
+    std::int32_t tipo = 1;    // 0 income, 1 expense, 2 transfer (as tbl_financeiro.C_TIPO)
     std::int32_t conta = 0;
+    std::optional<std::int32_t> conta_destino;  // transfers: the account the money goes to
     std::optional<std::int32_t> contato, categoria;
     std::string historico, documento, observacoes;
     vb::Currency valor;
     vencimentos::Serie serie;
+    bool pausada = false;
+    bool valor_variavel = false;  // valor is an estimate: the real amount is set when each is paid
+    int lembrete = DiasDeLembrete;  // days before its due date an occurrence counts in the due line
+    std::optional<Dia> pagas_ate;   // occurrences due before this day are made paid
 };
 
 // Today plus the horizon.
@@ -80,7 +89,32 @@ std::optional<Recorrencia> LerRecorrencia(std::int32_t codigo);
 // occurrences are made, after the series is stored, asks nothing and ends nothing: the link is
 // made again and the rest made, or, with the server still away, made at the next start or at
 // midnight.
-std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto = "FLanRecorrente");
+// What a new series does with its occurrences due before today (a series begun in the past).
+enum class Passadas : int {
+    Abertas = 0,  // made open, as any other (they are then overdue)
+    Pagas = 1,    // made paid: the person paid them already
+    Proxima = 2,  // not made: the series starts at its first date from today on
+};
+
+struct OpcoesDaCriacao {
+    Passadas passadas = Passadas::Abertas;
+    // "Repetir este lançamento": the entry the series was made from is its first occurrence
+    // (refused when it is an occurrence already, or gone).
+    std::optional<std::int32_t> lancamento;
+    // The boleto typed on the form: the first occurrence's (see LinhaDigitavel).
+    std::string codigo_de_barras;
+    int boleto_vez = 0;
+};
+
+// How many occurrences of `s` fall due before `hoje`, and the first and last of their dates.
+struct Passado {
+    int quantas = 0;
+    Dia primeira = 0, ultima = 0;
+};
+Passado OcorrenciasPassadas(const vencimentos::Serie& s, const vencimentos::Calendario& cal, Dia hoje);
+
+std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto = "FLanRecorrente",
+                              const OpcoesDaCriacao& opcoes = {});
 
 // Makes every series' missing occurrences up to the horizon of `hoje` (at start, and at
 // midnight for a program left running); returns how many entries were made. Each occurrence
@@ -119,8 +153,71 @@ std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Al
 // entry is no occurrence.
 void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view objeto = "FLancamento");
 
-// Open entries (income and expenses, not transfers) overdue, due today and in the next
-// seven days.
+// The list of series ("Contas recorrentes"): each series with the names of what it points at,
+// its next due date and whether it has ended.
+struct SerieListada {
+    Recorrencia r;
+    std::string conta, conta_destino, contato, categoria;
+    // The next occurrence due from today on (made or not, moved, postponed or skipped as the
+    // person left it): its number, date and entry (0 when not made yet). None when the series
+    // has ended (or is paused: nothing is made while it is).
+    std::optional<Dia> proxima;
+    int numero_proxima = 0;
+    std::int32_t codfin_proxima = 0;
+};
+// Every series but the names-only ones an edit of "this and the following" from their first
+// occurrence leaves, by kind, contact and key.
+std::vector<SerieListada> ListarRecorrencias(Dia hoje);
+
+// The occurrence (series and number) as it stands: its due date (the entry's, the
+// postponement's or the rule's) and whether it is made, paid, skipped or postponed.
+struct SituacaoOcorrencia {
+    Dia data = 0;
+    std::int32_t codfin = 0;  // its entry; 0 when not made (or skipped, deleted)
+    bool paga = false, pulada = false, adiada = false, excluida = false;
+};
+SituacaoOcorrencia LerOcorrencia(std::int32_t codrec, int numero);
+
+// Skips one occurrence: its open entry goes (or it is never made), and it is not made again;
+// refused when it is paid or skipped already. Postpones one to `para` (after its due date):
+// its open entry moves there, or it is made there; refused when paid, skipped or when another
+// PC postponed it meanwhile (`antes`: its date as the person saw it). The decision is kept by
+// series and number, once (a key two PCs cannot both take). Raise vb::Error
+// (InvalidProcedureCall) with the reason in Portuguese. A lost link as for every write.
+void PularOcorrencia(std::int32_t codrec, int numero, std::string_view objeto = "FContasRecorrentes");
+void AdiarOcorrencia(std::int32_t codrec, int numero, Dia antes, Dia para, std::string_view objeto = "FContasRecorrentes");
+
+// Pauses a series: it makes nothing more, and its untouched open occurrences due after
+// `hoje` go. Resumes one: what fell due while it was paused is not made, it goes on from its
+// first date from `hoje` on. Ends one after `hoje`: its open occurrences due after `hoje` go
+// (paid ones stay), and it makes no more. Raise vb::Error (InvalidProcedureCall) when the
+// series is gone or already so.
+void PausarRecorrencia(std::int32_t codrec, Dia hoje, std::string_view objeto = "FContasRecorrentes");
+void RetomarRecorrencia(std::int32_t codrec, Dia hoje, std::string_view objeto = "FContasRecorrentes");
+void EncerrarRecorrencia(std::int32_t codrec, Dia hoje, std::string_view objeto = "FContasRecorrentes");
+
+// An edit of the series from its list: `novos` (its rule from novos.serie.inicio) applies from
+// PrimeiraAAlterar on, as an edit of "this and the following" does; what fell due before, and
+// what the person decided, stays. A series none of whose occurrences is due before today nor paid is
+// rewritten in place. Returns the key of the series that now holds the following ones.
+std::int32_t AlterarRecorrencia(std::int32_t codrec, Recorrencia novos, Dia hoje, std::string_view objeto = "FLanRecorrente");
+// The occurrence from which such an edit applies: the first due from `hoje` on that the person
+// has not skipped, postponed or paid (those stay with the rule they were decided under); 0
+// when the series has none left.
+int PrimeiraAAlterar(std::int32_t codrec, Dia hoje);
+
+// The open entries of variable series among `chaves` (tbl_financeiro_comp keys): their
+// estimate, for the real amount to be asked when they are paid.
+struct Estimativa {
+    std::int32_t codfin_comp = 0;
+    std::string historico;
+    Dia data = 0;
+    vb::Currency valor;
+};
+std::vector<Estimativa> EstimativasEntre(const std::vector<std::int32_t>& chaves);
+
+// Open entries (income and expenses, not transfers) overdue, due today and in the next days:
+// seven for an entry of no series, its series' own days (C_LEMBRETE) for an occurrence.
 struct Vencimento {
     std::int32_t codfin = 0, codfin_comp = 0;
     std::int32_t tipo = 1;
@@ -128,12 +225,16 @@ struct Vencimento {
     std::string historico, conta, contato;
     vb::Currency valor;
 };
+// The due line's figures, from one summary query over the rows ListaAVencer gives.
 struct AVencer {
-    std::vector<Vencimento> atrasados, hoje, proximos;  // each by date
-    vb::Currency total_despesas, total_receitas;         // of all three
-    bool vazio() const { return atrasados.empty() && hoje.empty() && proximos.empty(); }
+    int atrasados = 0, hoje = 0, proximos = 0;
+    vb::Currency total_despesas, total_receitas;  // of all three
+    int dias = DiasDeLembrete;  // the farthest of the days counted: the list the line opens goes so far
+    bool vazio() const { return atrasados == 0 && hoje == 0 && proximos == 0; }
 };
 AVencer ContasAVencer(Dia hoje);
+// The rows themselves, by date.
+std::vector<Vencimento> ListaAVencer(Dia hoje);
 // What else falls due that is no entry of its own (a card's invoice, which the card's module
 // gives), added to ContasAVencer by its date; codfin 0.
 inline std::function<std::vector<Vencimento>(Dia hoje)> OutrosVencimentos;

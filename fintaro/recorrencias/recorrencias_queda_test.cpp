@@ -353,6 +353,7 @@ TEST_F(RecorrenciasXvfbQueda, OSalvarSemServidorPerguntaEOSimGravaASerieUmaVez) 
     digitar("1.500,00");
     tecla("Tab");
     tecla("Tab");
+    tecla("Tab");  // the line, the variable amount's box
     ASSERT_EQ(com_teclado(f), "txtInicio");
     tecla("ctrl+a");
     digitar("05/01/2027");
@@ -364,6 +365,7 @@ TEST_F(RecorrenciasXvfbQueda, OSalvarSemServidorPerguntaEOSimGravaASerieUmaVez) 
     ASSERT_EQ(com_teclado(f), "txtQuantidade");
     digitar("3");
     tecla("Tab");
+    tecla("Tab");  // the days of notice
     ASSERT_EQ(com_teclado(f), "USBtn(0)");
     foto("recorrente_queda_digitado.png");
     // The server stops with the series typed.

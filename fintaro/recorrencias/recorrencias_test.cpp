@@ -1,9 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/entries/lancamentos.h"
+#include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "platform/base/currency_text.h"
 #include "platform/base/error.h"
+#include "platform/data/connection.h"
+#include "platform/data/private_server_testing.h"
+#include "platform/data/recordset.h"
 
 namespace fintaro::recorrencias {
 namespace {
@@ -32,6 +42,11 @@ protected:
         return linhas("SELECT o.C_NUMERO, d.C_DATA, d.C_VALOR, d.C_CONCLUIDO FROM tbl_recorrencias_ocorrencias o "
                       "JOIN tbl_financeiro_comp d ON d.C_CODFIN = o.C_CODFIN WHERE o.C_CODREC = " +
                       std::to_string(codrec) + " ORDER BY o.C_NUMERO");
+    }
+    std::int32_t codfin_comp_de(std::int32_t codrec, int numero) {
+        return std::stoi(linhas("SELECT d.C_CODFIN_COMP FROM tbl_financeiro_comp d JOIN tbl_recorrencias_ocorrencias o ON "
+                                "o.C_CODFIN = d.C_CODFIN WHERE o.C_CODREC = " + std::to_string(codrec) +
+                                " AND o.C_NUMERO = " + std::to_string(numero))[0][0]);
     }
     std::int32_t codfin(std::int32_t codrec, int numero) {
         return std::stoi(linhas("SELECT C_CODFIN FROM tbl_recorrencias_ocorrencias WHERE C_CODREC = " + std::to_string(codrec) +
@@ -222,19 +237,342 @@ TEST_F(RecorrenciasTest, WhatIsDueOverdueTodayAndInTheNextSevenDaysWithTotals) {
         "(1, '2026-12-01', 'Luz', 100.10, 0), (1, '2026-12-02', 'Luz paga', 5.00, 1), (2, '2026-12-16', 'Água', 50.05, 0), "
         "(3, '2026-12-20', 'Venda', 300.00, 0), (4, '2026-12-23', 'Gás', 20.00, 0), (4, '2026-12-24', 'Depois', 1.00, 0), "
         "(5, '2026-12-17', 'Transferência', 7.00, 0), (6, '2026-12-10', 'Internet', 0.01, 0)");
+    const auto v = ListaAVencer(iso("2026-12-16"));
+    std::vector<std::string> historicos;
+    for (const auto& x : v) historicos.push_back(x.historico);
+    // Not the 24th, not a transfer, not a paid row.
+    EXPECT_EQ(historicos, (std::vector<std::string>{"Luz", "Internet", "Água", "Venda", "Gás"}));
+    EXPECT_EQ(v[0].contato, "Fornecedor Dois");
+    EXPECT_EQ(v[0].conta, "Banco");
+    EXPECT_EQ(v[3].tipo, 0);
     const AVencer a = ContasAVencer(iso("2026-12-16"));
-    ASSERT_EQ(a.atrasados.size(), 2u);
-    EXPECT_EQ(a.atrasados[0].historico, "Luz");
-    EXPECT_EQ(a.atrasados[0].contato, "Fornecedor Dois");
-    EXPECT_EQ(a.atrasados[0].conta, "Banco");
-    EXPECT_EQ(a.atrasados[1].historico, "Internet");
-    ASSERT_EQ(a.hoje.size(), 1u);
-    EXPECT_EQ(a.hoje[0].historico, "Água");
-    ASSERT_EQ(a.proximos.size(), 2u) << "the 20th and the 23rd; not the 24th, not a transfer";
-    EXPECT_EQ(a.proximos[0].tipo, 0);
+    EXPECT_EQ(a.atrasados, 2);
+    EXPECT_EQ(a.hoje, 1);
+    EXPECT_EQ(a.proximos, 2);
+    EXPECT_EQ(a.dias, 7);
     EXPECT_EQ(vb::currency_decimal_text(a.total_despesas), "170.1600");
     EXPECT_EQ(vb::currency_decimal_text(a.total_receitas), "300.0000");
     EXPECT_TRUE(ContasAVencer(iso("2026-11-01")).vazio());
+
+    // A series that warns fifteen days ahead counts its bill of the 28th; an entry of no series
+    // on the same day waits for its week; one that warns on the day counts its bill only then.
+    Recorrencia quinze = aluguel("2026-12-28");
+    quinze.lembrete = 15;
+    quinze.serie.fim = vencimentos::Fim::Quantidade;
+    quinze.serie.quantidade = 1;
+    CriarRecorrencia(quinze, iso("2026-12-16"));
+    Recorrencia zero = aluguel("2026-12-18");
+    zero.lembrete = 0;
+    zero.serie.fim = vencimentos::Fim::Quantidade;
+    zero.serie.quantidade = 1;
+    CriarRecorrencia(zero, iso("2026-12-16"));
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (700, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(700, '2026-12-28', 'Avulsa', 3.00, 0)");
+    const AVencer b = ContasAVencer(iso("2026-12-16"));
+    EXPECT_EQ(b.proximos, 3) << "the 20th, the 23rd and the fifteen days' 28th";
+    EXPECT_EQ(b.dias, 15);
+    EXPECT_EQ(vb::currency_decimal_text(b.total_despesas), "1404.7200");
+    EXPECT_EQ(ListaAVencer(iso("2026-12-16")).size(), 6u) << "the list is what the figures count";
+    EXPECT_EQ(ContasAVencer(iso("2026-12-18")).hoje, 1) << "the day's own";
+}
+
+// A series begun in the past: what fell due is made paid, made open, or not made (the series
+// starts at its next date), as the person chose; a series made from an entry keeps the entry as
+// its first occurrence, once.
+TEST_F(RecorrenciasTest, ThePastOfASeriesBegunBeforeTodayIsPaidOpenOrLeftOut) {
+    const Dia hoje = iso("2026-12-16");
+    Recorrencia r = aluguel("2026-09-10");  // 10/09, 13/10 (the 10th a Saturday), 10/11, 10/12 past
+    EXPECT_EQ(OcorrenciasPassadas(r.serie, CalendarioAtual(), hoje).quantas, 4);
+    const struct {
+        Passadas passadas;
+        const char* pagas;
+        const char* abertas;
+        const char* primeira;
+    } casos[] = {
+        {Passadas::Abertas, "0", "16", "2026-09-10"},
+        {Passadas::Pagas, "4", "12", "2026-09-10"},
+        {Passadas::Proxima, "0", "12", "2027-01-11"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(static_cast<int>(c.passadas));
+        sql("DELETE FROM tbl_financeiro_comp");
+        sql("DELETE FROM tbl_financeiro");
+        sql("DELETE FROM tbl_recorrencias_ocorrencias");
+        sql("DELETE FROM tbl_recorrencias");
+        OpcoesDaCriacao o;
+        o.passadas = c.passadas;
+        const std::int32_t cod = CriarRecorrencia(r, hoje, "FLanRecorrente", o);
+        const auto l = ocorrencias(cod);
+        EXPECT_EQ(l.front()[1], c.primeira);
+        EXPECT_EQ(linhas("SELECT SUM(C_CONCLUIDO = 1), SUM(C_CONCLUIDO = 0) FROM tbl_financeiro_comp"),
+                  (std::vector<std::vector<std::string>>{{c.pagas, c.abertas}}));
+        // What is made later is open, whatever was chosen for the past.
+        EXPECT_EQ(GerarOcorrencias(iso("2027-01-16")), 1);
+        EXPECT_EQ(ocorrencias(cod).back()[3], "0");
+    }
+    // From an entry of 05/11: it is the first occurrence; 07/12 (the 5th a Saturday) is left out.
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (900, 1, 1, 2, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(900, '2026-11-05', 'Aluguel', 1234.56, 1)");
+    OpcoesDaCriacao de_lancamento;
+    de_lancamento.passadas = Passadas::Proxima;
+    de_lancamento.lancamento = 900;
+    const std::int32_t cod = CriarRecorrencia(aluguel("2026-11-05"), hoje, "FLanRecorrente", de_lancamento);
+    const auto l = ocorrencias(cod);
+    ASSERT_EQ(l.size(), 13u);
+    EXPECT_EQ(l[0], (std::vector<std::string>{"1", "2026-11-05", "1234.56", "1"}));
+    EXPECT_EQ(l[1][0], "3") << "number 2 (December) not made";
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias_ocorrencias WHERE C_CODFIN IS NULL AND C_CODREC = " +
+                     std::to_string(cod))[0][0],
+              "1");
+    // Again, as a second PC would: the entry is one series' at most, and nothing of the try stays.
+    const auto series = linhas("SELECT COUNT(*) FROM tbl_recorrencias");
+    try {
+        CriarRecorrencia(aluguel("2026-11-05"), hoje, "FLanRecorrente", de_lancamento);
+        ADD_FAILURE() << "made twice";
+    } catch (const vb::Error& e) {
+        EXPECT_NE(e.description().find("já faz parte"), std::string::npos) << e.description();
+    }
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias"), series);
+}
+
+// Skipped and postponed occurrences, made or not yet, stay so through later generations (a
+// next start), a holiday and another PC; a split of "this and the following" drops the
+// decisions after it with the old rule.
+TEST_F(RecorrenciasTest, SkippedAndPostponedOccurrencesStayAcrossRestartsAndHolidays) {
+    const std::int32_t cod = CriarRecorrencia(aluguel("2027-01-10"), iso("2026-12-16"));  // 10/01 .. 10/12/2027
+    ASSERT_EQ(ocorrencias(cod).size(), 12u);
+    auto data_de = [&](int n) { return LerOcorrencia(cod, n).data; };
+    PularOcorrencia(cod, 2);
+    const Dia tres = data_de(3);  // 10/03/2027, a Wednesday
+    AdiarOcorrencia(cod, 3, tres, tres + 5);
+    PularOcorrencia(cod, 14);                                   // February 2028, not made yet
+    AdiarOcorrencia(cod, 16, data_de(16), iso("2028-04-20"));  // April 2028, not made yet
+    EXPECT_TRUE(LerOcorrencia(cod, 2).pulada);
+    EXPECT_TRUE(LerOcorrencia(cod, 16).adiada);
+    // The next starts as the months go by.
+    EXPECT_EQ(GerarOcorrencias(iso("2027-04-16")), 3) << "13, 15 and 16; not 14";
+    EXPECT_EQ(GerarOcorrencias(iso("2027-04-16")), 0);
+    auto l = ocorrencias(cod);
+    std::vector<std::string> numeros, datas;
+    for (const auto& x : l) {
+        numeros.push_back(x[0]);
+        datas.push_back(x[1]);
+    }
+    EXPECT_EQ(numeros, (std::vector<std::string>{"1", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "15", "16"}));
+    EXPECT_EQ(datas[1], "2027-03-15");
+    EXPECT_EQ(datas.back(), "2028-04-20");
+    // A holiday on its old day moves nothing of the postponed one; it moves the untouched 4th.
+    GravarFeriado(0, {2027, 3, 10, "Municipal"});
+    GravarFeriado(0, {2027, 4, 12, "Municipal"});  // 10/04 is a Saturday: the 4th is on 12/04
+    EXPECT_EQ(ocorrencias(cod)[1][1], "2027-03-15");
+    EXPECT_EQ(ocorrencias(cod)[2][1], "2027-04-13");
+    // What the person decided already is not decided again: each refusal in words.
+    const struct {
+        std::function<void()> f;
+        const char* motivo;
+    } recusas[] = {
+        {[&] { PularOcorrencia(cod, 2); }, "já foi pulado"},
+        {[&] { AdiarOcorrencia(cod, 3, tres, tres + 9); }, "alterado em outro computador"},
+        {[&] { AdiarOcorrencia(cod, 3, tres + 5, tres + 5); }, "depois de"},
+        {[&] { AdiarOcorrencia(cod, 2, tres, tres + 9); }, "pulado"},
+        {[&] {
+             sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CODFIN = " + std::to_string(codfin(cod, 5)));
+             PularOcorrencia(cod, 5);
+         },
+         "já foi pago"},
+    };
+    for (const auto& r : recusas) {
+        SCOPED_TRACE(r.motivo);
+        try {
+            r.f();
+            ADD_FAILURE() << "accepted";
+        } catch (const vb::Error& e) {
+            EXPECT_NE(e.description().find(r.motivo), std::string::npos) << e.description();
+        }
+    }
+    // "This and the following" from the 10th: the decisions on 14 and 16 go with the old rule.
+    Recorrencia novos = *LerRecorrencia(cod);
+    novos.valor = reais("1300.00");
+    novos.serie = vencimentos::parte_seguinte(novos.serie, 10);
+    AlterarOcorrencia(codfin(cod, 10), novos, Alcance::EstaESeguintes, iso("2027-04-16"));
+    EXPECT_EQ(linhas("SELECT C_NUMERO, C_ACAO FROM tbl_recorrencias_excecoes WHERE C_CODREC = " + std::to_string(cod) +
+                     " ORDER BY C_NUMERO"),
+              (std::vector<std::vector<std::string>>{{"2", "1"}, {"3", "2"}}));
+}
+
+// Two PCs deciding on one occurrence at the same moment: the other's decision, committed while
+// this one waits, takes the key; this one is told what was decided and writes nothing.
+TEST_F(RecorrenciasTest, TwoPcsDecidingOnOneOccurrenceAtOnceDecideOnce) {
+    const std::int32_t cod = CriarRecorrencia(aluguel("2027-01-10"), iso("2026-12-16"));
+    auto& servidor = ado::testing::PrivateServer::shared();
+    vb::Ref<ado::Connection> outro(new ado::Connection());
+    outro->Open(servidor.connection_string("fintaro_entries"));
+    vb::Ref<ado::Connection> olhar(new ado::Connection());
+    olhar->Open(servidor.connection_string("fintaro_entries"));
+    outro->Execute("START TRANSACTION");
+    outro->Execute("INSERT INTO tbl_recorrencias_excecoes (C_CODREC, C_NUMERO, C_ACAO, C_DATA) VALUES (" +
+                   std::to_string(cod) + ", 5, 2, '2027-06-01')");
+    std::atomic<bool> esperou{false};
+    std::thread commit([&] {
+        for (int i = 0; i < 300 && !esperou; ++i) {
+            auto rs = olhar->Execute("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'");
+            if (rs->Fields(0).Value().to_int32() > 0) esperou = true;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        outro->Execute("COMMIT");
+    });
+    std::string motivo;
+    try {
+        PularOcorrencia(cod, 5);
+    } catch (const vb::Error& e) {
+        motivo = e.description();
+    }
+    commit.join();
+    EXPECT_TRUE(esperou.load());
+    EXPECT_NE(motivo.find("adiado para 01/06/2027"), std::string::npos) << motivo;
+    EXPECT_EQ(ocorrencias(cod).size(), 12u) << "the 5th's entry is still there";
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias_excecoes")[0][0], "1");
+}
+
+// Paused, a series makes nothing and takes back its untouched bills after the day; resumed, it
+// makes nothing of the pause and goes on; ended, its open bills after the day go.
+TEST_F(RecorrenciasTest, APausedSeriesMakesNothingUntilResumedAndAnEndedOneNoMore) {
+    const std::int32_t cod = CriarRecorrencia(aluguel("2027-01-10"), iso("2026-12-16"));
+    sql("UPDATE tbl_financeiro_comp SET C_VALOR = 999 WHERE C_CODFIN = " + std::to_string(codfin(cod, 4)));
+    PausarRecorrencia(cod, iso("2027-03-01"));
+    auto numeros = [&] {
+        std::vector<std::string> n;
+        for (const auto& x : ocorrencias(cod)) n.push_back(x[0]);
+        return n;
+    };
+    EXPECT_EQ(numeros(), (std::vector<std::string>{"1", "2", "4"})) << "the 4th was changed by the person";
+    EXPECT_EQ(GerarOcorrencias(iso("2027-04-01")), 0);
+    const auto pausada = ListarRecorrencias(iso("2027-04-01"));
+    ASSERT_EQ(pausada.size(), 1u);
+    EXPECT_TRUE(pausada[0].r.pausada);
+    EXPECT_FALSE(pausada[0].proxima);
+    EXPECT_THROW(PausarRecorrencia(cod, iso("2027-04-01")), vb::Error);
+    RetomarRecorrencia(cod, iso("2027-06-01"));
+    auto n = numeros();
+    EXPECT_EQ(std::vector<std::string>(n.begin(), n.begin() + 4), (std::vector<std::string>{"1", "2", "4", "6"}))
+        << "March and May fell in the pause";
+    EXPECT_EQ(n.back(), "17") << "to May 2028";
+    EXPECT_EQ(GerarOcorrencias(iso("2027-06-01")), 0);
+    EncerrarRecorrencia(cod, iso("2027-08-01"));
+    n = numeros();
+    EXPECT_EQ(n.back(), "7") << "July's stays, August's on go";
+    EXPECT_EQ(GerarOcorrencias(iso("2027-09-01")), 0);
+    const auto encerrada = ListarRecorrencias(iso("2027-08-01"));
+    ASSERT_EQ(encerrada.size(), 1u);
+    EXPECT_FALSE(encerrada[0].proxima);
+    EXPECT_THROW(EncerrarRecorrencia(cod, iso("2027-08-01")), vb::Error);
+}
+
+// The list's next date: the first open one from today, made or not (a two-yearly bill beyond
+// the horizon), a postponed one on its new day, a skipped one passed over.
+TEST_F(RecorrenciasTest, TheListShowsEachSeriesNextDueDateAsThePersonLeftIt) {
+    const Dia hoje = iso("2026-12-16");
+    const std::int32_t mensal = CriarRecorrencia(aluguel("2027-01-10"), hoje);
+    Recorrencia bienal = aluguel("2028-03-15");
+    bienal.serie.periodo = vencimentos::Periodo::Anual;
+    bienal.serie.intervalo = 2;
+    bienal.contato.reset();
+    bienal.historico = "IPVA";
+    const std::int32_t longe = CriarRecorrencia(bienal, hoje);
+    Recorrencia poupanca;
+    poupanca.tipo = 2;
+    poupanca.conta = ContaBanco;
+    poupanca.conta_destino = ContaPoupanca;
+    poupanca.valor = reais("200.00");
+    poupanca.valor_variavel = true;
+    poupanca.serie.inicio = iso("2026-12-20");
+    poupanca.serie.periodo = vencimentos::Periodo::Semanal;
+    poupanca.serie.intervalo = 2;
+    const std::int32_t transf = CriarRecorrencia(poupanca, hoje);
+    EXPECT_EQ(linhas("SELECT COUNT(*), MIN(f.C_CODCTA_DEST), MIN(f.C_TIPO) FROM tbl_financeiro f JOIN "
+                     "tbl_recorrencias_ocorrencias o ON o.C_CODFIN = f.C_CODFIN WHERE o.C_CODREC = " + std::to_string(transf)),
+              (std::vector<std::vector<std::string>>{{"26", "4", "2"}}))
+        << "every other Sunday (moved to Monday) for a year";
+    PularOcorrencia(mensal, 1);
+    auto proxima = [&](std::int32_t cod) {
+        for (const auto& s : ListarRecorrencias(hoje))
+            if (s.r.codigo == cod) return s.proxima ? s.proxima : std::optional<Dia>{};
+        return std::optional<Dia>{};
+    };
+    EXPECT_EQ(proxima(mensal), iso("2027-02-10"));
+    AdiarOcorrencia(mensal, 2, iso("2027-02-10"), iso("2027-02-25"));
+    EXPECT_EQ(proxima(mensal), iso("2027-02-25"));
+    EXPECT_EQ(proxima(longe), iso("2028-03-15")) << "not made: beyond the horizon";
+    EXPECT_EQ(proxima(transf), iso("2026-12-21"));
+    // An estimate's open rows are asked their real amount when paid; others are not.
+    const auto e = EstimativasEntre({codfin_comp_de(transf, 1), codfin_comp_de(mensal, 2)});
+    ASSERT_EQ(e.size(), 1u) << "the saving of 21/12, not the rent";
+    EXPECT_EQ(e[0].data, iso("2026-12-21"));
+    // Paid from the list with the amount the person gave, in the same transaction as its mark.
+    const std::string consulta = "SELECT * FROM tbl_financeiro_comp WHERE 1=1";
+    auto rs = Executar(consulta + " AND tbl_financeiro_comp.C_CODFIN_COMP=?", {vb::Variant(e[0].codfin_comp)});
+    EXPECT_EQ(BaixarParcelas("teste", consulta, {{e[0].codfin_comp, LinhaLida(*rs)}}, {{e[0].codfin_comp, reais("187.35")}}),
+              0u);
+    EXPECT_EQ(linhas("SELECT C_VALOR, C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = " +
+                     std::to_string(e[0].codfin_comp)),
+              (std::vector<std::vector<std::string>>{{"187.35", "1"}}));
+    EXPECT_TRUE(EstimativasEntre({e[0].codfin_comp}).empty()) << "paid: no estimate any more";
+}
+
+// An edit from the list: a series that has not begun takes the new rule itself; one that has
+// keeps its past and a new series holds the following ones.
+TEST_F(RecorrenciasTest, AnEditFromTheListAppliesFromTheNextDueDate) {
+    const Dia hoje = iso("2026-12-16");
+    const std::int32_t nova = CriarRecorrencia(aluguel("2027-03-10"), hoje);
+    Recorrencia r = *LerRecorrencia(nova);
+    r.valor = reais("1500.00");
+    EXPECT_EQ(AlterarRecorrencia(nova, r, hoje), nova);
+    EXPECT_EQ(linhas("SELECT COUNT(*), MIN(C_VALOR), MAX(C_VALOR) FROM tbl_financeiro_comp"),
+              (std::vector<std::vector<std::string>>{{"10", "1500", "1500"}}));
+    const std::int32_t velha = CriarRecorrencia(aluguel("2026-10-10"), hoje);
+    sql("UPDATE tbl_financeiro_comp d JOIN tbl_recorrencias_ocorrencias o ON o.C_CODFIN = d.C_CODFIN SET "
+        "d.C_CONCLUIDO = 1 WHERE o.C_CODREC = " + std::to_string(velha) + " AND o.C_NUMERO = 1");
+    Recorrencia v = *LerRecorrencia(velha);
+    v.valor = reais("1300.00");
+    v.serie.inicio = iso("2027-01-10");
+    const std::int32_t seguinte = AlterarRecorrencia(velha, v, hoje);
+    EXPECT_NE(seguinte, velha);
+    EXPECT_EQ(ocorrencias(velha).size(), 3u) << "October to December, due before today, stay";
+    EXPECT_EQ(ocorrencias(velha).front()[3], "1");
+    EXPECT_EQ(ocorrencias(seguinte).front()[1], "2027-01-11");
+    EXPECT_EQ(ocorrencias(seguinte).front()[2], "1300");
+}
+
+// A boleto's bar code is entered once unless the person asks for another time: the key of
+// (bar code, time) refuses a second first time from any PC.
+TEST_F(RecorrenciasTest, ABoletoIsEnteredTwiceOnlyAsAnotherTime) {
+    OpcoesDaCriacao o;
+    o.codigo_de_barras = testing::BoletoBancarioBarras;
+    Recorrencia r = aluguel("2026-12-21");
+    r.serie.fim = vencimentos::Fim::Quantidade;
+    r.serie.quantidade = 2;
+    const std::int32_t cod = CriarRecorrencia(r, iso("2026-12-16"), "FLanRecorrente", o);
+    EXPECT_EQ(linhas("SELECT d.C_CODIGO_BARRAS, d.C_BOLETO_VEZ FROM tbl_financeiro_comp d JOIN tbl_recorrencias_ocorrencias "
+                     "o ON o.C_CODFIN = d.C_CODFIN WHERE o.C_CODREC = " + std::to_string(cod) + " ORDER BY o.C_NUMERO"),
+              (std::vector<std::vector<std::string>>{{testing::BoletoBancarioBarras, "0"}, {"NULL", "0"}}));
+    const auto ja = BoletoJaLancado(testing::BoletoBancarioBarras);
+    ASSERT_TRUE(ja);
+    EXPECT_EQ(ja->vez, 0);
+    EXPECT_EQ(vb::currency_decimal_text(ja->valor), "1234.5600");
+    EXPECT_FALSE(BoletoJaLancado(testing::BoletoBancarioBarras, codfin_comp_de(cod, 1)));
+    const auto antes = linhas("SELECT COUNT(*) FROM tbl_recorrencias");
+    try {
+        CriarRecorrencia(r, iso("2026-12-16"), "FLanRecorrente", o);
+        ADD_FAILURE() << "entered twice as the first time";
+    } catch (const vb::Error& e) {
+        EXPECT_NE(e.description().find("acabou de ser lançado"), std::string::npos) << e.description();
+    }
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias"), antes);
+    o.boleto_vez = 1;
+    CriarRecorrencia(r, iso("2026-12-16"), "FLanRecorrente", o);
+    EXPECT_EQ(BoletoJaLancado(testing::BoletoBancarioBarras)->vez, 1);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the report templates of fintaro/Relatórios (format: docs/reports.md).
 
-The 20 templates share one page header (logo, the three lines of the report settings, the
+The 22 templates share one page header (logo, the three lines of the report settings, the
 report's title) and one page footer (printed-on line, page count); they differ in their
 columns and groups. Run it again after changing it: python3 fintaro/reports/gerar_modelos.py
 """
@@ -43,6 +43,10 @@ def colunas(cols, negrito=True):
     s, x = ["band kind=columnheader height=6"], 0
     for titulo, _, w, opts in cols:
         al = " align=right" if "right" in opts else " align=center" if "center" in opts else ""
+        if "alert" in opts:
+            s.append(f'text x={x + 2} y=0 w={w - 2} h=5 bold=1 "{titulo}"')
+            x += w
+            continue
         s.append(f'text x={x} y=0 w={w} h=5 bold=1{al} "{titulo}"')
         x += w
     s.append("line x=0 y=5.5 w=190 h=0 width=0.2")
@@ -200,6 +204,65 @@ def main():
     g = cabecalho("Gráfico de receitas e despesas", dados=False)
     g += ["band kind=summary height=150", "picture name=picChart x=0 y=2 w=190 h=140"]
     escrever("Gráfico de receitas e despesas", g + rodape())
+    orcamento()
+
+
+def orcamento():
+    """The budget's reports: the month (each category of the expenses, then of the income, with
+    the totals of each kind) and the year (each category's twelve months, with its totals)."""
+    def linha(cols, banda, rotulo, somadas, altura, negrito):
+        b = " bold=1" if negrito else ""
+        s, x = [banda, "line x=0 y=0.3 w=190 h=0 width=0.2", f'text x=0 y=0.5 w={cols[0][2]} h=5{b} "{rotulo}"'], 0
+        for _, coluna, w, _ in cols:
+            if coluna in somadas:
+                s.append(f'text x={x} y=0.5 w={w} h=5{b} align=right format="#,##0.00" "[SUM({coluna})]"')
+            x += w
+        return s
+
+    def detalhe_orcamento(cols):
+        s, x = ["band kind=detail height=5"], 0
+        for _, coluna, w, opts in cols:
+            extra = ""
+            if "money" in opts:
+                extra = ' align=right format="#,##0.00"'
+            if "signed" in opts:
+                extra += f" sign={coluna} positive={POSITIVO} negative={NEGATIVO}"
+            if "right" in opts and "money" not in opts:
+                extra = " align=right"
+            if "alert" in opts:
+                # A step from the share's figures, which end at the column's right edge.
+                s.append(f'text x={x + 2} y=0 w={w - 2} h=5 color={NEGATIVO} "[{coluna}]"')
+                x += w
+                continue
+            s.append(f'text x={x} y=0 w={w} h=5{extra} "[{coluna}]"')
+            x += w
+        return s
+
+    valores = [("Previsto", "C_PREVISTO", 22, "money right"), ("Acumulado", "C_ACUMULADO", 22, "money right"),
+               ("Disponível", "C_DISPONIVEL", 22, "money right"), ("Realizado", "C_REALIZADO", 22, "money right"),
+               ("Restante", "C_RESTANTE", 22, "money right signed"), ("Uso", "C_USO", 14, "right"),
+               ("Situação", "C_SITUACAO", 18, "alert")]
+    mes = [("Categoria", "C_CATEGORIA", 48, "")] + valores
+    t = "Orçamento do mês"
+    s = cabecalho(t) + colunas(mes) + grupo("C_PERIODO", "Mês")
+    s += ["band kind=groupheader key=C_TIPO height=7", 'text x=0 y=1 w=190 h=6 size=9 bold=1 "[C_TIPO]"']
+    s += detalhe_orcamento(mes)
+    s += linha(mes, "band kind=groupfooter key=C_TIPO height=8", "Total de [C_TIPO]",
+               ("C_PREVISTO", "C_ACUMULADO", "C_DISPONIVEL", "C_REALIZADO", "C_RESTANTE"), 8, True)
+    escrever(t, s + rodape())
+
+    ano = [("Mês", "C_MES", 30, "")] + [(a, b, 24 if b != "C_USO" else 16, o) for a, b, _, o in valores]
+    ano[-1] = ("Situação", "C_SITUACAO", 24, "alert")
+    t = "Orçamento do ano"
+    s = cabecalho(t) + colunas(ano) + grupo("C_PERIODO", "Ano")
+    s += ["band kind=groupheader key=C_TIPO height=7", 'text x=0 y=1 w=190 h=6 size=9 bold=1 "[C_TIPO]"']
+    s += ["band kind=groupheader key=C_CATEGORIA height=6", 'text x=0 y=1 w=190 h=5 bold=1 "Categoria: [C_CATEGORIA]"']
+    s += detalhe_orcamento(ano)
+    s += linha(ano, "band kind=groupfooter key=C_CATEGORIA height=7", "Total do ano",
+               ("C_PREVISTO", "C_REALIZADO"), 7, False)
+    s += linha(ano, "band kind=groupfooter key=C_TIPO height=8", "Total de [C_TIPO]", ("C_PREVISTO", "C_REALIZADO"), 8,
+               True)
+    escrever(t, s + rodape())
 
 
 if __name__ == "__main__":

@@ -1522,13 +1522,17 @@ TEST(InstalacaoXvfb, AFailedSetUpShowsWhyInABox) {
         ::_exit(127);
     }
     ::close(erros[1]);
+    // The child's status, once it is reaped (by the wait for the box or at the end): reaped twice,
+    // the second wait finds no child and would read as an exit with 0.
+    int status = 0;
+    bool terminou = false;
     auto terminar = [&]() -> std::pair<int, std::string> {
         std::string texto;
         char buf[4096];
         for (ssize_t n; (n = ::read(erros[0], buf, sizeof buf)) > 0;) texto.append(buf, static_cast<std::size_t>(n));
         ::close(erros[0]);
-        int status = 0;
-        ::waitpid(filho, &status, 0);
+        if (!terminou) ::waitpid(filho, &status, 0);
+        terminou = true;
         fs::remove(base);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, texto};
     };
@@ -1537,13 +1541,15 @@ TEST(InstalacaoXvfb, AFailedSetUpShowsWhyInABox) {
     for (int i = 0; i < 600 && janela.empty(); ++i) {
         janela = saida_de("xdotool search --onlyvisible --name '^Fintaro$' 2>/dev/null | head -1");
         if (janela.empty()) {
-            int status = 0;
-            if (::waitpid(filho, &status, WNOHANG) == filho) break;
+            if (::waitpid(filho, &status, WNOHANG) == filho) {
+                terminou = true;
+                break;
+            }
             ::usleep(100 * 1000);
         }
     }
     if (janela.empty()) {
-        ::kill(filho, SIGTERM);
+        if (!terminou) ::kill(filho, SIGTERM);
         auto [codigo, texto] = terminar();
         if (codigo == 77) GTEST_SKIP() << "this machine lets no process mount a file system of its own";
         FAIL() << "no box came; the set-up ended with " << codigo << ": " << texto;

@@ -268,6 +268,44 @@ TEST_F(Programa, TheStartMigratesDoubleAmountsToExactCentsKeepingEveryCentKeyAnd
     EXPECT_EQ(finais_, 0);
 }
 
+// Books of the version before the boleto's columns, the series' frequencies and the skipped and
+// postponed occurrences get them at their next start, their rows kept with the defaults, and the
+// keys that make a boleto's first entry and an entry's series once.
+TEST_F(Programa, BooksOfAnEarlierVersionGetTheNewColumnsTablesAndKeysAtTheirNextStart) {
+    abrir_base("fintaro_colunas_novas");
+    ConexaoDb->Execute("DROP TABLE tbl_recorrencias_excecoes");
+    ConexaoDb->Execute("ALTER TABLE tbl_financeiro_comp DROP INDEX ux_financeiro_comp_boleto, DROP COLUMN C_CODIGO_BARRAS, "
+                       "DROP COLUMN C_BOLETO_VEZ");
+    ConexaoDb->Execute("ALTER TABLE tbl_recorrencias DROP COLUMN C_CODCTA_DEST, DROP COLUMN C_DIA_DA_SEMANA, DROP COLUMN "
+                       "C_PAUSADA, DROP COLUMN C_VALOR_VARIAVEL, DROP COLUMN C_LEMBRETE, DROP COLUMN C_PAGAS_ATE");
+    ConexaoDb->Execute("ALTER TABLE tbl_recorrencias_ocorrencias DROP INDEX ux_recorrencias_ocorrencias_lancamento, ADD "
+                       "KEY ix_recorrencias_ocorrencias_lancamento (C_CODFIN)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (1, '2026-12-21', 10)");
+    ConexaoDb->Execute("INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_VALOR, C_INICIO) VALUES (7, 1, 10, '2026-12-21')");
+    ConexaoDb->Execute("INSERT INTO tbl_recorrencias_ocorrencias VALUES (7, 1, 1)");
+
+    fintaro::VerificarVersaoDb();
+    EXPECT_EQ(um("SELECT CONCAT_WS(',', C_CODCTA_DEST IS NULL, C_DIA_DA_SEMANA, C_PAUSADA, C_VALOR_VARIAVEL, C_LEMBRETE, "
+                 "C_PAGAS_ATE IS NULL) FROM tbl_recorrencias"),
+              "1,-1,0,0,7,1");
+    EXPECT_EQ(um("SELECT CONCAT_WS(',', C_CODIGO_BARRAS IS NULL, C_BOLETO_VEZ) FROM tbl_financeiro_comp"), "1,0");
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_recorrencias_excecoes"), "0");
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(DISTINCT INDEX_NAME ORDER BY INDEX_NAME) FROM information_schema.STATISTICS WHERE "
+                 "TABLE_SCHEMA = DATABASE() AND NON_UNIQUE = 0 AND TABLE_NAME IN ('tbl_financeiro_comp', "
+                 "'tbl_recorrencias_ocorrencias')"),
+              "PRIMARY,ux_financeiro_comp_boleto,ux_recorrencias_ocorrencias_lancamento");
+    const std::string barras = "'00191166700001234560000002222333344445555660'";
+    ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_CODIGO_BARRAS = " + barras);
+    EXPECT_THROW(ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CODIGO_BARRAS) VALUES (1, 10, " +
+                                    barras + ")"),
+                 vb::Error);
+    fintaro::VerificarVersaoDb();  // again: nothing to add, nothing changed
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro_comp"), "1");
+    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_EQ(finais_, 0);
+}
+
 TEST_F(Programa, AMigrationThatCannotFinishLeavesTheDatabaseAsItWas) {
     abrir_base("fintaro_dupla_grande");
     colunas_duplas();
@@ -454,6 +492,48 @@ TEST_F(Programa, AnotherUserWithoutTheRightToTriggersKeepsTheFiguresRight) {
         ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 1, 1)");
         EXPECT_EQ(um(saldos), "1:8.00,2:5.00");
     }
+    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_EQ(finais_, 0);
+}
+
+// Books without the index the kept figures' triggers read an entry's rows by, opened by an
+// account that may make triggers but no index: the triggers would refuse every save, so its
+// start leaves the figures summed from the rows; the owner's start makes the index and keeps
+// them again.
+TEST_F(Programa, WithoutTheEntriesIndexTheTriggersGoAndEverySaveIsCounted) {
+    const std::string cs = abrir_base("fintaro_sem_indice");
+    vb::Ref<ado::Connection> dono = ConexaoDb;
+    const std::string esperados = gatilhos();
+    const std::string saldos = "SELECT GROUP_CONCAT(C_CODCTA, ':', C_SALDO ORDER BY C_CODCTA) FROM SALDOCONTAS";
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 0, 1)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 10, 1)");
+    ConexaoDb->Execute("DROP INDEX ix_financeiro_comp_cab_situacao ON tbl_financeiro_comp");
+    auto& servidor = ado::testing::PrivateServer::shared();
+    servidor.admin("DROP USER IF EXISTS 'fintaro_sem_indice'@'%'");
+    servidor.admin("CREATE USER 'fintaro_sem_indice'@'%' IDENTIFIED BY 'senha-sem-indice'");
+    servidor.admin("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, TRIGGER, CREATE VIEW, SHOW VIEW ON "
+                   "`fintaro_sem_indice`.* TO 'fintaro_sem_indice'@'%'");
+    std::string outra = cs;
+    outra.replace(outra.find(";User="), outra.find(";Port=") - outra.find(";User="),
+                  ";User=fintaro_sem_indice;Pwd=senha-sem-indice");
+    ConexaoDb = vb::Ref<ado::Connection>(new ado::Connection());
+    ConexaoDb->CursorLocation = ado::adUseClient;
+    ConexaoDb->Open(outra);
+    fintaro::VerificarVersaoDb();
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (2, 1, 1)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (2, 3, 1)");
+    ConexaoDb->Execute("UPDATE tbl_financeiro SET C_TIPO = 0 WHERE C_CODFIN = 2");
+    EXPECT_EQ(um(saldos), "1:13.00");
+    EXPECT_EQ(um("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND TRIGGER_NAME "
+                 "LIKE 'trg\\_saldos\\_%'"),
+              "0");
+    ConexaoDb = dono;
+    fintaro::VerificarVersaoDb();
+    EXPECT_EQ(gatilhos(), esperados);
+    ConexaoDb->Execute("DELETE FROM tbl_financeiro WHERE C_CODFIN = 2");
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_CODCTA, ':', C_SALDO ORDER BY C_CODCTA) FROM tbl_saldos_contas"), "1:10.00");
+    EXPECT_EQ(um(saldos), "1:10.00");
     EXPECT_TRUE(mensagens_.empty());
     EXPECT_EQ(finais_, 0);
 }

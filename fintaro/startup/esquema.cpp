@@ -67,6 +67,7 @@ namespace {
 constexpr std::string_view InicioVisao = "CREATE OR REPLACE VIEW ";
 constexpr std::string_view InicioGatilho = "CREATE TRIGGER IF NOT EXISTS ";
 constexpr std::string_view InicioTabelaSaldos = "CREATE TABLE IF NOT EXISTS tbl_saldos_contas ";
+constexpr std::string_view InicioTabelaRealizado = "CREATE TABLE IF NOT EXISTS tbl_orcamento_realizado ";
 constexpr std::string_view VisaoSaldos = "SALDOCONTAS";
 constexpr std::string_view VisaoPagos = "SALDOCONTAS_PAGOS";
 // The key of no account that marks the kept balances as waiting for a rebuild: the balances
@@ -125,7 +126,7 @@ std::string declaracao(std::string_view inicio) {
                     "esquema");
 }
 
-// The balances' own triggers (the others only count changes).
+// The balances' own triggers and those of the budget's sums (the others only count changes).
 bool de_saldos(const Gatilho& g) { return g.nome.starts_with("trg_saldos_"); }
 
 }  // namespace
@@ -147,11 +148,11 @@ void ExecutarScript(ado::Connection& conexao, std::string_view texto, bool gatil
 
 void CriarTabelasQueFaltam(ado::Connection& conexao) {
     for (const std::string& sql : DividirScript(ScriptEstrutura())) {
-        const std::string c = vb::ascii_upper(sql.substr(0, 32));
-        // A column added to a table of an earlier version comes as its own ALTER ... ADD COLUMN IF NOT EXISTS.
-        const bool coluna = c.starts_with("ALTER TABLE ") &&
-                            vb::ascii_upper(sql).find(" ADD COLUMN IF NOT EXISTS ") != std::string::npos;
-        if (!coluna && !c.starts_with("CREATE TABLE IF NOT EXISTS ") && !c.starts_with("CREATE INDEX IF NOT EXISTS "))
+        const std::string c = vb::ascii_upper(sql.substr(0, 40));
+        // Columns added since are made by their ALTER TABLE ... ADD COLUMN IF NOT EXISTS.
+        const bool colunas = c.starts_with("ALTER TABLE ") && vb::ascii_upper(sql).find("ADD COLUMN IF NOT EXISTS") != std::string::npos;
+        if (!colunas && !c.starts_with("CREATE TABLE IF NOT EXISTS ") && !c.starts_with("CREATE INDEX IF NOT EXISTS ") &&
+            !c.starts_with("CREATE UNIQUE INDEX IF NOT EXISTS "))
             continue;
         if (sql.starts_with(InicioTabelaSaldos)) continue;
         try {
@@ -178,12 +179,24 @@ void SubstituirVisoes(ado::Connection& conexao, bool saldos_mantidos) {
     }
 }
 
-void ReconstruirSaldos(ado::Connection& conexao) {
+namespace {
+
+// The budget's sums of every category and month made again from every row, in the caller's
+// transaction.
+void refazer_realizado(ado::Connection& conexao) {
+    conexao.Execute("DELETE FROM tbl_orcamento_realizado");
+    conexao.Execute("INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) SELECT f.C_TIPO, "
+                    "COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), SUM(d.C_VALOR) FROM tbl_financeiro f JOIN "
+                    "tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL "
+                    "GROUP BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA)");
+}
+
+// `fazer` in a transaction of its own: whole or not at all. A failure raises.
+template <class F>
+void em_transacao(ado::Connection& conexao, F&& fazer) {
     conexao.BeginTrans();
     try {
-        conexao.Execute("DELETE FROM tbl_saldos_contas");
-        conexao.Execute("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) SELECT C_CODCTA, C_SALDO FROM " +
-                        std::string(VisaoPagos));
+        fazer();
         conexao.CommitTrans();
     } catch (const vb::Error&) {
         try {
@@ -195,12 +208,33 @@ void ReconstruirSaldos(ado::Connection& conexao) {
     }
 }
 
+}  // namespace
+
+void ReconstruirSaldos(ado::Connection& conexao) {
+    em_transacao(conexao, [&] {
+        conexao.Execute("DELETE FROM tbl_saldos_contas");
+        conexao.Execute("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) SELECT C_CODCTA, C_SALDO FROM " +
+                        std::string(VisaoPagos));
+        // The budget's sums are kept by triggers of the same kind: they are made again with
+        // the balances, whenever those are.
+        refazer_realizado(conexao);
+    });
+}
+
 void MarcarSaldosParaRefazer(ado::Connection& conexao) {
     conexao.Execute("INSERT IGNORE INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES (" + std::string(ContaDaMarca) +
                     ", 0)");
 }
 
 void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
+    // The triggers read an entry's rows through this index by its name: without it (books of
+    // an earlier version opened by an account that may not make indexes) they would refuse
+    // every save, so the figures are then summed from the rows instead.
+    if (conexao
+            .Execute("SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
+                     "'tbl_financeiro_comp' AND INDEX_NAME = 'ix_financeiro_comp_cab_situacao'")
+            ->EOF_())
+        throw vb::Error(vb::ErrorNumber::InvalidProcedureCall, "Falta o índice ix_financeiro_comp_cab_situacao", "esquema");
     struct Existente {
         std::string momento, evento, tabela, corpo, definidor;
     };
@@ -230,6 +264,13 @@ void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
                              .Execute("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
                                       "TABLE_NAME = 'tbl_saldos_contas'")
                              ->EOF_();
+    // The budget's sums: a table its triggers write into is there before them, and one made
+    // now is filled from the full sum with the balances.
+    const bool realizado = !conexao
+                                .Execute("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                                         "TABLE_NAME = 'tbl_orcamento_realizado'")
+                                ->EOF_();
+    if (!realizado) conexao.Execute(declaracao(InicioTabelaRealizado));
     bool marcada = false;
     if (tabela) {
         marcada = !conexao.Execute("SELECT 1 FROM tbl_saldos_contas WHERE C_CODCTA = " + std::string(ContaDaMarca))
@@ -237,7 +278,7 @@ void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
         // Once the triggers are made again nothing else would tell the next start that the
         // table still waits for its rebuild, were the server to die before it.
         const bool saldos = std::any_of(refazer.begin(), refazer.end(), de_saldos);
-        if (saldos && !marcada) {
+        if ((saldos || !realizado) && !marcada) {
             MarcarSaldosParaRefazer(conexao);
             marcada = true;
         }
@@ -251,10 +292,26 @@ void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
     for (std::string& sql : DividirScript(ScriptEstrutura()))
         if (visao_de(sql) == VisaoPagos) conexao.Execute(ComoPapel(conexao, std::move(sql)));
     // Made after the triggers, it is made whole from the full sum.
-    if (!tabela)
+    if (!tabela) {
         conexao.Execute(declaracao(InicioTabelaSaldos));
-    else
+        em_transacao(conexao, [&] { refazer_realizado(conexao); });
+    } else {
         ReconstruirSaldos(conexao);
+    }
+}
+
+bool SomasMantidas(ado::Connection& conexao) {
+    std::string nomes;
+    std::size_t n = 0;
+    for (const Gatilho& g : gatilhos_do_script()) {
+        if (!de_saldos(g)) continue;
+        nomes += std::string(nomes.empty() ? "'" : ", '") + g.nome + "'";
+        ++n;
+    }
+    auto rs = conexao.Execute("SELECT (SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() "
+                              "AND TRIGGER_NAME IN (" + nomes + ")) AS C_GATILHOS, EXISTS (SELECT 1 FROM tbl_saldos_contas "
+                              "WHERE C_CODCTA = " + std::string(ContaDaMarca) + ") AS C_MARCADA");
+    return rs->Fields(0).Value().to_int32() == static_cast<std::int32_t>(n) && rs->Fields(1).Value().to_int32() == 0;
 }
 
 void RemoverGatilhos(ado::Connection& conexao) {

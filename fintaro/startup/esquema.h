@@ -37,7 +37,8 @@ void ExecutarScript(ado::Connection& conexao, std::string_view texto, bool gatil
 // balances, which then cannot be trusted. The first failure raises.
 void SubstituirVisoes(ado::Connection& conexao, bool saldos_mantidos = true);
 
-// The kept balances (tbl_saldos_contas and the triggers that keep it): made where they are
+// The kept balances (tbl_saldos_contas and the triggers that keep it, and so the budget's sums
+// of tbl_orcamento_realizado, kept and made again with them): made where they are
 // missing, their triggers replaced where they are not the structure script's, and the table
 // made again from the full sum of the paid rows when any of that happened, the table is marked
 // (MarcarSaldosParaRefazer: the triggers are marked so before they are made again) or
@@ -51,14 +52,20 @@ void ManterSaldos(ado::Connection& conexao, bool reconstruir = false);
 // rebuild leaves it to the next start. Raises when the table is missing.
 void MarcarSaldosParaRefazer(ado::Connection& conexao);
 
-// tbl_saldos_contas made again from the full sum, in one transaction of its own: whole or
-// not at all, and saves made meanwhile wait for it. A failure raises.
+// tbl_saldos_contas (and tbl_orcamento_realizado) made again from the full sum, in one
+// transaction of its own: whole or not at all, and saves made meanwhile wait for it. A failure
+// raises.
 void ReconstruirSaldos(ado::Connection& conexao);
 
 // The tables, columns and indexes of the structure script that the books lack are made (books
 // of an earlier version, before those were added). tbl_saldos_contas is left to ManterSaldos,
 // which fills it. A statement that fails is skipped; the others still run.
 void CriarTabelasQueFaltam(ado::Connection& conexao);
+
+// Whether the kept sums (the balances, the budget's sums) can be read as they are: every
+// trigger of the structure script is there and the balances wait for no rebuild. Otherwise
+// their readers add the rows themselves.
+bool SomasMantidas(ado::Connection& conexao);
 
 // Drops the structure script's triggers from the database (before its tables move to another
 // database, which the server refuses for tables with triggers).

@@ -62,7 +62,8 @@ protected:
         return v.is_null() ? "<null>" : v.to_string();
     }
     // What the main window shows, the kept table itself and the full sum of the paid rows:
-    // all three the same, and the six triggers there.
+    // all three the same; the budget's kept sums those of every row; and the twelve triggers
+    // there (six of the balances, six of the budget's sums).
     void conferir(const std::string& esperado) {
         EXPECT_EQ(um("SELECT GROUP_CONCAT(C_CODCTA, ':', C_SALDO ORDER BY C_CODCTA) FROM SALDOCONTAS"), esperado);
         EXPECT_EQ(um("SELECT GROUP_CONCAT(c.C_CODCTA, ':', COALESCE(s.C_SALDO, 0) ORDER BY c.C_CODCTA) FROM tbl_contas c "
@@ -71,9 +72,17 @@ protected:
         EXPECT_EQ(um("SELECT GROUP_CONCAT(c.C_CODCTA, ':', COALESCE(p.C_SALDO, 0) ORDER BY c.C_CODCTA) FROM tbl_contas c "
                      "LEFT JOIN SALDOCONTAS_PAGOS p ON p.C_CODCTA = c.C_CODCTA"),
                   esperado);
+        const std::string somas_do_orcamento =
+            um("SELECT GROUP_CONCAT(k, ':', v ORDER BY k) FROM (SELECT CONCAT(C_TIPO, '/', C_CODCAT, '/', C_ANO, '/', "
+               "C_MES) AS k, C_VALOR AS v FROM tbl_orcamento_realizado WHERE C_VALOR <> 0) x");
+        EXPECT_EQ(somas_do_orcamento,
+                  um("SELECT GROUP_CONCAT(k, ':', v ORDER BY k) FROM (SELECT CONCAT(f.C_TIPO, '/', COALESCE(f.C_CODCAT, 0), "
+                     "'/', YEAR(d.C_DATA), '/', MONTH(d.C_DATA)) AS k, SUM(d.C_VALOR) AS v FROM tbl_financeiro f JOIN "
+                     "tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL "
+                     "GROUP BY 1 HAVING SUM(d.C_VALOR) <> 0) x"));
         EXPECT_EQ(um("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
                      "TRIGGER_NAME LIKE 'trg\\_saldos\\_%'"),
-                  "6");
+                  "12");
         // Nothing left for the start after this one to make again.
         EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_saldos_contas s LEFT JOIN tbl_contas c ON c.C_CODCTA = s.C_CODCTA "
                      "WHERE c.C_CODCTA IS NULL"),

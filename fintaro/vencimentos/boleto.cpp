@@ -69,7 +69,95 @@ LeituraBoleto arrecadacao(const std::string& barras, const char* campo_do_geral)
     return r;
 }
 
+
+std::string moeda_errada() {
+    return "O código da moeda (o quarto número da linha) deve ser 9, o real: confira os números digitados.";
+}
+
+// The blanks a line may carry besides ASCII's: copied from a PDF or a web page it comes with
+// no-break, thin or figure spaces and line breaks between its groups. Returns the length of
+// the UTF-8 sequence at `s` when it is one of them, else 0.
+std::size_t espaco_unicode(std::string_view s) {
+    auto u = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    if (s.size() >= 2 && u(0) == 0xC2 && (u(1) == 0xA0 || u(1) == 0x85)) return 2;  // no-break space, NEL
+    if (s.size() >= 3 && u(0) == 0xE2 && u(1) == 0x80) {
+        const unsigned c = u(2);
+        // U+2000-U+200B (en quad ... figure, thin, hair and zero-width spaces), U+2028/9
+        // (line and paragraph separators), U+202F (narrow no-break space).
+        if ((c >= 0x80 && c <= 0x8B) || c == 0xA8 || c == 0xA9 || c == 0xAF) return 3;
+    }
+    if (s.size() >= 3 && u(0) == 0xE2 && u(1) == 0x81 && u(2) == 0x9F) return 3;  // U+205F
+    if (s.size() >= 3 && u(0) == 0xE3 && u(1) == 0x80 && u(2) == 0x80) return 3;  // U+3000
+    if (s.size() >= 3 && u(0) == 0xEF && u(1) == 0xBB && u(2) == 0xBF) return 3;  // U+FEFF
+    return 0;
+}
+
+struct Varredura {
+    std::string digitos;
+    bool so_digitos_e_separadores = true;
+    bool separada = false;  // a separator between two digits
+};
+
+Varredura varrer(std::string_view texto) {
+    Varredura v;
+    bool separador_pendente = false;
+    for (std::size_t i = 0; i < texto.size();) {
+        const char c = texto[i];
+        if (c >= '0' && c <= '9') {
+            if (separador_pendente && !v.digitos.empty()) v.separada = true;
+            separador_pendente = false;
+            v.digitos += c;
+            ++i;
+            // More than any layout has: read no further (a pasted page stops here).
+            if (v.digitos.size() > 48) break;
+            continue;
+        }
+        std::size_t n = 0;
+        if (c == '.' || c == ' ' || c == '-' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') n = 1;
+        else n = espaco_unicode(texto.substr(i));
+        if (n == 0) {
+            v.so_digitos_e_separadores = false;
+            break;
+        }
+        separador_pendente = true;
+        i += n;
+    }
+    return v;
+}
+
 }  // namespace
+
+Completude completude(std::string_view texto) {
+    const Varredura v = varrer(texto);
+    if (v.digitos.size() >= 47 || !v.so_digitos_e_separadores) return Completude::Linha;
+    if (v.digitos.size() == 44 && !v.separada) return Completude::CodigoDeBarras;
+    return Completude::Incompleta;
+}
+
+std::string digitos_do_boleto(std::string_view texto) { return varrer(texto).digitos; }
+
+std::string linha_do_codigo_de_barras(std::string_view b) {
+    if (b.size() != 44) return {};
+    for (char c : b)
+        if (c < '0' || c > '9') return {};
+    const std::string barras(b);
+    auto dv10 = [](const std::string& campo) { return campo + static_cast<char>('0' + modulo10(campo)); };
+    if (barras[0] == '8') {
+        const bool mod10 = barras[2] == '6' || barras[2] == '7';
+        std::string linha;
+        for (int i = 0; i < 4; ++i) {
+            const std::string bloco = barras.substr(static_cast<std::size_t>(i) * 11, 11);
+            const int dv = mod10 ? modulo10(bloco) : modulo11_arrecadacao(bloco);
+            linha += (i ? " " : "") + bloco + "-" + static_cast<char>('0' + dv);
+        }
+        return linha;
+    }
+    const std::string c1 = dv10(barras.substr(0, 4) + barras.substr(19, 5));
+    const std::string c2 = dv10(barras.substr(24, 10));
+    const std::string c3 = dv10(barras.substr(34, 10));
+    return c1.substr(0, 5) + "." + c1.substr(5) + " " + c2.substr(0, 5) + "." + c2.substr(5) + " " + c3.substr(0, 5) +
+           "." + c3.substr(5) + " " + barras.substr(4, 1) + " " + barras.substr(5, 14);
+}
 
 int modulo10(std::string_view d) {
     int soma = 0;
@@ -106,19 +194,28 @@ std::optional<Dia> data_do_fator(int fator, Dia hoje) {
 }
 
 LeituraBoleto ler_boleto(std::string_view texto, Dia hoje) {
-    std::string d;
-    for (char c : texto) {
-        if (c >= '0' && c <= '9') d += c;
-        else if (c == '.' || c == ' ' || c == '-' || c == '\t' || c == '\r' || c == '\n') continue;
-        else return recusa("linha digitável", "A linha digitável deve ter só números (com ou sem pontos e espaços).");
-        if (d.size() > 48) break;
-    }
+    const Varredura v = varrer(texto);
+    if (!v.so_digitos_e_separadores)
+        return recusa("linha digitável", "A linha digitável deve ter só números (com ou sem pontos e espaços).");
+    const std::string& d = v.digitos;
+    if (d.size() == 44 && v.separada)
+        return recusa("linha digitável",
+                      "A linha digitável está incompleta: tem 44 números; a de um boleto bancário tem 47 e a de "
+                      "concessionária ou tributo 48. O código de barras tem 44 números sem pontos nem espaços.");
     if (d.size() == 44) {
         // A bar code read or typed whole: only its general digit can be checked.
         if (d[0] == '8') return arrecadacao(d, "código de barras");
+        if (d[3] != '9') return recusa("código de barras", moeda_errada());
         return bancario(d, hoje, "código de barras");
     }
     if (d.size() == 47) {
+        // A utility line begins with 8, which no bank line does (its first field opens with
+        // the bank's code and the currency): short of a digit, it is no bank line to check.
+        if (d[0] == '8')
+            return recusa("linha digitável",
+                          "Uma linha digitável que começa com 8 é de concessionária ou tributo e tem 48 números: "
+                          "esta tem 47, falta um número. Confira a linha.");
+        if (d[3] != '9') return recusa("campo 1", moeda_errada());
         // Fields 1-3 carry the bar code's digits 1-4 and 20-44, each with its own digit.
         const struct { int inicio, tamanho; const char* nome; } campos[] = {
             {0, 9, "campo 1"}, {10, 10, "campo 2"}, {21, 10, "campo 3"}};

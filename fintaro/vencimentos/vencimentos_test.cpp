@@ -156,6 +156,110 @@ TEST(Series, ASplitForThisAndTheFollowingKeepsNumbersDaysAndTheCount) {
     EXPECT_TRUE(ocorrencias(ruim, Calendario{}, iso("2030-01-01")).empty());
 }
 
+// Every N days and every N weeks on a weekday, across Christmas, New Year, Carnaval and a year
+// end, each end kind: dates worked out by hand on the 2026-2028 calendars.
+TEST(Series, DaysAndWeeksAcrossHolidaysAndYearEnds) {
+    auto serie = [](const char* inicio, Periodo p, int intervalo, int semana, Ajuste a, Fim fim, const char* ate, int n) {
+        Serie s;
+        s.inicio = iso(inicio);
+        s.periodo = p;
+        s.intervalo = intervalo;
+        s.dia_da_semana = semana;
+        s.ajuste = a;
+        s.fim = fim;
+        if (ate) s.ate = iso(ate);
+        s.quantidade = n;
+        return s;
+    };
+    const struct { const char* oque; Serie s; std::vector<std::string> vencimentos, nominais; } casos[] = {
+        {"every 10 days, New Year on a Friday", serie("2026-12-22", Periodo::Diaria, 10, -1, Ajuste::Proximo, Fim::Quantidade, nullptr, 4),
+         {"2026-12-22", "2027-01-04", "2027-01-11", "2027-01-21"}, {"2026-12-22", "2027-01-01", "2027-01-11", "2027-01-21"}},
+        {"weekly on Fridays from a Sunday, Christmas and New Year", serie("2026-12-20", Periodo::Semanal, 1, 5, Ajuste::Proximo, Fim::AteData, "2027-01-15", 0),
+         {"2026-12-28", "2027-01-04", "2027-01-08", "2027-01-15"}, {"2026-12-25", "2027-01-01", "2027-01-08", "2027-01-15"}},
+        {"every two weeks on the first date's weekday, Carnaval", serie("2027-01-25", Periodo::Semanal, 2, -1, Ajuste::Proximo, Fim::Quantidade, nullptr, 3),
+         {"2027-01-25", "2027-02-10", "2027-02-22"}, {"2027-01-25", "2027-02-08", "2027-02-22"}},
+        {"daily kept over a year end", serie("2027-12-30", Periodo::Diaria, 1, -1, Ajuste::Manter, Fim::Quantidade, nullptr, 4),
+         {"2027-12-30", "2027-12-31", "2028-01-01", "2028-01-02"}, {"2027-12-30", "2027-12-31", "2028-01-01", "2028-01-02"}},
+        {"daily to the business day before", serie("2027-12-30", Periodo::Diaria, 1, -1, Ajuste::Anterior, Fim::Quantidade, nullptr, 5),
+         {"2027-12-30", "2027-12-31", "2027-12-31", "2027-12-31", "2028-01-03"}, {"2027-12-30", "2027-12-31", "2028-01-01", "2028-01-02", "2028-01-03"}},
+        {"weekly on Saturdays until a date that is no Saturday", serie("2027-12-01", Periodo::Semanal, 3, 6, Ajuste::Proximo, Fim::AteData, "2028-01-20", 0),
+         {"2027-12-06", "2027-12-27", "2028-01-17"}, {"2027-12-04", "2027-12-25", "2028-01-15"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.oque);
+        std::vector<std::string> v, n;
+        for (const auto& o : ocorrencias(c.s, Calendario{}, iso("2030-01-01"))) {
+            v.push_back(texto(o.vencimento));
+            n.push_back(texto(o.nominal));
+        }
+        EXPECT_EQ(v, c.vencimentos);
+        EXPECT_EQ(n, c.nominais);
+        // The preview from a day gives the same dates from the first due on or after it.
+        const auto p = proximas(c.s, Calendario{}, iso(c.vencimentos[1].c_str()), 10);
+        ASSERT_FALSE(p.empty());
+        EXPECT_EQ(texto(p.front().vencimento), c.vencimentos[1]);
+        EXPECT_EQ(p.size(), c.vencimentos.size() - 1 - (c.vencimentos[1] == c.vencimentos[2] ? 0 : 0));
+    }
+    // An open weekly series never ends; one without an end on a count gives just as many.
+    EXPECT_EQ(proximas(serie("2027-01-04", Periodo::Semanal, 1, -1, Ajuste::Proximo, Fim::Aberta, nullptr, 0), Calendario{},
+                       iso("2040-01-01"), 7)
+                  .size(),
+              7u);
+}
+
+// The first occurrence due on or after a day, whatever the rule and however long ago the
+// series began, is the one a walk from the first finds.
+TEST(Series, TheFirstDueOnOrAfterADayIsTheOneAWalkFinds) {
+    const Calendario cal({{0, 1, 25, "Aniversário da cidade"}});
+    std::vector<Serie> series;
+    for (Periodo p : {Periodo::Mensal, Periodo::Anual, Periodo::Diaria, Periodo::Semanal})
+        for (int intervalo : {1, 2, 7})
+            for (Ajuste a : {Ajuste::Manter, Ajuste::Proximo, Ajuste::Anterior}) {
+                Serie s;
+                s.inicio = iso("1998-01-31");
+                s.periodo = p;
+                s.intervalo = intervalo;
+                s.ajuste = a;
+                s.ultimo_dia_util = p == Periodo::Mensal && intervalo == 2;
+                s.dia_da_semana = p == Periodo::Semanal && intervalo == 7 ? 3 : -1;
+                series.push_back(s);
+            }
+    for (const Serie& s : series) {
+        for (const char* dia : {"1997-06-01", "1998-01-31", "2026-12-16", "2027-01-01", "2027-02-28", "2031-12-31"}) {
+            int esperado = 0;
+            for (int n = 1; n < 20000 && !esperado; ++n)
+                if (ocorrencia(s, cal, n).vencimento >= iso(dia)) esperado = n;
+            EXPECT_EQ(primeira_a_partir_de(s, cal, iso(dia)), esperado)
+                << descrever(s) << " " << static_cast<int>(s.ajuste) << " from " << dia;
+        }
+    }
+    Serie curta = series[0];
+    curta.fim = Fim::Quantidade;
+    curta.quantidade = 3;
+    EXPECT_EQ(primeira_a_partir_de(curta, cal, iso("2026-12-16")), 0) << "its three were long ago";
+}
+
+TEST(Series, TheRuleInWords) {
+    Serie s;
+    s.inicio = iso("2027-03-10");
+    const struct { Periodo p; int intervalo, semana; bool ultimo; const char* texto; } casos[] = {
+        {Periodo::Mensal, 1, -1, false, "Mensal, dia 10"},
+        {Periodo::Mensal, 2, -1, true, "A cada 2 meses, no último dia útil"},
+        {Periodo::Anual, 1, -1, false, "Anual, em 10/03"},
+        {Periodo::Diaria, 1, -1, false, "Diária"},
+        {Periodo::Diaria, 15, -1, false, "A cada 15 dias"},
+        {Periodo::Semanal, 1, -1, false, "Semanal, às quartas-feiras"},
+        {Periodo::Semanal, 2, 5, false, "A cada 2 semanas, às sextas-feiras"},
+    };
+    for (const auto& c : casos) {
+        s.periodo = c.p;
+        s.intervalo = c.intervalo;
+        s.dia_da_semana = c.semana;
+        s.ultimo_dia_util = c.ultimo;
+        EXPECT_EQ(descrever(s), c.texto);
+    }
+}
+
 // Typed lines and bar codes built by hand with the layouts' own check digits.
 const Dia hoje = dia_de(2026, 12, 16);
 
@@ -241,6 +345,78 @@ TEST(Boletos, AWrongDigitIsRefusedNamingItsField) {
     for (const char* t : {"", "123", "0019000009022223333424445555660311667000012345x", "0019000009022223333424445555660311667000012345678"})
         EXPECT_FALSE(ler_boleto(t, hoje).boleto) << t;
     EXPECT_NE(ler_boleto("12345", hoje).erro.motivo.find("47"), std::string::npos);
+}
+
+// What a pasted or typed text becomes: the blanks a PDF or a page puts between the groups read
+// as blanks, the currency checked, a utility line short of a digit told as such, and a bank
+// line's 44-digit prefix never taken for a bar code.
+TEST(Boletos, PastedBlanksCurrencyAndShortLinesAreToldApart) {
+    const std::string banco = "00190.00009 02222.333342 44455.556603 1 16670000123456";
+    auto trocar = [&](const std::string& por) {
+        std::string t = banco;
+        for (std::size_t p; (p = t.find(' ')) != std::string::npos;) t.replace(p, 1, por);
+        return t;
+    };
+    const struct { std::string oque, texto; const char* campo; const char* palavra; } casos[] = {
+        {"no-break spaces", trocar("\u00A0"), nullptr, nullptr},
+        {"thin spaces", trocar("\u2009"), nullptr, nullptr},
+        {"figure spaces", trocar("\u2007"), nullptr, nullptr},
+        {"narrow no-break spaces", trocar("\u202F"), nullptr, nullptr},
+        {"line breaks of a PDF", trocar("\r\n"), nullptr, nullptr},
+        {"a line break and a no-break space", "00190.00009 02222.333342\n\u00A044455.556603 1 16670000123456", nullptr,
+         nullptr},
+        {"a letter", trocar("x"), "linha digitável", "só números"},
+        {"a currency digit of 1", "00110.00009 02222.333342 44455.556603 1 16670000123456", "campo 1", "moeda"},
+        {"a bar code of currency 0", "00101166700001234560000002222333344445555660", "código de barras", "moeda"},
+        {"a utility line short of a digit", "81850000000345991234567089012345678590123456789", "linha digitável",
+         "falta um número"},
+        {"a bank line's first 44 digits", "00190.00009 02222.333342 44455.556603 1 16670000123", "linha digitável",
+         "incompleta"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.oque);
+        const auto r = ler_boleto(c.texto, hoje);
+        if (!c.campo) {
+            ASSERT_TRUE(r.boleto) << r.erro.campo << ": " << r.erro.motivo;
+            EXPECT_EQ(r.boleto->valor->scaled, 123456 * 100);
+            EXPECT_EQ(completude(c.texto), Completude::Linha);
+            continue;
+        }
+        EXPECT_FALSE(r.boleto);
+        EXPECT_EQ(r.erro.campo, c.campo);
+        EXPECT_NE(r.erro.motivo.find(c.palavra), std::string::npos) << r.erro.motivo;
+    }
+}
+
+// The box reads a text only when it is whole: typed one digit at a time, a bank line passes 44
+// digits, and about one prefix in ten checks as a bar code (this one would fill R$ 39.611.459,31).
+TEST(Boletos, OnlyAWholeLineOrABarCodeAloneIsComplete) {
+    const std::string linha = "34198.57713 96114.593187 62725.332043 1 29270000000000";
+    int barras_validas = 0;
+    for (std::size_t n = 0; n <= linha.size(); ++n) {
+        const std::string parte = linha.substr(0, n);
+        const std::size_t digitos = digitos_do_boleto(parte).size();
+        EXPECT_EQ(completude(parte), digitos >= 47 ? Completude::Linha : Completude::Incompleta) << parte;
+        if (digitos == 44 && ler_boleto(digitos_do_boleto(parte), hoje).boleto) ++barras_validas;
+    }
+    EXPECT_GT(barras_validas, 0) << "the example no longer shows the fault it stands for";
+    EXPECT_EQ(completude("00191166700001234560000002222333344445555660"), Completude::CodigoDeBarras);
+    EXPECT_EQ(completude(" 00191166700001234560000002222333344445555660\n"), Completude::CodigoDeBarras);
+    EXPECT_EQ(completude("0019 1166700001234560000002222333344445555660"), Completude::Incompleta);
+    EXPECT_EQ(completude("81850000000-3 45991234567-0 89012345678-5 90123456"), Completude::Incompleta);
+    EXPECT_EQ(completude("81850000000-3 45991234567-0 89012345678-5 90123456789-"), Completude::Linha);
+}
+
+TEST(Boletos, TheLineOfABarCodeReadsBackAsTheSameBoleto) {
+    for (const char* t : {"00190.00009 02222.333342 44455.556603 1 16670000123456",
+                          "34191.23454 67890.123457 67890.123457 1 99990000000099",
+                          "82610000001-5 57900001000-2 00000202612-8 31123456789-0",
+                          "81850000000-3 45991234567-0 89012345678-5 90123456789-4"}) {
+        const auto r = ler_boleto(t, hoje);
+        ASSERT_TRUE(r.boleto) << t;
+        EXPECT_EQ(linha_do_codigo_de_barras(r.boleto->codigo_de_barras), t);
+    }
+    EXPECT_EQ(linha_do_codigo_de_barras("123"), "");
 }
 
 TEST(Boletos, CheckDigitRoutinesOnKnownValues) {

@@ -165,7 +165,12 @@ void USFlexGrid::PositionEditor() {
 // to its window and hidden.
 void USFlexGrid::close_editor_discard() {
     step([&] {
-        if (txtEdit) txtEdit->Visible(false);
+        if (!txtEdit) return;
+        // The keyboard stays in the grid: the editor that held it hands it back before it
+        // hides, or its hiding would send it on to the next control of the form, and the next
+        // key (Enter to go on down the column) would land there.
+        if (txtEdit->hWnd() && win::GetFocus() == txtEdit->hWnd() && hWnd()) win::SetFocus(hWnd());
+        txtEdit->Visible(false);
     });
     if (edit_col_ >= 0 && edit_col_ < Cols()) {
         const GridColumn& c = columns_[static_cast<std::size_t>(column_order_[static_cast<std::size_t>(edit_col_)])];

@@ -200,8 +200,11 @@ Layout lay_out(win::HDC dc, const RECT& area, const Chart& c) {
     const int label_h = th * static_cast<int>(l.label_rows);
     l.plot.bottom = std::max(l.plot.top + 1, static_cast<int>(l.footer.top - pad - label_h - pad / 2));
     const int plot_h = l.plot.bottom - l.plot.top;
-    const std::size_t ns = std::max<std::size_t>(c.series.size(), 1);
+    std::size_t barras = 0;
+    for (const auto& s : c.series) barras += s.kind == Kind::Bars;
+    const std::size_t ns = std::max<std::size_t>(barras, 1);
     l.bars.assign(c.series.size(), {});
+    l.points.assign(c.series.size(), {});
     for (std::size_t p = 0; p < n; ++p) {
         int g0 = l.plot.left + static_cast<int>(plot_w * p / n), g1 = l.plot.left + static_cast<int>(plot_w * (p + 1) / n);
         l.label_cells.push_back({g0, l.plot.bottom + pad / 2, g1, l.plot.bottom + pad / 2 + th});
@@ -209,11 +212,16 @@ Layout lay_out(win::HDC dc, const RECT& area, const Chart& c) {
         int group = g1 - g0;
         int bar = std::max(1, static_cast<int>(group * 0.7 / ns));
         int start = g0 + (group - bar * static_cast<int>(ns)) / 2;
+        int k = 0;  // the bar's place among the bars of the group
         for (std::size_t s = 0; s < c.series.size(); ++s) {
             double v = p < c.series[s].values.size() ? c.series[s].values[p] : 0;
             int h = 0;
             if (l.scale.top > 0 && v > 0) h = static_cast<int>(std::lround(std::min(v / l.scale.top, 1.0) * plot_h));
-            int x = start + bar * static_cast<int>(s);
+            if (c.series[s].kind == Kind::Line) {
+                l.points[s].push_back({(g0 + g1) / 2, l.plot.bottom - h});
+                continue;
+            }
+            int x = start + bar * k++;
             l.bars[s].push_back({x, l.plot.bottom - h, x + bar, l.plot.bottom});
         }
     }
@@ -254,6 +262,14 @@ void draw(win::HDC dc, const RECT& area, const Chart& c) {
     for (std::size_t s = 0; s < l.bars.size(); ++s)
         for (const RECT& b : l.bars[s])
             if (b.bottom > b.top) fill(dc, b, c.series[s].color);
+    // The lines over the bars, two pixels wide, a square of five on each point.
+    for (std::size_t s = 0; s < l.points.size(); ++s) {
+        const std::vector<win::POINT>& pts = l.points[s];
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            for (int d = 0; d <= 1; ++d)
+                line(dc, pts[i - 1].x, pts[i - 1].y - d, pts[i].x, pts[i].y - d, c.series[s].color);
+        for (const win::POINT& pt : pts) fill(dc, {pt.x - 2, pt.y - 2, pt.x + 3, pt.y + 3}, c.series[s].color);
+    }
     line(dc, l.plot.left, l.plot.top, l.plot.left, l.plot.bottom + 1, c.text_color);
     line(dc, l.plot.left, l.plot.bottom, l.plot.right + 1, l.plot.bottom, c.text_color);
     for (std::size_t p = 0; p < l.label_cells.size() && p < c.labels.size(); ++p) {

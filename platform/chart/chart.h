@@ -1,8 +1,9 @@
 #pragma once
-// Bar charts of a few series over labelled points (the program's year chart: two series of
-// twelve months), drawn with the platform's GDI: background, a legend line at the top, a
-// value axis from 0 to a given maximum with its divisions, the bars side by side in each
-// group, the labels under the groups and a footer line at the bottom.
+// Charts of a few series over labelled points (the program's year chart: two series of twelve
+// months as bars; the budget's year of one category as lines), drawn with the platform's GDI:
+// background, a legend line at the top, a value axis from 0 to a given maximum with its
+// divisions, the bars side by side in each group or a line through the middle of the groups,
+// the labels under the groups and a footer line at the bottom.
 
 #include <string>
 #include <string_view>
@@ -13,10 +14,15 @@
 
 namespace chart {
 
+enum class Kind { Bars = 0, Line = 1 };
+
 struct Series {
     std::string name;
     std::vector<double> values;
     win::COLORREF color = 0;
+    // A line joins the series' points, one over the middle of each group, each marked by a
+    // small square; the bars of the other series share the group's width among themselves.
+    Kind kind = Kind::Bars;
 };
 
 struct Chart {
@@ -50,7 +56,8 @@ std::vector<std::string> axis_labels(const Scale& s);
 struct Layout {
     Scale scale;                                // the value axis
     win::RECT plot{};                           // the area the bars stand in
-    std::vector<std::vector<win::RECT>> bars;   // [series][point]
+    std::vector<std::vector<win::RECT>> bars;   // [series][point]; empty for a line
+    std::vector<std::vector<win::POINT>> points;  // [series][point] of a line; empty for bars
     win::RECT legend{};
     // The footer's lines: one across the chart where it fits, else as many as it takes broken
     // at its blanks, in a rectangle as wide as the widest of them. A break at a " - " between

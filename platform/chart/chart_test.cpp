@@ -82,6 +82,38 @@ TEST(ChartDrawing, BackgroundBarColoursAndHeightsFollowTheValues) {
     EXPECT_GT(l.footer.top, l.label_cells[0].bottom);
 }
 
+// A line beside bars (the budget's year of one category: what was available as bars, what was
+// spent as a line): the bars take the group's width alone, the line passes over the middle of
+// each group at the height of its value, marked there, in its colour.
+TEST(ChartDrawing, ALineRunsThroughTheMiddleOfEachGroupBesideTheBars) {
+    Canvas cv(600, 300);
+    chart::Chart c = year(std::vector<double>(12, 100), {}, 100);
+    c.series[1] = {"REALIZADO", {0, 50, 100, 25, 0, 0, 0, 0, 0, 0, 0, 75}, kExpense, chart::Kind::Line};
+    chart::draw(cv.dc, {0, 0, 600, 300}, c);
+    chart::Layout l = chart::lay_out(cv.dc, {0, 0, 600, 300}, c);
+    ASSERT_EQ(l.bars[0].size(), 12u);
+    EXPECT_TRUE(l.bars[1].empty());
+    EXPECT_TRUE(l.points[0].empty());
+    ASSERT_EQ(l.points[1].size(), 12u);
+    const int plot_h = l.plot.bottom - l.plot.top;
+    for (std::size_t p = 0; p < 12; ++p) {
+        const win::RECT& b = l.bars[0][p];
+        EXPECT_EQ(l.points[1][p].x, (l.label_cells[p].left + l.label_cells[p].right) / 2) << p;
+        // The one bar of the group takes 70 % of it, as two would together.
+        EXPECT_NEAR(b.right - b.left, (l.label_cells[p].right - l.label_cells[p].left) * 0.7, 1) << p;
+        EXPECT_NEAR(l.plot.bottom - l.points[1][p].y, plot_h * c.series[1].values[p] / 100.0, 1) << p;
+    }
+    // Its marks and the segment between two of them in its colour, over the bars.
+    for (std::size_t p : {1u, 2u, 11u}) EXPECT_EQ(cv.at(l.points[1][p].x, l.points[1][p].y), kExpense) << p;
+    const win::POINT a = l.points[1][2], b = l.points[1][3];
+    bool no_meio = false;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) no_meio = no_meio || cv.at((a.x + b.x) / 2 + dx, (a.y + b.y) / 2 + dy) == kExpense;
+    EXPECT_TRUE(no_meio);
+    // A bar where the line does not pass keeps its colour.
+    EXPECT_EQ(cv.at(l.bars[0][6].left + 1, (l.plot.top + l.plot.bottom) / 2), kIncome);
+}
+
 // The axis climbs in round steps (1, 2, 2.5 or 5 times a power of ten) to the first of them at or
 // above the year's largest sum, as a reader of any chart expects: never max/5 (1.534 / 3.068 ...).
 TEST(ChartAxis, RoundStepsUpToTheFirstMarkAboveTheLargestValue) {

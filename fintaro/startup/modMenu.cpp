@@ -1,4 +1,4 @@
-#include "fintaro/principal/modMenu.h"
+#include "fintaro/startup/modMenu.h"
 
 #include "fintaro/startup/modErros.h"
 #include "platform/base/error.h"

@@ -1,0 +1,531 @@
+#include "fintaro/orcamento/FOrcamento.h"
+
+#include <algorithm>
+
+#include "fintaro/entries/FLancamento.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/orcamento/avisos.h"
+#include "fintaro/orcamento/grafico_orcamento.h"
+#include "fintaro/orcamento/relatorio_orcamento.h"
+#include "fintaro/reports/exportar_pdf.h"
+#include "fintaro/reports/relatorios.h"
+#include "fintaro/startup/formularios.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modErros.h"
+#include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/valores.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/buttons/USOptionButton.h"
+#include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/grid/grid_records.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/number_text.h"
+#include "platform/base/error.h"
+#include "platform/base/format.h"
+#include "platform/base/variant.h"
+#include "platform/chart/chart_control.h"
+#include "platform/user/user.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+using orcamento::Chave;
+using orcamento::Linha;
+using orcamento::Mes;
+using orcamento::Nivel;
+using Padrao = InstanciaPadrao<FOrcamento>;
+
+namespace {
+
+// The program's colours of figures: past the budget in its dark red, near the end of it in a
+// dark orange.
+constexpr std::uint32_t CorEstourado = 128;
+constexpr std::uint32_t CorAtencao = 0x0060B0;
+constexpr std::uint32_t CorNormal = 0;
+
+constexpr int ColunaAcumular = 13;
+constexpr int BotoesDoFormulario = 9;
+
+std::string valor(vb::Currency c) { return vb::Format(vb::Variant(c), "#,##0.00"); }
+// A planned cell: empty for nothing planned.
+std::string celula(vb::Currency c) { return c.scaled == 0 ? std::string() : valor(c); }
+
+const pelisk::textinput::AmountOptions& opcoes_de_valor() {
+    static const pelisk::textinput::AmountOptions o = [] {
+        pelisk::textinput::AmountOptions a;
+        a.allow_negative = false;
+        return a;
+    }();
+    return o;
+}
+
+}  // namespace
+
+FOrcamento::FOrcamento() : FormularioEditavel(static_cast<vb::Form&>(*this)) {
+    RegistrarControlesLancamentos();
+    chart::ChartControl::register_class();
+    Name("FOrcamento");
+    form_file(ArquivoFormulario("FOrcamento"));
+}
+
+FOrcamento::~FOrcamento() = default;
+
+void FOrcamento::Mostrar(vb::Form* dono) {
+    com::Ref<FOrcamento> f(&Padrao::obter());
+    f->Show(0, dono);
+}
+
+FOrcamento* FOrcamento::Instancia() { return Padrao::atual().get(); }
+
+void FOrcamento::Form_Load() {
+    Rotina("FOrcamento", "Form_Load", [&](std::int32_t& passo) {
+        passo = 1;
+        carregado_ = true;
+        cmb_ano_ = dynamic_cast<pelisk::USComboBox*>(controls().find("cmbAno"));
+        cmb_tipo_ = dynamic_cast<pelisk::USComboBox*>(controls().find("cmbTipo"));
+        cmb_mes_ = dynamic_cast<pelisk::USComboBox*>(controls().find("cmbMes"));
+        grid_plano_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridPlano"));
+        grid_mes_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridMes"));
+        grafico_ = dynamic_cast<chart::ChartControl*>(controls().find("Grafico"));
+        if (!cmb_ano_ || !cmb_tipo_ || !cmb_mes_ || !grid_plano_ || !grid_mes_ || !grafico_)
+            vb::raise(vb::ErrorNumber::ObjectVariableNotSet, "FOrcamento");
+        // The lists that choose what is shown, the month's figures and the view are no typing.
+        for (const char* fora : {"cmbAno", "cmbTipo", "cmbMes", "GridMes", "Opcao(0)", "Opcao(1)", "Opcao(2)"})
+            ForaDoRegistro(fora);
+        passo = 2;
+        const vb::Date hoje = vb::Today();
+        mes_ = vb::Month(hoje);
+        plano_.ano = vb::Year(hoje);
+        plano_.tipo = orcamento::Tipo::Despesa;
+        preencher_listas();
+        ligar_eventos();
+        passo = 3;
+        ler();
+        if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
+    });
+}
+
+void FOrcamento::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
+
+void FOrcamento::preencher_listas() {
+    mudando_ = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{mudando_};
+    const int ano = plano_.ano;
+    cmb_ano_->Clear();
+    for (int a = ano - 5; a <= ano + 5; ++a) cmb_ano_->AddItem(vb::Variant(std::to_string(a)), a);
+    cmb_ano_->ListIndex(5);
+    cmb_tipo_->Clear();
+    cmb_tipo_->AddItem(vb::Variant(std::string("Despesas")), static_cast<std::int32_t>(orcamento::Tipo::Despesa));
+    cmb_tipo_->AddItem(vb::Variant(std::string("Receitas")), static_cast<std::int32_t>(orcamento::Tipo::Receita));
+    cmb_tipo_->ListIndex(0);
+    cmb_mes_->Clear();
+    for (int m = 1; m <= 12; ++m) cmb_mes_->AddItem(vb::Variant(orcamento::NomeDoMes(m)), m);
+    cmb_mes_->ListIndex(mes_ - 1);
+}
+
+void FOrcamento::ligar_eventos() {
+    for (int i = 0; i < BotoesDoFormulario; ++i)
+        if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", i)))
+            conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
+    for (int i = 0; i <= 2; ++i)
+        if (auto* o = dynamic_cast<pelisk::USOptionButton*>(controls().find("Opcao", i)))
+            conexoes_.emplace_back(o->Click.connect([this, i] { MudarVista(static_cast<Vista>(i)); }));
+    conexoes_.emplace_back(cmb_ano_->ListIndexChange.connect([this] { combos_mudaram(); }));
+    conexoes_.emplace_back(cmb_tipo_->ListIndexChange.connect([this] { combos_mudaram(); }));
+    conexoes_.emplace_back(cmb_mes_->ListIndexChange.connect([this] {
+        if (!mudando_ && cmb_mes_->ListIndex() >= 0) MudarMes(cmb_mes_->CurrentItemData());
+    }));
+    pelisk::USFlexGrid& g = *grid_plano_;
+    conexoes_.emplace_back(g.AfterEdit.connect([this](std::int32_t linha, std::int32_t coluna, std::string& texto,
+                                                      bool& cancelar) { depois_de_editar(linha, coluna, texto, cancelar); }));
+    // A cell left as it was (Esc) takes the balloon of what was refused in it with it.
+    conexoes_.emplace_back(g.KeyDown.connect([](std::int16_t& KeyCode, std::int16_t&) {
+        if (KeyCode == win::VK_ESCAPE) FecharBalao();
+    }));
+    // The lower part follows the plan's cell: its month, and its category in the year's chart.
+    conexoes_.emplace_back(g.RowColChanged.connect([this] {
+        FecharBalao();
+        if (mudando_ || !grid_plano_) return;
+        const std::int32_t coluna = grid_plano_->Col();
+        if (coluna >= 1 && coluna <= 12 && coluna != mes_) {
+            MudarMes(coluna);
+        } else if (vista_ == Vista::GraficoDoAno) {
+            mostrar_grafico();
+        }
+    }));
+}
+
+// ---- reading and showing the plan ------------------------------------------------------------
+
+void FOrcamento::ler() {
+    vb::Screen().MousePointer = vb::vbArrowHourglass;
+    dados_ = orcamento::LerDados(Mes{plano_.ano, 1}, Mes{plano_.ano, 12});
+    plano_ = orcamento::PlanoDoAno(dados_, plano_.tipo, plano_.ano);
+    mostrar_plano();
+    recalcular();
+    Lembrar();
+    vb::Screen().MousePointer = vb::vbDefault;
+}
+
+void FOrcamento::mostrar_plano() {
+    pelisk::USFlexGrid& g = *grid_plano_;
+    mudando_ = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{mudando_};
+    const std::int32_t linha = g.Row(), coluna = g.Col();
+    g.WindowUpdate(false);
+    g.ClearEx(false);
+    g.Redraw(false);
+    // Carry-over is of what is left to spend: an income has none.
+    g.ColVisible(ColunaAcumular, plano_.tipo == orcamento::Tipo::Despesa);
+    g.ColLocked(0, true);
+    for (const orcamento::LinhaDoPlano& l : plano_.linhas) {
+        std::string texto = l.categoria.nome;
+        for (const vb::Currency& c : l.meses) texto += "\t" + celula(c);
+        texto += std::string("\t") + (l.acumular ? "True" : "False");
+        const std::int32_t r = g.AddItem(texto);
+        g.RowData(r, l.categoria.codigo);
+        g.CellAlignment(r, 0, pelisk::grid::AlignToLeftCenter);
+        for (int c = 1; c <= 12; ++c) g.CellAlignment(r, c, pelisk::grid::AlignToRightCenter);
+        g.CellChecked(r, ColunaAcumular, l.acumular);
+        g.CellAlignment(r, ColunaAcumular, pelisk::grid::AlignToCenterCenter);
+    }
+    totais_do_plano();
+    g.Redraw(true);
+    if (g.ListCount() > 0) g.RowColSet(std::clamp(linha, 0, g.ListCount() - 1), coluna >= 1 ? coluna : mes_);
+    g.WindowUpdate(true);
+}
+
+void FOrcamento::mostrar_linha_do_plano(std::int32_t linha) {
+    pelisk::USFlexGrid& g = *grid_plano_;
+    if (linha < 0 || linha >= static_cast<std::int32_t>(plano_.linhas.size())) return;
+    const orcamento::LinhaDoPlano& l = plano_.linhas[static_cast<std::size_t>(linha)];
+    for (int c = 1; c <= 12; ++c) g.CellText(linha, c, celula(l.meses[static_cast<std::size_t>(c - 1)]));
+}
+
+// The month's total planned under each column, exactly.
+void FOrcamento::totais_do_plano() {
+    pelisk::USFlexGrid& g = *grid_plano_;
+    g.TotalLineCaption(0, "Total");
+    for (int m = 1; m <= 12; ++m) {
+        vb::Currency total;
+        for (const orcamento::LinhaDoPlano& l : plano_.linhas)
+            total = orcamento::Somar(total, l.meses[static_cast<std::size_t>(m - 1)]);
+        g.TotalLineCaption(m, valor(total));
+        g.TotalLineColAlignment(m, pelisk::grid::AlignToRightCenter);
+    }
+}
+
+orcamento::Dados FOrcamento::dados_com_plano() const {
+    orcamento::Dados d = dados_;
+    for (const orcamento::LinhaDoPlano& l : plano_.linhas) {
+        auto& meses = d.previstos[Chave{plano_.tipo, l.categoria.codigo}];
+        for (int m = 1; m <= 12; ++m) {
+            const orcamento::Previsto p{l.meses[static_cast<std::size_t>(m - 1)], l.acumular};
+            const int i = Mes{plano_.ano, m}.indice();
+            if (p == orcamento::Previsto{} && !meses.count(i)) continue;
+            meses[i] = p;
+        }
+    }
+    return d;
+}
+
+std::vector<orcamento::Figuras> FOrcamento::FigurasDoAnoAtual() const {
+    const orcamento::Dados d = dados_com_plano();
+    std::vector<orcamento::Figuras> r;
+    for (int m = 1; m <= 12; ++m) r.push_back(orcamento::Calcular(d, Mes{plano_.ano, m}));
+    return r;
+}
+
+bool FOrcamento::Alterado() const { return !orcamento::Alteracoes(plano_, dados_).empty(); }
+
+// ---- the month's figures -----------------------------------------------------------------------
+
+void FOrcamento::recalcular() {
+    figuras_ = orcamento::Calcular(dados_com_plano(), Mes{plano_.ano, mes_});
+    if (vista_ == Vista::Tabela)
+        mostrar_figuras();
+    else
+        mostrar_grafico();
+}
+
+void FOrcamento::mostrar_figuras() {
+    pelisk::USFlexGrid& g = *grid_mes_;
+    const std::int32_t linha = g.Row();
+    g.WindowUpdate(false);
+    g.ClearEx(false);
+    g.Redraw(false);
+    for (const Linha& l : figuras_.linhas(plano_.tipo)) {
+        const std::string uso = l.uso ? orcamento::TextoDoUso(*l.uso) : std::string();
+        const std::int32_t r = g.AddItem(l.nome + "\t" + valor(l.previsto) + "\t" + valor(l.acumulado) + "\t" +
+                                         valor(l.disponivel) + "\t" + valor(l.realizado) + "\t" + valor(l.restante) +
+                                         "\t" + uso + "\t" + orcamento::TextoDaSituacao(l));
+        g.RowData(r, l.chave.categoria);
+        g.CellAlignment(r, 0, pelisk::grid::AlignToLeftCenter);
+        for (int c = 1; c <= 6; ++c) g.CellAlignment(r, c, pelisk::grid::AlignToRightCenter);
+        g.CellAlignment(r, 7, pelisk::grid::AlignToLeftCenter);
+        if (l.nivel == Nivel::Estourado) {
+            g.RowForeColor(r, CorEstourado);
+            g.RowFontBold(r, true);
+        } else if (l.nivel == Nivel::Atencao) {
+            g.RowForeColor(r, CorAtencao);
+        }
+    }
+    const orcamento::Totais& t = figuras_.totais(plano_.tipo);
+    g.TotalLineCaption(0, "Total de " + orcamento::NomeDoMes(mes_));
+    const vb::Currency totais[] = {t.previsto, t.acumulado, t.disponivel, t.realizado, t.restante};
+    for (int c = 1; c <= 5; ++c) {
+        g.TotalLineCaption(c, valor(totais[c - 1]));
+        g.TotalLineColAlignment(c, pelisk::grid::AlignToRightCenter);
+        g.TotalLineForeColor(c, c == 5 && t.restante.scaled < 0 ? CorEstourado : CorNormal);
+    }
+    g.Redraw(true);
+    if (g.ListCount() > 0) g.Row(std::clamp(linha, 0, g.ListCount() - 1));
+    g.WindowUpdate(true);
+}
+
+void FOrcamento::mostrar_grafico() {
+    if (!grafico_) return;
+    grafico_->Reset();
+    if (vista_ == Vista::GraficoDoAno) {
+        const std::int32_t linha = grid_plano_->Row();
+        const std::int32_t categoria = linha >= 0 ? grid_plano_->RowData(linha) : 0;
+        grafico_->data() = orcamento::GraficoDoAno(FigurasDoAnoAtual(), plano_.tipo, categoria);
+    } else {
+        grafico_->data() = orcamento::GraficoDoMes(figuras_, plano_.tipo);
+    }
+    grafico_->Draw();
+}
+
+void FOrcamento::MudarMes(int mes) {
+    if (mes < 1 || mes > 12) return;
+    mes_ = mes;
+    {
+        mudando_ = true;
+        struct Fim {
+            bool& f;
+            ~Fim() { f = false; }
+        } fim{mudando_};
+        if (cmb_mes_ && cmb_mes_->ListIndex() != mes - 1) cmb_mes_->ListIndex(mes - 1);
+        if (grid_plano_ && grid_plano_->Col() != mes && !grid_plano_->EditPending()) grid_plano_->Col(mes);
+    }
+    Rotina("FOrcamento", "MudarMes", [&] { recalcular(); });
+}
+
+void FOrcamento::MudarVista(Vista v) {
+    vista_ = v;
+    if (auto* o = dynamic_cast<pelisk::USOptionButton*>(controls().find("Opcao", static_cast<int>(v))); o && !o->Value())
+        o->Value(true);
+    grid_mes_->Visible(v == Vista::Tabela);
+    grafico_->Visible(v != Vista::Tabela);
+    Rotina("FOrcamento", "MudarVista", [&] { recalcular(); });
+}
+
+// ---- typing ------------------------------------------------------------------------------------
+
+void FOrcamento::depois_de_editar(std::int32_t linha, std::int32_t coluna, std::string& texto, bool& cancelar) {
+    if (linha < 0 || linha >= static_cast<std::int32_t>(plano_.linhas.size())) return;
+    orcamento::LinhaDoPlano& l = plano_.linhas[static_cast<std::size_t>(linha)];
+    FecharBalao();
+    if (coluna == ColunaAcumular) {
+        l.acumular = texto == "True";
+        celula_mudou();
+        return;
+    }
+    if (coluna < 1 || coluna > 12) return;
+    const pelisk::textinput::AmountReading lido = pelisk::textinput::read_amount(texto, opcoes_de_valor());
+    std::string motivo = lido.message;
+    if (lido.value && *lido.value > ValorMaximo) motivo = TextoValorMaximo;
+    if (!lido.value || !motivo.empty()) {
+        // The cell stays open with what was typed, and the balloon says why: never another
+        // amount than the one typed.
+        cancelar = true;
+        // Over the cell being typed, which keeps the keyboard.
+        vb::Control* celula = grid_plano_->editor();
+        BalaoAtencao(celula ? *celula : static_cast<vb::Control&>(*grid_plano_),
+                     motivo.empty() ? "Informe o valor como 1.234,56." : motivo, 3);
+        return;
+    }
+    l.meses[static_cast<std::size_t>(coluna - 1)] = *lido.value;
+    texto = celula(*lido.value);
+    celula_mudou();
+}
+
+void FOrcamento::celula_mudou() {
+    totais_do_plano();
+    Rotina("FOrcamento", "Recalcular", [&] { recalcular(); });
+}
+
+// ---- the year and the kind --------------------------------------------------------------------
+
+void FOrcamento::combos_mudaram() {
+    if (mudando_ || cmb_ano_->ListIndex() < 0 || cmb_tipo_->ListIndex() < 0) return;
+    const int ano = cmb_ano_->CurrentItemData();
+    const auto tipo = static_cast<orcamento::Tipo>(cmb_tipo_->CurrentItemData());
+    if (ano == plano_.ano && tipo == plano_.tipo) return;
+    MudarPlano(ano, tipo);
+}
+
+void FOrcamento::MudarPlano(int ano, orcamento::Tipo t) {
+    com::Ref<vb::Form> manter(this);
+    if (grid_plano_) grid_plano_->UpdateCell(false);
+    // Typing not saved is asked about first: Cancelar keeps it, and the lists go back to it.
+    if (!PodeMudar(1, 2)) {
+        mudando_ = true;
+        struct Fim {
+            bool& f;
+            ~Fim() { f = false; }
+        } fim{mudando_};
+        cmb_ano_->ListIndex(plano_.ano - (cmb_ano_->ItemData(0)));
+        cmb_tipo_->ListIndex(plano_.tipo == orcamento::Tipo::Despesa ? 0 : 1);
+        return;
+    }
+    if (!loaded()) return;
+    plano_.ano = ano;
+    plano_.tipo = t;
+    Rotina("FOrcamento", "MudarPlano", [&] { ler(); });
+}
+
+// ---- saving ------------------------------------------------------------------------------------
+
+bool FOrcamento::Salvar() {
+    com::Ref<vb::Form> manter(this);
+    FecharBalao();
+    if (grid_plano_ && !grid_plano_->UpdateCell(false)) return false;
+    const std::vector<orcamento::Celula> alteradas = orcamento::Alteracoes(plano_, dados_);
+    if (alteradas.empty()) {
+        Lembrar();
+        return true;
+    }
+    std::vector<orcamento::Celula> recusadas;
+    try {
+        recusadas = orcamento::Gravar(alteradas, "FOrcamento");
+    } catch (const vb::Error& e) {
+        // A full disk is no fault of the program: the person frees space and saves what is
+        // still typed.
+        if (DiscoCheioNoServidor(e)) {
+            MsgBoxEx(PromptDeFalha(CausaFalhaServidor(e) + " Nenhuma alteração foi salva.", e.description()),
+                     vb::vbExclamation);
+            return false;
+        }
+        TratarErro("FOrcamento", "SalvarTbl", e.number(), e.description(), 0);
+        return false;
+    }
+    if (!loaded()) return false;
+    Rotina("FOrcamento", "Salvar", [&] { ler(); });
+    if (!recusadas.empty()) MsgBoxEx(orcamento::MsgOrcamentoAlterado, vb::vbExclamation);
+    // The main window's warnings and forecast follow the budget.
+    if (servicos().InicializarFuncoes) servicos().InicializarFuncoes();
+    return true;
+}
+
+// ---- the three ways of filling ------------------------------------------------------------------
+
+void FOrcamento::preencher(int botao) {
+    if (grid_plano_ && !grid_plano_->UpdateCell(false)) return;
+    int mudou = 0;
+    if (botao == 0) {
+        mudou = orcamento::CopiarDoMesAnterior(plano_, mes_, dados_);
+    } else if (botao == 1) {
+        mudou = orcamento::MesmoValorNoAno(plano_, mes_);
+    } else {
+        const Mes alvo{plano_.ano, mes_};
+        const Mes de = Mes::de_indice(alvo.indice() - 3);
+        mudou = orcamento::MediaDosUltimosTresMeses(plano_, mes_, orcamento::LerDados(de, alvo.anterior()));
+    }
+    if (mudou == 0) {
+        if (auto* b = controls().find("USBtn", botao))
+            BalaoAtencao(*b, botao == 2 ? "Nada foi gasto nestas categorias nos três meses anteriores."
+                                        : "Nenhum valor previsto mudou.");
+        return;
+    }
+    for (std::int32_t r = 0; r < static_cast<std::int32_t>(plano_.linhas.size()); ++r) mostrar_linha_do_plano(r);
+    celula_mudou();
+}
+
+// ---- reports ------------------------------------------------------------------------------------
+
+void FOrcamento::relatorio(bool ano, bool pdf) {
+    if (grid_plano_ && !grid_plano_->UpdateCell(false)) return;
+    // The report prints the figures as the window shows them.
+    auto pesquisar = [this, ano](bool exportar, const std::string& caminho) {
+        ResultadoPesquisa r;
+        std::string sql;
+        if (ano) {
+            sql = orcamento::PrepararRelatorioDoAno(FigurasDoAnoAtual());
+        } else {
+            sql = orcamento::PrepararRelatorioDoMes(figuras_);
+        }
+        r.linhas = !sql.empty();
+        if (!r.linhas) {
+            MsgBoxEx("<b>Atenção</b>: Não há valores previstos nem lançamentos para este " +
+                         std::string(ano ? "ano" : "mês") + ".",
+                     vb::vbExclamation);
+            return r;
+        }
+        r.relatorio = ReportConfig(ano ? orcamento::TituloRelatorioAno : orcamento::TituloRelatorioMes, sql, exportar,
+                                   caminho);
+        return r;
+    };
+    if (pdf)
+        ExportarParaPdf(pesquisar, hWnd().id);
+    else
+        pesquisar(false, {});
+}
+
+// ---- buttons, keys, closing ---------------------------------------------------------------------
+
+void FOrcamento::USBtn_Click(int Index) {
+    Rotina("FOrcamento", "USBtn_Click(" + std::to_string(Index) + ")", [&] {
+        com::Ref<vb::Form> manter(this);
+        FecharBalao();
+        switch (Index) {
+        case 0:
+        case 1:
+        case 2: preencher(Index); break;
+        case 3:
+            if (Salvar()) MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
+            break;
+        case 4: relatorio(false, false); break;
+        case 5: relatorio(true, false); break;
+        case 6: relatorio(false, true); break;
+        case 7: relatorio(true, true); break;
+        case 8: Unload(); break;
+        default: break;
+        }
+    });
+}
+
+void FOrcamento::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
+    if (EscSai(KeyCode, Shift)) {
+        KeyCode = 0;
+        USBtn_Click(8);
+        return;
+    }
+    EnterComoTab(*this, KeyCode);
+}
+
+void FOrcamento::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    // What is still in the open cell is typing too.
+    if (grid_plano_ && grid_plano_->EditPending() && !grid_plano_->UpdateCell(false)) {
+        if (FinalizarSemPerguntar.empty()) Cancel = 1;
+        return;
+    }
+    AoFechar(Cancel, UnloadMode);
+}
+
+void FOrcamento::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    FecharBalao();
+    conexoes_.clear();
+    carregado_ = false;
+    Padrao::soltar(this);
+}
+
+}  // namespace fintaro

@@ -1,0 +1,397 @@
+// The window "Orçamento" as a person drives it (headless): a year of a household's budget typed
+// by keyboard into the plan and filled by the three helpers, saved and read back; the month's
+// figures beside the plan (over-budget lines marked, the totals of Calcular); the unsaved
+// question; the chart drawn, by its pixels; the reports of the month and of the year read back
+// from their PDF; and the balloon of an expense saved past its budget.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/orcamento/FOrcamento.h"
+#include "fintaro/orcamento/grafico_orcamento.h"
+#include "fintaro/orcamento/instalar_orcamento.h"
+#include "fintaro/orcamento/orcamento_testing.h"
+#include "fintaro/orcamento/relatorio_orcamento.h"
+#include "fintaro/reports/motor_relatorio.h"
+#include "fintaro/reports/relatorios.h"
+#include "fintaro/formularios/alteracoes.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/format.h"
+#include "platform/chart/chart_control.h"
+#include "platform/report/report_testing.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+
+namespace fintaro::orcamento {
+namespace {
+
+namespace fs = std::filesystem;
+namespace t = win::testing;
+using testing::reais;
+using testing::CatFreelance;
+using testing::CatLazer;
+using testing::CatMercado;
+using testing::CatTransporte;
+using testing::ContaCartao;
+using Linhas = std::vector<std::vector<std::string>>;
+
+class JanelaOrcamento : public testing::OrcamentoTest {
+protected:
+    void SetUp() override {
+        OrcamentoTest::SetUp();
+        RestaurarServicosPadrao();
+        servicos().InicializarFuncoes = [] {};
+        hoje_ = vb::DateSerial(2027, 3, 20);
+        vb::set_clock_for_testing(&hoje_);
+        EsquecerBalao();
+        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
+            caixas_.push_back(r.prompt);
+            if (r.prompt == PerguntaSalvarAlteracoes) return resposta_pergunta_;
+            return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
+        });
+    }
+    void TearDown() override {
+        resposta_pergunta_ = vb::vbNo;
+        if (FOrcamento* f = FOrcamento::Instancia(); f && f->loaded()) f->Unload();
+        if (FLanDespesasS* f = FLanDespesasS::Instancia(); f && f->loaded()) f->Unload();
+        AoGravarLancamento = nullptr;
+        EsquecerBalao();
+        vb::set_clock_for_testing(nullptr);
+        OrcamentoTest::TearDown();
+    }
+
+    FOrcamento& abrir() {
+        FOrcamento::Mostrar();
+        FOrcamento& f = *FOrcamento::Instancia();
+        t::pump();
+        return f;
+    }
+    static pelisk::USFlexGrid& plano(FOrcamento& f) { return *f.GridPlano(); }
+    // A key as the keyboard sends it, with the character it types.
+    static void tecla(int vk, const std::string& texto = {}) {
+        t::key_down(vk);
+        if (!texto.empty()) t::type_text(texto);
+        t::key_up(vk);
+        t::pump();
+    }
+    static void digitar(const std::string& texto) {
+        for (char c : texto)
+            tecla(c == ',' ? 0xBC : c == '.' ? 0xBE : static_cast<unsigned char>(c), std::string(1, c));
+    }
+    // An amount typed into the plan's current cell and Enter: the cell below is next.
+    static void valor(const std::string& texto) {
+        digitar(texto);
+        tecla(win::VK_RETURN, "\r");
+    }
+    // To the plan's cell by keyboard: the row, then Home (January) and Right month by month.
+    static void ir(pelisk::USFlexGrid& g, std::int32_t linha, int mes) {
+        g.RowColSet(linha, -1);
+        tecla(win::VK_HOME);
+        for (int m = 1; m < mes; ++m) tecla(win::VK_RIGHT);
+    }
+    static void ctrl(int vk) {
+        t::key_down(win::VK_CONTROL);
+        tecla(vk);
+        t::key_up(win::VK_CONTROL);
+        t::pump();
+    }
+    Linhas orcamento_gravado() {
+        return linhas("SELECT c.C_DESCRICAO, o.C_MES, CAST(o.C_VALOR AS CHAR), o.C_ACUMULAR FROM tbl_orcamento o JOIN "
+                      "tbl_categorias c ON c.C_CODCAT = o.C_CODCAT WHERE o.C_TIPO = 1 AND o.C_ANO = 2027 AND (o.C_VALOR "
+                      "<> 0 OR o.C_ACUMULAR <> 0) ORDER BY c.C_DESCRICAO, o.C_MES");
+    }
+    vb::Date hoje_;
+    std::vector<std::string> caixas_;
+    int resposta_pergunta_ = vb::vbNo;
+};
+
+// The plan's rows by name, Freelance and Salário (no expenses of theirs) left empty.
+TEST_F(JanelaOrcamento, AYearOfAHouseholdsBudgetTypedByKeyboardAndFilledByTheThreeHelpers) {
+    casa(false);
+    FOrcamento& f = abrir();
+    EXPECT_EQ(f.AnoAtual(), 2027);
+    EXPECT_EQ(f.TipoAtual(), Tipo::Despesa);
+    EXPECT_EQ(f.MesAtual(), 3);
+    pelisk::USFlexGrid& g = plano(f);
+    ASSERT_EQ(g.ListCount(), 6);
+    EXPECT_EQ(g.CellText(0, 0), "Aluguel");
+    EXPECT_EQ(g.CellText(5, 0), "Transporte");
+
+    // January, category after category: the cell below follows each Enter; the month follows
+    // the column.
+    g.SetFocus();
+    ctrl(win::VK_HOME);
+    tecla(win::VK_HOME);
+    EXPECT_EQ(g.Col(), 1);
+    EXPECT_EQ(f.MesAtual(), 1);
+    valor("1.500");
+    tecla(win::VK_DOWN);
+    valor("300");
+    valor("812,5");
+    tecla(win::VK_DOWN);
+    valor("200");
+    EXPECT_EQ(g.CellText(3, 1), "812,50");
+    EXPECT_EQ(g.CellText(0, 1), "1.500,00");
+    // Mercado and Lazer carry over: Space on their mark.
+    for (int linha : {3, 2}) {
+        g.RowColSet(linha, -1);
+        tecla(win::VK_END);
+        tecla(win::VK_SPACE, " ");
+    }
+    EXPECT_TRUE(f.PlanoAtual().linhas[2].acumular);
+    EXPECT_TRUE(f.PlanoAtual().linhas[3].acumular);
+    EXPECT_FALSE(f.PlanoAtual().linhas[0].acumular);
+
+    // January to the whole year; then June's Mercado typed, July copied from it.
+    ir(g, 0, 1);
+    f.USBtn_Click(1);
+    EXPECT_EQ(g.CellText(5, 12), "200,00");
+    ir(g, 3, 6);
+    EXPECT_EQ(f.MesAtual(), 6);
+    valor("1.234,56");
+    ir(g, 0, 7);
+    f.USBtn_Click(0);
+    EXPECT_EQ(g.CellText(3, 7), "1.234,56");
+    EXPECT_EQ(g.CellText(0, 7), "1.500,00");
+    // April from what the books hold of January to March.
+    ir(g, 0, 4);
+    EXPECT_EQ(f.MesAtual(), 4);
+    f.USBtn_Click(2);
+    EXPECT_EQ(g.CellText(3, 4), "651,05");
+    EXPECT_EQ(g.CellText(2, 4), "200,00");
+    EXPECT_EQ(g.CellText(5, 4), "50,00");
+    EXPECT_EQ(g.CellText(0, 4), "1.500,00");
+    // The plan's totals line sums each month exactly.
+    EXPECT_EQ(g.TotalLineCaption(4), "2.401,05");
+    EXPECT_EQ(g.TotalLineCaption(6), "3.234,56");
+
+    // A text that says no amount the Brazilian way stays in its cell with the balloon; Esc
+    // leaves the cell as it was.
+    ir(g, 5, 9);
+    digitar("12.5");
+    tecla(win::VK_RETURN, "\r");
+    EXPECT_TRUE(g.EditPending());
+    EXPECT_EQ(UltimoBalao().controle, "txtEdit");
+    EXPECT_TRUE(UltimoBalao().visivel);
+    tecla(win::VK_ESCAPE, "\x1b");
+    EXPECT_FALSE(g.EditPending());
+    EXPECT_FALSE(UltimoBalao().visivel);
+    EXPECT_EQ(g.CellText(5, 9), "200,00");
+
+    EXPECT_TRUE(f.Alterado());
+    f.USBtn_Click(3);
+    EXPECT_EQ(caixas_.back(), "Alterações efetuadas com sucesso.");
+    EXPECT_FALSE(f.Alterado());
+    const Linhas gravado = orcamento_gravado();
+    ASSERT_EQ(gravado.size(), 48u);  // four categories, twelve months
+    EXPECT_EQ(gravado[0], (std::vector<std::string>{"Aluguel", "1", "1500.00", "0"}));
+    EXPECT_EQ(gravado[12], (std::vector<std::string>{"Lazer", "1", "300.00", "1"}));
+    EXPECT_EQ(gravado[15], (std::vector<std::string>{"Lazer", "4", "200.00", "1"}));
+    EXPECT_EQ(gravado[27], (std::vector<std::string>{"Mercado", "4", "651.05", "1"}));
+    EXPECT_EQ(gravado[29], (std::vector<std::string>{"Mercado", "6", "1234.56", "1"}));
+    EXPECT_EQ(gravado[30], (std::vector<std::string>{"Mercado", "7", "1234.56", "1"}));
+    EXPECT_EQ(gravado[31], (std::vector<std::string>{"Mercado", "8", "812.50", "1"}));
+    EXPECT_EQ(gravado[39], (std::vector<std::string>{"Transporte", "4", "50.00", "0"}));
+
+    // The income plan is another list: its kind chosen by keyboard.
+    auto& tipo = dynamic_cast<pelisk::USComboBox&>(f.controls().Item("cmbTipo"));
+    tipo.ListIndex(1);
+    t::pump();
+    EXPECT_EQ(f.TipoAtual(), Tipo::Receita);
+    EXPECT_FALSE(g.ColVisible(13)) << "income carries nothing over";
+    g.RowColSet(4, 1);
+    g.SetFocus();
+    valor("5.000");
+    f.USBtn_Click(1);
+    f.USBtn_Click(3);
+    EXPECT_EQ(linhas("SELECT COUNT(*), CAST(SUM(C_VALOR) AS CHAR) FROM tbl_orcamento WHERE C_TIPO = 0 AND C_CODCAT = 2")[0],
+              (std::vector<std::string>{"12", "60000.00"}));
+}
+
+TEST_F(JanelaOrcamento, TheMonthBesideThePlanMarksWhatIsPastTheBudgetAndTotalsItAsTheFiguresDo) {
+    casa();
+    FOrcamento& f = abrir();
+    f.MudarMes(1);
+    pelisk::USFlexGrid& m = *f.GridMes();
+    const Figuras esperado = FigurasDoMes(Mes{2027, 1});
+    ASSERT_EQ(m.ListCount(), static_cast<std::int32_t>(esperado.despesas.size()));
+    for (std::int32_t r = 0; r < m.ListCount(); ++r) {
+        const Linha& l = esperado.despesas[static_cast<std::size_t>(r)];
+        EXPECT_EQ(m.CellText(r, 0), l.nome);
+        EXPECT_EQ(m.CellText(r, 4), vb::Format(vb::Variant(l.realizado), "#,##0.00"));
+        EXPECT_EQ(m.CellText(r, 5), vb::Format(vb::Variant(l.restante), "#,##0.00"));
+    }
+    // Mercado, past it in January, in dark red and bold; Aluguel, all of it spent, warned.
+    const std::int32_t mercado = 3, aluguel = 0;
+    EXPECT_EQ(m.CellText(mercado, 7), "estourado");
+    EXPECT_EQ(m.CellForeColor(mercado, 0), 128u);
+    EXPECT_TRUE(m.CellFontBold(mercado, 0));
+    EXPECT_EQ(m.CellText(aluguel, 6), "100,0 %");
+    EXPECT_EQ(m.CellText(aluguel, 7), "atenção");
+    EXPECT_EQ(m.TotalLineCaption(4), "2.463,05");
+    EXPECT_EQ(m.TotalLineCaption(5), "236,95");
+
+    // What is typed counts at once, before it is saved: March's Mercado planned at 1.000,00.
+    f.MudarMes(3);
+    f.GridPlano()->RowColSet(mercado, 3);
+    f.GridPlano()->SetFocus();
+    valor("1.000");
+    const Linha* l = f.FigurasAtuais().linha(Tipo::Despesa, CatMercado);
+    EXPECT_EQ(l->disponivel, reais("1116.95"));
+    EXPECT_EQ(m.CellText(mercado, 3), "1.116,95");
+
+    // Leaving with it not saved asks; Cancelar keeps the window and the typing, Não lets go.
+    resposta_pergunta_ = vb::vbCancel;
+    f.USBtn_Click(8);
+    EXPECT_EQ(caixas_.back(), PerguntaSalvarAlteracoes);
+    EXPECT_TRUE(f.loaded());
+    // Changing the year asks too, and Cancelar keeps the year in its list.
+    auto& ano = dynamic_cast<pelisk::USComboBox&>(f.controls().Item("cmbAno"));
+    caixas_.clear();
+    ano.ListIndex(ano.ListIndex() + 1);
+    t::pump();
+    EXPECT_EQ(caixas_, (std::vector<std::string>{PerguntaSalvarAlteracoes}));
+    EXPECT_EQ(f.AnoAtual(), 2027);
+    EXPECT_EQ(ano.Text(), "2027");
+    resposta_pergunta_ = vb::vbNo;
+    f.USBtn_Click(8);
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(linhas("SELECT CAST(C_VALOR AS CHAR) FROM tbl_orcamento WHERE C_CODCAT = 3 AND C_ANO = 2027 AND C_MES = 3")[0][0],
+              "800.00");
+}
+
+// The chart by its pixels: the month's bars and the category's year as a line, in the
+// figures' colours, at the heights of the figures.
+TEST_F(JanelaOrcamento, TheChartDrawsTheMonthsBarsAndTheCategorysYear) {
+    casa();
+    FOrcamento& f = abrir();
+    f.MudarMes(2);
+    f.MudarVista(FOrcamento::Vista::GraficoDoMes);
+    chart::ChartControl& c = *f.Grafico();
+    EXPECT_TRUE(c.Visible());
+    EXPECT_FALSE(f.GridMes()->Visible());
+    t::pump();
+    chart::Layout l = c.CurrentLayout();
+    // February: the four categories with a budget, by name.
+    EXPECT_EQ(c.data().labels, (std::vector<std::string>{"Aluguel", "Lazer", "Mercado", "Transporte"}));
+    ASSERT_EQ(l.bars[1].size(), 4u);
+    const win::HWND janela = c.vb::UserControl::hWnd();
+    auto meio = [](const win::RECT& r) { return win::POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    auto cor = [&](win::POINT p) { return t::surface_pixel(janela, p.x, p.y); };
+    EXPECT_EQ(cor(meio(l.bars[0][2])), CorPrevisto);
+    EXPECT_EQ(cor(meio(l.bars[1][2])), CorRealizado);
+    // Mercado's bars: 736,95 available, 620,00 spent.
+    const auto altura = [](const win::RECT& r) { return static_cast<double>(r.bottom - r.top); };
+    EXPECT_NEAR(altura(l.bars[1][2]) / altura(l.bars[0][2]), 620.00 / 736.95, 0.02);
+    // Aluguel: the same height both.
+    EXPECT_EQ(altura(l.bars[0][0]), altura(l.bars[1][0]));
+
+    // The year of the plan's category: Mercado's row.
+    f.GridPlano()->RowColSet(3, 2);
+    f.MudarVista(FOrcamento::Vista::GraficoDoAno);
+    t::pump();
+    l = c.CurrentLayout();
+    ASSERT_EQ(l.points[1].size(), 12u);
+    EXPECT_TRUE(l.points[0].empty());
+    EXPECT_EQ(c.data().labels.front(), "jan");
+    EXPECT_EQ(cor(l.points[1][0]), CorRealizado);
+    EXPECT_EQ(cor(meio(l.bars[0][5])), CorPrevisto);
+    // Spent nothing from April: the line lies on the axis there.
+    EXPECT_EQ(l.points[1][4].y, l.plot.bottom);
+    EXPECT_GT(l.points[1][0].y, l.plot.top);
+    EXPECT_NE(c.data().footer.find("Mercado em 2027"), std::string::npos);
+
+    f.MudarVista(FOrcamento::Vista::Tabela);
+    EXPECT_FALSE(c.Visible());
+    EXPECT_TRUE(f.GridMes()->Visible());
+}
+
+// The reports of the month and of the year on the real engine, read back from the PDF.
+TEST_F(JanelaOrcamento, TheReportsOfTheMonthAndOfTheYearReadBackFromTheirPdf) {
+    if (!report::testing::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+    casa();
+    const char* src = std::getenv("PELISK_SOURCE_DIR");
+    fs::create_directories(pasta_ / "Relatórios");
+    for (const char* titulo : {TituloRelatorioMes, TituloRelatorioAno})
+        fs::copy_file(fs::path(src ? src : ".") / "fintaro" / "Relatórios" / (std::string(titulo) + ".fr3"),
+                      pasta_ / "Relatórios" / (std::string(titulo) + ".fr3"), fs::copy_options::overwrite_existing);
+    CriarMotorRelatorio = nullptr;
+    sql("INSERT INTO tbl_configuracoes_relatorios (C_LINHA1) VALUES ('CASA DOS TESTES')");
+    const std::string pdf = (pasta_ / "orcamento.pdf").string();
+    auto ler_pdf = [&] { return report::testing::command_output("pdftotext -layout '" + pdf + "' -"); };
+    auto achar = [](const std::string& texto, std::initializer_list<const char*> partes) {
+        std::size_t onde = 0;
+        for (const char* p : partes) {
+            onde = texto.find(p, onde);
+            if (onde == std::string::npos) return ::testing::AssertionFailure() << p << " not in\n" << texto;
+        }
+        return ::testing::AssertionSuccess();
+    };
+
+    ASSERT_TRUE(ReportConfig(TituloRelatorioMes, PrepararRelatorioDoMes(FigurasDoMes(Mes{2027, 1})), true, pdf));
+    const std::string mes = ler_pdf();
+    EXPECT_TRUE(achar(mes, {"CASA DOS TESTES", "ORÇAMENTO DO MÊS", "Mês: janeiro/2027", "Despesas", "Aluguel", "1.500,00",
+                            "100,0 %", "atenção", "Mercado", "800,00", "-100,00", "700,00", "763,05", "-63,05",
+                            "109,0 %", "estourado", "Total de Despesas", "2.800,00", "2.463,05", "Receitas", "Salário",
+                            "5.000,00", "Total de Receitas"}));
+    EXPECT_EQ(mes.find("Freelance"), std::string::npos) << "nothing planned nor in the books in January";
+
+    ASSERT_TRUE(ReportConfig(TituloRelatorioAno, PrepararRelatorioDoAno(FigurasDoAno(2027)), true, pdf));
+    const std::string ano = ler_pdf();
+    EXPECT_TRUE(achar(ano, {"ORÇAMENTO DO ANO", "Ano: 2027", "Despesas", "Categoria: Aluguel", "janeiro", "dezembro",
+                            "Total do ano", "18.000,00", "Categoria: Mercado", "janeiro", "763,05", "fevereiro", "620,00",
+                            "Categoria: Transporte", "novembro", "300,00", "estourado", "Categoria: (sem categoria)",
+                            "março", "25,90", "Total de Despesas", "Receitas", "Categoria: Freelance", "setembro",
+                            "1.200,00", "Categoria: Salário", "60.000,00"}));
+}
+
+// Saving an expense that takes its category past the budget says so in a balloon on the
+// category; the save goes on. One that stays under it says nothing.
+TEST_F(JanelaOrcamento, AnExpenseSavedPastItsBudgetSaysSoInABalloonAndIsSaved) {
+    casa();
+    InstalarOrcamento();
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    auto& categoria = dynamic_cast<pelisk::USComboBox&>(f.controls().Item("txtCategoria"));
+    auto& contato = dynamic_cast<pelisk::USComboBox&>(f.controls().Item("txtContato"));
+    auto& data = dynamic_cast<pelisk::USTextBoxEx&>(f.controls().Item("txtData"));
+    auto& valor = dynamic_cast<pelisk::USTextBoxEx&>(f.controls().Item("txtValor"));
+    auto escolher = [](pelisk::USComboBox& c, const std::string& texto) {
+        for (std::int32_t i = 0; i < c.ListCount(); ++i)
+            if (c.Item(i).to_string() == texto) c.ListIndex(i);
+    };
+    escolher(contato, "Fornecedor Dois");
+    // 20,00 more of Transporte in March: 170,00 of 200,00 (85 %), no balloon.
+    escolher(categoria, "Transporte");
+    data.Text("21/03/2027");
+    valor.Text("20,00");
+    f.USBtn_Click(1);
+    EXPECT_FALSE(UltimoBalao().visivel);
+    EXPECT_EQ(caixas_.back(), "Alterações efetuadas com sucesso. Você deseja cadastrar uma nova despesa?");
+    // 40,00 more: 210,00 of 200,00.
+    escolher(contato, "Fornecedor Dois");
+    escolher(categoria, "Transporte");
+    data.Text("22/03/2027");
+    valor.Text("40,00");
+    f.USBtn_Click(1);
+    EXPECT_EQ(UltimoBalao().controle, "txtCategoria");
+    EXPECT_EQ(UltimoBalao().mensagem,
+              "Com esta despesa, Transporte passou do orçamento de março/2027: gasto 210,00 de 200,00 disponível "
+              "(10,00 acima).");
+    EXPECT_EQ(linhas("SELECT CAST(SUM(d.C_VALOR) AS CHAR) FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN "
+                     "= d.C_CODFIN WHERE f.C_CODCAT = 4 AND d.C_DATA BETWEEN '2027-03-01' AND '2027-03-31'")[0][0],
+              "210.00");
+    // An income never warns of a budget.
+    EXPECT_EQ(AvisoDoLancamento(CabecalhoLancamento{0, TipoReceita, 1, {}, 1, CatTransporte, "", {}},
+                                {ParcelaLancamento{0, "22/03/2027", "", "", reais("999.00"), true}}),
+              "");
+}
+
+}  // namespace
+}  // namespace fintaro::orcamento

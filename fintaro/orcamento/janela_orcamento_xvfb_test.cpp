@@ -1,0 +1,87 @@
+// The budget window on a real X server through the sdl display, by the keyboard alone: the
+// plan reached by Tab, amounts typed cell after cell, a carry-over mark toggled by Space, the
+// month's chart shown by its access key and the plan saved by Alt+S; at 1024x600 without a window
+// manager and under openbox. Without an X server it skips. PELISK_SCREENSHOTS names a folder
+// for screenshots of each step.
+#include <gtest/gtest.h>
+
+#include "fintaro/entries/entries_testing.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/orcamento/FOrcamento.h"
+#include "fintaro/orcamento/grafico_orcamento.h"
+#include "fintaro/orcamento/orcamento_testing.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "platform/chart/chart_control.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
+
+namespace fintaro::testing {
+namespace {
+
+namespace t = win::testing;
+
+class OrcamentoXvfb : public LancamentosXvfbTest {
+protected:
+    OrcamentoXvfb() : LancamentosXvfbTest(vb::DateSerial(2027, 3, 20)) {}
+    void SetUp() override {
+        LancamentosXvfbTest::SetUp();
+        servicos().InicializarFuncoes = [] {};
+    }
+    void TearDown() override {
+        if (FOrcamento* f = FOrcamento::Instancia(); f && f->loaded()) f->Unload();
+        LancamentosXvfbTest::TearDown();
+    }
+};
+
+TEST_F(OrcamentoXvfb, TheBudgetTypedByKeyboardAndTheMonthsChartShown) {
+    orcamento::testing::Casa();
+    FOrcamento::Mostrar();
+    FOrcamento& f = *FOrcamento::Instancia();
+    t::settle(400);
+    win::RECT r{};
+    win::GetWindowRect(f.hWnd(), &r);
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, win::GetSystemMetrics(win::SM_CXSCREEN));
+    EXPECT_LE(r.bottom, win::GetSystemMetrics(win::SM_CYSCREEN));
+    foto("orcamento_0_aberto.png");
+    EXPECT_EQ(com_teclado(f), "cmbAno");
+    for (int i = 0; i < 3; ++i) tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "GridPlano");
+    // January of Aluguel, then of Freelance under it.
+    tecla("ctrl+Home");
+    tecla("Home");
+    digitar("1.600");
+    tecla("Return");
+    digitar("50,5");
+    tecla("Return");
+    EXPECT_EQ(f.GridPlano()->Row(), 2);
+    EXPECT_EQ(f.MesAtual(), 1);
+    // Lazer carries no more.
+    tecla("End");
+    tecla("space");
+    foto("orcamento_1_digitado.png");
+    tecla("alt+g");
+    t::settle(300);
+    EXPECT_EQ(f.VistaAtual(), FOrcamento::Vista::GraficoDoMes);
+    EXPECT_TRUE(f.Grafico()->Visible());
+    const chart::Layout l = f.Grafico()->CurrentLayout();
+    ASSERT_FALSE(l.bars.empty());
+    ASSERT_FALSE(l.bars[0].empty());
+    const win::RECT& barra = l.bars[0][0];
+    EXPECT_EQ(t::surface_pixel(f.Grafico()->vb::UserControl::hWnd(), (barra.left + barra.right) / 2,
+                               (barra.top + barra.bottom) / 2),
+              orcamento::CorPrevisto);
+    foto("orcamento_2_grafico.png");
+    tecla("alt+s");
+    t::settle(300);
+    EXPECT_EQ(linhas("SELECT C_CODCAT, CAST(C_VALOR AS CHAR) FROM tbl_orcamento WHERE C_ANO = 2027 AND C_MES = 1 AND "
+                     "C_TIPO = 1 AND C_CODCAT IN (1, 7) ORDER BY C_CODCAT"),
+              (std::vector<std::vector<std::string>>{{"1", "1600.00"}, {"7", "50.50"}}));
+    EXPECT_EQ(linhas("SELECT SUM(C_ACUMULAR) FROM tbl_orcamento WHERE C_ANO = 2027 AND C_CODCAT = 5")[0][0], "0");
+    EXPECT_FALSE(f.Alterado());
+}
+
+}  // namespace
+}  // namespace fintaro::testing

@@ -1,0 +1,211 @@
+#include "fintaro/orcamento/orcamento.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/esquema.h"
+#include "platform/base/error.h"
+#include "platform/data/recordset.h"
+
+namespace fintaro::orcamento {
+
+namespace {
+
+constexpr const char* Meses[] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
+                                 "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
+constexpr const char* MesesCurtos[] = {"jan", "fev", "mar", "abr", "mai", "jun",
+                                       "jul", "ago", "set", "out", "nov", "dez"};
+
+vb::Date primeiro_dia(Mes m) { return vb::Date{static_cast<double>(vb::days_from_civil(m.ano, m.mes, 1))}; }
+
+vb::Currency moeda(const ado::Field& f) {
+    const vb::Variant v = f.Value();
+    return v.is_null() || v.is_empty() ? vb::Currency{} : v.to_currency();
+}
+
+bool zero(vb::Currency c) { return c.scaled == 0; }
+
+// The month's rest carried into `m` along the chain of months whose rows say so.
+vb::Currency acumulado_em(const Dados& d, const Chave& k, int m) {
+    auto p = d.previstos.find(k);
+    if (p == d.previstos.end()) return {};
+    int inicio = m;
+    for (int i = m - 1;; --i) {
+        auto c = p->second.find(i);
+        if (c == p->second.end() || !c->second.acumular) break;
+        inicio = i;
+    }
+    if (inicio == m) return {};
+    if (inicio < d.desde)
+        throw vb::Error(vb::ErrorNumber::InvalidProcedureCall, "Orçamento: meses acumulados não lidos", "Orcamento");
+    auto r = d.realizados.find(k);
+    vb::Currency resto;
+    for (int i = inicio; i < m; ++i) {
+        auto c = p->second.find(i);
+        const vb::Currency gasto =
+            r == d.realizados.end() || !r->second.count(i) ? vb::Currency{} : r->second.at(i);
+        resto = Subtrair(Somar(c->second.valor, resto), gasto);
+    }
+    return resto;
+}
+
+void somar(Totais& t, const Linha& l) {
+    t.previsto = Somar(t.previsto, l.previsto);
+    t.acumulado = Somar(t.acumulado, l.acumulado);
+    t.disponivel = Somar(t.disponivel, l.disponivel);
+    t.realizado = Somar(t.realizado, l.realizado);
+    t.restante = Somar(t.restante, l.restante);
+}
+
+// realizado is at least `pct` percent of disponivel (exact: no double).
+bool ao_menos(vb::Currency realizado, vb::Currency disponivel, int pct) {
+    return static_cast<__int128>(realizado.scaled) * 100 >= static_cast<__int128>(disponivel.scaled) * pct;
+}
+
+Linha linha(const Dados& d, const Chave& k, const std::string& nome, int m) {
+    Linha l;
+    l.chave = k;
+    l.nome = nome;
+    if (auto p = d.previstos.find(k); p != d.previstos.end())
+        if (auto c = p->second.find(m); c != p->second.end()) {
+            l.previsto = c->second.valor;
+            l.acumular = c->second.acumular;
+        }
+    l.acumulado = acumulado_em(d, k, m);
+    if (auto r = d.realizados.find(k); r != d.realizados.end())
+        if (auto c = r->second.find(m); c != r->second.end()) l.realizado = c->second;
+    l.disponivel = Somar(l.previsto, l.acumulado);
+    l.restante = Subtrair(l.disponivel, l.realizado);
+    if (l.disponivel.scaled > 0) l.uso = l.realizado.to_double() * 100.0 / l.disponivel.to_double();
+    // Nothing planned is no budget: a category the person did not plan for warns of nothing.
+    if (l.previsto.scaled <= 0 && zero(l.acumulado)) {
+        l.nivel = Nivel::SemOrcamento;
+    } else if (k.tipo == Tipo::Receita) {
+        l.nivel = Nivel::Livre;
+    } else if (l.realizado > l.disponivel) {
+        l.nivel = Nivel::Estourado;
+    } else if (ao_menos(l.realizado, l.disponivel, 80)) {
+        l.nivel = Nivel::Atencao;
+    } else {
+        l.nivel = Nivel::Livre;
+    }
+    return l;
+}
+
+}  // namespace
+
+vb::Currency Somar(vb::Currency a, vb::Currency b) {
+    std::int64_t r = 0;
+    if (__builtin_add_overflow(a.scaled, b.scaled, &r)) vb::raise(vb::ErrorNumber::Overflow, "Orcamento");
+    return vb::Currency::from_scaled(r);
+}
+
+vb::Currency Subtrair(vb::Currency a, vb::Currency b) {
+    std::int64_t r = 0;
+    if (__builtin_sub_overflow(a.scaled, b.scaled, &r)) vb::raise(vb::ErrorNumber::Overflow, "Orcamento");
+    return vb::Currency::from_scaled(r);
+}
+
+Mes MesDoDia(vb::Date dia) { return Mes{vb::Year(dia), vb::Month(dia)}; }
+
+std::string NomeDoMes(int mes) { return mes >= 1 && mes <= 12 ? Meses[mes - 1] : std::string(); }
+std::string NomeCurtoDoMes(int mes) { return mes >= 1 && mes <= 12 ? MesesCurtos[mes - 1] : std::string(); }
+std::string TextoDoMes(Mes m) { return NomeDoMes(m.mes) + "/" + std::to_string(m.ano); }
+
+std::string ConsultaRealizado() {
+    return "SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0) AS C_CODCAT, YEAR(d.C_DATA) * 12 + MONTH(d.C_DATA) - 1 AS C_MES, "
+           "SUM(d.C_VALOR) AS C_VALOR FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN "
+           "WHERE d.C_DATA >= ? AND d.C_DATA < ? AND f.C_TIPO IN (0, 1) "
+           "GROUP BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA) HAVING SUM(d.C_VALOR) <> 0";
+}
+
+std::string ConsultaRealizadoMantido() {
+    return "SELECT C_TIPO, C_CODCAT, C_ANO * 12 + C_MES - 1 AS C_MES, C_VALOR FROM tbl_orcamento_realizado WHERE "
+           "C_ANO * 12 + C_MES - 1 BETWEEN ? AND ? AND C_MES BETWEEN 1 AND 12 AND C_VALOR <> 0";
+}
+
+Dados LerDados(Mes de, Mes ate) {
+    Dados d;
+    {
+        auto rs = Executar("SELECT C_CODCAT, C_DESCRICAO FROM tbl_categorias ORDER BY C_DESCRICAO, C_CODCAT");
+        const ado::Field& codigo = rs->Fields("C_CODCAT");
+        const ado::Field& nome = rs->Fields("C_DESCRICAO");
+        for (; !rs->EOF_(); rs->MoveNext()) d.categorias.push_back({CampoInteiro(codigo), CampoTexto(nome)});
+    }
+    std::vector<std::int32_t> existentes;
+    for (const Categoria& c : d.categorias) existentes.push_back(c.codigo);
+    std::sort(existentes.begin(), existentes.end());
+    auto existe = [&](std::int32_t c) { return std::binary_search(existentes.begin(), existentes.end(), c); };
+    {
+        auto rs = Executar("SELECT C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR, C_ACUMULAR FROM tbl_orcamento");
+        const ado::Field &tipo = rs->Fields("C_TIPO"), &cat = rs->Fields("C_CODCAT"), &ano = rs->Fields("C_ANO"),
+                         &mes = rs->Fields("C_MES"), &valor = rs->Fields("C_VALOR"), &acumular = rs->Fields("C_ACUMULAR");
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const int t = CampoInteiro(tipo), m = CampoInteiro(mes), a = CampoInteiro(ano);
+            const std::int32_t c = CampoInteiro(cat);
+            // A row of a category deleted since is no line of the budget any more.
+            if ((t != 0 && t != 1) || m < 1 || m > 12 || a < 1 || !existe(c)) continue;
+            d.previstos[Chave{static_cast<Tipo>(t), c}][Mes{a, m}.indice()] = {moeda(valor), CampoInteiro(acumular) != 0};
+        }
+    }
+    // Back to where the chains that carry into `de` start.
+    int desde = de.indice();
+    for (const auto& [k, meses] : d.previstos) {
+        int i = de.indice() - 1;
+        for (auto c = meses.find(i); c != meses.end() && c->second.acumular; c = meses.find(--i)) desde = std::min(desde, i);
+    }
+    d.desde = desde;
+    d.ate = ate.indice();
+    // The kept sums while they can be trusted; every row of the months added here otherwise (a
+    // restore under way, triggers another program dropped), which the next start sets right.
+    ExigirConexao("Orcamento");
+    auto rs = SomasMantidas(*ConexaoDb)
+                  ? Executar(ConsultaRealizadoMantido(), {vb::Variant(desde), vb::Variant(ate.indice())})
+                  : Executar(ConsultaRealizado(), {vb::Variant(primeiro_dia(Mes::de_indice(desde))),
+                                                   vb::Variant(primeiro_dia(ate.seguinte()))});
+    const ado::Field &tipo = rs->Fields("C_TIPO"), &cat = rs->Fields("C_CODCAT"), &mes = rs->Fields("C_MES"),
+                     &valor = rs->Fields("C_VALOR");
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        std::int32_t c = CampoInteiro(cat);
+        if (c != 0 && !existe(c)) c = 0;
+        vb::Currency& soma = d.realizados[Chave{static_cast<Tipo>(CampoInteiro(tipo)), c}][CampoInteiro(mes)];
+        soma = Somar(soma, moeda(valor));
+    }
+    return d;
+}
+
+const Linha* Figuras::linha(Tipo t, std::int32_t categoria) const {
+    for (const Linha& l : linhas(t))
+        if (l.chave.categoria == categoria) return &l;
+    return nullptr;
+}
+
+Figuras Calcular(const Dados& d, Mes m) {
+    Figuras f;
+    f.mes = m;
+    const int i = m.indice();
+    if (i < d.desde || i > d.ate)
+        throw vb::Error(vb::ErrorNumber::InvalidProcedureCall, "Orçamento: mês não lido", "Orcamento");
+    for (Tipo t : {Tipo::Receita, Tipo::Despesa}) {
+        std::vector<Linha>& linhas = t == Tipo::Receita ? f.receitas : f.despesas;
+        Totais& total = t == Tipo::Receita ? f.total_receitas : f.total_despesas;
+        for (const Categoria& c : d.categorias) linhas.push_back(linha(d, Chave{t, c.codigo}, c.nome, i));
+        if (auto r = d.realizados.find(Chave{t, 0}); r != d.realizados.end() && r->second.count(i))
+            linhas.push_back(linha(d, Chave{t, 0}, NomeSemCategoria, i));
+        for (const Linha& l : linhas) somar(total, l);
+    }
+    return f;
+}
+
+Figuras FigurasDoMes(Mes m) { return Calcular(LerDados(m, m), m); }
+
+std::vector<Figuras> FigurasDoAno(int ano) {
+    const Dados d = LerDados(Mes{ano, 1}, Mes{ano, 12});
+    std::vector<Figuras> r;
+    for (int m = 1; m <= 12; ++m) r.push_back(Calcular(d, Mes{ano, m}));
+    return r;
+}
+
+}  // namespace fintaro::orcamento
