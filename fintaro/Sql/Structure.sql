@@ -368,6 +368,77 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_layouts (
   PRIMARY KEY (C_CODCTA, C_LAYOUT)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- Credit cards. An account with a row here is a card: its invoices close on day
+-- C_DIA_FECHAMENTO and fall due on day C_DIA_VENCIMENTO (1 to 31; a closing day on or after the
+-- due day closes in the month before); C_IOF is the rate in percent of the tax on purchases
+-- abroad, charged as a line of category C_CODCAT_IOF (NULL: the purchase's).
+CREATE TABLE IF NOT EXISTS tbl_cartoes (
+  C_CODCTA INT NOT NULL,
+  C_DIA_FECHAMENTO INT NOT NULL DEFAULT 3,
+  C_DIA_VENCIMENTO INT NOT NULL DEFAULT 10,
+  C_IOF DECIMAL(7,4) NOT NULL DEFAULT 3.5000,
+  C_CODCAT_IOF INT NULL DEFAULT NULL,
+  PRIMARY KEY (C_CODCTA)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- A card's invoices, one a month, named by the month they fall due in: the key makes each once
+-- however many programs place lines at once. Each keeps its closing and due dates;
+-- C_DATAS_PROPRIAS when the person set them (the card's days no longer move them).
+CREATE TABLE IF NOT EXISTS tbl_cartoes_faturas (
+  C_CODFAT INT NOT NULL AUTO_INCREMENT,
+  C_CODCTA INT NOT NULL,
+  C_ANO INT NOT NULL,
+  C_MES INT NOT NULL,
+  C_FECHAMENTO DATE NOT NULL,
+  C_VENCIMENTO DATE NOT NULL,
+  C_DATAS_PROPRIAS TINYINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (C_CODFAT),
+  UNIQUE KEY ux_cartoes_faturas_mes (C_CODCTA, C_ANO, C_MES)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- How a row of a card (tbl_financeiro_comp) is billed, where it is more than one purchase in one
+-- payment: C_TIPO 0 purchase, 1 refund, 2 IOF, 3 annual fee, 4 interest, 5 late fee, 6 other
+-- charges; C_PARCELAS instalments with the cents of the division on C_PARCELA_RESTO; a refund's
+-- or an IOF's purchase in C_ORIGEM, C_CANCELAR when the refund cancels the instalments still to
+-- come; C_EXTERIOR a purchase abroad, whose IOF was charged at C_IOF percent.
+CREATE TABLE IF NOT EXISTS tbl_cartoes_compras (
+  C_CODFIN_COMP INT NOT NULL,
+  C_TIPO INT NOT NULL DEFAULT 0,
+  C_PARCELAS INT NOT NULL DEFAULT 1,
+  C_PARCELA_RESTO INT NOT NULL DEFAULT 1,
+  C_ORIGEM INT NULL DEFAULT NULL,
+  C_CANCELAR TINYINT NOT NULL DEFAULT 0,
+  C_EXTERIOR TINYINT NOT NULL DEFAULT 0,
+  C_IOF DECIMAL(7,4) NULL DEFAULT NULL,
+  PRIMARY KEY (C_CODFIN_COMP),
+  KEY ix_cartoes_compras_origem (C_ORIGEM)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The invoices' lines, made by the program from the card's rows and their plans: instalment
+-- C_NUMERO of C_QUANTIDADE of row C_CODFIN_COMP in invoice C_CODFAT. The key holds each
+-- instalment once.
+CREATE TABLE IF NOT EXISTS tbl_cartoes_linhas (
+  C_CODLIN INT NOT NULL AUTO_INCREMENT,
+  C_CODFAT INT NOT NULL,
+  C_CODFIN_COMP INT NOT NULL,
+  C_NUMERO INT NOT NULL DEFAULT 1,
+  C_QUANTIDADE INT NOT NULL DEFAULT 1,
+  C_VALOR DECIMAL(14,2) NOT NULL DEFAULT 0,
+  PRIMARY KEY (C_CODLIN),
+  UNIQUE KEY ux_cartoes_linhas_parcela (C_CODFIN_COMP, C_NUMERO),
+  KEY ix_cartoes_linhas_fatura (C_CODFAT)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The invoice each payment (the row of a transfer into the card) counts for: C_ESCOLHIDA when
+-- the person paid that invoice, else the last one closed on the payment's day.
+CREATE TABLE IF NOT EXISTS tbl_cartoes_pagamentos (
+  C_CODFIN_COMP INT NOT NULL,
+  C_CODFAT INT NOT NULL,
+  C_ESCOLHIDA TINYINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (C_CODFIN_COMP),
+  KEY ix_cartoes_pagamentos_fatura (C_CODFAT)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
 -- The budget: the amount planned for a category in a month (C_ANO, C_MES 1 to 12), of what it
 -- is to receive (C_TIPO 0) or to spend (C_TIPO 1). C_ACUMULAR 1: what is left of that month, or
 -- overspent, carries into the next month's available amount. One row per kind, category and

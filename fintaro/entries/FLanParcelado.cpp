@@ -1,5 +1,6 @@
 #include "fintaro/entries/FLanParcelado.h"
 
+#include "fintaro/entries/extensao_lancamento.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/registers/cadastro.h"
@@ -49,7 +50,6 @@ void FLanParcelado::alinhar_linha(std::int32_t r) {
 
 void FLanParcelado::carregar_lancamento(ado::Recordset& cab, ado::Recordset* rs, std::int32_t Codigo,
                                         PassosDeCarga& passo) {
-    (void)Codigo;
     carregar_cabecalho(cab, passo);
     if (!grid_) return;
     // One repaint for the whole list, whatever fails on the way.
@@ -82,6 +82,9 @@ void FLanParcelado::carregar_lancamento(ado::Recordset& cab, ado::Recordset* rs,
     });
     passo([&] { grid_->Row(grid_->ListCount() != 0 ? 0 : -1); });
     passo([&] { grid_->WindowUpdate(true); });
+    passo([&] {
+        if (extensao_) extensao_->carregado(Codigo);
+    });
 }
 
 bool FLanParcelado::verificar_proprios() {
@@ -124,6 +127,7 @@ void FLanParcelado::esquecer_chaves_das_parcelas() {
 
 void FLanParcelado::limpar_extra() {
     if (grid_) grid_->ClearEx();
+    if (extensao_) extensao_->limpo();
 }
 
 void FLanParcelado::botao_proprio(int Index) {

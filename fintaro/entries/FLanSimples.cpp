@@ -1,6 +1,7 @@
 #include "fintaro/entries/FLanSimples.h"
 
 #include "fintaro/entries/FLanParcelado.h"
+#include "fintaro/entries/extensao_lancamento.h"
 #include "fintaro/entries/recorrencia_no_lancamento.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/registers/cadastro.h"
@@ -97,6 +98,9 @@ void FLanSimples::carregar_lancamento(ado::Recordset& cab, ado::Recordset* parce
                            CampoInteiro(*parcelas, "C_CODFIN_COMP"));
         });
     passo([&] { mostrar_botoes_de_recorrencia(); });
+    passo([&] {
+        if (extensao_) extensao_->carregado(Codigo);
+    });
 }
 
 bool FLanSimples::verificar_proprios() {
@@ -105,7 +109,7 @@ bool FLanSimples::verificar_proprios() {
     if (data && data->serial == vb::Today().serial && txtConcluido && txtConcluido->Value() == 0) {
         if (MsgBoxEx(pergunta_hoje(), vb::vbYesNo + vb::vbQuestion) == vb::vbYes) txtConcluido->Value(1);
     }
-    return true;
+    return !extensao_ || extensao_->verificar();
 }
 
 std::vector<ParcelaLancamento> FLanSimples::montar_parcelas() {
@@ -114,7 +118,9 @@ std::vector<ParcelaLancamento> FLanSimples::montar_parcelas() {
         p.codigo_barras = linha_.codigo_de_barras();
         p.boleto_vez = linha_.vez();
     }
-    return {p};
+    std::vector<ParcelaLancamento> v{p};
+    if (extensao_) extensao_->ao_gravar(montar_cabecalho(), v);
+    return v;
 }
 
 void FLanSimples::parcelas_gravadas(const std::vector<ParcelaLancamento>& parcelas) {
@@ -123,6 +129,7 @@ void FLanSimples::parcelas_gravadas(const std::vector<ParcelaLancamento>& parcel
 }
 
 void FLanSimples::limpar_extra() {
+    if (extensao_) extensao_->limpo();
     // A new entry: the boxes as the form cleared them are no one's typing.
     linha_.limpar();
     linha_.lembrar_padroes();

@@ -5,6 +5,7 @@
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/FLanTransferencias.h"
+#include "fintaro/entries/extensao_lancamento.h"
 #include "fintaro/entries/ocorrencias.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
@@ -43,6 +44,10 @@ FLancamento::FLancamento(const Perfil& perfil) : perfil_(perfil) {
 
 FLancamento::~FLancamento() = default;
 
+void FLancamento::criar_extensao() {
+    if (CriarExtensaoLancamento) extensao_ = CriarExtensaoLancamento(*this, perfil_.tipo, conexoes_);
+}
+
 vb::Control& FLancamento::botao(int i) const { return controls().Item("USBtn", i); }
 
 void FLancamento::preencher_combos() {
@@ -77,6 +82,8 @@ void FLancamento::Form_Load() {
     // half of it, and the remarks and buttons under it move up; the forms without the list fit.
     altura_.caber_pela_lista(*this, controls().find("GridContas"));
     if (auto* frame = achar<pelisk::USForm>("Formulario")) frame->CenterOnScreenEx();
+    // What another module adds sets its fields now: the form as it opens is unchanged.
+    criar_extensao();
     Lembrar();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ class USCheckBox;
 namespace fintaro {
 
 class PassosDeCarga;
+class ExtensaoLancamento;
 
 // Registers the control classes the entry screens' form files use beyond the program's.
 void RegistrarControlesLancamentos();
@@ -172,6 +174,9 @@ protected:
     pelisk::USCheckBox* txtConcluido = nullptr;
     std::vector<com::ScopedConnection> conexoes_;
     AlturaAjustavel altura_;
+    // What another module adds to the form (CriarExtensaoLancamento), where it added something.
+    std::unique_ptr<ExtensaoLancamento> extensao_;
+    void criar_extensao();
 };
 
 // Opens the entry in the form its type and mode choose (statement, main window): 0/0

@@ -1,5 +1,7 @@
 #include "fintaro/entries/lancamentos.h"
 
+#include <utility>
+
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
@@ -212,7 +214,7 @@ CampoRecusado::CampoRecusado(std::string c, std::string r, const vb::Error& caus
     : vb::Error(causa), coluna(std::move(c)), rotulo(std::move(r)) {}
 
 ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab_entrada, std::vector<ParcelaLancamento>& parcelas_entrada,
-                                   GravacaoParcelas modo, LancamentoLido& lido) {
+                                   GravacaoParcelas modo, LancamentoLido& lido, const GravacaoJunto& junto) {
     // Worked on copies: the caller's keys change only once the commit went through.
     CabecalhoLancamento cab = cab_entrada;
     std::vector<ParcelaLancamento> parcelas = parcelas_entrada;
@@ -247,6 +249,7 @@ ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab_entrada, std::vector
                 p.codigo = gravar_parcela(cab.codigo, chave, p);
             }
         }
+        if (junto) junto(cab, parcelas);
         gravado = ler_lido(cab.codigo, false).value_or(LancamentoLido{});
         MarcarResultado(ChavesDoLancamento::de(cab, parcelas));
         tx.confirmar();
@@ -268,8 +271,9 @@ ResultadoGravacao GravarLancamentoRepetindo(std::string_view objeto, CabecalhoLa
                                             LancamentoLido& lido) {
     ResultadoGravacao r = ResultadoGravacao::Gravado;
     bool correu = false;
+    const GravacaoJunto junto = std::exchange(GravarComOLancamento, nullptr);
     const ChavesDoLancamento chaves = GravarComReconexao<ChavesDoLancamento>(objeto, "SalvarTbl", [&] {
-                                          r = GravarLancamento(cab, parcelas, modo, lido);
+                                          r = GravarLancamento(cab, parcelas, modo, lido, junto);
                                           correu = true;
                                           return ChavesDoLancamento::de(cab, parcelas);
                                       }).valor();

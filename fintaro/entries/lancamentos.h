@@ -81,6 +81,9 @@ struct LancamentoLido {
 // recordset is left at its first row).
 LancamentoLido LerLido(ado::Recordset& cab, ado::Recordset& parcelas);
 
+// What a save writes beside the entry in its transaction (GravarComOLancamento).
+using GravacaoJunto = std::function<void(const CabecalhoLancamento& cab, const std::vector<ParcelaLancamento>& parcelas)>;
+
 // A value the database refused: the column and the name the screen gives that field.
 struct CampoRecusado : vb::Error {
     CampoRecusado(std::string coluna, std::string rotulo, const vb::Error& causa);
@@ -92,7 +95,7 @@ struct CampoRecusado : vb::Error {
 // and `lido` the entry as now stored. A refused value raises CampoRecusado, any other failure
 // its error; both after the roll back, with `cab`, `parcelas` and `lido` untouched.
 ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab, std::vector<ParcelaLancamento>& parcelas,
-                                   GravacaoParcelas modo, LancamentoLido& lido);
+                                   GravacaoParcelas modo, LancamentoLido& lido, const GravacaoJunto& junto = {});
 
 // GravarLancamento as the entry screens run it: a link lost on the way is asked about and,
 // when the person tries again, the save is repeated on a new link in a transaction of its own
@@ -145,5 +148,11 @@ std::size_t BaixarParcelas(std::string_view objeto, const std::string& consulta,
 
 // Tests: runs between the header and the rows of a save (a raise there must roll back).
 inline std::function<void()> AntesDasParcelas;
+
+// What the next save of an entry (GravarLancamentoRepetindo) writes beside it, in its own
+// transaction, once the rows have their keys: a card's instalment plan. Set by the screen or
+// the card's module just before it saves; the save takes it (a repeat after a lost link writes
+// it again with the entry), so it never reaches another save.
+inline GravacaoJunto GravarComOLancamento;
 
 }  // namespace fintaro

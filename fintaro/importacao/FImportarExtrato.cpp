@@ -1247,6 +1247,16 @@ bool FImportarExtrato::gravar() {
     // The lines now read as imported; the reconciliation under them.
     rever();
     mostrar_conciliacao();
+    // What a module above the import has to say of the statement now in the books (a card's
+    // invoice that does not sum as it).
+    if (const std::int32_t i = indice_extrato();
+        lote != 0 && importacao::ConferirAposImportar && i >= 0 && i < static_cast<std::int32_t>(extratos_.size())) {
+        std::string aviso;
+        Rotina(Nome, "conferir", [&] {
+            aviso = importacao::ConferirAposImportar(conta, extratos_[static_cast<std::size_t>(i)]);
+        });
+        if (!aviso.empty()) MsgBoxEx(aviso, vb::vbExclamation);
+    }
     return true;
 }
 
@@ -1330,9 +1340,12 @@ void FImportarExtrato::mostrar_previa() {
 
 void FImportarExtrato::legendas_conciliacao(const importacao::Conciliacao& c, const std::string& conta) {
     auto cor = [](vb::Currency v) { return v.scaled < 0 ? VermelhoEscuro : Azul; };
-    legenda(*this, "lblSaldoConta", conta + TextoMoeda(c.saldo_conta), cor(c.saldo_conta));
+    legenda(*this, "lblSaldoConta", (c.rotulo_conta.empty() ? conta : c.rotulo_conta) + TextoMoeda(c.saldo_conta),
+            cor(c.saldo_conta));
     if (c.tem_saldo_extrato) {
-        legenda(*this, "lblSaldoExtrato", "Saldo do extrato: " + TextoMoeda(c.saldo_extrato), cor(c.saldo_extrato));
+        legenda(*this, "lblSaldoExtrato",
+                (c.rotulo_extrato.empty() ? "Saldo do extrato: " : c.rotulo_extrato) + TextoMoeda(c.saldo_extrato),
+                cor(c.saldo_extrato));
         legenda(*this, "lblDiferenca", "Diferença: " + TextoMoeda(c.diferenca),
                 c.diferenca.scaled == 0 ? Ardosia : VermelhoEscuro);
     } else {

@@ -32,6 +32,8 @@ std::string a_mais_ou_menos(std::int64_t c) { return valor_br(std::llabs(c)) + (
 }  // namespace
 
 Conciliacao conciliar(ado::Connection& c, std::int32_t conta, const extrato::Extrato& e) {
+    if (ConciliarAlemDoExtrato)
+        if (auto propria = ConciliarAlemDoExtrato(c, conta, e, nullptr)) return *propria;
     Sql sql{c};
     Conciliacao out;
     if (!e.saldo) {
@@ -49,6 +51,8 @@ Conciliacao conciliar(ado::Connection& c, std::int32_t conta, const extrato::Ext
 }
 
 Conciliacao conciliar(ado::Connection& c, const Revisao& r, bool com_as_linhas) {
+    if (ConciliarAlemDoExtrato)
+        if (auto propria = ConciliarAlemDoExtrato(c, r.conta, r.extrato, com_as_linhas ? &r : nullptr)) return *propria;
     Conciliacao out = conciliar(c, r.conta, r.extrato);
     const std::int64_t ate = r.extrato.saldo ? dia(r.extrato.saldo->data) : 0;
     std::int64_t primeira = 0;
@@ -104,6 +108,7 @@ std::string explicar(const Conciliacao& c) {
         return c.ajuste.scaled != 0 ? "Com o ajuste de saldo de " + valor_br(centavos(c.ajuste)) +
                                           ", a conta fica igual ao extrato."
                                     : std::string();
+    if (!c.rotulo_conta.empty()) return "A fatura no programa tem " + a_mais_ou_menos(d) + " que a do extrato.";
     if (!c.partida) return "A conta tem " + a_mais_ou_menos(d) + " que o extrato.";
     std::string s;
     const std::int64_t antes = centavos(c.conta_antes) - centavos(c.extrato_antes);
@@ -130,7 +135,8 @@ std::string explicar(const Conciliacao& c) {
 }
 
 std::optional<LinhaRevisao> ajuste_de_saldo(const Conciliacao& c) {
-    if (!c.tem_saldo_extrato || c.diferenca.scaled == 0) return std::nullopt;
+    // A module's own figures (a card's invoice) are not the account's balance: no entry mends them.
+    if (!c.tem_saldo_extrato || c.diferenca.scaled == 0 || !c.rotulo_conta.empty()) return std::nullopt;
     LinhaRevisao l;
     l.acao = Acao::Novo;
     const std::int64_t v = -centavos(c.diferenca);

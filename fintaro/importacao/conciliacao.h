@@ -3,6 +3,7 @@
 // statement's own.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,9 @@ namespace fintaro::importacao {
 struct Conciliacao {
     vb::Currency saldo_conta, saldo_extrato, diferenca;  // diferenca = saldo_conta - saldo_extrato
     bool tem_saldo_extrato = false;
+    // What the two figures are, where a module compares other figures than the balances (a
+    // card's invoice): "Fatura de março/2027: "; empty for the balances.
+    std::string rotulo_conta, rotulo_extrato;
     // Read with a review (and a statement's balance): the difference parted at the file's first
     // day. Before it the account stood at conta_antes and, by the bank's figures, at
     // extrato_antes (its balance less its lines up to the balance's day); what is left of the
@@ -50,10 +54,21 @@ std::string explicar(const Conciliacao&);
 // first when the whole difference lies before the file (the opening balance the account lacks),
 // else on the balance's day. Its key names the statement's balance and the difference, so two
 // computers making the same adjustment add one. Nothing when they agree or the statement gives
-// no balance.
+// no balance, or the figures are a module's own (rotulo_conta: a card's invoice).
 std::optional<LinhaRevisao> ajuste_de_saldo(const Conciliacao&);
 inline constexpr const char* TextoAjuste = "Ajuste de saldo";
 // Whether a review's line is such an adjustment (its key).
 bool e_ajuste(const LinhaRevisao&);
+
+// An account whose balance no statement of its kind counts (a card's balance holds the
+// instalments still to come, the statement the invoice's lines): the module of that kind
+// compares what it keeps instead, and both conciliar above give its figures and words.
+// `antes`: the review not saved yet, its lines counted as the save will leave them; nullptr
+// once saved (`com_as_linhas` false). nullopt: the balances, as for any account. Its figures
+// carry their labels (rotulo_conta), are not parted, and take no adjustment: the invoice is
+// mended line by line. Set at start by that module.
+inline std::function<std::optional<Conciliacao>(ado::Connection&, std::int32_t conta, const extrato::Extrato&,
+                                                const Revisao* antes)>
+    ConciliarAlemDoExtrato;
 
 }  // namespace fintaro::importacao

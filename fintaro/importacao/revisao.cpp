@@ -74,9 +74,8 @@ bool periodo_das_novas(const Revisao& r, std::int64_t& menor, std::int64_t& maio
     return algum;
 }
 
-}  // namespace
-
-Revisao revisar(ado::Connection& c, std::int32_t conta, const extrato::Extrato& e) {
+// The review's own proposals (revisar adds those of the module above).
+Revisao revisar_extrato(ado::Connection& c, std::int32_t conta, const extrato::Extrato& e) {
     Revisao r = linhas_do_extrato(conta, e);
     if (r.linhas.empty()) return r;
     Sql sql{c};
@@ -97,6 +96,14 @@ Revisao revisar(ado::Connection& c, std::int32_t conta, const extrato::Extrato& 
         // Money that has not moved yet is no side of a transfer that has.
         if (!lr.a_compensar && pareamento.parear(lr)) continue;
     }
+    return r;
+}
+
+}  // namespace
+
+Revisao revisar(ado::Connection& c, std::int32_t conta, const extrato::Extrato& e) {
+    Revisao r = revisar_extrato(c, conta, e);
+    if (RevisarAlemDoExtrato) RevisarAlemDoExtrato(c, r);
     return r;
 }
 

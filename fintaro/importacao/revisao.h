@@ -6,6 +6,7 @@
 // proposed apart: aprendizado.h). Reads only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,5 +62,10 @@ struct Revisao {
 // imported lines (pairing) and the rules of transfers. Lines dated after today (vb::Today) are
 // a_compensar.
 Revisao revisar(ado::Connection&, std::int32_t conta, const extrato::Extrato&);
+
+// What a module above the import says of the lines of an account of its kind (a card's
+// statement: an instalment or a purchase already in the books, a payment of an invoice), once
+// the review above has made its proposals: revisar ends with it. Set at start by that module.
+inline std::function<void(ado::Connection&, Revisao&)> RevisarAlemDoExtrato;
 
 }  // namespace fintaro::importacao

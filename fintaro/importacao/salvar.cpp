@@ -483,6 +483,12 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
         }
         pagar_todas(sql, pagas);
         inserir_lancamentos(sql, novas, chaves_em_sequencia(sql));
+        if (GravarAlemDoExtrato) {
+            std::vector<std::pair<const LinhaRevisao*, std::int32_t>> criadas;
+            for (const Gravacao& g : gs)
+                if (g.criado && g.linha->acao == Acao::Novo) criadas.emplace_back(g.linha, g.parcela);
+            GravarAlemDoExtrato(c, r, criadas);
+        }
         gravar_chaves(sql, r, lote, gs);
         fechar_lote(sql, lote, gs.size());
         // A save repeated after a lost link learns from this mark that the batch is stored.

@@ -2,6 +2,10 @@
 // Saving: a reviewed statement written as one batch of its account, in one transaction.
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "fintaro/importacao/revisao.h"
 
@@ -16,5 +20,15 @@ namespace fintaro::importacao {
 // to pay or pair that changed since the review refuses the whole save (vb::Error naming it).
 // Run by GravarComReconexao, its transaction carries the save's mark with the batch's code.
 std::int64_t salvar(ado::Connection&, const Revisao&);
+
+// What a module above the import writes beside the entries a save made (each Novo line's new
+// row, C_CODFIN_COMP), in the save's transaction, before the lines' keys and their digests for
+// the undo are written. Set at start by that module.
+inline std::function<void(ado::Connection&, const Revisao&,
+                          const std::vector<std::pair<const LinhaRevisao*, std::int32_t>>& criadas)>
+    GravarAlemDoExtrato;
+// After a statement was imported into an account: what that module has to say of it (a card's
+// invoice that does not sum as the statement, with the lines that differ); empty when nothing.
+inline std::function<std::string(std::int32_t conta, const extrato::Extrato&)> ConferirAposImportar;
 
 }  // namespace fintaro::importacao

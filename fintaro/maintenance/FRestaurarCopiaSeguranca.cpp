@@ -350,12 +350,49 @@ const Regra RegrasOrcamento[] = {
     {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o acúmulo", "C_ACUMULAR", "t.C_ACUMULAR NOT IN (0, 1)"},
 };
 
+// A card's days and IOF rate outside what its window takes (what the program keeps beside a
+// card's row once the row is gone, its plan and its lines, is no fault: the program makes the
+// lines again from the rows and drops them); an invoice of a month, a date or a
+// card that is not one, closing on or after its due date; a plan of a kind, a number of
+// instalments or a flag the program does not write; a line or a payment of an invoice that is
+// not there, an instalment beyond its count.
+const Regra RegrasCartoes[] = {
+    {"tbl_cartoes", "C_CODCTA", "tem o dia do fechamento", "C_DIA_FECHAMENTO", "t.C_DIA_FECHAMENTO NOT BETWEEN 1 AND 31"},
+    {"tbl_cartoes", "C_CODCTA", "tem o dia do vencimento", "C_DIA_VENCIMENTO",
+     "t.C_DIA_VENCIMENTO NOT BETWEEN 1 AND 31 OR t.C_DIA_VENCIMENTO = t.C_DIA_FECHAMENTO"},
+    {"tbl_cartoes", "C_CODCTA", "tem a alíquota do IOF", "C_IOF", "t.C_IOF NOT BETWEEN 0 AND 100"},
+    {"tbl_cartoes_faturas", "C_CODFAT", "é do cartão", "C_CODCTA",
+     "NOT EXISTS (SELECT 1 FROM tbl_cartoes k WHERE k.C_CODCTA = t.C_CODCTA)", "que não existe"},
+    {"tbl_cartoes_faturas", "C_CODFAT", "tem o ano", "C_ANO", "t.C_ANO NOT BETWEEN 1900 AND 9000"},
+    {"tbl_cartoes_faturas", "C_CODFAT", "tem o mês", "C_MES", "t.C_MES NOT BETWEEN 1 AND 12"},
+    {"tbl_cartoes_faturas", "C_CODFAT", "tem o vencimento", "C_VENCIMENTO",
+     "MONTH(t.C_VENCIMENTO) = 0 OR DAYOFMONTH(t.C_VENCIMENTO) = 0"},
+    {"tbl_cartoes_faturas", "C_CODFAT", "tem o fechamento", "C_FECHAMENTO",
+     "MONTH(t.C_FECHAMENTO) = 0 OR DAYOFMONTH(t.C_FECHAMENTO) = 0 OR t.C_FECHAMENTO >= t.C_VENCIMENTO"},
+    {"tbl_cartoes_faturas", "C_CODFAT", "tem as datas próprias", "C_DATAS_PROPRIAS", "t.C_DATAS_PROPRIAS NOT IN (0, 1)"},
+    {"tbl_cartoes_compras", "C_CODFIN_COMP", "tem o tipo", "C_TIPO", "t.C_TIPO NOT BETWEEN 0 AND 6"},
+    {"tbl_cartoes_compras", "C_CODFIN_COMP", "tem as parcelas", "C_PARCELAS", "t.C_PARCELAS NOT BETWEEN 1 AND 99"},
+    {"tbl_cartoes_compras", "C_CODFIN_COMP", "tem a parcela do resto", "C_PARCELA_RESTO",
+     "t.C_PARCELA_RESTO NOT BETWEEN 1 AND t.C_PARCELAS"},
+    {"tbl_cartoes_compras", "C_CODFIN_COMP", "tem o cancelamento", "C_CANCELAR", "t.C_CANCELAR NOT IN (0, 1)"},
+    {"tbl_cartoes_compras", "C_CODFIN_COMP", "tem a compra no exterior", "C_EXTERIOR", "t.C_EXTERIOR NOT IN (0, 1)"},
+    {"tbl_cartoes_compras", "C_CODFIN_COMP", "tem a alíquota do IOF", "C_IOF", "t.C_IOF NOT BETWEEN 0 AND 100"},
+    {"tbl_cartoes_linhas", "C_CODLIN", "é da fatura", "C_CODFAT",
+     "NOT EXISTS (SELECT 1 FROM tbl_cartoes_faturas f WHERE f.C_CODFAT = t.C_CODFAT)", "que não existe"},
+    {"tbl_cartoes_linhas", "C_CODLIN", "tem a quantidade", "C_QUANTIDADE", "t.C_QUANTIDADE NOT BETWEEN 1 AND 99"},
+    {"tbl_cartoes_linhas", "C_CODLIN", "tem o número", "C_NUMERO", "t.C_NUMERO NOT BETWEEN 1 AND t.C_QUANTIDADE"},
+    {"tbl_cartoes_pagamentos", "C_CODFIN_COMP", "é da fatura", "C_CODFAT",
+     "NOT EXISTS (SELECT 1 FROM tbl_cartoes_faturas f WHERE f.C_CODFAT = t.C_CODFAT)", "que não existe"},
+    {"tbl_cartoes_pagamentos", "C_CODFIN_COMP", "tem a escolha", "C_ESCOLHIDA", "t.C_ESCOLHIDA NOT IN (0, 1)"},
+};
+
 std::vector<const Regra*> regras() {
     std::vector<const Regra*> r{&RegraTipo, &RegraSituacao, &RegraAcaoImportada};
     for (const Regra& regra : RegrasBoleto) r.push_back(&regra);
     for (const Regra& regra : RegrasRecorrencias) r.push_back(&regra);
     for (const Regra& regra : RegrasOrcamento) r.push_back(&regra);
     for (const Regra& regra : RegrasAjustesImportacao) r.push_back(&regra);
+    for (const Regra& regra : RegrasCartoes) r.push_back(&regra);
     return r;
 }
 

@@ -70,6 +70,11 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_importacao_ajustes", SecaoDaCopia::Posterior},
     {"tbl_importacao_contas", SecaoDaCopia::Posterior},
     {"tbl_recorrencias_excecoes", SecaoDaCopia::Posterior},
+    {"tbl_cartoes", SecaoDaCopia::Posterior},
+    {"tbl_cartoes_faturas", SecaoDaCopia::Posterior},
+    {"tbl_cartoes_compras", SecaoDaCopia::Posterior},
+    {"tbl_cartoes_linhas", SecaoDaCopia::Posterior},
+    {"tbl_cartoes_pagamentos", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "fintaro/cartoes/cartoes.h"
 #include "fintaro/entries/lancamentos.h"
+#include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/orcamento/avisos.h"
 #include "fintaro/orcamento/previsao.h"
 #include "fintaro/startup/modMenu.h"
@@ -200,7 +202,8 @@ std::vector<std::string> TPrincipal::MenuDoBotao(int Index) {
     case 4:
     case 5:
         return {"Lançamento simples|TEXTO", "Lançamento parcelado|TEXTO", "Lançamento recorrente|TEXTO", "|SEPARADOR",
-                "Importar extrato|TEXTO", "Regras de importação|TEXTO", "|SEPARADOR", "Contas recorrentes|TEXTO"};
+                "Importar extrato|TEXTO", "Regras de importação|TEXTO", "|SEPARADOR", "Contas recorrentes|TEXTO",
+                "Fatura do cartão|TEXTO"};
     case 10:
         return {"Relação nominal de contas|TEXTO", "Relação nominal de clientes|TEXTO",
                 "Relação nominal de fornecedores|TEXTO", "Relação nominal de categorias|TEXTO"};
@@ -545,6 +548,7 @@ void TPrincipal::ListarContas() {
         listando_ = true;
         passo = 1;
         auto rs = ConexaoDb->Execute("SELECT * FROM SALDOCONTAS;");
+        const auto faturas = faturas_abertas();
         pelisk::USFlexGrid& g = *grid_contas_;
         const std::int32_t linha = g.Row();
         g.WindowUpdate(false);
@@ -552,9 +556,12 @@ void TPrincipal::ListarContas() {
         g.Redraw(false);
         passo = 2;
         while (!rs->EOF_()) {
-            const std::int32_t r =
-                g.AddItem(texto(rs->Fields("C_NOME_CONTA").Value()) + "\t" + texto(rs->Fields("C_SALDO").Value()) + "\t" +
-                          texto(rs->Fields("C_LIMITE").Value()) + "\t" + texto(rs->Fields("C_TOTAL").Value()));
+            // A card's row says its open invoice.
+            std::string nome = texto(rs->Fields("C_NOME_CONTA").Value());
+            if (auto f = faturas.find(rs->Fields("C_CODCTA").Value().to_int32()); f != faturas.end()) nome += f->second;
+            const std::int32_t r = g.AddItem(nome + "\t" + texto(rs->Fields("C_SALDO").Value()) + "\t" +
+                                             texto(rs->Fields("C_LIMITE").Value()) + "\t" +
+                                             texto(rs->Fields("C_TOTAL").Value()));
             g.RowData(r, rs->Fields("C_CODCTA").Value().to_int32());
             g.CellAlignment(r, 0, pelisk::grid::AlignToLeftCenter);
             for (int c = 1; c <= 3; ++c) g.CellAlignment(r, c, pelisk::grid::AlignToRightCenter);
@@ -586,9 +593,33 @@ void TPrincipal::ListarContas() {
     });
 }
 
+// Each card's open invoice, as its row of the balances says it, short enough for the column:
+// " (1.234,56 até 10/03)", the invoice's total and due day. The balances show without it when the
+// invoices cannot be read.
+std::map<std::int32_t, std::string> TPrincipal::faturas_abertas() {
+    std::map<std::int32_t, std::string> r;
+    try {
+        const auto hoje = static_cast<vencimentos::Dia>(vb::Today().serial);
+        for (const cartoes::Cartao& c : cartoes::Cartoes())
+            if (auto f = cartoes::FaturaAberta(c.conta, hoje))
+                r[c.conta] = " (" + vb::Format(vb::Variant(f->total), "#,##0.00") + " até " +
+                             TextoDeData(vb::Date{static_cast<double>(f->vencimento)}).substr(0, 5) + ")";
+    } catch (const vb::Error& e) {
+        if (ErroDeConexao(e)) throw;
+    }
+    return r;
+}
+
 void TPrincipal::GridContas_DblClick() {
     Rotina("TPrincipal", "GridContas_DblClick", 1, [&] {
-        if (TelaCarregada("FCadContas") || !grid_contas_) return;
+        if (!grid_contas_ || grid_contas_->Row() < 0) return;
+        // A card's row opens its invoices.
+        const std::int32_t conta = grid_contas_->RowData(grid_contas_->Row());
+        if (telas().AbrirFatura && cartoes::EhCartao(conta)) {
+            telas().AbrirFatura(conta, this);
+            return;
+        }
+        if (TelaCarregada("FCadContas")) return;
         vb::Screen().MousePointer = vb::vbArrowHourglass;
         if (telas().CarregarConta) telas().CarregarConta(grid_contas_->RowData(grid_contas_->Row()), this);
     });
@@ -893,6 +924,7 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
             if (escolha == 5) AbrirTela("FImportarExtrato", this, true);
             if (escolha == 6) AbrirTela("FRegrasImportacao", this, false);
             if (escolha == 8) AbrirTela("FContasRecorrentes", this, false);
+            if (escolha == 9) AbrirTela("FFaturaCartao", this, true);
             break;
         }
         case 6:

@@ -99,6 +99,8 @@ public:
     pelisk::USSysTray* SysTray() const { return tray_; }
 
 private:
+    // Each card's open invoice as its row of the balances says it, by account.
+    std::map<std::int32_t, std::string> faturas_abertas();
     void montar_ribbon();
     void ligar_eventos();
     void log_off();

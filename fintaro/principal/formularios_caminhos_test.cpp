@@ -316,6 +316,9 @@ void mostrar_outro(vb::Form& f) {
     } else if (auto* h = dynamic_cast<FCadFeriados*>(&f)) {
         h->Grid().Row(1);
         h->Grid_DblClick();
+    } else if (auto* c = dynamic_cast<pelisk::USComboBox*>(f.controls().find("txtCartao"))) {
+        // The invoice window shows another card (here an account not yet one) chosen in its list.
+        c->ListIndex(c->ListIndex() == 0 ? 1 : 0);
     } else if (auto* g = dynamic_cast<pelisk::USFlexGrid*>(f.controls().find("GridRegras"))) {
         // The rules' list shows the rule of the row the keyboard moves to.
         win::SetFocus(g->hWnd());
@@ -428,7 +431,7 @@ TEST_F(FormulariosECaminhos, EveryFormThatTakesTypingAsksByEveryRoadOut) {
     }
     // The walk reached the forms the program has for typing.
     for (const char* nome : {"FCadCategorias", "FCadContas", "FCadContatos", "FCadFeriados", "FCadTiposConta",
-                             "FCadUsuarios", "FConfiguracoes", "FConfiguracoesRelatorios", "FImportarExtrato",
+                             "FCadUsuarios", "FConfiguracoes", "FConfiguracoesRelatorios", "FFaturaCartao", "FImportarExtrato",
                              "FLanDespesas", "FLanDespesasR", "FLanDespesasS", "FLanReceitas", "FLanReceitasR",
                              "FLanReceitasS", "FLanTransferencias", "FLanTransferenciasR", "FRegrasImportacao"})
         EXPECT_NE(std::find(editaveis.begin(), editaveis.end(), nome), editaveis.end()) << nome;

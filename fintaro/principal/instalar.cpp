@@ -1,3 +1,5 @@
+#include "fintaro/cartoes/FFaturaCartao.h"
+#include "fintaro/cartoes/instalar_cartoes.h"
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
@@ -81,6 +83,7 @@ void InstalarPrincipal() {
 
     ServicosLancamentos& s = servicos();
     InstalarRecorrencias();
+    cartoes::InstalarCartoes();
     InstalarOrcamento();
     InstalarAcoesDeRecorrencia();
     s.InicializarFuncoes = [] {
@@ -130,6 +133,9 @@ void InstalarPrincipal() {
         if (filtro == "FFiltroTransferenciasImp") exibir_filtro<FFiltroTransferenciasImp>(agrupamento);
     };
     t.CarregarConta = [](std::int32_t codigo, vb::Form* dono) { FCadContas::Exibir(codigo, dono); };
+    t.telas["FFaturaCartao"] = {[] { return FFaturaCartao::Carregado(); },
+                                [](vb::Form* dono) { FFaturaCartao::Mostrar(dono); }};
+    t.AbrirFatura = [](std::int32_t conta, vb::Form* dono) { FFaturaCartao::Mostrar(dono, conta); };
     t.telas["fSobre"] = {[] { return fSobre::Carregado(); }, [](vb::Form* dono) { fSobre::Mostrar(dono); }};
     t.CarregarLancamento = [](const std::string& forma, std::int32_t codigo, vb::Form* dono) {
         if (forma == "FLanReceitasS") FLanReceitasS::Obter().CarregarTbl(codigo, true, dono);

@@ -20,6 +20,7 @@
 #include <atomic>
 
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
+#include "fintaro/cartoes/cartoes.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/principal/TPrincipal.h"
@@ -853,6 +854,40 @@ TEST_F(PrincipalTest, DoubleClicksOpenTheEntryFormByRowColourAndFormMode) {
     EXPECT_EQ(abertas_.back(), "FCadContas:" + std::to_string(p.GridContas()->RowData(0)));
 }
 
+// A card's row of the balances says its open invoice, and opens the card's invoices.
+TEST_F(PrincipalTest, ACardsRowSaysItsOpenInvoiceAndOpensItsInvoices) {
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco', 0), (3, 'Cartão', 1000)");
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (2, 'Loja', 2)");
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Casa')");
+    cartoes::Cartao c;
+    c.conta = 3;
+    c.dias = {3, 10};
+    cartoes::GravarCartao(c, vencimentos::dia_de(2013, 3, 1));
+    cartoes::LancamentoDoCartao l;
+    l.conta = 3;
+    l.contato = 2;
+    l.categoria = 1;
+    l.data = vencimentos::dia_de(2013, 3, 4);  // after March's closing: April's
+    l.historico = "Mesa";
+    l.valor = vb::Currency::from_scaled(1234560000);
+    l.plano.parcelas = 2;
+    cartoes::Lancar(l, l.data);
+    std::vector<std::string> faturas;
+    telas().AbrirFatura = [&](std::int32_t conta, vb::Form*) { faturas.push_back(std::to_string(conta)); };
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridContas();
+    ASSERT_EQ(g.ListCount(), 2);
+    const int cartao = g.CellText(0, 0) == "Banco" ? 1 : 0;
+    EXPECT_EQ(g.CellText(cartao, 0), "Cartão (61.728,00 até 10/04)");
+    EXPECT_EQ(g.CellText(1 - cartao, 0), "Banco");
+    g.Row(cartao);
+    p.GridContas_DblClick();
+    EXPECT_EQ(faturas, (std::vector<std::string>{"3"}));
+    g.Row(1 - cartao);
+    p.GridContas_DblClick();
+    EXPECT_EQ(abertas_.back(), "FCadContas:1");
+}
+
 TEST_F(PrincipalTest, TheYearChartSumsPaidMonthsAndTheAveragesUseTwelve) {
     dados();
     TPrincipal& p = abrir();
@@ -1194,7 +1229,8 @@ TEST_F(PrincipalTest, ADropDownOpensBelowTheButtonAndItsItemRunsItsCommand) {
                       EXPECT_EQ(t::menu_level_items(0),
                                 (std::vector<std::string>{"Lançamento simples", "Lançamento parcelado",
                                                           "Lançamento recorrente", "[-]", "Importar extrato",
-                                                          "Regras de importação", "[-]", "Contas recorrentes"}));
+                                                          "Regras de importação", "[-]", "Contas recorrentes",
+                                                          "Fatura do cartão"}));
                   },
                   [] { t::key_down(win::VK_DOWN); },
                   [] { t::key_down(win::VK_DOWN); },

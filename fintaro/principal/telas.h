@@ -27,6 +27,8 @@ struct TelasPrincipal {
     std::map<std::string, Tela> telas;
     // FCadContas.CarregarTbl(code, True, owner).
     std::function<void(std::int32_t codigo, vb::Form* dono)> CarregarConta;
+    // The invoice window on card `conta` (a card's row of the balances), owned by `dono`.
+    std::function<void(std::int32_t conta, vb::Form* dono)> AbrirFatura;
     // CarregarTbl(code, True, owner) of an entry form ("FLanDespesas", "FLanDespesasS", ...).
     std::function<void(const std::string& formulario, std::int32_t codigo, vb::Form* dono)> CarregarLancamento;
     // Exibir(grouping) of a statement filter ("FFiltroReceitasImp", ...): modal, no owner.

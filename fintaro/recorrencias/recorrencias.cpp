@@ -1133,6 +1133,15 @@ vb::Currency valor_ou_zero(ado::Recordset& rs, std::string_view nome) {
     return v.is_null() ? vb::Currency{} : v.to_currency();
 }
 
+// What falls due that is no entry of its own, within the usual days of notice.
+std::vector<Vencimento> outros_a_vencer(Dia hoje) {
+    std::vector<Vencimento> r;
+    if (!OutrosVencimentos) return r;
+    for (Vencimento& v : OutrosVencimentos(hoje))
+        if (v.data <= hoje + DiasDeLembrete) r.push_back(std::move(v));
+    return r;
+}
+
 }  // namespace
 
 AVencer ContasAVencer(Dia hoje) {
@@ -1154,13 +1163,18 @@ AVencer ContasAVencer(Dia hoje) {
                            JuncoesAVencer + CondicaoAVencer + " And d.C_DATA > ?) x",
                        v);
     AVencer a;
-    if (rs->EOF_()) return a;
-    a.atrasados = inteiro(*rs, "C_ATRASADOS");
-    a.hoje = inteiro(*rs, "C_HOJE");
-    a.proximos = inteiro(*rs, "C_PROXIMOS");
-    a.total_despesas = valor_ou_zero(*rs, "C_DESPESAS");
-    a.total_receitas = valor_ou_zero(*rs, "C_RECEITAS");
-    a.dias = std::max(DiasDeLembrete, inteiro(*rs, "C_DIAS"));
+    if (!rs->EOF_()) {
+        a.atrasados = inteiro(*rs, "C_ATRASADOS");
+        a.hoje = inteiro(*rs, "C_HOJE");
+        a.proximos = inteiro(*rs, "C_PROXIMOS");
+        a.total_despesas = valor_ou_zero(*rs, "C_DESPESAS");
+        a.total_receitas = valor_ou_zero(*rs, "C_RECEITAS");
+        a.dias = std::max(DiasDeLembrete, inteiro(*rs, "C_DIAS"));
+    }
+    for (const Vencimento& v : outros_a_vencer(hoje)) {
+        (v.tipo == 1 ? a.total_despesas : a.total_receitas).scaled += v.valor.scaled;
+        ++(v.data < hoje ? a.atrasados : v.data == hoje ? a.hoje : a.proximos);
+    }
     return a;
 }
 
@@ -1184,6 +1198,10 @@ std::vector<Vencimento> ListaAVencer(Dia hoje) {
         v.contato = CampoTexto(*rs, "C_CONTATO");
         v.valor = rs->Fields("C_VALOR").Value().to_currency();
         r.push_back(std::move(v));
+    }
+    for (Vencimento& v : outros_a_vencer(hoje)) {
+        auto depois = std::find_if(r.begin(), r.end(), [&](const Vencimento& x) { return x.data > v.data; });
+        r.insert(depois, std::move(v));
     }
     return r;
 }

@@ -10,6 +10,7 @@
 // A paid occurrence belongs to the person's books: no edit or delete of its series changes it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -234,5 +235,8 @@ struct AVencer {
 AVencer ContasAVencer(Dia hoje);
 // The rows themselves, by date.
 std::vector<Vencimento> ListaAVencer(Dia hoje);
+// What else falls due that is no entry of its own (a card's invoice, which the card's module
+// gives), added to ContasAVencer by its date; codfin 0.
+inline std::function<std::vector<Vencimento>(Dia hoje)> OutrosVencimentos;
 
 }  // namespace fintaro::recorrencias

@@ -183,6 +183,24 @@ def main():
           f'text x=130 y=0.5 w=30 h=5 bold=1 align=right format="#,##0.00" sign=C_SALDO positive={POSITIVO} negative={NEGATIVO} "[SUM(C_SALDO)]"',
           f'text x=160 y=0.5 w=30 h=5 bold=1 align=right format="#,##0.00" sign=C_TOTAL positive={POSITIVO} negative={NEGATIVO} "[SUM(C_TOTAL)]"']
     escrever("Saldo atual das contas", s + rodape())
+    # A card's invoices month by month, and the instalments still to come of every card by
+    # invoice: how much of the next months' income is already spent.
+    faturas = [("Fatura", "C_FATURA", 30, ""), ("Fechamento", "C_FECHAMENTO", 24, "date center"),
+               ("Vencimento", "C_VENCIMENTO", 24, "date center"), ("Situação", "C_SITUACAO_TEXTO", 28, ""),
+               ("Total", "C_TOTAL", 28, "money right signed"), ("Pago", "C_PAGO", 28, "money right"),
+               ("Restante", "C_RESTANTE", 28, "money right signed")]
+    s = cabecalho("Faturas do cartão") + colunas(faturas) + grupo("C_CONTA", "Cartão") + detalhe(faturas)
+    s += ["band kind=summary height=8", "line x=106 y=0.3 w=84 h=0 width=0.2",
+          'text x=0 y=0.5 w=106 h=5 bold=1 "Total pago ([COUNT fatura|faturas])"',
+          'text x=134 y=0.5 w=28 h=5 bold=1 align=right format="#,##0.00" "[SUM(C_PAGO)]"']
+    escrever("Faturas do cartão", s + rodape())
+    parcelas = [("Compra", "C_DATA", 20, "date"), ("Histórico", "C_HISTORICO", 80, ""), ("Cartão", "C_CONTA", 45, ""),
+                ("Parcela", "C_PARCELA", 20, ""), ("Valor", "C_VALOR", 25, "money right")]
+    s = cabecalho("Parcelas a vencer dos cartões") + colunas(parcelas) + grupo("C_FATURA", "Fatura") + detalhe(parcelas)
+    s += soma("groupfooter", "Subtotal da fatura de [C_FATURA] ([COUNT parcela|parcelas])", "C_VALOR", 7, False, False,
+              "C_FATURA")
+    s += soma("summary", "Total a vencer ([COUNT parcela|parcelas])", "C_VALOR", 8, True, False)
+    escrever("Parcelas a vencer dos cartões", s + rodape())
     g = cabecalho("Gráfico de receitas e despesas", dados=False)
     g += ["band kind=summary height=150", "picture name=picChart x=0 y=2 w=190 h=140"]
     escrever("Gráfico de receitas e despesas", g + rodape())

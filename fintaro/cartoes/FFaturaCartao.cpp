@@ -1,0 +1,752 @@
+#include "fintaro/cartoes/FFaturaCartao.h"
+
+#include "fintaro/entries/FLancamento.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/recorrencias/recorrencias.h"
+#include "fintaro/reports/exportar_pdf.h"
+#include "fintaro/reports/relatorios.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modCombo.h"
+#include "fintaro/startup/modErros.h"
+#include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/valores.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/error.h"
+#include "platform/base/format.h"
+#include "platform/user/user.h"
+#include "platform/vb/intrinsics.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+using namespace cartoes;
+
+namespace {
+
+constexpr std::uint32_t CorNegativa = 128;          // 128, 0, 0
+constexpr std::uint32_t CorPositiva = 0x9C321F;     // 31, 50, 156
+constexpr const char* TituloFaturas = "Faturas do cartão";
+constexpr const char* TituloParcelas = "Parcelas a vencer dos cartões";
+
+Dia hoje() { return static_cast<Dia>(vb::Today().serial); }
+std::string data_texto(Dia d) { return TextoDeData(vb::Date{static_cast<double>(d)}); }
+std::string reais(vb::Currency c) { return vb::Format(vb::Variant(c), "#,##0.00"); }
+std::optional<Dia> dia_da_caixa(pelisk::USTextBoxEx& caixa) {
+    auto d = DataDeTexto(caixa.TextTrim());
+    if (!d) return std::nullopt;
+    return static_cast<Dia>(d->serial);
+}
+std::optional<int> numero(const std::string& t, int de, int ate) {
+    if (t.empty() || t.size() > 3) return std::nullopt;
+    int n = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (n < de || n > ate) return std::nullopt;
+    return n;
+}
+
+// The IOF rate as typed: "3,5" or "3,38"; nothing for any other text.
+std::optional<vb::Currency> taxa_digitada(const std::string& t) {
+    std::string s;
+    int decimais = -1;
+    for (char c : t) {
+        if (c == ',') {
+            if (decimais >= 0) return std::nullopt;
+            decimais = 0;
+            continue;
+        }
+        if (c < '0' || c > '9') return std::nullopt;
+        s += c;
+        if (decimais >= 0 && ++decimais > 4) return std::nullopt;
+    }
+    if (s.empty() || s.size() > 7) return std::nullopt;
+    std::int64_t v = std::stoll(s);
+    for (int i = decimais < 0 ? 0 : decimais; i < 4; ++i) v *= 10;
+    return vb::Currency::from_scaled(v);
+}
+
+std::string taxa_texto(vb::Currency c) {
+    std::string t = vb::Format(vb::Variant(c), "0.00##");
+    return t;
+}
+
+const char* const NomesLancar[] = {
+    "Pagamento da fatura",         "Estorno (cancela parcelas)",
+    "Estorno (credita o valor)",   "Juros",
+    "Multa",                       "Anuidade",
+    "IOF",                         "Outros encargos",
+    "Compra",
+};
+
+TipoLinha tipo_do_lancar(FFaturaCartao::Lancar l) {
+    switch (l) {
+    case FFaturaCartao::Lancar::Juros: return TipoLinha::Juros;
+    case FFaturaCartao::Lancar::Multa: return TipoLinha::Multa;
+    case FFaturaCartao::Lancar::Anuidade: return TipoLinha::Anuidade;
+    case FFaturaCartao::Lancar::Iof: return TipoLinha::Iof;
+    case FFaturaCartao::Lancar::Encargo: return TipoLinha::Encargo;
+    case FFaturaCartao::Lancar::EstornoCancelando:
+    case FFaturaCartao::Lancar::EstornoCreditando: return TipoLinha::Estorno;
+    default: return TipoLinha::Compra;
+    }
+}
+
+}  // namespace
+
+FFaturaCartao::FFaturaCartao() : ComAlteracoes<JanelaCadastro>("FFaturaCartao") {}
+
+FFaturaCartao& FFaturaCartao::Obter() { return Slot<FFaturaCartao>::obter(); }
+FFaturaCartao* FFaturaCartao::Instancia() { return Slot<FFaturaCartao>::atual(); }
+bool FFaturaCartao::Carregado() {
+    FFaturaCartao* f = Instancia();
+    return f && f->carregado_agora();
+}
+
+void FFaturaCartao::Mostrar(vb::Form* dono, std::int32_t conta) {
+    FFaturaCartao& f = Obter();
+    if (f.carregado_agora()) {
+        if (conta != 0 && f.Conta() != conta) {
+            setItemIndexByData(f.lista("txtCartao"), conta);
+            f.passo("Mostrar", [&f] { f.trocar_cartao(); });
+        }
+        TrazerParaFrente(f);
+        return;
+    }
+    f.conta_inicial_ = conta;
+    f.Show(0, dono);
+}
+
+std::int32_t FFaturaCartao::Conta() const {
+    auto* c = dynamic_cast<pelisk::USComboBox*>(controls().find("txtCartao"));
+    return c ? c->CurrentItemData() : 0;
+}
+
+std::optional<Fatura> FFaturaCartao::FaturaMostrada() const {
+    if (indice_ < 0 || indice_ >= static_cast<int>(faturas_.size())) return std::nullopt;
+    return faturas_[static_cast<std::size_t>(indice_)];
+}
+
+void FFaturaCartao::Form_Load() {
+    carregado_ = true;
+    ligar_botoes([this](int i) { USBtn_Click(i); });
+    grid_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridItens"));
+    preenchendo_ = true;
+    auto& cartao = lista("txtCartao");
+    setComboContas(cartao, false, false);
+    setComboCategorias(lista("txtCategoriaIof"), true);
+    setComboFornecedores(lista("txtContatoL"), false);
+    auto& tipo = lista("txtTipo");
+    tipo.Clear();
+    for (int i = 0; i < static_cast<int>(std::size(NomesLancar)); ++i) tipo.AddItem(vb::Variant(NomesLancar[i]), i);
+    tipo.ListIndex(0);
+    // The card asked for, else the first account that is one.
+    std::int32_t conta = conta_inicial_;
+    if (conta == 0) {
+        const auto cartoes = Cartoes();
+        if (!cartoes.empty()) conta = cartoes.front().conta;
+    }
+    if (conta != 0) setItemIndexByData(cartao, conta);
+    preenchendo_ = false;
+    conexoes_.emplace_back(cartao.ListIndexChange.connect([this] {
+        if (!preenchendo_) passo("txtCartao_Change", [this] { trocar_cartao(); });
+    }));
+    conexoes_.emplace_back(lista("txtFatura").ListIndexChange.connect([this] {
+        if (!preenchendo_) passo("txtFatura_Change", [this] { trocar_fatura(); });
+    }));
+    conexoes_.emplace_back(tipo.ListIndexChange.connect([this] {
+        if (!preenchendo_) passo("txtTipo_Change", [this] { tipo_mudou(); });
+    }));
+    for (const char* nome : {"txtDiaFechamento", "txtDiaVencimento", "txtIof", "txtFechamento", "txtVencimento", "txtDataL",
+                             "txtValorL", "txtParcelasL", "txtHistoricoL"})
+        ligar_balao(caixa(nome));
+    if (grid_) {
+        conexoes_.emplace_back(grid_->DblClick.connect([this] { passo("GridItens_DblClick", [this] { abrir_linha(); }); }));
+        conexoes_.emplace_back(grid_->RowColChanged.connect([this] {
+            if (!preenchendo_) passo("GridItens_RowColChange", [this] { sugerir_estorno(); });
+        }));
+        conexoes_.emplace_back(grid_->KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t&) {
+            if (KeyCode == win::VK_RETURN) {
+                KeyCode = 0;
+                passo("GridItens_DblClick", [this] { abrir_linha(); });
+            }
+        }));
+    }
+    caixa("txtDataL").Text(data_texto(hoje()));
+    passo("Form_Load", [this] { carregar_cartao(); });
+    centralizar();
+}
+
+void FFaturaCartao::Form_Activate() {
+    JanelaCadastro::Form_Activate();
+    // Back from an entry opened from here: the invoices as that form left them.
+    if (ler_ao_voltar_) {
+        ler_ao_voltar_ = false;
+        passo("Form_Activate", [this] {
+            ler_faturas(FaturaMostrada() ? std::optional<Mes>(FaturaMostrada()->mes) : std::nullopt);
+        });
+    }
+}
+
+void FFaturaCartao::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
+    if ((KeyCode == win::VK_PRIOR || KeyCode == win::VK_NEXT) && Shift == 0 && ActiveControl() != grid_) {
+        const int passo_mes = KeyCode == win::VK_PRIOR ? -1 : 1;
+        KeyCode = 0;
+        USBtn_Click(passo_mes < 0 ? 1 : 2);
+        return;
+    }
+    // Esc leaves as Sair does; Enter goes on to the next field.
+    ComAlteracoes<JanelaCadastro>::Form_KeyDown(KeyCode, Shift);
+}
+
+namespace {
+
+// The fields of each part of the window (FFaturaCartao::Parte).
+const std::vector<const char*>& campos_da_parte(int parte) {
+    static const std::vector<const char*> nomes[] = {
+        {"txtDiaFechamento", "txtDiaVencimento", "txtIof", "txtCategoriaIof"},
+        {"txtFechamento", "txtVencimento"},
+        {"txtDataL", "txtValorL", "txtParcelasL", "txtHistoricoL", "txtContaL", "txtContatoL"},
+    };
+    return nomes[parte];
+}
+
+}  // namespace
+
+std::vector<std::string> FFaturaCartao::valores(Parte parte) const {
+    std::vector<std::string> v;
+    for (const char* nome : campos_da_parte(parte)) {
+        vb::Control* c = controls().find(nome);
+        if (auto* l = dynamic_cast<pelisk::USComboBox*>(c)) v.push_back(std::to_string(l->ListIndex()));
+        else if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(c)) v.push_back(t->Text());
+        else v.emplace_back();
+    }
+    return v;
+}
+
+void FFaturaCartao::por_valores(Parte parte, const std::vector<std::string>& v) {
+    const std::vector<std::string> agora = valores(parte);
+    const std::vector<const char*>& nomes = campos_da_parte(parte);
+    preenchendo_ = true;
+    for (std::size_t i = 0; i < nomes.size() && i < v.size(); ++i) {
+        if (agora[i] == v[i]) continue;
+        vb::Control* c = controls().find(nomes[i]);
+        if (auto* l = dynamic_cast<pelisk::USComboBox*>(c)) l->ListIndex(std::stoi(v[i]));
+        else if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(c)) t->Text(v[i]);
+    }
+    preenchendo_ = false;
+}
+
+bool FFaturaCartao::TemAlteracoes() const {
+    if (!carregado_ || !loaded()) return false;
+    for (int p = 0; p < Partes; ++p)
+        if (alterada(static_cast<Parte>(p))) return true;
+    return false;
+}
+
+bool FFaturaCartao::SalvarAlteracoes() {
+    // Each save reads the invoices again and fills the other parts' fields as read: the typing
+    // of those still to save is put back before theirs. The line goes first, into the invoice
+    // and onto the purchase the person saw.
+    bool digitadas[Partes];
+    std::vector<std::string> digitado[Partes];
+    for (int p = 0; p < Partes; ++p) {
+        digitadas[p] = alterada(static_cast<Parte>(p));
+        digitado[p] = valores(static_cast<Parte>(p));
+    }
+    for (Parte p : {ParteLancamento, ParteDatas, ParteCartao}) {
+        if (!digitadas[p]) continue;
+        por_valores(p, digitado[p]);
+        const bool salvo = p == ParteLancamento ? lancar(false) : p == ParteDatas ? gravar_datas(false) : gravar_cartao(false);
+        if (!salvo) return false;
+    }
+    return true;
+}
+
+bool FFaturaCartao::pode_trocar() { return TalvezSalvar() && loaded(); }
+
+void FFaturaCartao::trocar_cartao() {
+    auto& l = lista("txtCartao");
+    const std::int32_t alvo = l.ListIndex();
+    if (alvo == cartao_mostrado_) return;
+    // The question is asked over the card whose typing it is; its save goes there.
+    preenchendo_ = true;
+    l.ListIndex(cartao_mostrado_);
+    preenchendo_ = false;
+    if (!pode_trocar()) return;
+    preenchendo_ = true;
+    l.ListIndex(alvo);
+    preenchendo_ = false;
+    carregar_cartao();
+}
+
+void FFaturaCartao::trocar_fatura() {
+    auto& l = lista("txtFatura");
+    const int novo = l.ListIndex();
+    if (novo == indice_) return;
+    std::optional<Mes> alvo;
+    if (novo >= 0 && novo < static_cast<int>(faturas_.size())) alvo = faturas_[static_cast<std::size_t>(novo)].mes;
+    preenchendo_ = true;
+    l.ListIndex(indice_);
+    preenchendo_ = false;
+    if (!pode_trocar()) return;
+    // A save read the invoices again: the one asked for by its month.
+    int i = -1;
+    for (std::size_t k = 0; alvo && k < faturas_.size(); ++k)
+        if (faturas_[k].mes == *alvo) i = static_cast<int>(k);
+    if (i < 0) return;
+    preenchendo_ = true;
+    l.ListIndex(i);
+    preenchendo_ = false;
+    mostrar_fatura(i);
+}
+
+void FFaturaCartao::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    conexoes_.clear();
+    FecharBalao();
+    grid_ = nullptr;
+    // The balances and what is due, as the payments and charges made here left them.
+    if (alterado_ && servicos().InicializarFuncoes) servicos().InicializarFuncoes();
+    Slot<FFaturaCartao>::soltar();
+}
+
+void FFaturaCartao::carregar_cartao() {
+    const std::int32_t conta = Conta();
+    cartao_mostrado_ = lista("txtCartao").ListIndex();
+    cartao_.reset();
+    if (conta > 0) cartao_ = LerCartao(conta);
+    auto& fecha = caixa("txtDiaFechamento");
+    auto& vence = caixa("txtDiaVencimento");
+    if (cartao_) {
+        fecha.Text(std::to_string(cartao_->dias.fechamento));
+        vence.Text(std::to_string(cartao_->dias.vencimento));
+        caixa("txtIof").Text(taxa_texto(cartao_->iof));
+        setItemIndexByData(lista("txtCategoriaIof"), cartao_->categoria_iof.value_or(0));
+    } else {
+        fecha.Text("");
+        vence.Text("");
+        caixa("txtIof").Text(taxa_texto(vb::Currency::from_scaled(35000)));
+        setItemIndexByData(lista("txtCategoriaIof"), 0);
+    }
+    lembrar(ParteCartao);
+    ler_faturas(std::nullopt);
+    // The payment's account is another than the card now chosen.
+    tipo_mudou();
+}
+
+void FFaturaCartao::ler_faturas(std::optional<Mes> manter) {
+    faturas_.clear();
+    const std::int32_t conta = Conta();
+    if (cartao_) faturas_ = cartoes::Faturas(conta, hoje());
+    auto& lista_faturas = lista("txtFatura");
+    preenchendo_ = true;
+    lista_faturas.Clear();
+    for (std::size_t i = 0; i < faturas_.size(); ++i)
+        lista_faturas.AddItem(vb::Variant(nome_da_fatura(faturas_[i].mes) + " - " + nome_da_situacao(faturas_[i].situacao)),
+                              static_cast<std::int32_t>(i));
+    // The invoice asked for, else the one open today.
+    int escolhida = -1;
+    const Mes alvo = manter ? *manter : (cartao_ ? CicloDoCartao(conta).fatura_de(hoje()) : Mes{});
+    for (std::size_t i = 0; i < faturas_.size(); ++i)
+        if (faturas_[i].mes == alvo) escolhida = static_cast<int>(i);
+    if (escolhida < 0 && !faturas_.empty()) escolhida = static_cast<int>(faturas_.size()) - 1;
+    if (escolhida >= 0) lista_faturas.ListIndex(escolhida);
+    preenchendo_ = false;
+    mostrar_fatura(escolhida);
+}
+
+void FFaturaCartao::mostrar_fatura(int indice) {
+    indice_ = indice;
+    itens_.clear();
+    auto& situacao = controle<vb::Label>("lblSituacao");
+    auto& periodo = controle<vb::Label>("lblPeriodo");
+    auto& totais = controle<vb::Label>("lblTotais");
+    auto& limite = controle<vb::Label>("lblLimite");
+    auto& proximas = controle<vb::Label>("lblProximas");
+    if (grid_) {
+        grid_->WindowUpdate(false);
+        grid_->ClearEx();
+    }
+    const auto f = FaturaMostrada();
+    if (!f) {
+        caixa("txtFechamento").Text("");
+        caixa("txtVencimento").Text("");
+        lembrar(ParteDatas);
+        situacao.Caption("");
+        periodo.Caption(cartao_ ? "Este cartão ainda não tem faturas."
+                                : "Esta conta não é um cartão de crédito: informe os dias de fechamento e de vencimento e "
+                                  "clique em Gravar.");
+        totais.Caption("");
+        limite.Caption("");
+        proximas.Caption("");
+        if (grid_) grid_->WindowUpdate(true);
+        sugerir_pagamento();
+        return;
+    }
+    const Ciclo ciclo = CicloDoCartao(f->conta);
+    const vencimentos::Calendario cal = recorrencias::CalendarioAtual();
+    caixa("txtFechamento").Text(data_texto(f->datas.fechamento));
+    caixa("txtVencimento").Text(data_texto(f->datas.vencimento));
+    lembrar(ParteDatas);
+    situacao.Caption("Situação: " + nome_da_situacao(f->situacao));
+    std::string p = "Compras de " + data_texto(ciclo.datas(f->mes.mais(-1)).fechamento) + " a " +
+                    data_texto(f->datas.fechamento - 1) + "; vence em " + data_texto(f->datas.vencimento);
+    const Dia pagavel = pagavel_ate(f->datas.vencimento, cal);
+    if (pagavel != f->datas.vencimento) p += " (pagável sem encargos em " + data_texto(pagavel) + ")";
+    if (f->datas_proprias) p += "; datas desta fatura";
+    periodo.Caption(p);
+    totais.Caption("Saldo anterior " + reais(f->saldo_anterior) + " + lançamentos " + reais(f->lancamentos) +
+                   " = total " + reais(f->total) + "; pago " + reais(f->pago) + "; restante " + reais(f->restante));
+    const Limite l = LerLimite(f->conta);
+    limite.Caption("Limite " + reais(l.limite) + "; usado " + reais(l.usado) + "; disponível " + reais(l.disponivel));
+    // The next invoices already committed: the first few by name, then how many more up to
+    // which one, and all of them together (one line at 1024x600).
+    std::string seguintes;
+    int n = 0;
+    std::int64_t comprometido = 0;
+    std::optional<Mes> ultima;
+    for (const Fatura& g : faturas_)
+        if (f->mes < g.mes && g.lancamentos.scaled != 0) {
+            if (n < 4) seguintes += (n ? "; " : "") + nome_da_fatura(g.mes) + " " + reais(g.lancamentos);
+            ++n;
+            comprometido += centavos(g.lancamentos);
+            ultima = g.mes;
+        }
+    if (n > 4) seguintes += "; mais " + std::to_string(n - 4) + " até " + nome_da_fatura(*ultima);
+    if (n > 1) seguintes += "; ao todo " + reais(moeda(comprometido));
+    proximas.Caption(seguintes.empty() ? "Nenhuma parcela nas próximas faturas." : "Próximas faturas: " + seguintes);
+    itens_ = ItensDaFatura(*f);
+    sugerir_pagamento();
+    if (!grid_) return;
+    grid_->Redraw(false);
+    for (std::size_t i = 0; i < itens_.size(); ++i) {
+        const ItemDaFatura& it = itens_[i];
+        std::string parcela = it.item == Item::Linha && it.quantidade > 1
+                                  ? std::to_string(it.numero) + "/" + std::to_string(it.quantidade)
+                                  : std::string();
+        std::string tipo = it.item == Item::SaldoAnterior ? "Saldo"
+                           : it.item == Item::Pagamento  ? "Pagamento"
+                                                         : nome_do_tipo(it.tipo);
+        std::string descricao = it.descricao;
+        for (char& c : descricao)
+            if (c == '\t') c = ' ';
+        const std::int32_t r = grid_->AddItem((it.data ? data_texto(it.data) : std::string()) + "\t" + descricao + "\t" +
+                                              it.categoria + "\t" + parcela + "\t" + tipo + "\t" + TextoDeValor(it.valor));
+        grid_->RowData(r, static_cast<std::int32_t>(i));
+        for (int c = 0; c <= 4; ++c) grid_->CellAlignment(r, c, pelisk::grid::AlignToLeftCenter);
+        grid_->CellAlignment(r, 5, pelisk::grid::AlignToRightCenter);
+        grid_->CellForeColor(r, 5, it.valor.scaled < 0 ? CorNegativa : CorPositiva);
+    }
+    grid_->Redraw(true);
+    grid_->ColumnsForceFit();
+    MostrarValoresInteiros(*grid_);
+    grid_->Row(grid_->ListCount() != 0 ? 0 : -1);
+    grid_->WindowUpdate(true);
+    sugerir_estorno();
+}
+
+void FFaturaCartao::sugerir_pagamento() {
+    if (static_cast<Lancar>(lista("txtTipo").CurrentItemData()) != Lancar::Pagamento) return;
+    const auto f = FaturaMostrada();
+    caixa("txtValorL").Text(f && f->restante.scaled > 0 ? TextoDeValor(f->restante) : "0,00");
+    caixa("txtHistoricoL").Text(f ? "Fatura de " + nome_da_fatura(f->mes) : "");
+    lembrar(ParteLancamento);
+}
+
+const ItemDaFatura* FFaturaCartao::compra_selecionada() const {
+    const std::int32_t r = grid_ ? grid_->Row() : -1;
+    if (r < 0 || grid_->RowData(r) < 0 || grid_->RowData(r) >= static_cast<std::int32_t>(itens_.size())) return nullptr;
+    const ItemDaFatura& item = itens_[static_cast<std::size_t>(grid_->RowData(r))];
+    return item.item == Item::Linha && item.valor.scaled > 0 ? &item : nullptr;
+}
+
+void FFaturaCartao::sugerir_estorno() {
+    const auto l = static_cast<Lancar>(lista("txtTipo").CurrentItemData());
+    if (l != Lancar::EstornoCancelando && l != Lancar::EstornoCreditando) return;
+    // The purchase selected refunded whole (all its instalments), as a return of the goods is.
+    const ItemDaFatura* item = compra_selecionada();
+    vb::Currency valor;
+    if (item) {
+        auto rs = Executar("Select C_VALOR From tbl_financeiro_comp Where C_CODFIN_COMP=?", {vb::Variant(item->codfin_comp)});
+        if (!rs->EOF_()) valor = CampoMoeda(*rs, "C_VALOR");
+    }
+    caixa("txtValorL").Text(TextoDeValor(valor));
+    caixa("txtHistoricoL").Text(item ? "Estorno - " + item->descricao : "Estorno");
+    lembrar(ParteLancamento);
+}
+
+void FFaturaCartao::tipo_mudou() {
+    const auto l = static_cast<Lancar>(lista("txtTipo").CurrentItemData());
+    auto& conta = lista("txtContaL");
+    auto& rotulo = controle<vb::Label>("lblContaL");
+    const bool pagamento = l == Lancar::Pagamento;
+    const bool estorno = l == Lancar::EstornoCancelando || l == Lancar::EstornoCreditando;
+    preenchendo_ = true;
+    if (pagamento) {
+        rotulo.Caption("Pagar de:");
+        setComboContas(conta, false, true);
+        // The card itself pays nothing into itself.
+        if (conta.CurrentItemData() == Conta())
+            for (std::int32_t i = 0; i < conta.ListCount(); ++i)
+                if (conta.ItemData(i) != Conta()) {
+                    conta.ListIndex(i);
+                    break;
+                }
+        sugerir_pagamento();
+    } else {
+        rotulo.Caption("Categoria:");
+        setComboCategorias(conta, false);
+        // The invoice's rest suggested for a payment is no charge's amount.
+        caixa("txtValorL").Text("0,00");
+        caixa("txtHistoricoL").Text(NomesLancar[static_cast<int>(l)]);
+        if (estorno) sugerir_estorno();
+    }
+    preenchendo_ = false;
+    conta.Visible(!estorno);
+    rotulo.Visible(!estorno);
+    for (const char* nome : {"lblContatoL", "txtContatoL"}) achar(nome, -1).Visible(!pagamento && !estorno);
+    const bool parcelado = l == Lancar::Anuidade || l == Lancar::Encargo || l == Lancar::Compra;
+    for (const char* nome : {"lblParcelasL", "txtParcelasL"}) achar(nome, -1).Visible(parcelado);
+    if (!parcelado) caixa("txtParcelasL").Text("1");
+    lembrar(ParteLancamento);
+}
+
+bool FFaturaCartao::gravar_cartao(bool perguntar) {
+    const std::int32_t conta = Conta();
+    if (conta <= 0) {
+        BalaoAtencao(lista("txtCartao"), "Escolha a conta do cartão.", 3);
+        return false;
+    }
+    const auto fecha = numero(caixa("txtDiaFechamento").TextTrim(), 1, 31);
+    if (!fecha) {
+        BalaoAtencao(caixa("txtDiaFechamento"), "Informe o dia do fechamento, de 1 a 31.", 3);
+        return false;
+    }
+    const auto vence = numero(caixa("txtDiaVencimento").TextTrim(), 1, 31);
+    if (!vence || *vence == *fecha) {
+        BalaoAtencao(caixa("txtDiaVencimento"),
+                     vence ? "A fatura não fecha no dia em que vence." : "Informe o dia do vencimento, de 1 a 31.", 3);
+        return false;
+    }
+    const auto taxa = taxa_digitada(caixa("txtIof").TextTrim());
+    if (!taxa || taxa->scaled > 100 * vb::Currency::scale) {
+        BalaoAtencao(caixa("txtIof"), "Informe a alíquota do IOF em porcentagem, como 3,5.", 3);
+        return false;
+    }
+    if (perguntar && MsgBoxSimples(cartao_ ? "Confirma as alterações?"
+                              : "A conta passa a ser um cartão de crédito, com faturas. Confirma?",
+                      vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
+        return false;
+    Cartao c = cartao_.value_or(Cartao{});
+    c.conta = conta;
+    c.dias = {*fecha, *vence};
+    c.iof = *taxa;
+    const std::int32_t cat = lista("txtCategoriaIof").CurrentItemData();
+    c.categoria_iof = cat > 0 ? std::optional<std::int32_t>(cat) : std::nullopt;
+    try {
+        GravarCartao(c, hoje());
+    } catch (const vb::Error& e) {
+        if (e.number() != static_cast<int>(vb::ErrorNumber::InvalidProcedureCall)) throw;
+        MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbExclamation);
+        return false;
+    }
+    alterado_ = true;
+    carregar_cartao();
+    return true;
+}
+
+bool FFaturaCartao::gravar_datas(bool perguntar) {
+    const auto f = FaturaMostrada();
+    if (!f) {
+        BalaoAtencao(caixa("txtFechamento"), "Este cartão ainda não tem faturas.", 3);
+        return false;
+    }
+    const auto fecha = dia_da_caixa(caixa("txtFechamento"));
+    if (!fecha) {
+        BalaoAtencao(caixa("txtFechamento"), "Data inválida.", 3);
+        return false;
+    }
+    const auto vence = dia_da_caixa(caixa("txtVencimento"));
+    if (!vence) {
+        BalaoAtencao(caixa("txtVencimento"), "Data inválida.", 3);
+        return false;
+    }
+    std::string motivo;
+    if (!CicloDoCartao(f->conta).datas_aceitas(f->mes, {*fecha, *vence}, &motivo)) {
+        BalaoAtencao(caixa("txtFechamento"), motivo, 3);
+        return false;
+    }
+    if (perguntar && MsgBoxSimples("As compras passam para a fatura que as novas datas indicam. Confirma as novas datas da fatura de " +
+                          nome_da_fatura(f->mes) + "?",
+                      vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
+        return false;
+    try {
+        MudarDatas(f->conta, f->mes, {*fecha, *vence}, hoje());
+    } catch (const vb::Error& e) {
+        if (e.number() != static_cast<int>(vb::ErrorNumber::InvalidProcedureCall)) throw;
+        MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbExclamation);
+        return false;
+    }
+    alterado_ = true;
+    ler_faturas(f->mes);
+    return true;
+}
+
+bool FFaturaCartao::lancar(bool perguntar) {
+    const auto f = FaturaMostrada();
+    if (!cartao_ || !f) {
+        BalaoAtencao(lista("txtCartao"), "Escolha um cartão de crédito.", 3);
+        return false;
+    }
+    const auto l = static_cast<Lancar>(lista("txtTipo").CurrentItemData());
+    const auto data = dia_da_caixa(caixa("txtDataL"));
+    if (!data) {
+        BalaoAtencao(caixa("txtDataL"), "Data inválida.", 3);
+        return false;
+    }
+    const std::optional<vb::Currency> valor = ValorDaCaixa(caixa("txtValorL"));
+    if (!valor) return false;
+    if (valor->scaled <= 0) {
+        BalaoAtencao(caixa("txtValorL"), "Informe o valor.", 2);
+        return false;
+    }
+    const std::string historico = caixa("txtHistoricoL").TextTrim();
+    if (l == Lancar::Pagamento) {
+        const std::int32_t origem = lista("txtContaL").CurrentItemData();
+        if (origem <= 0 || origem == f->conta) {
+            BalaoAtencao(lista("txtContaL"), "Escolha a conta de onde sai o pagamento.", 3);
+            return false;
+        }
+        if (perguntar && MsgBoxSimples("Confirma o pagamento de " + reais(*valor) + " da fatura de " + nome_da_fatura(f->mes) + "?",
+                          vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
+            return false;
+        Pagar(f->conta, f->mes, origem, *data, *valor, historico, hoje());
+    } else {
+        LancamentoDoCartao lan;
+        lan.conta = f->conta;
+        lan.data = *data;
+        lan.historico = historico;
+        lan.valor = *valor;
+        lan.plano.tipo = tipo_do_lancar(l);
+        if (l == Lancar::EstornoCancelando || l == Lancar::EstornoCreditando) {
+            const ItemDaFatura* item = compra_selecionada();
+            if (!item) {
+                BalaoAtencao(*grid_, "Selecione na lista a compra estornada.", 3);
+                return false;
+            }
+            lan.plano.origem = item->codfin_comp;
+            lan.plano.cancelar = l == Lancar::EstornoCancelando;
+        } else {
+            const std::int32_t cat = lista("txtContaL").CurrentItemData();
+            if (cat <= 0) {
+                BalaoAtencao(lista("txtContaL"), "Escolha a categoria.", 3);
+                return false;
+            }
+            const std::int32_t contato = lista("txtContatoL").CurrentItemData();
+            if (contato <= 0) {
+                BalaoAtencao(lista("txtContatoL"), "Escolha o fornecedor.", 3);
+                return false;
+            }
+            lan.categoria = cat;
+            lan.contato = contato;
+            const auto n = numero(caixa("txtParcelasL").TextTrim(), 1, MaximoDeParcelas);
+            if (!n) {
+                BalaoAtencao(caixa("txtParcelasL"), "Informe de 1 a " + std::to_string(MaximoDeParcelas) + " parcelas.", 3);
+                return false;
+            }
+            lan.plano.parcelas = *n;
+        }
+        if (perguntar && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return false;
+        try {
+            cartoes::Lancar(lan, hoje());
+        } catch (const vb::Error& e) {
+            if (e.number() != static_cast<int>(vb::ErrorNumber::InvalidProcedureCall)) throw;
+            MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbExclamation);
+            return false;
+        }
+    }
+    alterado_ = true;
+    caixa("txtValorL").Text("0,00");
+    ler_faturas(f->mes);
+    tipo_mudou();
+    return true;
+}
+
+void FFaturaCartao::relatorio(bool faturas, bool pdf) {
+    const std::int32_t conta = Conta();
+    if (faturas && !cartao_) {
+        BalaoAtencao(lista("txtCartao"), "Escolha um cartão de crédito.", 3);
+        return;
+    }
+    // The lines as the books say them now.
+    if (faturas) Sincronizar(conta, hoje());
+    else
+        for (const Cartao& c : Cartoes()) Sincronizar(c.conta, hoje());
+    const std::string titulo = faturas ? TituloFaturas : TituloParcelas;
+    const std::string sql = faturas ? ConsultaFaturas(conta, hoje()) : ConsultaParcelasAVencer(0, hoje());
+    if (Executar(sql)->EOF_()) {
+        MsgBoxEx(faturas ? "<b>Atenção</b>: Este cartão ainda não tem faturas."
+                         : "<b>Atenção</b>: Nenhuma compra parcelada tem parcelas a vencer.",
+                 vb::vbExclamation);
+        return;
+    }
+    if (!pdf) {
+        vb::Screen().MousePointer = vb::vbArrowHourglass;
+        ReportConfig(titulo, sql);
+        vb::Screen().MousePointer = vb::vbDefault;
+        return;
+    }
+    ExportarParaPdf(
+        [&](bool exportar, const std::string& caminho) {
+            ResultadoPesquisa r;
+            r.linhas = true;
+            r.relatorio = ReportConfig(titulo, sql, exportar, caminho);
+            return r;
+        },
+        hWnd().id);
+}
+
+void FFaturaCartao::abrir_linha() {
+    if (!grid_ || grid_->Row() < 0) return;
+    const std::int32_t i = grid_->RowData(grid_->Row());
+    if (i < 0 || i >= static_cast<std::int32_t>(itens_.size())) return;
+    const ItemDaFatura& it = itens_[static_cast<std::size_t>(i)];
+    if (it.codfin == 0) return;
+    const auto cab = LerCabecalho(it.codfin);
+    if (!cab) return;
+    // The entry's form; the invoices are read again when this window is back.
+    ler_ao_voltar_ = true;
+    AbrirLancamento(it.codfin, cab->tipo, cab->modo.value_or(0), this);
+}
+
+void FFaturaCartao::USBtn_Click(int Index) {
+    passo("USBtn_Click(" + std::to_string(Index) + ")", [&] {
+        FecharBalao();
+        switch (Index) {
+        case 0: gravar_cartao(); break;
+        case 1:
+        case 2: {
+            auto& l = lista("txtFatura");
+            const int novo = l.ListIndex() + (Index == 1 ? -1 : 1);
+            if (novo >= 0 && novo < l.ListCount()) l.ListIndex(novo);
+            break;
+        }
+        case 3: gravar_datas(); break;
+        case 4: lancar(); break;
+        case 5: relatorio(true, false); break;
+        case 6: relatorio(true, true); break;
+        case 7: relatorio(false, false); break;
+        case 8: relatorio(false, true); break;
+        case 9: abrir_linha(); break;
+        case 10: Unload(); break;
+        default: break;
+        }
+    });
+}
+
+}  // namespace fintaro

@@ -1,0 +1,729 @@
+#include "fintaro/cartoes/cartoes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "fintaro/entries/lancamentos.h"
+#include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/gravacao.h"
+#include "fintaro/startup/linha_lida.h"
+#include "fintaro/startup/mensagens.h"
+#include "platform/base/currency_text.h"
+#include "platform/base/error.h"
+
+namespace fintaro::cartoes {
+
+namespace {
+
+vb::Variant data(Dia d) { return vb::Variant(vb::Date{static_cast<double>(d)}); }
+Dia dia_do_campo(ado::Recordset& rs, std::string_view nome) {
+    return static_cast<Dia>(rs.Fields(nome).Value().to_date().serial);
+}
+vb::Variant inteiro(std::int32_t v) { return vb::Variant(v); }
+vb::Variant opcional(const std::optional<std::int32_t>& v) { return v ? vb::Variant(*v) : vb::Variant::null(); }
+std::optional<std::int32_t> opcional_do_campo(ado::Recordset& rs, std::string_view nome) {
+    const vb::Variant v = rs.Fields(nome).Value();
+    if (v.is_null()) return std::nullopt;
+    return v.to_int32();
+}
+vb::Currency moeda_do_campo(ado::Recordset& rs, std::string_view nome) { return CampoMoeda(rs, nome); }
+
+// A date as the SQL text of the program's own queries ('2027-03-10').
+std::string literal(Dia d) {
+    int a, m, dia;
+    vencimentos::partes_de(d, a, m, dia);
+    char t[16];
+    std::snprintf(t, sizeof t, "'%04d-%02d-%02d'", a, m, dia);
+    return t;
+}
+
+std::string dd_mm_aaaa(Dia d) { return TextoDeData(vb::Date{static_cast<double>(d)}); }
+
+[[noreturn]] void recusar(const std::string& motivo) {
+    throw vb::Error(vb::ErrorNumber::InvalidProcedureCall, motivo, "Cartoes");
+}
+
+Cartao ler_cartao(ado::Recordset& rs) {
+    Cartao c;
+    c.conta = CampoInteiro(rs, "C_CODCTA");
+    c.nome = CampoTexto(rs, "C_NOME");
+    c.limite = moeda_do_campo(rs, "C_LIMITE");
+    c.dias.fechamento = CampoInteiro(rs, "C_DIA_FECHAMENTO");
+    c.dias.vencimento = CampoInteiro(rs, "C_DIA_VENCIMENTO");
+    c.iof = moeda_do_campo(rs, "C_IOF");
+    c.categoria_iof = opcional_do_campo(rs, "C_CODCAT_IOF");
+    return c;
+}
+
+constexpr const char* SelecaoCartao =
+    "Select k.C_CODCTA, c.C_NOME, c.C_LIMITE, k.C_DIA_FECHAMENTO, k.C_DIA_VENCIMENTO, k.C_IOF, k.C_CODCAT_IOF "
+    "From tbl_cartoes k Join tbl_contas c On c.C_CODCTA = k.C_CODCTA";
+
+// The card's row locked for this transaction, as every writer of its invoices locks it:
+// two programs placing lines of one card wait for each other.
+std::optional<Cartao> travar_cartao(std::int32_t conta) {
+    auto rs = Executar(std::string(SelecaoCartao) + " Where k.C_CODCTA=? For Update", {inteiro(conta)});
+    if (rs->EOF_()) return std::nullopt;
+    return ler_cartao(*rs);
+}
+
+struct FaturaGuardada {
+    std::int32_t codigo = 0;
+    Mes mes;
+    DatasDaFatura datas;
+    bool proprias = false;
+};
+
+std::map<int, FaturaGuardada> faturas_guardadas(std::int32_t conta) {
+    std::map<int, FaturaGuardada> r;
+    auto rs = Executar("Select C_CODFAT, C_ANO, C_MES, C_FECHAMENTO, C_VENCIMENTO, C_DATAS_PROPRIAS From "
+                       "tbl_cartoes_faturas Where C_CODCTA=?",
+                       {inteiro(conta)});
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        FaturaGuardada f;
+        f.codigo = CampoInteiro(*rs, "C_CODFAT");
+        f.mes = Mes{CampoInteiro(*rs, "C_ANO"), CampoInteiro(*rs, "C_MES")};
+        f.datas = {dia_do_campo(*rs, "C_FECHAMENTO"), dia_do_campo(*rs, "C_VENCIMENTO")};
+        f.proprias = CampoInteiro(*rs, "C_DATAS_PROPRIAS") != 0;
+        r[f.mes.indice()] = f;
+    }
+    return r;
+}
+
+Ciclo ciclo_de(const DiasDoCartao& dias, const std::map<int, FaturaGuardada>& guardadas) {
+    std::map<int, DatasDaFatura> datas;
+    for (const auto& [i, f] : guardadas) datas[i] = f.datas;
+    return Ciclo(dias, std::move(datas));
+}
+
+// The plan's kind as kept, or what a row without one is: an expense a purchase, an income a
+// credit.
+TipoLinha tipo_guardado(const vb::Variant& v, std::int32_t tipo_lancamento) {
+    if (!v.is_null()) {
+        const int t = v.to_int32();
+        if (t >= 0 && t <= UltimoTipoLinha) return static_cast<TipoLinha>(t);
+    }
+    return tipo_lancamento == 0 ? TipoLinha::Estorno : TipoLinha::Compra;
+}
+
+// A program-made IOF whose purchase is gone (deleted in a form) goes with it.
+void excluir_iof_sem_compra(std::int32_t conta) {
+    auto rs = Executar("Select p.C_CODFIN_COMP, d.C_CODFIN From tbl_cartoes_compras p Join tbl_financeiro_comp d On "
+                       "d.C_CODFIN_COMP = p.C_CODFIN_COMP Join tbl_financeiro f On f.C_CODFIN = d.C_CODFIN Where "
+                       "p.C_TIPO = 2 And f.C_CODCTA = ? And Not Exists (Select 1 From tbl_financeiro_comp o Where "
+                       "o.C_CODFIN_COMP = p.C_ORIGEM)",
+                       {inteiro(conta)});
+    std::vector<std::pair<std::int32_t, std::int32_t>> orfaos;
+    for (; !rs->EOF_(); rs->MoveNext())
+        orfaos.emplace_back(CampoInteiro(*rs, "C_CODFIN_COMP"), CampoInteiro(*rs, "C_CODFIN"));
+    for (const auto& [comp, codfin] : orfaos) {
+        Executar("Delete From tbl_financeiro_comp Where C_CODFIN=?", {inteiro(codfin)});
+        Executar("Delete From tbl_financeiro Where C_CODFIN=?", {inteiro(codfin)});
+        Executar("Delete From tbl_cartoes_compras Where C_CODFIN_COMP=?", {inteiro(comp)});
+    }
+}
+
+// The lines and payments of the card set to what its books say, the card locked already.
+void sincronizar_travado(const Cartao& cartao, Dia hoje) {
+    const std::int32_t conta = cartao.conta;
+    excluir_iof_sem_compra(conta);
+    // A plan whose row is gone would otherwise be read for a row that takes its key again.
+    Executar("Delete p From tbl_cartoes_compras p Left Join tbl_financeiro_comp d On d.C_CODFIN_COMP = "
+             "p.C_CODFIN_COMP Where d.C_CODFIN_COMP Is Null");
+    auto guardadas = faturas_guardadas(conta);
+    const Ciclo ciclo = ciclo_de(cartao.dias, guardadas);
+
+    std::vector<LinhaDoCartao> linhas;
+    std::vector<PagamentoDoCartao> pagamentos;
+    auto rs = Executar(
+        "Select d.C_CODFIN_COMP, d.C_DATA, d.C_VALOR, f.C_TIPO, f.C_CODCTA, f.C_CODCTA_DEST, p.C_TIPO As C_TIPO_LINHA, "
+        "p.C_PARCELAS, p.C_PARCELA_RESTO, p.C_ORIGEM, p.C_CANCELAR, g.C_ANO As C_ANO_PAGO, g.C_MES As C_MES_PAGO, "
+        "pg.C_ESCOLHIDA From tbl_financeiro f Join tbl_financeiro_comp d On d.C_CODFIN = f.C_CODFIN "
+        "Left Join tbl_cartoes_compras p On p.C_CODFIN_COMP = d.C_CODFIN_COMP "
+        "Left Join tbl_cartoes_pagamentos pg On pg.C_CODFIN_COMP = d.C_CODFIN_COMP "
+        "Left Join tbl_cartoes_faturas g On g.C_CODFAT = pg.C_CODFAT And g.C_CODCTA = ? "
+        "Where d.C_CONCLUIDO = 1 And d.C_DATA Is Not Null And Month(d.C_DATA) <> 0 And DayOfMonth(d.C_DATA) <> 0 And "
+        "((f.C_CODCTA = ? And f.C_TIPO In (0, 1, 2)) Or (f.C_TIPO = 2 And f.C_CODCTA_DEST = ?))",
+        {inteiro(conta), inteiro(conta), inteiro(conta)});
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const std::int32_t tipo = CampoInteiro(*rs, "C_TIPO");
+        const std::int32_t origem = CampoInteiro(*rs, "C_CODCTA");
+        const vb::Variant destino = rs->Fields("C_CODCTA_DEST").Value();
+        const bool entra = tipo == 2 && !destino.is_null() && destino.to_int32() == conta;
+        const std::int64_t v = centavos(moeda_do_campo(*rs, "C_VALOR"));
+        const Dia dia = dia_do_campo(*rs, "C_DATA");
+        const std::int32_t codigo = CampoInteiro(*rs, "C_CODFIN_COMP");
+        if (entra && origem == conta) continue;  // from the card to itself: nothing moves
+        if (entra) {
+            PagamentoDoCartao p{codigo, dia, v, std::nullopt};
+            if (CampoInteiro(*rs, "C_ESCOLHIDA") != 0 && !rs->Fields("C_ANO_PAGO").Value().is_null())
+                p.escolhida = Mes{CampoInteiro(*rs, "C_ANO_PAGO"), CampoInteiro(*rs, "C_MES_PAGO")};
+            pagamentos.push_back(p);
+            continue;
+        }
+        LinhaDoCartao l;
+        l.codigo = codigo;
+        l.data = dia;
+        l.centavos = tipo == 0 ? -v : v;
+        l.tipo = tipo_guardado(rs->Fields("C_TIPO_LINHA").Value(), tipo);
+        l.parcelas = std::clamp(CampoInteiro(*rs, "C_PARCELAS"), 1, MaximoDeParcelas);
+        l.resto_em = std::clamp(CampoInteiro(*rs, "C_PARCELA_RESTO"), 1, l.parcelas);
+        l.origem = CampoInteiro(*rs, "C_ORIGEM");
+        l.cancelar = CampoInteiro(*rs, "C_CANCELAR") != 0;
+        linhas.push_back(l);
+    }
+    const Colocacao c = colocar(ciclo, std::move(linhas), std::move(pagamentos));
+
+    // Every invoice from the first with something in it up to the one open today.
+    const Mes atual = ciclo.fatura_de(hoje);
+    const Mes de = c.primeira ? std::min(*c.primeira, atual) : atual;
+    const Mes ate = c.ultima ? std::max(*c.ultima, atual) : atual;
+    for (Mes m = de; !(ate < m); m = m.mais(1)) {
+        if (guardadas.count(m.indice())) continue;
+        const DatasDaFatura d = ciclo.datas(m);
+        std::int64_t chave = 0;
+        Executar("Insert Ignore Into tbl_cartoes_faturas (C_CODCTA, C_ANO, C_MES, C_FECHAMENTO, C_VENCIMENTO) Values "
+                 "(?, ?, ?, ?, ?)",
+                 {inteiro(conta), inteiro(m.ano), inteiro(m.mes), data(d.fechamento), data(d.vencimento)}, nullptr,
+                 &chave);
+        FaturaGuardada f;
+        f.codigo = static_cast<std::int32_t>(chave);
+        if (f.codigo == 0) {
+            auto existente = Executar("Select C_CODFAT From tbl_cartoes_faturas Where C_CODCTA=? And C_ANO=? And C_MES=?",
+                                      {inteiro(conta), inteiro(m.ano), inteiro(m.mes)});
+            if (!existente->EOF_()) f.codigo = CampoInteiro(*existente, "C_CODFAT");
+        }
+        f.mes = m;
+        f.datas = d;
+        guardadas[m.indice()] = f;
+    }
+    auto codfat = [&](Mes m) { return guardadas.at(m.indice()).codigo; };
+
+    // The lines: those that differ are written, those no longer there deleted. An upsert
+    // takes over a line that sat in another card's invoice (a row moved between cards).
+    struct Desejada {
+        std::int32_t fatura;
+        int quantidade;
+        std::int64_t centavos;
+    };
+    std::map<std::pair<std::int32_t, int>, Desejada> desejadas;
+    for (const LinhaColocada& l : c.linhas) desejadas[{l.codigo, l.numero}] = {codfat(l.mes), l.quantidade, l.centavos};
+    auto existentes = Executar("Select l.C_CODLIN, l.C_CODFAT, l.C_CODFIN_COMP, l.C_NUMERO, l.C_QUANTIDADE, l.C_VALOR From "
+                               "tbl_cartoes_linhas l Join tbl_cartoes_faturas f On f.C_CODFAT = l.C_CODFAT Where "
+                               "f.C_CODCTA=?",
+                               {inteiro(conta)});
+    std::vector<std::int32_t> apagar;
+    for (; !existentes->EOF_(); existentes->MoveNext()) {
+        const auto chave = std::make_pair(CampoInteiro(*existentes, "C_CODFIN_COMP"), CampoInteiro(*existentes, "C_NUMERO"));
+        const std::int32_t codlin = CampoInteiro(*existentes, "C_CODLIN");
+        auto it = desejadas.find(chave);
+        if (it == desejadas.end()) {
+            apagar.push_back(codlin);
+            continue;
+        }
+        const Desejada& d = it->second;
+        if (CampoInteiro(*existentes, "C_CODFAT") != d.fatura || CampoInteiro(*existentes, "C_QUANTIDADE") != d.quantidade ||
+            centavos(moeda_do_campo(*existentes, "C_VALOR")) != d.centavos)
+            Executar("Update tbl_cartoes_linhas Set C_CODFAT=?, C_QUANTIDADE=?, C_VALOR=? Where C_CODLIN=?",
+                     {inteiro(d.fatura), inteiro(d.quantidade), vb::Variant(moeda(d.centavos)), inteiro(codlin)});
+        desejadas.erase(it);
+    }
+    for (std::int32_t codlin : apagar) Executar("Delete From tbl_cartoes_linhas Where C_CODLIN=?", {inteiro(codlin)});
+    for (const auto& [chave, d] : desejadas)
+        Executar("Insert Into tbl_cartoes_linhas (C_CODFAT, C_CODFIN_COMP, C_NUMERO, C_QUANTIDADE, C_VALOR) Values "
+                 "(?, ?, ?, ?, ?) On Duplicate Key Update C_CODFAT=Values(C_CODFAT), C_QUANTIDADE=Values(C_QUANTIDADE), "
+                 "C_VALOR=Values(C_VALOR)",
+                 {inteiro(d.fatura), inteiro(chave.first), inteiro(chave.second), inteiro(d.quantidade),
+                  vb::Variant(moeda(d.centavos))});
+
+    // The payments, the same way.
+    std::map<std::int32_t, std::pair<std::int32_t, bool>> pagos;
+    for (const PagamentoColocado& p : c.pagamentos) pagos[p.codigo] = {codfat(p.mes), p.escolhida};
+    auto guardados = Executar("Select p.C_CODFIN_COMP, p.C_CODFAT, p.C_ESCOLHIDA From tbl_cartoes_pagamentos p Join "
+                              "tbl_cartoes_faturas f On f.C_CODFAT = p.C_CODFAT Where f.C_CODCTA=?",
+                              {inteiro(conta)});
+    std::vector<std::int32_t> soltos;
+    for (; !guardados->EOF_(); guardados->MoveNext()) {
+        const std::int32_t comp = CampoInteiro(*guardados, "C_CODFIN_COMP");
+        auto it = pagos.find(comp);
+        if (it == pagos.end()) {
+            soltos.push_back(comp);
+            continue;
+        }
+        if (CampoInteiro(*guardados, "C_CODFAT") == it->second.first &&
+            (CampoInteiro(*guardados, "C_ESCOLHIDA") != 0) == it->second.second)
+            pagos.erase(it);
+    }
+    for (std::int32_t comp : soltos) Executar("Delete From tbl_cartoes_pagamentos Where C_CODFIN_COMP=?", {inteiro(comp)});
+    for (const auto& [comp, f] : pagos)
+        Executar("Insert Into tbl_cartoes_pagamentos (C_CODFIN_COMP, C_CODFAT, C_ESCOLHIDA) Values (?, ?, ?) On Duplicate "
+                 "Key Update C_CODFAT=Values(C_CODFAT), C_ESCOLHIDA=Values(C_ESCOLHIDA)",
+                 {inteiro(comp), inteiro(f.first), inteiro(f.second ? 1 : 0)});
+
+    // Invoices after the last one needed that hold nothing (a purchase in instalments deleted)
+    // go, unless the person gave them dates.
+    Executar("Delete f From tbl_cartoes_faturas f Where f.C_CODCTA=? And f.C_ANO * 12 + f.C_MES - 1 > ? And "
+             "f.C_DATAS_PROPRIAS = 0 And Not Exists (Select 1 From tbl_cartoes_linhas l Where l.C_CODFAT = f.C_CODFAT) "
+             "And Not Exists (Select 1 From tbl_cartoes_pagamentos p Where p.C_CODFAT = f.C_CODFAT)",
+             {inteiro(conta), inteiro(ate.indice())});
+}
+
+// A write of the person's, through the lost-link road: `gravar` runs in its transaction.
+void gravar_acao(std::string_view objeto, std::string_view procedimento, const std::function<void()>& gravar) {
+    GravarComReconexao(
+        objeto, procedimento,
+        [&] {
+            TransacaoDb tx;
+            gravar();
+            MarcarGravacao("1");
+            tx.confirmar();
+        },
+        Pendente::Acao);
+}
+
+}  // namespace
+
+std::string nome_da_situacao(Situacao s) {
+    switch (s) {
+    case Situacao::Aberta: return "aberta";
+    case Situacao::Fechada: return "fechada";
+    case Situacao::Paga: return "paga";
+    case Situacao::PagaEmParte: return "paga em parte";
+    }
+    return {};
+}
+
+std::optional<Cartao> LerCartao(std::int32_t conta) {
+    auto rs = Executar(std::string(SelecaoCartao) + " Where k.C_CODCTA=?", {inteiro(conta)});
+    if (rs->EOF_()) return std::nullopt;
+    return ler_cartao(*rs);
+}
+
+std::vector<Cartao> Cartoes() {
+    std::vector<Cartao> r;
+    auto rs = Executar(std::string(SelecaoCartao) + " Order By c.C_NOME, k.C_CODCTA");
+    for (; !rs->EOF_(); rs->MoveNext()) r.push_back(ler_cartao(*rs));
+    return r;
+}
+
+bool EhCartao(std::int32_t conta) {
+    return !Executar("Select 1 From tbl_cartoes Where C_CODCTA=?", {inteiro(conta)})->EOF_();
+}
+
+void GravarCartao(const Cartao& c, Dia hoje) {
+    std::string motivo;
+    if (!dias_validos(c.dias, &motivo)) recusar(motivo);
+    if (c.iof.scaled < 0 || c.iof.scaled > 100 * vb::Currency::scale) recusar("A alíquota do IOF vai de 0 a 100%.");
+    gravar_acao("FFaturaCartao", "GravarCartao", [&] {
+        if (Executar("Select 1 From tbl_contas Where C_CODCTA=?", {inteiro(c.conta)})->EOF_())
+            recusar("A conta do cartão não existe mais.");
+        Executar("Insert Into tbl_cartoes (C_CODCTA, C_DIA_FECHAMENTO, C_DIA_VENCIMENTO, C_IOF, C_CODCAT_IOF) Values (?, ?, "
+                 "?, ?, ?) On Duplicate Key Update C_DIA_FECHAMENTO=Values(C_DIA_FECHAMENTO), "
+                 "C_DIA_VENCIMENTO=Values(C_DIA_VENCIMENTO), C_IOF=Values(C_IOF), C_CODCAT_IOF=Values(C_CODCAT_IOF)",
+                 {inteiro(c.conta), inteiro(c.dias.fechamento), inteiro(c.dias.vencimento), vb::Variant(c.iof),
+                  opcional(c.categoria_iof)});
+        auto cartao = travar_cartao(c.conta);
+        if (!cartao) recusar("A conta do cartão não existe mais.");
+        // The invoices still open follow the new days, one by one, each only where it keeps the
+        // order of the closings; those whose dates the person set keep them.
+        auto guardadas = faturas_guardadas(c.conta);
+        for (auto& [i, f] : guardadas) {
+            if (f.proprias || f.datas.fechamento <= hoje) continue;
+            const DatasDaFatura novas = datas_padrao(c.dias, f.mes);
+            if (novas == f.datas || !ciclo_de(c.dias, guardadas).datas_aceitas(f.mes, novas)) continue;
+            Executar("Update tbl_cartoes_faturas Set C_FECHAMENTO=?, C_VENCIMENTO=? Where C_CODFAT=?",
+                     {data(novas.fechamento), data(novas.vencimento), inteiro(f.codigo)});
+            f.datas = novas;
+        }
+        sincronizar_travado(*cartao, hoje);
+    });
+}
+
+Ciclo CicloDoCartao(std::int32_t conta) {
+    auto c = LerCartao(conta);
+    return ciclo_de(c ? c->dias : DiasDoCartao{}, faturas_guardadas(conta));
+}
+
+void Sincronizar(std::int32_t conta, Dia hoje) {
+    TransacaoDb tx;
+    auto cartao = travar_cartao(conta);
+    if (!cartao) return;
+    sincronizar_travado(*cartao, hoje);
+    tx.confirmar();
+}
+
+std::string ConsultaFaturas(std::int32_t conta, Dia hoje) {
+    const std::string c = std::to_string(conta);
+    const std::string situacao = "CASE WHEN t.C_FECHAMENTO > " + literal(hoje) +
+                                 " THEN 0 WHEN t.C_TOTAL - t.C_PAGO <= 0 THEN 2 WHEN t.C_PAGO > 0 THEN 3 ELSE 1 END";
+    return "SELECT (SELECT a.C_NOME FROM tbl_contas a WHERE a.C_CODCTA = " + c +
+           ") AS C_CONTA, t.C_CODFAT, t.C_ANO, t.C_MES, t.C_FECHAMENTO, t.C_VENCIMENTO, t.C_DATAS_PROPRIAS, t.C_LANCAMENTOS, "
+           "t.C_SALDO_ANTERIOR, t.C_TOTAL, t.C_PAGO, t.C_TOTAL - t.C_PAGO AS C_RESTANTE, " +
+           situacao +
+           " AS C_SITUACAO, CONCAT(ELT(t.C_MES, 'janeiro', 'fevereiro', 'março', 'abril', 'maio', 'junho', 'julho', "
+           "'agosto', 'setembro', 'outubro', 'novembro', 'dezembro'), '/', t.C_ANO) AS C_FATURA, ELT(" +
+           situacao +
+           " + 1, 'aberta', 'fechada', 'paga', 'paga em parte') AS C_SITUACAO_TEXTO FROM (SELECT f.C_CODFAT, f.C_ANO, "
+           "f.C_MES, f.C_FECHAMENTO, f.C_VENCIMENTO, f.C_DATAS_PROPRIAS, s.C_LANCAMENTOS, s.C_PAGO, s.C_SALDO_ANTERIOR, "
+           "s.C_SALDO_ANTERIOR + s.C_LANCAMENTOS AS C_TOTAL FROM tbl_cartoes_faturas f JOIN (SELECT x.C_CODFAT, "
+           "x.C_LANCAMENTOS, x.C_PAGO, CASE WHEN LAG(x.C_FECHAMENTO) OVER (ORDER BY x.C_ANO, x.C_MES) <= " +
+           literal(hoje) +
+           " THEN COALESCE(SUM(x.C_LANCAMENTOS - x.C_PAGO) OVER (ORDER BY x.C_ANO, x.C_MES ROWS BETWEEN UNBOUNDED "
+           "PRECEDING AND 1 PRECEDING), 0) ELSE 0 END AS C_SALDO_ANTERIOR FROM (SELECT g.C_CODFAT, g.C_ANO, g.C_MES, "
+           "g.C_FECHAMENTO, (SELECT COALESCE(SUM(l.C_VALOR), 0) FROM tbl_cartoes_linhas l WHERE l.C_CODFAT = g.C_CODFAT) AS "
+           "C_LANCAMENTOS, (SELECT COALESCE(SUM(d.C_VALOR), 0) FROM tbl_cartoes_pagamentos p JOIN tbl_financeiro_comp d "
+           "ON d.C_CODFIN_COMP = p.C_CODFIN_COMP WHERE p.C_CODFAT = g.C_CODFAT) AS C_PAGO FROM tbl_cartoes_faturas g "
+           "WHERE g.C_CODCTA = " +
+           c + ") x) s ON s.C_CODFAT = f.C_CODFAT) t ORDER BY t.C_ANO, t.C_MES";
+}
+
+namespace {
+
+// Before a figure is read: the lines made again, unless the server cannot write now (a full
+// disk); the figures then stand as the last placing left them, and the next read places again.
+void sincronizar_para_ler(std::int32_t conta, Dia hoje) {
+    try {
+        Sincronizar(conta, hoje);
+    } catch (const vb::Error& e) {
+        if (!DiscoCheioNoServidor(e)) throw;
+    }
+}
+
+}  // namespace
+
+std::vector<Fatura> Faturas(std::int32_t conta, Dia hoje) {
+    sincronizar_para_ler(conta, hoje);
+    std::vector<Fatura> r;
+    auto rs = Executar(ConsultaFaturas(conta, hoje));
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        Fatura f;
+        f.conta = conta;
+        f.codigo = CampoInteiro(*rs, "C_CODFAT");
+        f.mes = Mes{CampoInteiro(*rs, "C_ANO"), CampoInteiro(*rs, "C_MES")};
+        f.datas = {dia_do_campo(*rs, "C_FECHAMENTO"), dia_do_campo(*rs, "C_VENCIMENTO")};
+        f.datas_proprias = CampoInteiro(*rs, "C_DATAS_PROPRIAS") != 0;
+        f.lancamentos = moeda_do_campo(*rs, "C_LANCAMENTOS");
+        f.saldo_anterior = moeda_do_campo(*rs, "C_SALDO_ANTERIOR");
+        f.total = moeda_do_campo(*rs, "C_TOTAL");
+        f.pago = moeda_do_campo(*rs, "C_PAGO");
+        f.restante = moeda_do_campo(*rs, "C_RESTANTE");
+        f.situacao = static_cast<Situacao>(CampoInteiro(*rs, "C_SITUACAO"));
+        r.push_back(f);
+    }
+    return r;
+}
+
+std::optional<Fatura> FaturaDoMes(std::int32_t conta, Mes m, Dia hoje) {
+    for (const Fatura& f : Faturas(conta, hoje))
+        if (f.mes == m) return f;
+    return std::nullopt;
+}
+
+std::string ConsultaLimite(std::int32_t conta) {
+    const std::string c = std::to_string(conta);
+    return "SELECT u.C_LIMITE, u.C_USADO, u.C_LIMITE - u.C_USADO AS C_DISPONIVEL FROM (SELECT c.C_LIMITE, (SELECT "
+           "COALESCE(SUM(l.C_VALOR), 0) FROM tbl_cartoes_linhas l JOIN tbl_cartoes_faturas f ON f.C_CODFAT = l.C_CODFAT "
+           "WHERE f.C_CODCTA = " +
+           c +
+           ") - (SELECT COALESCE(SUM(d.C_VALOR), 0) FROM tbl_cartoes_pagamentos p JOIN tbl_cartoes_faturas f ON f.C_CODFAT "
+           "= p.C_CODFAT JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = p.C_CODFIN_COMP WHERE f.C_CODCTA = " +
+           c + ") AS C_USADO FROM tbl_contas c WHERE c.C_CODCTA = " + c + ") u";
+}
+
+Limite LimiteDoCartao(std::int32_t conta, Dia hoje) {
+    sincronizar_para_ler(conta, hoje);
+    return LerLimite(conta);
+}
+
+Limite LerLimite(std::int32_t conta) {
+    Limite l;
+    auto rs = Executar(ConsultaLimite(conta));
+    if (rs->EOF_()) return l;
+    l.limite = moeda_do_campo(*rs, "C_LIMITE");
+    l.usado = moeda_do_campo(*rs, "C_USADO");
+    l.disponivel = moeda_do_campo(*rs, "C_DISPONIVEL");
+    return l;
+}
+
+std::string ConsultaLinhasDaFatura(std::int32_t codfat) {
+    return "SELECT l.C_CODFIN_COMP, l.C_NUMERO, l.C_QUANTIDADE, l.C_VALOR, d.C_DATA, d.C_HISTORICO, d.C_CODFIN, f.C_TIPO, "
+           "p.C_TIPO AS C_TIPO_LINHA, cat.C_DESCRICAO AS C_CATEGORIA, con.C_NOME AS C_CONTATO FROM tbl_cartoes_linhas l "
+           "JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = l.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = "
+           "d.C_CODFIN LEFT JOIN tbl_cartoes_compras p ON p.C_CODFIN_COMP = l.C_CODFIN_COMP LEFT JOIN tbl_categorias cat "
+           "ON cat.C_CODCAT = f.C_CODCAT LEFT JOIN tbl_contatos con ON con.C_CODCON = f.C_CODCON WHERE l.C_CODFAT = " +
+           std::to_string(codfat) + " ORDER BY d.C_DATA, l.C_CODFIN_COMP, l.C_NUMERO";
+}
+
+std::string ConsultaPagamentosDaFatura(std::int32_t codfat) {
+    return "SELECT p.C_CODFIN_COMP, d.C_DATA, d.C_HISTORICO, d.C_VALOR, d.C_CODFIN, c.C_NOME AS C_CONTA FROM "
+           "tbl_cartoes_pagamentos p JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = p.C_CODFIN_COMP JOIN tbl_financeiro "
+           "f ON f.C_CODFIN = d.C_CODFIN LEFT JOIN tbl_contas c ON c.C_CODCTA = f.C_CODCTA WHERE p.C_CODFAT = " +
+           std::to_string(codfat) + " ORDER BY d.C_DATA, p.C_CODFIN_COMP";
+}
+
+std::vector<ItemDaFatura> ItensDaFatura(const Fatura& f) {
+    std::vector<ItemDaFatura> r;
+    if (f.saldo_anterior.scaled != 0) {
+        ItemDaFatura s;
+        s.item = Item::SaldoAnterior;
+        s.data = CicloDoCartao(f.conta).datas(f.mes.mais(-1)).fechamento;
+        s.descricao = "Saldo anterior (fatura de " + nome_da_fatura(f.mes.mais(-1)) + ")";
+        s.valor = f.saldo_anterior;
+        r.push_back(s);
+    }
+    auto rs = Executar(ConsultaLinhasDaFatura(f.codigo));
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        ItemDaFatura i;
+        i.data = dia_do_campo(*rs, "C_DATA");
+        i.descricao = CampoTexto(*rs, "C_HISTORICO");
+        i.categoria = CampoTexto(*rs, "C_CATEGORIA");
+        i.contato = CampoTexto(*rs, "C_CONTATO");
+        i.tipo = tipo_guardado(rs->Fields("C_TIPO_LINHA").Value(), CampoInteiro(*rs, "C_TIPO"));
+        i.numero = CampoInteiro(*rs, "C_NUMERO");
+        i.quantidade = CampoInteiro(*rs, "C_QUANTIDADE");
+        i.valor = moeda_do_campo(*rs, "C_VALOR");
+        i.codfin = CampoInteiro(*rs, "C_CODFIN");
+        i.codfin_comp = CampoInteiro(*rs, "C_CODFIN_COMP");
+        r.push_back(i);
+    }
+    auto pg = Executar(ConsultaPagamentosDaFatura(f.codigo));
+    for (; !pg->EOF_(); pg->MoveNext()) {
+        ItemDaFatura i;
+        i.item = Item::Pagamento;
+        i.data = dia_do_campo(*pg, "C_DATA");
+        const std::string historico = CampoTexto(*pg, "C_HISTORICO");
+        i.descricao = "Pagamento recebido (" + CampoTexto(*pg, "C_CONTA") + ")" + (historico.empty() ? "" : " - " + historico);
+        i.valor = moeda(-centavos(moeda_do_campo(*pg, "C_VALOR")));
+        i.codfin = CampoInteiro(*pg, "C_CODFIN");
+        i.codfin_comp = CampoInteiro(*pg, "C_CODFIN_COMP");
+        r.push_back(i);
+    }
+    return r;
+}
+
+std::string ConsultaParcelasAVencer(std::int32_t conta, Dia hoje) {
+    return "SELECT c.C_NOME AS C_CONTA, CONCAT(ELT(f.C_MES, 'janeiro', 'fevereiro', 'março', 'abril', 'maio', 'junho', "
+           "'julho', 'agosto', 'setembro', 'outubro', 'novembro', 'dezembro'), '/', f.C_ANO) AS C_FATURA, f.C_VENCIMENTO, "
+           "d.C_DATA, d.C_HISTORICO, CONCAT(l.C_NUMERO, '/', l.C_QUANTIDADE) AS C_PARCELA, l.C_VALOR FROM "
+           "tbl_cartoes_linhas l JOIN tbl_cartoes_faturas f ON f.C_CODFAT = l.C_CODFAT JOIN tbl_contas c ON c.C_CODCTA = "
+           "f.C_CODCTA JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = l.C_CODFIN_COMP WHERE l.C_QUANTIDADE > 1 AND "
+           "f.C_FECHAMENTO > " +
+           literal(hoje) + (conta != 0 ? " AND f.C_CODCTA = " + std::to_string(conta) : std::string()) +
+           " ORDER BY f.C_ANO, f.C_MES, c.C_NOME, d.C_DATA, l.C_CODFIN_COMP, l.C_NUMERO";
+}
+
+Plano PlanoDaLinha(std::int32_t codfin_comp) {
+    Plano p;
+    auto rs = Executar("Select * From tbl_cartoes_compras Where C_CODFIN_COMP=?", {inteiro(codfin_comp)});
+    if (rs->EOF_()) return p;
+    const int t = CampoInteiro(*rs, "C_TIPO");
+    p.tipo = t >= 0 && t <= UltimoTipoLinha ? static_cast<TipoLinha>(t) : TipoLinha::Compra;
+    p.parcelas = std::clamp(CampoInteiro(*rs, "C_PARCELAS"), 1, MaximoDeParcelas);
+    p.resto_em = std::clamp(CampoInteiro(*rs, "C_PARCELA_RESTO"), 1, p.parcelas);
+    p.origem = CampoInteiro(*rs, "C_ORIGEM");
+    p.cancelar = CampoInteiro(*rs, "C_CANCELAR") != 0;
+    p.exterior = CampoInteiro(*rs, "C_EXTERIOR") != 0;
+    return p;
+}
+
+void GravarPlano(const CabecalhoLancamento& cab, const std::vector<ParcelaLancamento>& parcelas, const Plano& plano) {
+    if (parcelas.empty() || parcelas[0].codigo == 0) return;
+    const std::int32_t comp = parcelas[0].codigo;
+    const ParcelaLancamento& p = parcelas[0];
+    std::optional<Cartao> cartao;
+    if (cab.tipo == 1 || cab.tipo == 0) cartao = LerCartao(cab.conta);
+    const bool exterior = cartao && plano.exterior && plano.tipo == TipoLinha::Compra && p.valor.scaled > 0;
+    // The rate its IOF was first charged at.
+    std::optional<vb::Currency> taxa;
+    auto guardado = Executar("Select C_IOF From tbl_cartoes_compras Where C_CODFIN_COMP=?", {inteiro(comp)});
+    if (!guardado->EOF_() && !guardado->Fields("C_IOF").Value().is_null()) taxa = moeda_do_campo(*guardado, "C_IOF");
+    if (!cartao || (plano == Plano{} && !exterior)) {
+        Executar("Delete From tbl_cartoes_compras Where C_CODFIN_COMP=?", {inteiro(comp)});
+    } else {
+        if (exterior && !taxa) taxa = cartao->iof;
+        Executar("Insert Into tbl_cartoes_compras (C_CODFIN_COMP, C_TIPO, C_PARCELAS, C_PARCELA_RESTO, C_ORIGEM, "
+                 "C_CANCELAR, C_EXTERIOR, C_IOF) Values (?, ?, ?, ?, ?, ?, ?, ?) On Duplicate Key Update "
+                 "C_TIPO=Values(C_TIPO), C_PARCELAS=Values(C_PARCELAS), C_PARCELA_RESTO=Values(C_PARCELA_RESTO), "
+                 "C_ORIGEM=Values(C_ORIGEM), C_CANCELAR=Values(C_CANCELAR), C_EXTERIOR=Values(C_EXTERIOR), "
+                 "C_IOF=Values(C_IOF)",
+                 {inteiro(comp), inteiro(static_cast<std::int32_t>(plano.tipo)),
+                  inteiro(std::clamp(plano.parcelas, 1, MaximoDeParcelas)),
+                  inteiro(std::clamp(plano.resto_em, 1, std::clamp(plano.parcelas, 1, MaximoDeParcelas))),
+                  plano.origem != 0 ? inteiro(plano.origem) : vb::Variant::null(), inteiro(plano.cancelar ? 1 : 0),
+                  inteiro(exterior ? 1 : 0), exterior ? vb::Variant(*taxa) : vb::Variant::null()});
+    }
+    // Its IOF: one entry of the card beside it, made, set right or taken away with it.
+    std::vector<std::int32_t> iofs;
+    auto rs = Executar("Select d.C_CODFIN From tbl_cartoes_compras p Join tbl_financeiro_comp d On d.C_CODFIN_COMP = "
+                       "p.C_CODFIN_COMP Where p.C_TIPO = 2 And p.C_ORIGEM = ?",
+                       {inteiro(comp)});
+    for (; !rs->EOF_(); rs->MoveNext()) iofs.push_back(CampoInteiro(*rs, "C_CODFIN"));
+    const std::int64_t valor_iof = exterior ? iof(centavos(p.valor), taxa->scaled) : 0;
+    if (valor_iof <= 0) {
+        for (std::int32_t codfin : iofs) {
+            Executar("Delete p From tbl_cartoes_compras p Join tbl_financeiro_comp d On d.C_CODFIN_COMP = p.C_CODFIN_COMP "
+                     "Where d.C_CODFIN=?",
+                     {inteiro(codfin)});
+            Executar("Delete From tbl_financeiro_comp Where C_CODFIN=?", {inteiro(codfin)});
+            Executar("Delete From tbl_financeiro Where C_CODFIN=?", {inteiro(codfin)});
+        }
+        return;
+    }
+    const std::optional<std::int32_t> categoria = cartao->categoria_iof ? cartao->categoria_iof : cab.categoria;
+    const auto dia = DataDeTexto(p.data);
+    const vb::Variant quando = dia ? vb::Variant(*dia) : vb::Variant::null();
+    const std::string historico = "IOF - " + p.historico;
+    if (!iofs.empty()) {
+        Executar("Update tbl_financeiro Set C_CODCTA=?, C_CODCON=?, C_CODCAT=?, C_TIPO=1 Where C_CODFIN=?",
+                 {inteiro(cab.conta), opcional(cab.contato), opcional(categoria), inteiro(iofs[0])});
+        Executar("Update tbl_financeiro_comp Set C_DATA=?, C_HISTORICO=?, C_VALOR=?, C_CONCLUIDO=1 Where C_CODFIN=?",
+                 {quando, vb::Variant(historico), vb::Variant(moeda(valor_iof)), inteiro(iofs[0])});
+        return;
+    }
+    std::int64_t codfin = 0, novo = 0;
+    Executar("Insert Into tbl_financeiro (C_CODCTA, C_CODCON, C_CODCAT, C_OBSERVACOES, C_TIPO) Values (?, ?, ?, '', 1)",
+             {inteiro(cab.conta), opcional(cab.contato), opcional(categoria)}, nullptr, &codfin);
+    Executar("Insert Into tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) "
+             "Values (?, ?, ?, ?, ?, 1)",
+             {inteiro(static_cast<std::int32_t>(codfin)), quando, vb::Variant(p.documento), vb::Variant(historico),
+              vb::Variant(moeda(valor_iof))},
+             nullptr, &novo);
+    Executar("Insert Into tbl_cartoes_compras (C_CODFIN_COMP, C_TIPO, C_ORIGEM) Values (?, 2, ?)",
+             {inteiro(static_cast<std::int32_t>(novo)), inteiro(comp)});
+}
+
+std::int32_t Lancar(const LancamentoDoCartao& l, Dia hoje, std::string_view objeto) {
+    if (l.valor.scaled <= 0) recusar("Informe o valor.");
+    if (l.plano.parcelas < 1 || l.plano.parcelas > MaximoDeParcelas)
+        recusar("O número de parcelas vai de 1 a " + std::to_string(MaximoDeParcelas) + ".");
+    CabecalhoLancamento cab;
+    cab.tipo = 1;
+    cab.conta = l.conta;
+    cab.contato = l.contato;
+    cab.categoria = l.categoria;
+    ParcelaLancamento p;
+    p.data = dd_mm_aaaa(l.data);
+    p.documento = l.documento;
+    p.historico = l.historico;
+    p.valor = l.valor;
+    p.concluido = true;
+    if (l.plano.tipo != TipoLinha::Estorno && (!l.contato || !l.categoria))
+        recusar("Informe o fornecedor e a categoria.");
+    if (l.plano.tipo == TipoLinha::Estorno) p.valor = moeda(-centavos(l.valor));
+    std::vector<ParcelaLancamento> parcelas{p};
+    LancamentoLido lido;
+    const Plano plano = l.plano;
+    // Every read of the books inside the save's transaction: a link lost there is asked about
+    // as the save's own is.
+    GravarComOLancamento = [plano](const CabecalhoLancamento& c, const std::vector<ParcelaLancamento>& ps) {
+        if (!travar_cartao(c.conta)) recusar("A conta escolhida não é um cartão de crédito.");
+        if (plano.tipo == TipoLinha::Estorno) {
+            // A refund is of its purchase's contact and category, where it names none.
+            auto compra = Executar("Select f.C_CODCON, f.C_CODCAT From tbl_financeiro_comp d Join tbl_financeiro f On "
+                                   "f.C_CODFIN = d.C_CODFIN Where d.C_CODFIN_COMP=? And f.C_CODCTA=? And f.C_TIPO=1",
+                                   {inteiro(plano.origem), inteiro(c.conta)});
+            if (plano.origem != 0 && compra->EOF_()) recusar("A compra estornada não é deste cartão.");
+            if (!compra->EOF_())
+                Executar("Update tbl_financeiro Set C_CODCON=?, C_CODCAT=? Where C_CODFIN=?",
+                         {c.contato ? inteiro(*c.contato) : compra->Fields("C_CODCON").Value(),
+                          c.categoria ? inteiro(*c.categoria) : compra->Fields("C_CODCAT").Value(), inteiro(c.codigo)});
+        }
+        GravarPlano(c, ps, plano);
+    };
+    GravarLancamentoRepetindo(objeto, cab, parcelas, GravacaoParcelas::PrimeiraDoLancamento, lido);
+    Sincronizar(l.conta, hoje);
+    return cab.codigo;
+}
+
+std::int32_t Pagar(std::int32_t conta, Mes m, std::int32_t origem, Dia data_pagamento, vb::Currency valor,
+                   const std::string& historico, Dia hoje, std::string_view objeto) {
+    if (valor.scaled <= 0) recusar("Informe o valor.");
+    if (origem == conta) recusar("O pagamento vem de outra conta.");
+    CabecalhoLancamento cab;
+    cab.tipo = 2;
+    cab.conta = origem;
+    cab.conta_destino = conta;
+    ParcelaLancamento p;
+    p.data = dd_mm_aaaa(data_pagamento);
+    p.historico = historico;
+    p.valor = valor;
+    p.concluido = true;
+    std::vector<ParcelaLancamento> parcelas{p};
+    LancamentoLido lido;
+    GravarComOLancamento = [conta, m](const CabecalhoLancamento&, const std::vector<ParcelaLancamento>& ps) {
+        if (ps.empty() || ps[0].codigo == 0) return;
+        auto cartao = travar_cartao(conta);
+        if (!cartao) recusar("A conta escolhida não é um cartão de crédito.");
+        auto guardadas = faturas_guardadas(conta);
+        std::int32_t codfat = 0;
+        if (auto it = guardadas.find(m.indice()); it != guardadas.end()) {
+            codfat = it->second.codigo;
+        } else {
+            const DatasDaFatura d = ciclo_de(cartao->dias, guardadas).datas(m);
+            std::int64_t chave = 0;
+            Executar("Insert Into tbl_cartoes_faturas (C_CODCTA, C_ANO, C_MES, C_FECHAMENTO, C_VENCIMENTO) Values (?, ?, "
+                     "?, ?, ?)",
+                     {inteiro(conta), inteiro(m.ano), inteiro(m.mes), data(d.fechamento), data(d.vencimento)}, nullptr,
+                     &chave);
+            codfat = static_cast<std::int32_t>(chave);
+        }
+        Executar("Insert Into tbl_cartoes_pagamentos (C_CODFIN_COMP, C_CODFAT, C_ESCOLHIDA) Values (?, ?, 1) On Duplicate "
+                 "Key Update C_CODFAT=Values(C_CODFAT), C_ESCOLHIDA=1",
+                 {inteiro(ps[0].codigo), inteiro(codfat)});
+    };
+    GravarLancamentoRepetindo(objeto, cab, parcelas, GravacaoParcelas::PrimeiraDoLancamento, lido);
+    Sincronizar(conta, hoje);
+    return cab.codigo;
+}
+
+void MudarDatas(std::int32_t conta, Mes m, const DatasDaFatura& d, Dia hoje) {
+    gravar_acao("FFaturaCartao", "MudarDatas", [&] {
+        auto cartao = travar_cartao(conta);
+        if (!cartao) recusar("A conta escolhida não é um cartão de crédito.");
+        auto guardadas = faturas_guardadas(conta);
+        std::string motivo;
+        if (!ciclo_de(cartao->dias, guardadas).datas_aceitas(m, d, &motivo)) recusar(motivo);
+        Executar("Insert Into tbl_cartoes_faturas (C_CODCTA, C_ANO, C_MES, C_FECHAMENTO, C_VENCIMENTO, C_DATAS_PROPRIAS) "
+                 "Values (?, ?, ?, ?, ?, 1) On Duplicate Key Update C_FECHAMENTO=Values(C_FECHAMENTO), "
+                 "C_VENCIMENTO=Values(C_VENCIMENTO), C_DATAS_PROPRIAS=1",
+                 {inteiro(conta), inteiro(m.ano), inteiro(m.mes), data(d.fechamento), data(d.vencimento)});
+        sincronizar_travado(*cartao, hoje);
+    });
+}
+
+std::string TextoDaFatura(std::int32_t conta, Dia dia, const vencimentos::Calendario& cal) {
+    const Ciclo ciclo = CicloDoCartao(conta);
+    const Mes m = ciclo.fatura_de(dia);
+    const DatasDaFatura d = ciclo.datas(m);
+    std::string t = "fatura de " + nome_da_fatura(m) + ", vence " + dd_mm_aaaa(d.vencimento);
+    const Dia pagavel = pagavel_ate(d.vencimento, cal);
+    if (pagavel != d.vencimento) t += " (pagável em " + dd_mm_aaaa(pagavel) + ")";
+    return t;
+}
+
+std::vector<FaturaAVencer> FaturasAVencer(Dia hoje, const vencimentos::Calendario& cal) {
+    std::vector<FaturaAVencer> r;
+    for (const Cartao& c : Cartoes()) {
+        const auto faturas = Faturas(c.conta, hoje);
+        const Fatura* ultima = nullptr;
+        for (const Fatura& f : faturas)
+            if (f.datas.fechamento <= hoje) ultima = &f;
+        if (!ultima || ultima->restante.scaled <= 0) continue;
+        r.push_back({c.conta, c.nome, ultima->mes, pagavel_ate(ultima->datas.vencimento, cal), ultima->restante});
+    }
+    return r;
+}
+
+std::optional<Resumo> FaturaAberta(std::int32_t conta, Dia hoje) {
+    const auto faturas = Faturas(conta, hoje);
+    const Mes atual = CicloDoCartao(conta).fatura_de(hoje);
+    for (const Fatura& f : faturas)
+        if (f.mes == atual) return Resumo{f.mes, f.total, f.datas.vencimento};
+    return std::nullopt;
+}
+
+}  // namespace fintaro::cartoes

@@ -1,0 +1,63 @@
+// A card's row of the main window on a real X server, by the keyboard: it says the open invoice
+// and Enter on it opens the card's invoices. Without an X server it skips. PELISK_SCREENSHOTS
+// names a folder for screenshots.
+#include <gtest/gtest.h>
+
+#include "fintaro/cartoes/FFaturaCartao.h"
+#include "fintaro/cartoes/cartoes.h"
+#include "fintaro/principal/principal_xvfb_testing.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+
+namespace fintaro::testing {
+namespace {
+
+namespace t = win::testing;
+
+class CartoesXvfbPrincipal : public JanelaXvfbTeste {
+protected:
+    void SetUp() override { abrir_principal("fintaro_cartoes_principal"); }
+    void antes_de_mostrar() override {
+        ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (2, 'Cartão Visa', 3000)");
+        cartoes::Cartao c;
+        c.conta = 2;
+        c.dias = {3, 10};
+        cartoes::GravarCartao(c, vencimentos::dia_de(2013, 3, 1));
+        cartoes::LancamentoDoCartao l;
+        l.conta = 2;
+        l.contato = 1;
+        l.categoria = 1;
+        l.data = vencimentos::dia_de(2013, 3, 4);
+        l.historico = "Mesa";
+        l.valor = vb::Currency::from_scaled(6000000);  // 600,00 in three
+        l.plano.parcelas = 3;
+        cartoes::Lancar(l, l.data);
+    }
+};
+
+TEST_F(CartoesXvfbPrincipal, TheCardsRowSaysItsInvoiceAndEnterOpensIt) {
+    pelisk::USFlexGrid& g = *principal_->GridContas();
+    ASSERT_EQ(g.ListCount(), 2);
+    int cartao = -1;
+    for (int r = 0; r < g.ListCount(); ++r)
+        if (g.RowData(r) == 2) cartao = r;
+    ASSERT_GE(cartao, 0);
+    EXPECT_EQ(g.CellText(cartao, 0), "Cartão Visa (200,00 até 10/04)");
+    ASSERT_TRUE(tab_ate(g));
+    g.Row(cartao == 0 ? 1 : 0);
+    t::x_keys(cartao == 0 ? "Up" : "Down");
+    t::screenshot_if_asked("cartao_5_principal.png");
+    t::x_keys("Return");
+    ASSERT_TRUE(until([] { return aberto("FFaturaCartao"); })) << "Enter on the card's row opened nothing";
+    FFaturaCartao* f = FFaturaCartao::Instancia();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(t::wait_shown(f->hWnd(), 30000));
+    EXPECT_EQ(f->Conta(), 2);
+    ASSERT_TRUE(f->FaturaMostrada());
+    EXPECT_EQ(f->FaturaMostrada()->mes, (cartoes::Mes{2013, 4}));
+    t::settle(300);
+    t::screenshot_if_asked("cartao_6_fatura_pela_linha.png");
+    f->Unload();
+}
+
+}  // namespace
+}  // namespace fintaro::testing

@@ -1,0 +1,82 @@
+#include "fintaro/cartoes/cartoes_testing.h"
+
+#include "fintaro/entries/extensao_lancamento.h"
+#include "fintaro/entries/lancamentos.h"
+#include "fintaro/importacao/importacao.h"
+#include "fintaro/orcamento/previsao.h"
+#include "fintaro/recorrencias/recorrencias.h"
+#include "fintaro/startup/conexao.h"
+#include "platform/base/currency_text.h"
+#include "platform/data/connection.h"
+
+namespace fintaro::cartoes::testing {
+
+Dia dia(int ano, int mes, int d) { return vencimentos::dia_de(ano, mes, d); }
+
+vb::Currency reais(const char* t) { return *vb::currency_from_decimal_text(t); }
+
+std::string texto(vb::Currency c) {
+    std::string s = vb::currency_decimal_text(c);
+    return s.substr(0, s.size() - 2);  // four decimals: two are always zero
+}
+
+void LivrosComCartao() {
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE, C_CONTA_CARTAO) VALUES (5, 'Cartão Visa', 5000, "
+                       "'4111')");
+    ConexaoDb->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (3, 'Mercado'), (4, 'Casa'), "
+                       "(5, 'Tarifas'), (6, 'Viagem'), (7, 'Impostos'), (8, 'Eletrônicos'), (9, 'Saúde'), (10, 'Lazer'), "
+                       "(11, 'Transporte')");
+    cartoes::Cartao c;
+    c.conta = ContaCartao;
+    c.dias = {3, 10};
+    c.iof = reais("3.5");
+    c.categoria_iof = CatImpostos;
+    GravarCartao(c, dia(2026, 12, 1));
+}
+
+void SoltarGanchos() {
+    CriarExtensaoLancamento = nullptr;
+    recorrencias::OutrosVencimentos = nullptr;
+    importacao::RevisarAlemDoExtrato = nullptr;
+    importacao::GravarAlemDoExtrato = nullptr;
+    importacao::ConferirAposImportar = nullptr;
+    importacao::ConciliarAlemDoExtrato = nullptr;
+    orcamento::CartoesNaPrevisao() = {};
+}
+
+void CartaoTest::SetUp() {
+    LancamentosTest::SetUp();
+    LivrosComCartao();
+}
+
+std::int32_t CartaoTest::comprar(Dia data, const char* historico, const char* valor, std::int32_t categoria, int parcelas,
+                                 Plano plano) {
+    LancamentoDoCartao l;
+    l.conta = Cartao;
+    l.contato = Fornecedor;
+    if (categoria != 0) l.categoria = categoria;
+    l.data = data;
+    l.historico = historico;
+    l.valor = reais(valor);
+    plano.parcelas = parcelas;
+    l.plano = plano;
+    const std::int32_t codfin = Lancar(l, data);
+    return std::stoi(linhas("SELECT C_CODFIN_COMP FROM tbl_financeiro_comp WHERE C_CODFIN = " + std::to_string(codfin))[0][0]);
+}
+
+void CartaoTest::transferir(Dia data, const char* valor) {
+    CabecalhoLancamento cab;
+    cab.tipo = TipoTransferencia;
+    cab.conta = ContaBanco;
+    cab.conta_destino = Cartao;
+    ParcelaLancamento p;
+    p.data = TextoDeData(vb::Date{static_cast<double>(data)});
+    p.historico = "Pagamento do cartão";
+    p.valor = reais(valor);
+    p.concluido = true;
+    std::vector<ParcelaLancamento> parcelas{p};
+    LancamentoLido lido;
+    GravarLancamento(cab, parcelas, GravacaoParcelas::PrimeiraDoLancamento, lido);
+}
+
+}  // namespace fintaro::cartoes::testing

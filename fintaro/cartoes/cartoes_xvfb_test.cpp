@@ -1,0 +1,129 @@
+// The card on a real X server through the sdl display, by the keyboard alone, at 1024x600
+// without a window manager and under openbox: a purchase in ten instalments typed in the
+// expense form and seen in its invoices, the invoice window walked month by month, and the
+// invoice paid from it. Without an X server they skip. PELISK_SCREENSHOTS names a folder for
+// screenshots of each step.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fintaro/cartoes/FFaturaCartao.h"
+#include "fintaro/cartoes/cartoes_testing.h"
+#include "fintaro/cartoes/instalar_cartoes.h"
+#include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/entries_testing.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/datetime.h"
+#include "platform/user/user.h"
+#include "platform/user/xvfb_testing.h"
+#include "platform/vb/intrinsics.h"
+
+namespace fintaro::testing {
+namespace {
+
+namespace t = win::testing;
+
+class CartoesXvfb : public LancamentosXvfbTest {
+protected:
+    CartoesXvfb() : LancamentosXvfbTest(vb::DateSerial(2027, 1, 15)) {}
+    void SetUp() override {
+        LancamentosXvfbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        cartoes::testing::LivrosComCartao();
+        cartoes::InstalarCartoes();
+    }
+    void TearDown() override {
+        cartoes::testing::SoltarGanchos();
+        LancamentosXvfbTest::TearDown();
+    }
+    void na_tela(vb::Form& f) {
+        win::RECT r{};
+        win::GetWindowRect(f.hWnd(), &r);
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LE(r.right, win::GetSystemMetrics(win::SM_CXSCREEN));
+        EXPECT_LE(r.bottom, win::GetSystemMetrics(win::SM_CYSCREEN));
+    }
+    // Tab until the keyboard is at `nome` (a few presses at most).
+    void ate(vb::Form& f, const std::string& nome) {
+        for (int i = 0; i < 30 && com_teclado(f) != nome; ++i) tecla("Tab");
+        ASSERT_EQ(com_teclado(f), nome);
+    }
+};
+
+TEST_F(CartoesXvfb, APurchaseTypedInTenInstalmentsIsSeenInItsInvoicesAndPaidByTheKeyboard) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    t::settle(400);
+    na_tela(f);
+    EXPECT_EQ(com_teclado(f), "txtConta");
+    // The accounts by name: Banco, Caixa (the default), Cartão Visa.
+    tecla("Down");
+    t::settle(200);
+    auto& fatura = ctl<vb::Label>(f, "lblFatura");
+    ASSERT_TRUE(fatura.Visible());
+    ASSERT_NO_FATAL_FAILURE(ate(f, "txtData"));
+    digitar("15012027");
+    ASSERT_NO_FATAL_FAILURE(ate(f, "txtHistorico"));
+    digitar("Televisao");
+    ASSERT_NO_FATAL_FAILURE(ate(f, "txtValor"));
+    tecla("ctrl+a");
+    digitar("1.999,99");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtParcelas");
+    tecla("ctrl+a");
+    digitar("10");
+    t::settle(200);
+    EXPECT_EQ(fatura.Caption(),
+              "Cartão: fatura de fevereiro/2027, vence 10/02/2027; 10 parcelas até novembro/2027 (200,08 e 199,99)");
+    foto("cartao_0_compra_digitada.png");
+    ASSERT_NO_FATAL_FAILURE(ate(f, "USBtn(1)"));
+    tecla("Return");
+    t::settle(400);
+    EXPECT_EQ(linhas("SELECT d.C_HISTORICO, d.C_VALOR, d.C_CONCLUIDO, p.C_PARCELAS FROM tbl_financeiro_comp d JOIN "
+                     "tbl_cartoes_compras p ON p.C_CODFIN_COMP = d.C_CODFIN_COMP"),
+              (std::vector<std::vector<std::string>>{{"Televisao", "1999.99", "1", "10"}}));
+    f.Unload();
+    t::settle(200);
+
+    FFaturaCartao::Mostrar(nullptr, cartoes::testing::ContaCartao);
+    FFaturaCartao& w = *FFaturaCartao::Instancia();
+    t::settle(500);
+    na_tela(w);
+    foto("cartao_1_fatura_de_fevereiro.png");
+    ASSERT_TRUE(w.FaturaMostrada());
+    EXPECT_EQ(w.FaturaMostrada()->mes, (cartoes::Mes{2027, 2}));
+    auto& grid = ctl<pelisk::USFlexGrid>(w, "GridItens");
+    ASSERT_EQ(grid.ListCount(), 1);
+    EXPECT_EQ(grid.CellText(0, 3), "1/10");
+    EXPECT_EQ(com_teclado(w), "txtCartao");
+    tecla("Next");  // Page Down: the next invoice
+    t::settle(300);
+    EXPECT_EQ(w.FaturaMostrada()->mes, (cartoes::Mes{2027, 3}));
+    EXPECT_EQ(grid.CellText(0, 3), "2/10");
+    foto("cartao_2_fatura_de_marco.png");
+    tecla("Prior");
+    t::settle(300);
+    EXPECT_EQ(w.FaturaMostrada()->mes, (cartoes::Mes{2027, 2}));
+    // The payment from the bank: the rest already in the amount.
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtTipo"));
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtValorL"));
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(w, "txtValorL").Text(), "200,08");
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtContaL"));
+    tecla("Home");  // Banco
+    ASSERT_NO_FATAL_FAILURE(ate(w, "USBtn(4)"));
+    foto("cartao_3_pagamento.png");
+    tecla("Return");
+    t::settle(400);
+    EXPECT_EQ(linhas("SELECT f.C_TIPO, f.C_CODCTA, f.C_CODCTA_DEST, d.C_VALOR FROM tbl_financeiro f JOIN tbl_financeiro_comp "
+                     "d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_TIPO = 2"),
+              (std::vector<std::vector<std::string>>{{"2", "1", "5", "200.08"}}));
+    EXPECT_EQ(cartoes::testing::texto(w.FaturaMostrada()->pago), "200.08");
+    foto("cartao_4_pago.png");
+    w.USBtn_Click(10);
+    t::settle(200);
+}
+
+}  // namespace
+}  // namespace fintaro::testing

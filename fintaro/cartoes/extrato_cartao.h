@@ -1,0 +1,24 @@
+#pragma once
+// What a card statement's line says of itself: "Loja - Parcela 3/10", "LOJA PARC 03/10" or
+// "Loja 3/10" is instalment 3 of 10 of a purchase at "Loja". Pure code, no database.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fintaro::cartoes {
+
+struct ParcelaDoExtrato {
+    std::string loja;  // the description without the instalment's part
+    int numero = 0, quantidade = 0;
+};
+
+// The instalment a description ends with (1 <= numero <= quantidade <= 99); nothing when it
+// names none.
+std::optional<ParcelaDoExtrato> parcela_do_extrato(std::string_view descricao);
+
+// Whether two descriptions name the same shop: folded (case, accents, blanks), the shorter's
+// first word is a word of the longer.
+bool mesma_loja(std::string_view a, std::string_view b);
+
+}  // namespace fintaro::cartoes

@@ -1,0 +1,50 @@
+#include "fintaro/cartoes/instalar_cartoes.h"
+
+#include <algorithm>
+
+#include "fintaro/cartoes/FFaturaCartao.h"
+#include "fintaro/cartoes/cartoes.h"
+#include "fintaro/cartoes/importacao_cartao.h"
+#include "fintaro/cartoes/no_lancamento.h"
+#include "fintaro/orcamento/previsao.h"
+#include "fintaro/recorrencias/recorrencias.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "platform/base/datetime.h"
+
+namespace fintaro::cartoes {
+
+void InstalarCartoes() {
+    pelisk::USFlexGrid::register_class();
+    InstalarCartoesNosLancamentos();
+    InstalarCartoesNaImportacao();
+    // Each card's last closed invoice with something left to pay, on the day it can be paid.
+    recorrencias::OutrosVencimentos = [](Dia hoje) {
+        std::vector<recorrencias::Vencimento> v;
+        for (const FaturaAVencer& f : FaturasAVencer(hoje, recorrencias::CalendarioAtual())) {
+            recorrencias::Vencimento x;
+            x.tipo = 1;
+            x.data = f.pagavel;
+            x.historico = "Fatura de " + nome_da_fatura(f.mes);
+            x.conta = f.nome;
+            x.valor = f.restante;
+            v.push_back(std::move(x));
+        }
+        return v;
+    };
+    // The forecast: a card's purchases are paid by its invoice, counted by what is left to pay
+    // of the invoices due in the month (a credit left pays nothing).
+    orcamento::CartoesNaPrevisao().contas = [] {
+        std::vector<std::int32_t> v;
+        for (const Cartao& c : Cartoes()) v.push_back(c.conta);
+        return v;
+    };
+    orcamento::CartoesNaPrevisao().faturas_a_pagar = [](orcamento::Mes m) {
+        const Dia hoje = static_cast<Dia>(vb::Today().serial);
+        std::int64_t soma = 0;
+        for (const Cartao& c : Cartoes())
+            if (auto f = FaturaDoMes(c.conta, Mes{m.ano, m.mes}, hoje)) soma += std::max<std::int64_t>(0, centavos(f->restante));
+        return moeda(soma);
+    };
+}
+
+}  // namespace fintaro::cartoes

@@ -1,0 +1,406 @@
+// The card's screens headless: the expense form with a card as its account, and the invoice
+// window (its lines, a payment, a refund, an invoice's dates, the card's days).
+
+#include <gtest/gtest.h>
+
+#include "fintaro/cartoes/FFaturaCartao.h"
+#include "fintaro/cartoes/cartoes_testing.h"
+#include "fintaro/cartoes/instalar_cartoes.h"
+#include "fintaro/cartoes/no_lancamento.h"
+#include "fintaro/entries/FLanParcelado.h"
+#include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/recorrencias/avisos.h"
+#include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/recorrencias/recorrencias.h"
+#include "fintaro/startup/modCombo.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/vb/intrinsics.h"
+
+#include <fstream>
+
+namespace fintaro::cartoes {
+namespace {
+
+using fintaro::testing::ctl;
+using testing::ContaCartao;
+using testing::dia;
+using testing::texto;
+
+pelisk::USTextBoxEx& caixa(vb::Form& f, const char* nome) { return ctl<pelisk::USTextBoxEx>(f, nome); }
+pelisk::USComboBox& combo(vb::Form& f, const char* nome) { return ctl<pelisk::USComboBox>(f, nome); }
+vb::Label& rotulo(vb::Form& f, const char* nome) { return ctl<vb::Label>(f, nome); }
+
+class TelasDoCartao : public fintaro::testing::TelasTest {
+protected:
+    void SetUp() override {
+        TelasTest::SetUp();
+        testing::LivrosComCartao();
+        InstalarCartoes();
+        servicos().InicializarFuncoes = [this] { ++atualizacoes_; };
+        servicos().ListarContas = [] {};
+        hoje_ = vb::DateSerial(2027, 1, 15);
+        vb::set_clock_for_testing(&hoje_);
+        // The form keeps the entry saved in sight.
+        respostas_["cadastrar uma nova"] = vb::vbNo;
+    }
+    void TearDown() override {
+        testing::SoltarGanchos();
+        vb::set_clock_for_testing(nullptr);
+        TelasTest::TearDown();
+    }
+    // The single expense form with the card chosen and a purchase typed as a person does.
+    FLanDespesasS& digitar_compra(const char* data, const char* valor, const char* parcelas) {
+        FLanDespesasS& f = FLanDespesasS::Obter();
+        f.Show();
+        setItemIndexByData(combo(f, "txtConta"), ContaCartao);
+        setItemIndexByData(combo(f, "txtCategoria"), testing::CatEletronicos);
+        caixa(f, "txtData").Text(data);
+        caixa(f, "txtHistorico").Text("Televisão");
+        caixa(f, "txtValor").Text(valor);
+        caixa(f, "txtParcelas").Text(parcelas);
+        return f;
+    }
+    // A sofa of 1.500,00 in five, bought on 10/01/2027: 300,00 from February's invoice on.
+    void comprar_sofa() {
+        LancamentoDoCartao l;
+        l.conta = ContaCartao;
+        l.contato = Fornecedor;
+        l.categoria = testing::CatCasa;
+        l.data = dia(2027, 1, 10);
+        l.historico = "Sofá";
+        l.valor = testing::reais("1500.00");
+        l.plano.parcelas = 5;
+        Lancar(l, dia(2027, 1, 10));
+    }
+    vb::Date hoje_;
+    int atualizacoes_ = 0;
+};
+
+TEST_F(TelasDoCartao, APurchaseOnTheCardSaysItsInvoiceAndGoesInInstalments) {
+    FLanDespesasS& f = digitar_compra("15/01/2027", "1.999,99", "10");
+    ASSERT_TRUE(rotulo(f, "lblFatura").Visible());
+    EXPECT_TRUE(caixa(f, "txtParcelas").Visible());
+    EXPECT_EQ(rotulo(f, "lblFatura").Caption(),
+              "Cartão: fatura de fevereiro/2027, vence 10/02/2027; 10 parcelas até novembro/2027 (200,08 e 199,99)");
+    // The card's purchase is done once bought: no question about today's date.
+    EXPECT_EQ(ctl<pelisk::USCheckBox>(f, "txtConcluido").Value(), 1);
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT p.C_PARCELAS, p.C_PARCELA_RESTO, d.C_CONCLUIDO, d.C_VALOR FROM tbl_cartoes_compras p JOIN "
+                     "tbl_financeiro_comp d ON d.C_CODFIN_COMP = p.C_CODFIN_COMP")[0],
+              (std::vector<std::string>{"10", "1", "1", "1999.99"}));
+    const std::int32_t codigo = f.CodigoAtual();
+    const auto fev = FaturaDoMes(ContaCartao, {2027, 2}, dia(2027, 1, 15));
+    ASSERT_TRUE(fev);
+    EXPECT_EQ(texto(fev->lancamentos), "200.08");
+    // Loaded again, the form shows its instalments; on another account the plan goes.
+    f.Unload();
+    FLanDespesasS& g = FLanDespesasS::Obter();
+    g.CarregarTbl(codigo, false, nullptr);
+    EXPECT_EQ(caixa(g, "txtParcelas").Text(), "10");
+    setItemIndexByData(combo(g, "txtConta"), ContaBanco);
+    EXPECT_FALSE(rotulo(g, "lblFatura").Visible());
+    EXPECT_FALSE(caixa(g, "txtParcelas").Visible());
+    g.USBtn_Click(1);
+    EXPECT_EQ(contar("tbl_cartoes_compras"), 0);
+    EXPECT_EQ(texto(FaturaDoMes(ContaCartao, {2027, 2}, dia(2027, 1, 15))->lancamentos), "0.00");
+    g.Unload();
+}
+
+// With the card as the default account the form opens with the card's fields, unchanged: left
+// at once, it asks nothing.
+TEST_F(TelasDoCartao, TheFormOpenedOnTheCardIsLeftWithoutAQuestion) {
+    sql("UPDATE tbl_contas SET C_CONTA_PADRAO = IF(C_CODCTA = 5, 1, 0)");
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    EXPECT_TRUE(rotulo(f, "lblFatura").Visible());
+    EXPECT_EQ(ctl<pelisk::USCheckBox>(f, "txtConcluido").Value(), 1);
+    EXPECT_FALSE(f.TemAlteracoes());
+    avisos();
+    f.Unload();
+    EXPECT_FALSE(f.loaded());
+    EXPECT_TRUE(avisos().empty());
+}
+
+TEST_F(TelasDoCartao, APurchaseAbroadBringsItsIofAndTakesItAwayWhenItIsNot) {
+    FLanDespesasS& f = digitar_compra("12/06/2027", "812,34", "1");
+    auto& exterior = ctl<pelisk::USCheckBox>(f, "chkExterior");
+    // The keyboard meets it where it stands, after "concluída" and before the buttons.
+    EXPECT_EQ(exterior.TabIndex(), ctl<pelisk::USCheckBox>(f, "txtConcluido").TabIndex() + 1);
+    EXPECT_LT(exterior.TabIndex(), ctl<pelisk::USButton>(f, "USBtn", 1).TabIndex());
+    exterior.Value(1);
+    exterior.Click.raise();  // as a click or the space bar ticks it
+    EXPECT_NE(rotulo(f, "lblFatura").Caption().find("; IOF 28,43"), std::string::npos) << rotulo(f, "lblFatura").Caption();
+    f.USBtn_Click(1);
+    const auto iof = linhas("SELECT d.C_HISTORICO, d.C_VALOR, f.C_CODCAT FROM tbl_cartoes_compras p JOIN tbl_financeiro_comp d "
+                            "ON d.C_CODFIN_COMP = p.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN WHERE "
+                            "p.C_TIPO = 2");
+    ASSERT_EQ(iof.size(), 1u);
+    EXPECT_EQ(iof[0], (std::vector<std::string>{"IOF - Televisão", "28.43", "7"}));
+    // The amount mended: the IOF follows; no longer abroad: it goes.
+    caixa(f, "txtValor").Text("1.000,00");
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT d.C_VALOR FROM tbl_cartoes_compras p JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = "
+                     "p.C_CODFIN_COMP WHERE p.C_TIPO = 2")[0][0],
+              "35");
+    exterior.Value(0);
+    exterior.Click.raise();
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCAT = 7")[0][0], "0");
+    f.Unload();
+}
+
+TEST_F(TelasDoCartao, TheInstalmentFormSaysTheInvoiceOfTheDateTyped) {
+    FLanDespesas& f = FLanDespesas::Obter();
+    f.Show();
+    EXPECT_FALSE(rotulo(f, "lblFatura").Visible());
+    setItemIndexByData(combo(f, "txtConta"), ContaCartao);
+    caixa(f, "txtData").Text("03/02/2027");
+    EXPECT_EQ(rotulo(f, "lblFatura").Caption(), "Cartão: fatura de março/2027, vence 10/03/2027");
+    f.Unload();
+}
+
+TEST_F(TelasDoCartao, TheInvoiceWindowListsPaysRefundsAndMovesTheDates) {
+    comprar_sofa();
+    FFaturaCartao::Mostrar(nullptr, ContaCartao);
+    FFaturaCartao* w = FFaturaCartao::Instancia();
+    ASSERT_TRUE(w);
+    FFaturaCartao& f = *w;
+    // The invoice open on 15/01: February's.
+    ASSERT_TRUE(f.FaturaMostrada());
+    EXPECT_EQ(f.FaturaMostrada()->mes, (Mes{2027, 2}));
+    ASSERT_EQ(f.Itens().size(), 1u);
+    auto& grid = ctl<pelisk::USFlexGrid>(f, "GridItens");
+    EXPECT_EQ(grid.CellText(0, 1), "Sofá");
+    EXPECT_EQ(grid.CellText(0, 3), "1/5");
+    EXPECT_NE(rotulo(f, "lblLimite").Caption().find("usado 1.500,00; disponível 3.500,00"), std::string::npos)
+        << rotulo(f, "lblLimite").Caption();
+    EXPECT_EQ(rotulo(f, "lblProximas").Caption(),
+              "Próximas faturas: março/2027 300,00; abril/2027 300,00; maio/2027 300,00; junho/2027 300,00; ao todo "
+              "1.200,00");
+    // A payment from the bank: one transfer into the card, never an expense.
+    setItemIndexByData(combo(f, "txtTipo"), static_cast<int>(FFaturaCartao::Lancar::Pagamento));
+    EXPECT_EQ(caixa(f, "txtValorL").Text(), "300,00");
+    setItemIndexByData(combo(f, "txtContaL"), ContaBanco);
+    caixa(f, "txtDataL").Text("10/02/2027");
+    f.USBtn_Click(4);
+    EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCTA, C_CODCTA_DEST FROM tbl_financeiro WHERE C_TIPO = 2")[0],
+              (std::vector<std::string>{"2", "1", "5"}));
+    EXPECT_EQ(f.FaturaMostrada()->situacao, Situacao::Aberta);
+    EXPECT_EQ(texto(f.FaturaMostrada()->pago), "300.00");
+    // The sofa refunded whole, cancelling its instalments still to come (in the window of
+    // March, on 20/02).
+    f.USBtn_Click(2);
+    EXPECT_EQ(f.FaturaMostrada()->mes, (Mes{2027, 3}));
+    setItemIndexByData(combo(f, "txtTipo"), static_cast<int>(FFaturaCartao::Lancar::EstornoCancelando));
+    grid.Row(0);
+    // The purchase selected is suggested whole, not the invoice's rest.
+    EXPECT_EQ(caixa(f, "txtValorL").Text(), "1.500,00");
+    EXPECT_EQ(caixa(f, "txtHistoricoL").Text(), "Estorno - Sofá");
+    caixa(f, "txtDataL").Text("20/02/2027");
+    f.USBtn_Click(4);
+    // One instalment billed (February): 300,00 credited in March; nothing after.
+    EXPECT_EQ(texto(f.FaturaMostrada()->lancamentos), "-300.00");
+    EXPECT_EQ(rotulo(f, "lblProximas").Caption(), "Nenhuma parcela nas próximas faturas.");
+    // March's closing moved by the issuer to the 6th.
+    caixa(f, "txtFechamento").Text("06/03/2027");
+    caixa(f, "txtVencimento").Text("13/03/2027");
+    f.USBtn_Click(3);
+    EXPECT_EQ(f.FaturaMostrada()->datas.fechamento, dia(2027, 3, 6));
+    EXPECT_TRUE(f.FaturaMostrada()->datas_proprias);
+    // A closing before February's is refused with its reason.
+    caixa(f, "txtFechamento").Text("01/02/2027");
+    f.USBtn_Click(3);
+    EXPECT_EQ(f.FaturaMostrada()->datas.fechamento, dia(2027, 3, 6));
+    // The refused dates are typing not saved: Sair asks, Não drops them.
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+    avisos();
+    f.USBtn_Click(10);
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
+    EXPECT_FALSE(FFaturaCartao::Carregado());
+    EXPECT_EQ(atualizacoes_, 1) << "the main window refreshed once, as the window closed";
+}
+
+// What is typed in the invoice window is asked about before it is lost: another invoice shown
+// over it (Cancelar keeps the typing and the invoice; Sim saves it, without the line's own
+// question, then shows the other) and the window left (Não drops it; Sim saves every part
+// typed, the card's IOF and an invoice's closing together).
+TEST_F(TelasDoCartao, TheInvoiceWindowAsksBeforeWhatWasTypedIsLost) {
+    comprar_sofa();
+    auto fatura = [](int mes) { return FaturaDoMes(ContaCartao, {2027, mes}, dia(2027, 1, 15)); };
+    FFaturaCartao::Mostrar(nullptr, ContaCartao);
+    FFaturaCartao& f = *FFaturaCartao::Instancia();
+    EXPECT_FALSE(f.TemAlteracoes()) << "just opened";
+    setItemIndexByData(combo(f, "txtTipo"), static_cast<int>(FFaturaCartao::Lancar::Juros));
+    EXPECT_FALSE(f.TemAlteracoes()) << "a kind chosen is no typing";
+    setItemIndexByData(combo(f, "txtContaL"), testing::CatTarifas);
+    setItemIndexByData(combo(f, "txtContatoL"), Fornecedor);
+    caixa(f, "txtValorL").Text("12,34");
+    EXPECT_TRUE(f.TemAlteracoes());
+    avisos();
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbCancel;
+    f.USBtn_Click(2);
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
+    EXPECT_EQ(f.FaturaMostrada()->mes, (Mes{2027, 2}));
+    EXPECT_EQ(combo(f, "txtFatura").Text().substr(0, 14), "fevereiro/2027");
+    EXPECT_EQ(caixa(f, "txtValorL").Text(), "12,34");
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbYes;
+    f.USBtn_Click(2);
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes}) << "Sim asks nothing more";
+    EXPECT_EQ(f.FaturaMostrada()->mes, (Mes{2027, 3}));
+    EXPECT_EQ(texto(fatura(2)->lancamentos), "312.34") << "the interest went into February's invoice";
+    EXPECT_FALSE(f.TemAlteracoes());
+    // The card's IOF and March's closing typed; the window left.
+    caixa(f, "txtIof").Text("4");
+    caixa(f, "txtFechamento").Text("06/03/2027");
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+    f.USBtn_Click(10);
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
+    ASSERT_FALSE(FFaturaCartao::Carregado());
+    EXPECT_EQ(texto(LerCartao(ContaCartao)->iof), "3.50");
+    EXPECT_FALSE(fatura(3)->datas_proprias);
+    FFaturaCartao::Mostrar(nullptr, ContaCartao);
+    FFaturaCartao& g = *FFaturaCartao::Instancia();
+    g.USBtn_Click(2);
+    EXPECT_EQ(avisos(), std::vector<std::string>{}) << "nothing typed: March shown at once";
+    caixa(g, "txtIof").Text("4");
+    caixa(g, "txtFechamento").Text("06/03/2027");
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbYes;
+    g.USBtn_Click(10);
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
+    EXPECT_FALSE(FFaturaCartao::Carregado());
+    EXPECT_EQ(texto(LerCartao(ContaCartao)->iof), "4.00");
+    EXPECT_EQ(fatura(3)->datas.fechamento, dia(2027, 3, 6));
+}
+
+// The card's statement (OFX, with the issuer's balance: what is owed) over a purchase typed in
+// ten instalments: the import window's reconciliation holds the invoice against the statement's
+// lines, before the save as the review will leave it and after it as saved, never the card's
+// balance (which holds the nine instalments still to come and showed a red difference after a
+// clean import).
+TEST_F(TelasDoCartao, TheImportOfACardIsReconciledWithItsInvoice) {
+    hoje_ = vb::DateSerial(2027, 2, 2);
+    vb::set_clock_for_testing(&hoje_);
+    LancamentoDoCartao l;
+    l.conta = ContaCartao;
+    l.contato = Fornecedor;
+    l.categoria = testing::CatEletronicos;
+    l.data = dia(2027, 1, 15);
+    l.historico = "Televisao";
+    l.valor = testing::reais("1999.99");
+    l.plano.parcelas = 10;
+    Lancar(l, dia(2027, 1, 15));
+    const std::string ofx =
+        "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
+        "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n"
+        "<OFX>\r\n<CREDITCARDMSGSRSV1><CCSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>\r\n"
+        "<CCSTMTRS><CURDEF>BRL<CCACCTFROM><ACCTID>4111</CCACCTFROM>\r\n"
+        "<BANKTRANLIST><DTSTART>20270103<DTEND>20270202\r\n"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20270115<TRNAMT>-200.08<FITID>C1<MEMO>Televisao - Parcela 1/10</STMTTRN>\r\n"
+        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20270122<TRNAMT>-45.90<FITID>C2<MEMO>Farmacia</STMTTRN>\r\n"
+        "</BANKTRANLIST>\r\n<LEDGERBAL><BALAMT>-245.98<DTASOF>20270202</LEDGERBAL>\r\n"
+        "</CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>\r\n";
+    const std::string caminho = (pasta_ / "fatura.ofx").string();
+    std::ofstream(caminho, std::ios::binary) << ofx;
+    FImportarExtrato& f = FImportarExtrato::Obter();
+    f.Show();
+    ASSERT_TRUE(f.AbrirArquivo(caminho));
+    ASSERT_EQ(f.Revisao().conta, ContaCartao);
+    ASSERT_TRUE(f.Previa());
+    EXPECT_EQ(rotulo(f, "lblSaldoConta").Caption(), "Fatura de fevereiro/2027 após importar: 245,98");
+    EXPECT_EQ(rotulo(f, "lblSaldoExtrato").Caption(), "Fatura no extrato: 245,98");
+    EXPECT_EQ(rotulo(f, "lblDiferenca").Caption(), "Diferença: 0,00");
+    avisos();
+    f.USBtn_Click(1);
+    ASSERT_TRUE(f.Conciliacao()) << "nothing saved";
+    EXPECT_EQ(rotulo(f, "lblSaldoConta").Caption(), "Fatura de fevereiro/2027 no programa: 245,98");
+    EXPECT_EQ(rotulo(f, "lblDiferenca").Caption(), "Diferença: 0,00");
+    for (const std::string& a : avisos()) EXPECT_EQ(a.find("A fatura de"), std::string::npos) << a;
+    f.Unload();
+}
+
+TEST_F(TelasDoCartao, AnyAccountBecomesACardWithItsDays) {
+    FFaturaCartao::Mostrar(nullptr, ContaPoupanca);
+    FFaturaCartao& f = *FFaturaCartao::Instancia();
+    EXPECT_FALSE(f.FaturaMostrada());
+    EXPECT_NE(rotulo(f, "lblPeriodo").Caption().find("não é um cartão"), std::string::npos);
+    caixa(f, "txtDiaFechamento").Text("10");
+    caixa(f, "txtDiaVencimento").Text("10");
+    f.USBtn_Click(0);
+    EXPECT_FALSE(EhCartao(ContaPoupanca)) << "closing and due on one day";
+    caixa(f, "txtDiaVencimento").Text("17");
+    caixa(f, "txtIof").Text("3,38");
+    f.USBtn_Click(0);
+    ASSERT_TRUE(EhCartao(ContaPoupanca));
+    EXPECT_EQ(texto(LerCartao(ContaPoupanca)->iof), "3.38");
+    ASSERT_TRUE(f.FaturaMostrada());
+    EXPECT_EQ(f.FaturaMostrada()->datas.vencimento, dia(2027, 2, 17));  // closed on 10/01: February's is open
+    f.Unload();
+}
+
+// The window opened on another account and the card then chosen: the payment is offered from
+// an account that is not the card, even where the card is the program's default account; the
+// ten instalments of a purchase all counted in the next invoices, in one line.
+TEST_F(TelasDoCartao, ThePaymentIsOfferedFromAnotherAccountThanTheCardChosen) {
+    sql("UPDATE tbl_contas SET C_CONTA_PADRAO = (C_CODCTA = 5)");
+    LancamentoDoCartao l;
+    l.conta = ContaCartao;
+    l.contato = Fornecedor;
+    l.categoria = testing::CatEletronicos;
+    l.data = dia(2027, 1, 15);
+    l.historico = "Geladeira";
+    l.valor = testing::reais("1234.56");
+    l.plano.parcelas = 10;
+    Lancar(l, dia(2027, 1, 15));
+    FFaturaCartao::Mostrar(nullptr, ContaBanco);
+    FFaturaCartao& f = *FFaturaCartao::Instancia();
+    setItemIndexByData(combo(f, "txtCartao"), ContaCartao);
+    ASSERT_EQ(f.Conta(), ContaCartao);
+    EXPECT_EQ(rotulo(f, "lblContaL").Caption(), "Pagar de:");
+    EXPECT_NE(combo(f, "txtContaL").CurrentItemData(), ContaCartao);
+    EXPECT_GT(combo(f, "txtContaL").CurrentItemData(), 0);
+    EXPECT_EQ(caixa(f, "txtValorL").Text(), "123,51");
+    EXPECT_EQ(rotulo(f, "lblProximas").Caption(),
+              "Próximas faturas: março/2027 123,45; abril/2027 123,45; maio/2027 123,45; junho/2027 123,45; mais 5 até "
+              "novembro/2027; ao todo 1.111,05");
+    f.Unload();
+}
+
+// What is due counts the card's invoice (its rest, on the day it can be paid), never the
+// purchases in it, which are done once bought.
+TEST_F(TelasDoCartao, TheDueListCountsTheInvoiceNotItsPurchases) {
+    LancamentoDoCartao l;
+    l.conta = ContaCartao;
+    l.contato = Fornecedor;
+    l.categoria = testing::CatMercado;
+    l.data = dia(2027, 1, 20);
+    l.historico = "Mercado";
+    l.valor = testing::reais("100.00");
+    Lancar(l, dia(2027, 1, 20));
+    // Before February's closes nothing is due.
+    EXPECT_TRUE(recorrencias::ContasAVencer(dia(2027, 2, 2)).vazio());
+    auto a = recorrencias::ContasAVencer(dia(2027, 2, 5));
+    EXPECT_EQ(a.proximos, 1);
+    auto lista = recorrencias::ListaAVencer(dia(2027, 2, 5));
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0].historico, "Fatura de fevereiro/2027");
+    EXPECT_EQ(lista[0].conta, "Cartão Visa");
+    EXPECT_EQ(lista[0].data, dia(2027, 2, 10));
+    EXPECT_EQ(texto(a.total_despesas), "100.00");
+    EXPECT_EQ(recorrencias::TextoAVencer(a), "<b>Vencimentos:</b> 1 nos próximos 7 dias<br>a pagar R$ 100,00");
+    Pagar(ContaCartao, {2027, 2}, ContaBanco, dia(2027, 2, 6), testing::reais("40.00"), "Parte", dia(2027, 2, 6));
+    a = recorrencias::ContasAVencer(dia(2027, 2, 11));
+    EXPECT_EQ(a.atrasados, 1);
+    lista = recorrencias::ListaAVencer(dia(2027, 2, 11));
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(texto(lista[0].valor), "60.00");
+    Pagar(ContaCartao, {2027, 2}, ContaBanco, dia(2027, 2, 11), testing::reais("60.00"), "Resto", dia(2027, 2, 11));
+    EXPECT_TRUE(recorrencias::ContasAVencer(dia(2027, 2, 11)).vazio());
+}
+
+}  // namespace
+}  // namespace fintaro::cartoes
