@@ -1248,7 +1248,7 @@ TEST_F(Restauracao, ALargeRestoreThatFailsOnAnOlderFullDataFolderGrowsItsSystemT
     const fs::path nova = arquivo_de_backup("nova");
 
     // The older folder: its system tablespace of a fixed size while the tables kept there fill it.
-    ado::testing::PrivateServer proprio("innodb_data_file_path=ibdata1:16M\n");
+    ado::testing::PrivateServer proprio("innodb_data_file_path=ibdata1:32M\n");
     proprio.fresh_database("fintaro_antiga");
     abrir_em(proprio, "fintaro_antiga");
     fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
@@ -1270,7 +1270,7 @@ TEST_F(Restauracao, ALargeRestoreThatFailsOnAnOlderFullDataFolderGrowsItsSystemT
     // Started again as the program's server: the file grows when it must, by the step of my.ini.
     {
         std::ofstream cnf(proprio.folder() / "my.cnf", std::ios::app);
-        cnf << "innodb_data_file_path=ibdata1:16M:autoextend\n";
+        cnf << "innodb_data_file_path=ibdata1:32M:autoextend\n";
         if (!passo.empty()) cnf << "innodb_autoextend_increment=" << passo << "\n";
     }
     proprio.server().Stop(std::chrono::seconds(60));
@@ -1284,7 +1284,7 @@ TEST_F(Restauracao, ALargeRestoreThatFailsOnAnOlderFullDataFolderGrowsItsSystemT
         const char* mensagem;
     };
     // Both take the staging tables' room in ibdata1 (made before the file is read): the first
-    // finds it full (the server's own step grew it from 16 to 80 MB), the second finds the room
+    // finds it full (the server's own step grew it from 32 to 96 MB), the second finds the room
     // the first gave back.
     for (const Caso& caso : {Caso{"a newer program's, refused once every row is in", nova, "versão mais nova"},
                              Caso{"the last page damaged", danificada, "danificado"}}) {
@@ -1988,7 +1988,7 @@ TEST_F(Restauracao, AFileSizeLimitFailsTheWriteWithAMessageInsteadOfEndingThePro
 // ("errno: 135", no more room in its file; here a server whose one data file has a fixed size,
 // filled up). The user is told first that the server's disk has no room, and nothing changed.
 TEST_F(Restauracao, AServerDiskTooFullToMakeTheStagingTablesIsToldAsSuch) {
-    ado::testing::PrivateServer proprio("innodb_file_per_table=OFF\ninnodb_data_file_path=ibdata1:16M\n");
+    ado::testing::PrivateServer proprio("innodb_file_per_table=OFF\ninnodb_data_file_path=ibdata1:32M\n");
     proprio.fresh_database("fintaro_sem_espaco");
     abrir_em(proprio, "fintaro_sem_espaco");
     fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());

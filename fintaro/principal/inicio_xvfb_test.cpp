@@ -111,7 +111,22 @@ TEST_F(InicioXvfb, AfterTheUserIsSwitchedTheMainWindowsCaptionIsActiveOnlyWhileI
             t::x_keys("s");
         }
     });
-    t::x_keys("Right Right Right Right Right Right Right Right Right Right Right Right Return");
+    // The user's change is button 12; the ribbon lays its buttons out category by category, so
+    // its place is that of the area tagged with its id among the buttons shown.
+    int lugar = -1;
+    {
+        const int elementos = static_cast<int>(ribbon.elements("ButMouse").Count());
+        for (int n = 1, k = 0; n < elementos && lugar < 0; ++n) {
+            const std::string tag = ribbon.label("ButMouse", n).Tag;
+            if (tag.empty()) continue;
+            if (std::stoi(tag) == 12) lugar = k;
+            ++k;
+        }
+    }
+    ASSERT_GE(lugar, 0) << "no button for the user's change";
+    std::string direita;
+    for (int i = 0; i < lugar; ++i) direita += "Right ";
+    t::x_keys(direita + "Return");
     ASSERT_TRUE(until([&] { return entrou && !fintaro::FLogin::Instancia() && principal_->Visible(); }))
         << "the switch never ended with the main window: asked " << perguntou << ", login " << entrou;
     win::KillTimer(win::HWND(), vigia);
@@ -121,7 +136,9 @@ TEST_F(InicioXvfb, AfterTheUserIsSwitchedTheMainWindowsCaptionIsActiveOnlyWhileI
         << "the main window is not the active one after the login";
     // The ribbon back on its first button, where the register's road starts.
     ASSERT_TRUE(tab_ate(ribbon)) << "Tab never reached the ribbon";
-    t::x_keys("Left Left Left Left Left Left Left Left Left Left Left Left");
+    std::string esquerda;
+    for (int i = 0; i < lugar; ++i) esquerda += (i ? " " : "") + std::string("Left");
+    t::x_keys(esquerda);
     legenda_ativa_so_com_o_teclado(700, 420);
 }
 
