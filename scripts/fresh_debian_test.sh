@@ -13,7 +13,8 @@
 # the whole suite). Not part of CI.
 #
 # Usage: scripts/fresh_debian_test.sh <folder outside any clone> [ctest arguments...]
-#   JOBS          build jobs and tests at once inside (default 3); the run is niced
+#   JOBS          build jobs at once inside (default 3); the run is niced
+#   TEST_JOBS     tests at once inside (default 2, JOBS when that is less)
 #   CCACHE_SHARED a compiler cache folder of this machine to use inside (ccache's own folder of
 #                 root, say), so that a build of sources built here before takes minutes, not an
 #                 hour. ccache knows a compiler by its size and time, which dpkg sets from the
@@ -33,6 +34,7 @@ case "$dir/" in "$src"/*) echo "the folder must be outside the clone" >&2; exit 
 for t in debootstrap chroot git mount; do command -v "$t" >/dev/null || { echo "needs $t (scripts/deps.sh installs it)" >&2; exit 1; }; done
 mirror="${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 jobs="${JOBS:-3}"
+test_jobs="${TEST_JOBS:-$(( jobs < 2 ? jobs : 2 ))}"
 raiz="$dir/raiz"
 log="$dir.log"
 mkdir -p "$dir"
@@ -89,7 +91,7 @@ mount -t tmpfs -o mode=0755 tmpfs "$raiz/run"; montadas+=("$raiz/run")
 mkdir -p "$raiz/run/lock" "$raiz/run/user"
 chmod 1777 "$raiz/run/lock"
 ambiente=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb
-          JOBS="$jobs")
+          JOBS="$jobs" TEST_JOBS="$test_jobs")
 if [ -n "${CCACHE_SHARED:-}" ]; then
   mkdir -p "$raiz/ccache"
   mount --bind "$CCACHE_SHARED" "$raiz/ccache"; montadas+=("$raiz/ccache")
@@ -104,7 +106,7 @@ fi
 git clone -q --no-local "$src" "$raiz/root/fintaro"
 git -C "$raiz/root/fintaro" log -1 --format='%h %s' | cut -c1-100
 
-passo "scripts/test.sh ${*:-} (JOBS=$jobs)"
+passo "scripts/test.sh ${*:-} (JOBS=$jobs TEST_JOBS=$test_jobs)"
 inicio=$(date +%s)
 status=0
 dentro nice -n 10 bash /root/fintaro/scripts/test.sh "$@" || status=$?

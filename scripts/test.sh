@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything and runs every test. Exits non-zero on any
 # failure. Usage: scripts/test.sh [ctest arguments...]
-# JOBS sets how many build jobs and tests run at once (the machine's cores by default).
+# JOBS sets how many build jobs run at once (the machine's cores by default), TEST_JOBS how many
+# tests (JOBS by default): on a machine shared with others the tests, each with servers of its
+# own, are often kept fewer than the compilers.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh"
@@ -9,6 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/build_dir.sh"
 build="$(fintaro_build_dir "$root")"
 jobs="${JOBS:-$(nproc)}"
+test_jobs="${TEST_JOBS:-$jobs}"
 # ccache keys objects by paths relative to the clone, so a clone in another folder (CI's)
 # reuses what an earlier build of the same sources made.
 if command -v ccache >/dev/null; then
@@ -20,4 +23,4 @@ cd "$build"
 # One test per core: a test that keeps more than one core busy says so (PROCESSORS), so CTest
 # never starts more than the machine carries. Every server a test starts is its own (socket,
 # port, display), so no test waits for another's (docs/testing.md).
-ctest --output-on-failure -j "$jobs" "$@"
+ctest --output-on-failure -j "$test_jobs" "$@"
