@@ -3,7 +3,10 @@
 # debootstrapped into a folder (the minimal one: Debian's essential packages and apt), a clone of
 # this one's last commit in it, and `scripts/test.sh` run there as root in a chroot (with the
 # kernel's file systems a booted system has). Everything the build, the tests and the package
-# need must come from scripts/deps.sh: a program or library missing from its list fails here.
+# need must come from scripts/deps.sh: a program or library missing from its list fails here, and
+# so does a test case that skips for a reason not of the suite's design (scripts/test.sh lists the
+# skipped cases; SKIPS_FAIL=1 makes those a failure), a mount or a user the system cannot give it
+# included.
 # Then the package the tests built is installed there with apt as the README says: the install
 # must enable no system service (nothing of it runs as root at boot), and its removal must leave
 # no database server of a user running.
@@ -91,7 +94,7 @@ mount -t tmpfs -o mode=0755 tmpfs "$raiz/run"; montadas+=("$raiz/run")
 mkdir -p "$raiz/run/lock" "$raiz/run/user"
 chmod 1777 "$raiz/run/lock"
 ambiente=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb
-          JOBS="$jobs" TEST_JOBS="$test_jobs")
+          JOBS="$jobs" TEST_JOBS="$test_jobs" SKIPS_FAIL=1)
 if [ -n "${CCACHE_SHARED:-}" ]; then
   mkdir -p "$raiz/ccache"
   mount --bind "$CCACHE_SHARED" "$raiz/ccache"; montadas+=("$raiz/ccache")
