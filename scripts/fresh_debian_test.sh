@@ -114,7 +114,10 @@ inicio=$(date +%s)
 status=0
 dentro nice -n 10 bash /root/fintaro/scripts/test.sh "$@" || status=$?
 echo "scripts/test.sh: exit $status after $(( ($(date +%s) - inicio) / 60 )) min"
-[ "$status" = 0 ] || exit "$status"
+# 3: every test passed but a case skipped for a reason not of the suite's design (listed above);
+# the package's checks still run, and the run fails at their end.
+[ "$status" = 0 ] || [ "$status" = 3 ] || exit "$status"
+status_testes=$status
 
 # ---- the package, as the README installs it ------------------------------------------------------
 deb="$(ls "$raiz"/root/fintaro/dist/fintaro_*.deb 2>/dev/null | head -1)"
@@ -208,4 +211,5 @@ restos="$(dentro ps -o pid=,comm= -u pessoa | grep -vE ' dbus-(daemon|launch)$' 
 echo "nothing of the person's runs after the program ended"
 dentro apt-get -s autoremove | sed -n 's/^Remv /  apt autoremove would remove: /p'
 [ -s "$raiz/home/pessoa/.local/share/fintaro/Config.ini" ] || falha "the removal took the person's Config.ini"
+[ "$status_testes" = 0 ] || falha "cases skipped for reasons not of the suite's design (listed after the tests)"
 echo "ok: scripts/test.sh and the package on a fresh Debian 12 system"

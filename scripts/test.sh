@@ -27,12 +27,13 @@ status=0
 ctest --output-on-failure -j "$test_jobs" "$@" || status=$?
 # A case that skips leaves its entry passed: the skips are listed with their reasons, the
 # suite's own (X server cases in their module's ordinary entry and such) apart from the others.
-# SKIPS_FAIL=1 (the fresh Debian system's run) fails the command on a skip not of the design:
-# there every program, mount and user the tests need is at hand.
+# SKIPS_FAIL=1 (the fresh Debian system's run) fails the command on a skip not of the design,
+# with status 3 when every test passed: there every program, mount and user the tests need is
+# at hand.
 strict=()
 if [ "${SKIPS_FAIL:-}" = 1 ]; then strict=(--strict); fi
 if [ -f Testing/Temporary/LastTest.log ]; then
   python3 "$root/tools/deps/skipped_cases.py" Testing/Temporary/LastTest.log "${strict[@]}" ||
-    { [ "$status" != 0 ] || status=1; }
+    { [ "$status" != 0 ] || status=3; }
 fi
 exit "$status"
