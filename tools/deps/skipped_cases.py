@@ -66,7 +66,8 @@ def read(path):
             return
         named = cases or summary
         for i, (where, reason) in enumerate(reasons):
-            case = named[i] if len(named) == len(reasons) else "?"
+            # gtest's brief mode names no skipped case: the reason's place names it then.
+            case = named[i] if len(named) == len(reasons) else ""
             found[entry].append((case, reason, where))
         for case in named[len(reasons):] if len(named) > len(reasons) else []:
             found[entry].append((case, "(no reason given)", ""))
@@ -83,14 +84,15 @@ def read(path):
         if entry is not None:
             m = SKIP_MARK.match(line)
             if m:
-                # The message: the lines up to the blank one gtest ends it with.
-                msg = []
-                j = i + 1
-                while j < len(lines) and lines[j].strip() and not lines[j].startswith("["):
-                    msg.append(lines[j].strip())
-                    j += 1
-                reasons.append((m.group(1), " ".join(msg) or "(no reason given)"))
-                i = j
+                # The message's first line (in brief mode the next case's output follows at
+                # once, and the programs a case runs write between them).
+                msg = lines[i + 1].strip() if i + 1 < len(lines) else ""
+                if not msg or msg.startswith("[") or SKIP_MARK.match(msg):
+                    msg = "(no reason given)"
+                else:
+                    i += 1
+                reasons.append((m.group(1), msg))
+                i += 1
                 continue
             m = CASE_DONE.match(line)
             if m:
@@ -128,7 +130,7 @@ def main(argv):
     for reason, n in sorted(design.items(), key=lambda r: (-r[1], r[0])):
         print(f"  by design, {n}x: {reason}")
     for entry, case, reason, where in other:
-        print(f"  SKIPPED {entry}: {case}: {reason}" + (f" ({where})" if where else ""))
+        print(f"  SKIPPED {entry}: " + (f"{case}: " if case else "") + reason + (f" ({where})" if where else ""))
     return 1 if strict and other else 0
 
 

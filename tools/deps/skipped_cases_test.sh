@@ -19,10 +19,12 @@ echo "skipped (this machine lets no process mount a file system of its own): the
 printf '[==========] 202 tests ran.\n[  SKIPPED ] 2 tests, listed below:\n[  SKIPPED ] Janela.Abre\n[  SKIPPED ] Disco.Cheio\n'
 END
 cat > "$work/src/brief.sh" <<'END'
-# An X server entry in brief mode: the reasons, then the summary's names.
-printf '/src/c_test.cpp:30: Skipped\nAlt+Tab belongs to a window manager\n\n'
-printf '/src/d_test.cpp:40: Skipped\nno X server reachable\n\n'
-printf '[==========] 9 tests ran.\n[  PASSED  ] 7 tests.\n[  SKIPPED ] 2 tests, listed below:\n[  SKIPPED ] Desk.AltTab\n[  SKIPPED ] Desk.Shows\n'
+# An X server entry in brief mode (--gtest_brief=1): the reasons one after another, a helper
+# program's own line between them, and a summary that names no case.
+printf '/src/c_test.cpp:30: Skipped\nAlt+Tab belongs to a window manager\n'
+printf 'dbus-daemon[1836]: [session uid=0 pid=1836] Failed to set fd limit\n'
+printf '/src/d_test.cpp:40: Skipped\nno X server reachable\n'
+printf '[==========] 9 tests ran.\n[  PASSED  ] 7 tests.\n[  SKIPPED ] 2 tests.\n'
 END
 cat > "$work/src/CMakeLists.txt" <<'END'
 cmake_minimum_required(VERSION 3.20)
@@ -47,8 +49,8 @@ grep -qxF '  SKIPPED mod_ordinary: Disco.Cheio: this machine lets no process mou
 grep -qxF "  SKIPPED mod_ordinary: the backups' disk full: this machine lets no process mount a file system of its own" "$work/out" ||
   fail "the table row's own note"
 # In an X server entry an X case that skips is not the design: its X server failed it.
-grep -qxF '  SKIPPED mod_xvfb: Desk.Shows: no X server reachable (/src/d_test.cpp:40)' "$work/out" ||
-  fail "an X case skipped in an X server entry, paired with its name from the brief summary"
+grep -qxF '  SKIPPED mod_xvfb: no X server reachable (/src/d_test.cpp:40)' "$work/out" ||
+  fail "an X case skipped in an X server entry, named by its place in brief mode"
 # Without --strict it lists and passes.
 python3 "$check" "$log" > /dev/null || fail "without --strict the list is not a failure"
 echo ok
