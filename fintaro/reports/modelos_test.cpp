@@ -105,7 +105,7 @@ TEST_F(ModelosReais, EveryTemplateParsesAndNamesTheDriversObjects) {
         EXPECT_EQ(t.connection_name, figura ? "" : "ADODB");
         EXPECT_EQ(t.query_name, figura ? "" : "Consulta");
     }
-    EXPECT_EQ(n, 22);
+    EXPECT_EQ(n, 24);
 }
 
 TEST_F(ModelosReais, StatementsShowGroupsSubtotalsAndTotalsOfTheirQueries) {
