@@ -1,5 +1,6 @@
 // The budget window on a real X server through the sdl display, by the keyboard alone: the
-// plan reached by Tab, amounts typed cell after cell, a carry-over mark toggled by Space, the
+// plan reached by Tab, amounts typed cell after cell, a carry-over mark toggled by Space, a month
+// copied from the one before and its amounts given to the whole year by the helpers' keys, the
 // month's chart shown by its access key and the plan saved by Alt+S; the month's totals in sight
 // under a month of more categories than its grid shows; at 1024x600 without a window manager
 // and under openbox. Without an X server it skips. PELISK_SCREENSHOTS names a folder
@@ -66,6 +67,17 @@ TEST_F(OrcamentoXvfb, TheBudgetTypedByKeyboardAndTheMonthsChartShown) {
     tecla("End");
     tecla("space");
     foto("orcamento_1_digitado.png");
+    // February copied from January, then February's amounts in every month of the year, by
+    // the helpers' access keys.
+    tecla("Home");
+    tecla("Right");
+    EXPECT_EQ(f.MesAtual(), 2);
+    tecla("alt+c");
+    EXPECT_EQ(f.GridPlano()->CellText(0, 2), "1.600,00");
+    EXPECT_EQ(f.GridPlano()->CellText(1, 2), "50,50");
+    tecla("alt+v");
+    EXPECT_EQ(f.GridPlano()->CellText(0, 12), "1.600,00");
+    EXPECT_EQ(f.GridPlano()->CellText(1, 7), "50,50");
     tecla("alt+g");
     t::settle(300);
     EXPECT_EQ(f.VistaAtual(), FOrcamento::Vista::GraficoDoMes);
@@ -84,6 +96,9 @@ TEST_F(OrcamentoXvfb, TheBudgetTypedByKeyboardAndTheMonthsChartShown) {
                      "C_TIPO = 1 AND C_CODCAT IN (1, 7) ORDER BY C_CODCAT"),
               (std::vector<std::vector<std::string>>{{"1", "1600.00"}, {"7", "50.50"}}));
     EXPECT_EQ(linhas("SELECT SUM(C_ACUMULAR) FROM tbl_orcamento WHERE C_ANO = 2027 AND C_CODCAT = 5")[0][0], "0");
+    EXPECT_EQ(linhas("SELECT C_CODCAT, COUNT(*), CAST(SUM(C_VALOR) AS CHAR) FROM tbl_orcamento WHERE C_ANO = 2027 AND "
+                     "C_TIPO = 1 AND C_CODCAT IN (1, 7) GROUP BY C_CODCAT ORDER BY C_CODCAT"),
+              (std::vector<std::vector<std::string>>{{"1", "12", "19200.00"}, {"7", "12", "606.00"}}));
     EXPECT_FALSE(f.Alterado());
 }
 
