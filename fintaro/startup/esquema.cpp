@@ -149,8 +149,11 @@ void ExecutarScript(ado::Connection& conexao, std::string_view texto, bool gatil
 void CriarTabelasQueFaltam(ado::Connection& conexao) {
     for (const std::string& sql : DividirScript(ScriptEstrutura())) {
         const std::string c = vb::ascii_upper(sql.substr(0, 40));
-        // Columns added since are made by their ALTER TABLE ... ADD COLUMN IF NOT EXISTS.
-        const bool colunas = c.starts_with("ALTER TABLE ") && vb::ascii_upper(sql).find("ADD COLUMN IF NOT EXISTS") != std::string::npos;
+        // Columns added since are made by their ALTER TABLE ... ADD COLUMN IF NOT EXISTS, and
+        // those widened since by their ALTER TABLE ... MODIFY COLUMN (the same width again is no change).
+        const std::string maiusculas = vb::ascii_upper(sql);
+        const bool colunas = c.starts_with("ALTER TABLE ") && (maiusculas.find("ADD COLUMN IF NOT EXISTS") != std::string::npos ||
+                                                                maiusculas.find(" MODIFY COLUMN ") != std::string::npos);
         if (!colunas && !c.starts_with("CREATE TABLE IF NOT EXISTS ") && !c.starts_with("CREATE INDEX IF NOT EXISTS ") &&
             !c.starts_with("CREATE UNIQUE INDEX IF NOT EXISTS "))
             continue;
