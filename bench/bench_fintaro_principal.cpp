@@ -97,18 +97,20 @@ const std::string AbertasEAno =
     "'2025-12-31' GROUP BY f.C_TIPO, MONTH(d.C_DATA);\n";
 // The due line's figures: overdue, today and coming (each bill within its own days of notice)
 // counted and their totals added, in one statement; the coming ones only are looked up in
-// their series (the program's ContasAVencer).
+// their series, between today and the farthest day any series gives notice of, which is read
+// first (as the program does: a bound the server knows as a constant reads only those days'
+// rows from the index of open rows by date).
 const std::string AVencer =
+    "SET @dias = (SELECT GREATEST(7, IFNULL(MAX(C_LEMBRETE), 0)) FROM tbl_recorrencias);\n"
     "SELECT SUM(a), SUM(h), SUM(p), SUM(dsp), SUM(rec), MAX(dias) FROM (SELECT SUM(d.C_DATA < '2025-06-15') AS a, "
     "SUM(d.C_DATA = '2025-06-15') AS h, 0 AS p, SUM(IF(f.C_TIPO = 1, d.C_VALOR, 0)) AS dsp, SUM(IF(f.C_TIPO = 0, "
     "d.C_VALOR, 0)) AS rec, 0 AS dias FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN "
     "WHERE d.C_CONCLUIDO = 0 AND d.C_DATA <= '2025-06-15' AND f.C_TIPO IN (0, 1) UNION ALL SELECT 0, 0, COUNT(*), "
     "SUM(IF(f.C_TIPO = 1, d.C_VALOR, 0)), SUM(IF(f.C_TIPO = 0, d.C_VALOR, 0)), MAX(IFNULL(r.C_LEMBRETE, 7)) FROM "
-    "(SELECT GREATEST(7, IFNULL(MAX(C_LEMBRETE), 0)) AS C_DIAS FROM tbl_recorrencias) hz JOIN tbl_financeiro_comp d ON "
-    "d.C_CONCLUIDO = 0 AND d.C_DATA <= DATE_ADD('2025-06-15', INTERVAL hz.C_DIAS DAY) JOIN tbl_financeiro f ON "
-    "f.C_CODFIN = d.C_CODFIN LEFT JOIN tbl_recorrencias_ocorrencias o ON o.C_CODFIN = d.C_CODFIN LEFT JOIN "
-    "tbl_recorrencias r ON r.C_CODREC = o.C_CODREC WHERE f.C_TIPO IN (0, 1) AND d.C_DATA <= DATE_ADD('2025-06-15', "
-    "INTERVAL IFNULL(r.C_LEMBRETE, 7) DAY) AND d.C_DATA > '2025-06-15') x;\n";
+    "tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN LEFT JOIN tbl_recorrencias_ocorrencias o "
+    "ON o.C_CODFIN = d.C_CODFIN LEFT JOIN tbl_recorrencias r ON r.C_CODREC = o.C_CODREC WHERE d.C_CONCLUIDO = 0 AND "
+    "d.C_DATA > '2025-06-15' AND d.C_DATA <= DATE_ADD('2025-06-15', INTERVAL @dias DAY) AND f.C_TIPO IN (0, 1) AND "
+    "d.C_DATA <= DATE_ADD('2025-06-15', INTERVAL IFNULL(r.C_LEMBRETE, 7) DAY)) x;\n";
 
 void BM_InicializarFuncoes(benchmark::State& state) {
     base().usar(static_cast<int>(state.range(0)));

@@ -31,7 +31,7 @@ CREATE TABLE IF NOT EXISTS tbl_contas (
   C_NOME VARCHAR(100) NOT NULL DEFAULT '',
   C_CODBAN INT NULL DEFAULT NULL,
   C_AGENCIA VARCHAR(20) NOT NULL DEFAULT '',
-  C_CONTA_CARTAO VARCHAR(30) NOT NULL DEFAULT '',
+  C_CONTA_CARTAO VARCHAR(64) NOT NULL DEFAULT '',
   C_NOME_IMPRESSO_CARTAO VARCHAR(100) NOT NULL DEFAULT '',
   C_LIMITE DECIMAL(14,2) NOT NULL DEFAULT 0,
   C_VENCIMENTO_LIMITE DATE NULL DEFAULT NULL,
@@ -63,6 +63,9 @@ CREATE TABLE IF NOT EXISTS tbl_contas (
   KEY ix_contas_nome (C_NOME),
   KEY ix_contas_tipo (C_CODTCT)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+-- A digital bank names its account or card by an identifier of 36 characters (a UUID): books
+-- made when the number held 30 get the room at their next start.
+ALTER TABLE tbl_contas MODIFY COLUMN C_CONTA_CARTAO VARCHAR(64) NOT NULL DEFAULT '';
 
 CREATE TABLE IF NOT EXISTS tbl_contatos (
   C_CODCON INT NOT NULL AUTO_INCREMENT,
@@ -288,6 +291,8 @@ ALTER TABLE tbl_importacao_lotes ADD COLUMN IF NOT EXISTS C_PASTA VARCHAR(1024) 
 -- C_CODFIN/C_CODFIN_COMP, C_CRIADO when the batch added that entry. The *_ANTES columns keep
 -- what a paid or paired row held before, C_ESTADO a digest of the row as the batch left it:
 -- the undo puts back the one and is refused when the row no longer matches the other.
+-- C_VALOR_ANTES is the amount of a row an ignored line set right (a card's purchase whose
+-- instalments the issuer divided otherwise), which the undo puts back.
 CREATE TABLE IF NOT EXISTS tbl_importacao_chaves (
   C_CODCHAVE BIGINT NOT NULL AUTO_INCREMENT,
   C_CODCTA INT NOT NULL DEFAULT 0,
@@ -306,6 +311,7 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_chaves (
   C_CODCAT_ANTES INT NULL DEFAULT NULL,
   C_DATA_ANTES DATE NULL DEFAULT NULL,
   C_ESTADO CHAR(32) NOT NULL DEFAULT '',
+  C_VALOR_ANTES DECIMAL(14,2) NULL DEFAULT NULL,
   PRIMARY KEY (C_CODCHAVE),
   UNIQUE KEY ux_importacao_chaves_conta_chave (C_CODCTA, C_CHAVE),
   KEY ix_importacao_chaves_lote (C_CODLOTE),
@@ -313,6 +319,7 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_chaves (
   KEY ix_importacao_chaves_lancamento (C_CODFIN),
   KEY ix_importacao_chaves_data (C_DATA)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+ALTER TABLE tbl_importacao_chaves ADD COLUMN IF NOT EXISTS C_VALOR_ANTES DECIMAL(14,2) NULL DEFAULT NULL;
 
 -- The user's rules for imported lines: a description that contains (or starts with) the text
 -- proposes the contact and category, or (C_CODCTA) says the line is a transfer with that other

@@ -34,6 +34,36 @@ void LivrosComCartao() {
     GravarCartao(c, dia(2026, 12, 1));
 }
 
+std::int32_t ComprarTelevisao() {
+    LancamentoDoCartao l;
+    l.conta = ContaCartao;
+    l.contato = 2;  // the entry tests' supplier
+    l.categoria = CatEletronicos;
+    l.data = dia(2027, 1, 15);
+    l.historico = "Televisao";
+    l.valor = reais("1999.99");
+    l.plano.parcelas = 10;
+    return Lancar(l, l.data);
+}
+
+std::string OfxDoCartao(const std::string& acctid, const std::string& lancamentos, const std::string& saldo) {
+    return "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
+           "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n"
+           "<OFX>\r\n<CREDITCARDMSGSRSV1><CCSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>\r\n"
+           "<CCSTMTRS><CURDEF>BRL<CCACCTFROM><ACCTID>" +
+           acctid + "</CCACCTFROM>\r\n<BANKTRANLIST><DTSTART>20270103<DTEND>20270202\r\n" + lancamentos +
+           "</BANKTRANLIST>\r\n<LEDGERBAL><BALAMT>" + saldo +
+           "<DTASOF>20270202</LEDGERBAL>\r\n</CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>\r\n";
+}
+
+std::string OfxDeFevereiro(const char* televisao, const char* saldo) {
+    return OfxDoCartao("4111",
+                       std::string("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20270115<TRNAMT>") + televisao +
+                           "<FITID>C1<MEMO>Televisao - Parcela 1/10</STMTTRN>\r\n"
+                           "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20270122<TRNAMT>-45.90<FITID>C2<MEMO>Farmacia</STMTTRN>\r\n",
+                       saldo);
+}
+
 void SoltarGanchos() {
     CriarExtensaoLancamento = nullptr;
     recorrencias::OutrosVencimentos = nullptr;

@@ -22,6 +22,16 @@ inline constexpr std::int32_t ContaCartao = 5;
 inline constexpr std::int32_t CatMercado = 3, CatCasa = 4, CatTarifas = 5, CatViagem = 6, CatImpostos = 7,
                               CatEletronicos = 8, CatSaude = 9, CatLazer = 10, CatTransporte = 11;
 void LivrosComCartao();
+// A television of 1.999,99 in ten instalments bought on the card on 15/01/2027, as the
+// invoice window saves it: 200,08 in February's invoice, 199,99 in each of the next nine.
+std::int32_t ComprarTelevisao();
+// A card's OFX statement (CCSTMTRS) of card `acctid` from 03/01/2027 to 02/02/2027: its
+// STMTTRN lines and what is owed (LEDGERBAL).
+std::string OfxDoCartao(const std::string& acctid, const std::string& lancamentos, const std::string& saldo);
+// Card 4111's OFX of February's invoice after ComprarTelevisao: the television's first
+// instalment as the issuer billed it (`televisao`, "-200.08"), a pharmacy's 45,90 and what is
+// owed (`saldo`).
+std::string OfxDeFevereiro(const char* televisao, const char* saldo);
 // The hooks InstalarCartoes set in the entry forms, the due list and the import, unset again.
 void SoltarGanchos();
 

@@ -5,6 +5,7 @@
 // screenshots of each step.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "fintaro/cartoes/FFaturaCartao.h"
@@ -12,10 +13,12 @@
 #include "fintaro/cartoes/instalar_cartoes.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/importacao/FImportarExtrato.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
 #include "platform/user/user.h"
+#include "platform/user/user_testing.h"
 #include "platform/user/xvfb_testing.h"
 #include "platform/vb/intrinsics.h"
 
@@ -26,7 +29,7 @@ namespace t = win::testing;
 
 class CartoesXvfb : public LancamentosXvfbTest {
 protected:
-    CartoesXvfb() : LancamentosXvfbTest(vb::DateSerial(2027, 1, 15)) {}
+    explicit CartoesXvfb(vb::Date hoje = vb::DateSerial(2027, 1, 15)) : LancamentosXvfbTest(hoje) {}
     void SetUp() override {
         LancamentosXvfbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -123,6 +126,48 @@ TEST_F(CartoesXvfb, APurchaseTypedInTenInstalmentsIsSeenInItsInvoicesAndPaidByTh
     foto("cartao_4_pago.png");
     w.USBtn_Click(10);
     t::settle(200);
+}
+
+// A card's statement in the import on 02/02/2027: its invoice held against the statement's,
+// the sentence of the 0,02 the issuer billed otherwise under the figures, whole on a 1024x600
+// screen; saved by its access key, the lines that differ named.
+class CartoesXvfbImportacao : public CartoesXvfb {
+protected:
+    CartoesXvfbImportacao() : CartoesXvfb(vb::DateSerial(2027, 2, 2)) {}
+};
+
+TEST_F(CartoesXvfbImportacao, TheSentenceSaysTheInvoiceDiffersNotTheBalance) {
+    cartoes::testing::ComprarTelevisao();
+    const std::string caminho = (pasta_ / "fatura.ofx").string();
+    std::ofstream(caminho, std::ios::binary) << cartoes::testing::OfxDeFevereiro("-200.10", "-246.00");
+    FImportarExtrato::Mostrar(nullptr, caminho);
+    FImportarExtrato* janela = FImportarExtrato::Instancia();
+    ASSERT_TRUE(janela);
+    FImportarExtrato& f = *janela;
+    ASSERT_TRUE(t::pump_until([&] { return f.Revisao().linhas.size() == 2 && f.Previa().has_value(); }, 20000));
+    t::settle(400);
+    na_tela(f);
+    auto& explicacao = ctl<vb::Label>(f, "lblExplicacao");
+    EXPECT_EQ(ctl<vb::Label>(f, "lblSaldoConta").Caption(), "Fatura de fevereiro/2027 após importar: 245,98");
+    EXPECT_EQ(ctl<vb::Label>(f, "lblSaldoExtrato").Caption(), "Fatura no extrato: 246,00");
+    EXPECT_EQ(explicacao.Caption(), "A fatura no programa tem 0,02 a menos que a do extrato.");
+    EXPECT_TRUE(explicacao.Visible());
+    win::RECT janela_r{}, r{};
+    win::GetWindowRect(f.hWnd(), &janela_r);
+    win::GetWindowRect(explicacao.hWnd(), &r);
+    EXPECT_LE(r.right, janela_r.right) << "the sentence is cut at the right";
+    EXPECT_LE(r.bottom, janela_r.bottom);
+    foto("cartao_7_importacao_conferida.png");
+    mensagens_.clear();
+    tecla("alt+s");
+    ASSERT_TRUE(t::pump_until([&] { return f.Conciliacao().has_value(); }, 20000)) << "alt+s saved nothing";
+    t::settle(300);
+    EXPECT_EQ(explicacao.Caption(), "A fatura no programa tem 0,02 a menos que a do extrato.");
+    foto("cartao_8_importacao_gravada.png");
+    bool dito = false;
+    for (const auto& m : mensagens_) dito = dito || m.prompt.find("soma 245,98 no programa e 246,00 no extrato") != std::string::npos;
+    EXPECT_TRUE(dito) << "the save named no difference";
+    f.Unload();
 }
 
 }  // namespace

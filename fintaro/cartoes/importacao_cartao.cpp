@@ -220,29 +220,36 @@ void RevisarExtratoDoCartao(ado::Connection& c, importacao::Revisao& r, Dia hoje
         revisar_conta(r, hoje);
 }
 
-void GravarExtratoDoCartao(ado::Connection& c, const importacao::Revisao& r,
-                           const std::vector<std::pair<const LinhaRevisao*, std::int32_t>>& criadas) {
-    if (&c != ConexaoDb.get() || !EhCartao(r.conta)) return;
+std::vector<importacao::Acerto> GravarExtratoDoCartao(
+    ado::Connection& c, const importacao::Revisao& r,
+    const std::vector<std::pair<const LinhaRevisao*, std::int32_t>>& criadas) {
+    std::vector<importacao::Acerto> acertos;
+    if (&c != ConexaoDb.get() || !EhCartao(r.conta)) return acertos;
     // A later instalment of a purchase made from its first: the first as billed, each of the
-    // others as this one (the remainder on the first, as the issuer divided it).
+    // others as this one (the remainder on the first, where the purchase keeps it, as the
+    // issuer divided it). The amount it had goes with the line's key, for the undo.
     for (const LinhaRevisao& l : r.linhas) {
         if (l.acao != Acao::Ignorar || l.parcela == 0) continue;
         const auto p = parcela_do_extrato(l.lancamento.descricao);
         const std::int64_t v = -centavos(l.lancamento.valor);
         if (!p || p->numero < 2 || v <= 0) continue;
-        auto primeira = Executar("Select l.C_VALOR From tbl_cartoes_linhas l Join tbl_cartoes_compras p On "
-                                 "p.C_CODFIN_COMP = l.C_CODFIN_COMP Where l.C_CODFIN_COMP = ? And l.C_NUMERO = 1 And "
-                                 "l.C_QUANTIDADE = ? And p.C_PARCELAS = ?",
+        auto primeira = Executar("Select l.C_VALOR, d.C_VALOR As C_TOTAL From tbl_cartoes_linhas l Join "
+                                 "tbl_cartoes_compras p On p.C_CODFIN_COMP = l.C_CODFIN_COMP Join tbl_financeiro_comp d "
+                                 "On d.C_CODFIN_COMP = l.C_CODFIN_COMP Where l.C_CODFIN_COMP = ? And l.C_NUMERO = 1 And "
+                                 "l.C_QUANTIDADE = ? And p.C_PARCELAS = ? And p.C_PARCELA_RESTO = 1 For Update",
                                  {vb::Variant(l.parcela), vb::Variant(static_cast<std::int32_t>(p->quantidade)),
                                   vb::Variant(static_cast<std::int32_t>(p->quantidade))});
         if (primeira->EOF_()) continue;
         const std::int64_t a1 = centavos(CampoMoeda(*primeira, "C_VALOR"));
+        const vb::Currency antes = CampoMoeda(*primeira, "C_TOTAL");
         // Only where the first keeps the remainder: what the division leaves is under one cent
         // an instalment.
         if (a1 < v || a1 - v >= p->quantidade) continue;
+        const vb::Currency total = moeda(a1 + v * (p->quantidade - 1));
+        if (total == antes) continue;
         Executar("Update tbl_financeiro_comp Set C_VALOR=? Where C_CODFIN_COMP=?",
-                 {vb::Variant(moeda(a1 + v * (p->quantidade - 1))), vb::Variant(l.parcela)});
-        Executar("Update tbl_cartoes_compras Set C_PARCELA_RESTO=1 Where C_CODFIN_COMP=?", {vb::Variant(l.parcela)});
+                 {vb::Variant(total), vb::Variant(l.parcela)});
+        acertos.push_back({&l, l.parcela, antes});
     }
     for (const auto& [linha, comp] : criadas) {
         const auto p = parcela_do_extrato(linha->lancamento.descricao);
@@ -256,6 +263,7 @@ void GravarExtratoDoCartao(ado::Connection& c, const importacao::Revisao& r,
                  "On Duplicate Key Update C_PARCELAS=Values(C_PARCELAS)",
                  {vb::Variant(comp), vb::Variant(static_cast<std::int32_t>(p->quantidade))});
     }
+    return acertos;
 }
 
 Conferencia ConferirFatura(std::int32_t conta, const extrato::Extrato& e, Dia hoje, const importacao::Revisao* antes) {

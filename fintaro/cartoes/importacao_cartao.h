@@ -30,8 +30,9 @@ class Connection;
 namespace fintaro::cartoes {
 
 void RevisarExtratoDoCartao(ado::Connection& c, importacao::Revisao& r, Dia hoje);
-void GravarExtratoDoCartao(ado::Connection& c, const importacao::Revisao& r,
-                           const std::vector<std::pair<const importacao::LinhaRevisao*, std::int32_t>>& criadas);
+std::vector<importacao::Acerto> GravarExtratoDoCartao(
+    ado::Connection& c, const importacao::Revisao& r,
+    const std::vector<std::pair<const importacao::LinhaRevisao*, std::int32_t>>& criadas);
 
 struct Conferencia {
     Mes mes;                                          // the invoice the statement is of

@@ -191,6 +191,83 @@ TEST_F(ImportacaoDoCartao, AnInstalmentWithOtherCentsIsTheSameInstalment) {
     vb::set_clock_for_testing(nullptr);
 }
 
+// The statement whose "2/3" set right the purchase made from "1/3" is undone as it was: the
+// purchase and its instalments back to what the first statement made. The first statement's
+// undo waits for the later one, and says so; a purchase changed since refuses the undo.
+TEST_F(ImportacaoDoCartao, TheUndoOfAStatementThatSetAnInstalmentsCentsRightPutsThemBack) {
+    vb::Date hoje = vb::DateSerial(2027, 2, 2);
+    vb::set_clock_for_testing(&hoje);
+    auto salvar = [&](const extrato::Extrato& e) {
+        importacao::Revisao r = importacao::revisar(*ConexaoDb, Cartao, e);
+        r.arquivo = "fatura.csv";
+        return importacao::salvar(*ConexaoDb, r);
+    };
+    auto recusa = [](std::int64_t lote) {
+        try {
+            importacao::desfazer(*ConexaoDb, lote);
+        } catch (const vb::Error& e) {
+            return e.description();
+        }
+        return std::string("desfeita");
+    };
+    auto faturas = [&] {
+        std::string s;
+        for (int m = 2; m <= 4; ++m) {
+            const auto f = FaturaDoMes(Cartao, {2027, m}, dia(2027, 3, 3));
+            s += (f ? texto(f->lancamentos) : std::string("-")) + " ";
+        }
+        return s;
+    };
+    const std::int64_t fevereiro = salvar(cartao("2027-01-20,Loja Verde - Parcela 1/3,100.02\n"));
+    const std::string compra = "SELECT C_VALOR FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Loja Verde'";
+    EXPECT_EQ(linhas(compra)[0][0], "300.06");
+    hoje = vb::DateSerial(2027, 3, 3);
+    vb::set_clock_for_testing(&hoje);  // the clock keeps a copy of the day it is given
+    const std::int64_t marco = salvar(cartao("2027-01-20,Loja Verde - Parcela 2/3,100.00\n"));
+    ASSERT_GT(marco, 0);
+    EXPECT_EQ(linhas(compra)[0][0], "300.02");
+    EXPECT_EQ(faturas(), "100.02 100.00 100.00 ");
+    // The rows and keys, for "nothing changed".
+    auto livros = [&] {
+        std::string s;
+        for (const char* q : {"SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP",
+                              "SELECT C_CODCHAVE, C_CODLOTE, C_ACAO, C_CODFIN_COMP, C_VALOR_ANTES FROM "
+                              "tbl_importacao_chaves ORDER BY C_CODCHAVE",
+                              "SELECT * FROM tbl_cartoes_compras ORDER BY C_CODFIN_COMP"})
+            for (const auto& l : linhas(q)) {
+                for (const auto& v : l) s += v + "|";
+                s += "\n";
+            }
+        return s;
+    };
+    const std::string antes_do_marco = livros();
+
+    // February's first: March's holds its purchase.
+    const std::string r1 = recusa(fevereiro);
+    EXPECT_NE(r1.find("foi usado por uma importação posterior (" + std::to_string(marco) + "). Desfaça aquela "
+                      "importação antes."),
+              std::string::npos)
+        << r1;
+    EXPECT_EQ(livros(), antes_do_marco) << "a refused undo changes nothing";
+    // The purchase changed since March's: its undo would put back what the person no longer has.
+    sql("UPDATE tbl_financeiro_comp SET C_HISTORICO = 'Loja Verde Matriz' WHERE C_HISTORICO = 'Loja Verde'");
+    EXPECT_NE(recusa(marco).find("foi alterado depois dela"), std::string::npos);
+    sql("UPDATE tbl_financeiro_comp SET C_HISTORICO = 'Loja Verde' WHERE C_HISTORICO = 'Loja Verde Matriz'");
+
+    EXPECT_EQ(recusa(marco), "desfeita");
+    EXPECT_EQ(linhas(compra)[0][0], "300.06") << "the amount the first statement made";
+    EXPECT_EQ(faturas(), "100.02 100.02 100.02 ");
+    // March's statement comes again as new, and sets it right again.
+    EXPECT_GT(salvar(cartao("2027-01-20,Loja Verde - Parcela 2/3,100.00\n")), 0);
+    EXPECT_EQ(linhas(compra)[0][0], "300.02");
+    EXPECT_EQ(recusa(fevereiro).find("importação posterior") != std::string::npos, true);
+    importacao::desfazer(*ConexaoDb, importacao::lotes(*ConexaoDb, Cartao).front().codigo);
+    EXPECT_EQ(recusa(fevereiro), "desfeita");
+    EXPECT_TRUE(linhas(compra).empty());
+    EXPECT_EQ(faturas(), "0.00 0.00 0.00 ");
+    vb::set_clock_for_testing(nullptr);
+}
+
 TEST_F(ImportacaoDoCartao, TheCheckingLineThatPaysAClosedInvoiceIsProposedAsItsPayment) {
     comprar(dia(2027, 1, 15), "Mercado", "516.00", CatMercado);
     vb::Date hoje = vb::DateSerial(2027, 2, 12);

@@ -11,6 +11,7 @@
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/recorrencias/avisos.h"
+#include "fintaro/importacao/FContaExtrato.h"
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/startup/modCombo.h"
@@ -76,6 +77,19 @@ protected:
         l.valor = testing::reais("1500.00");
         l.plano.parcelas = 5;
         Lancar(l, dia(2027, 1, 10));
+    }
+    // On 02/02/2027, the television bought and February's statement of the card opened in the
+    // import window.
+    FImportarExtrato& importar_fatura_de_fevereiro(const char* televisao, const char* saldo) {
+        hoje_ = vb::DateSerial(2027, 2, 2);
+        vb::set_clock_for_testing(&hoje_);
+        testing::ComprarTelevisao();
+        const std::string caminho = (pasta_ / "fatura.ofx").string();
+        std::ofstream(caminho, std::ios::binary) << testing::OfxDeFevereiro(televisao, saldo);
+        FImportarExtrato& f = FImportarExtrato::Obter();
+        f.Show();
+        EXPECT_TRUE(f.AbrirArquivo(caminho));
+        return f;
     }
     vb::Date hoje_;
     int atualizacoes_ = 0;
@@ -283,32 +297,7 @@ TEST_F(TelasDoCartao, TheInvoiceWindowAsksBeforeWhatWasTypedIsLost) {
 // balance (which holds the nine instalments still to come and showed a red difference after a
 // clean import).
 TEST_F(TelasDoCartao, TheImportOfACardIsReconciledWithItsInvoice) {
-    hoje_ = vb::DateSerial(2027, 2, 2);
-    vb::set_clock_for_testing(&hoje_);
-    LancamentoDoCartao l;
-    l.conta = ContaCartao;
-    l.contato = Fornecedor;
-    l.categoria = testing::CatEletronicos;
-    l.data = dia(2027, 1, 15);
-    l.historico = "Televisao";
-    l.valor = testing::reais("1999.99");
-    l.plano.parcelas = 10;
-    Lancar(l, dia(2027, 1, 15));
-    const std::string ofx =
-        "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
-        "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n"
-        "<OFX>\r\n<CREDITCARDMSGSRSV1><CCSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>\r\n"
-        "<CCSTMTRS><CURDEF>BRL<CCACCTFROM><ACCTID>4111</CCACCTFROM>\r\n"
-        "<BANKTRANLIST><DTSTART>20270103<DTEND>20270202\r\n"
-        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20270115<TRNAMT>-200.08<FITID>C1<MEMO>Televisao - Parcela 1/10</STMTTRN>\r\n"
-        "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20270122<TRNAMT>-45.90<FITID>C2<MEMO>Farmacia</STMTTRN>\r\n"
-        "</BANKTRANLIST>\r\n<LEDGERBAL><BALAMT>-245.98<DTASOF>20270202</LEDGERBAL>\r\n"
-        "</CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>\r\n";
-    const std::string caminho = (pasta_ / "fatura.ofx").string();
-    std::ofstream(caminho, std::ios::binary) << ofx;
-    FImportarExtrato& f = FImportarExtrato::Obter();
-    f.Show();
-    ASSERT_TRUE(f.AbrirArquivo(caminho));
+    FImportarExtrato& f = importar_fatura_de_fevereiro("-200.08", "-245.98");
     ASSERT_EQ(f.Revisao().conta, ContaCartao);
     ASSERT_TRUE(f.Previa());
     EXPECT_EQ(rotulo(f, "lblSaldoConta").Caption(), "Fatura de fevereiro/2027 após importar: 245,98");
@@ -321,6 +310,74 @@ TEST_F(TelasDoCartao, TheImportOfACardIsReconciledWithItsInvoice) {
     EXPECT_EQ(rotulo(f, "lblDiferenca").Caption(), "Diferença: 0,00");
     for (const std::string& a : avisos()) EXPECT_EQ(a.find("A fatura de"), std::string::npos) << a;
     f.Unload();
+}
+
+// A statement whose instalment the issuer billed with other cents: the import's sentence says
+// the invoice differs from the statement's by them (never the card's balance, which holds the
+// instalments to come), offers no balance adjustment, and after the save names the lines.
+TEST_F(TelasDoCartao, TheImportOfACardSaysHowItsInvoiceDiffersFromTheStatements) {
+    FImportarExtrato& f = importar_fatura_de_fevereiro("-200.10", "-246.00");
+    ASSERT_EQ(f.Revisao().conta, ContaCartao);
+    ASSERT_TRUE(f.Previa());
+    EXPECT_EQ(rotulo(f, "lblSaldoConta").Caption(), "Fatura de fevereiro/2027 após importar: 245,98");
+    EXPECT_EQ(rotulo(f, "lblSaldoExtrato").Caption(), "Fatura no extrato: 246,00");
+    EXPECT_EQ(rotulo(f, "lblDiferenca").Caption(), "Diferença: -0,02");
+    EXPECT_EQ(rotulo(f, "lblExplicacao").Caption(), "A fatura no programa tem 0,02 a menos que a do extrato.");
+    EXPECT_FALSE(ctl<pelisk::USButton>(f, "USBtn", 6).Enabled()) << "an invoice is set right by its lines, not an adjustment";
+    avisos();
+    f.USBtn_Click(1);
+    ASSERT_TRUE(f.Conciliacao()) << "nothing saved";
+    EXPECT_EQ(rotulo(f, "lblSaldoConta").Caption(), "Fatura de fevereiro/2027 no programa: 245,98");
+    EXPECT_EQ(rotulo(f, "lblExplicacao").Caption(), "A fatura no programa tem 0,02 a menos que a do extrato.");
+    std::string aviso;
+    for (const std::string& a : avisos())
+        if (a.find("A fatura de") != std::string::npos) aviso = a;
+    EXPECT_NE(aviso.find("A fatura de fevereiro/2027 soma 245,98 no programa e 246,00 no extrato."), std::string::npos)
+        << aviso;
+    EXPECT_NE(aviso.find("15/01/2027 Televisao - Parcela 1/10 200,10"), std::string::npos) << aviso;
+    EXPECT_NE(aviso.find("15/01/2027 Televisao 1/10 200,08"), std::string::npos) << aviso;
+    f.Unload();
+}
+
+// A digital bank's card OFX names the card by a UUID: the card that holds that identifier takes
+// it; another is asked about as any account the books lack, and the answer is kept for it.
+TEST_F(TelasDoCartao, ACardStatementNamedByAUuidGoesToThatCardElseThePersonIsAsked) {
+    hoje_ = vb::DateSerial(2027, 2, 2);
+    vb::set_clock_for_testing(&hoje_);
+    sql("UPDATE tbl_contas SET C_CONTA_CARTAO = '5F1C2B9A-7D3E-4C21-9A8B-6E5D4C3B2A10' WHERE C_CODCTA = 5");
+    std::vector<FContaExtrato::Pergunta> perguntas;
+    std::int32_t resposta = 0;
+    FImportarExtrato::PedirContaHook = [&](const FContaExtrato::Pergunta& p) {
+        perguntas.push_back(p);
+        return resposta;
+    };
+    auto abrir = [&](const char* acctid) {
+        const std::string caminho = (pasta_ / "nubank.ofx").string();
+        std::ofstream(caminho, std::ios::binary) << testing::OfxDoCartao(acctid,
+            "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20270122<TRNAMT>-45.90<FITID>9c1d2e3f-0a1b-4c5d-8e9f-001122334455"
+            "<MEMO>Farmacia</STMTTRN>\r\n",
+            "-45.90");
+        FImportarExtrato& f = FImportarExtrato::Obter();
+        f.Show();
+        f.AbrirArquivo(caminho);
+        const std::int32_t conta = f.Revisao().conta;
+        f.Unload();
+        return conta;
+    };
+    EXPECT_EQ(abrir("5f1c2b9a-7d3e-4c21-9a8b-6e5d4c3b2a10"), ContaCartao);
+    EXPECT_TRUE(perguntas.empty());
+    // An identifier the books lack: asked, the card answered.
+    resposta = ContaCartao;
+    EXPECT_EQ(abrir("0b7e4a11-9c2d-4f3e-a5b6-c7d8e9f0ab12"), ContaCartao);
+    ASSERT_EQ(perguntas.size(), 1u);
+    EXPECT_NE(perguntas[0].texto.find("é da conta cartão 0b7e4a11-9c2d-4f3e-a5b6-c7d8e9f0ab12, que não está cadastrada"),
+              std::string::npos)
+        << perguntas[0].texto;
+    EXPECT_EQ(perguntas[0].numero, "0b7e4a11-9c2d-4f3e-a5b6-c7d8e9f0ab12") << "what a card registered there would hold";
+    resposta = 0;
+    EXPECT_EQ(abrir("0b7e4a11-9c2d-4f3e-a5b6-c7d8e9f0ab12"), ContaCartao) << "the answer kept";
+    EXPECT_EQ(perguntas.size(), 1u);
+    FImportarExtrato::PedirContaHook = nullptr;
 }
 
 TEST_F(TelasDoCartao, AnyAccountBecomesACardWithItsDays) {

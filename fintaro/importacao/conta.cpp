@@ -1,6 +1,8 @@
 #include "fintaro/importacao/conta.h"
 
+#include <cctype>
 #include <cstdio>
+#include <string_view>
 
 #include "fintaro/importacao/apoio.h"
 
@@ -8,9 +10,35 @@ namespace fintaro::importacao {
 
 using namespace detalhe;
 
+namespace {
+
+// An account or card named by an identifier of the bank's (a digital bank writes a UUID) rather
+// than a number: letters besides a mask's or a check digit's "X", and too long for a check digit.
+// Its digits mean nothing apart: the identifier is compared whole (letters, digits, their case and
+// the separators aside).
+bool identificador(std::string_view s) {
+    int alfanumericos = 0;
+    bool letra = false;
+    for (unsigned char ch : s) {
+        if (std::isalnum(ch)) ++alfanumericos;
+        if (std::isalpha(ch) && ch != 'x' && ch != 'X') letra = true;
+    }
+    return letra && alfanumericos >= 12;
+}
+
+std::string alfanumericos(std::string_view s) {
+    std::string out;
+    for (unsigned char ch : s)
+        if (std::isalnum(ch)) out += static_cast<char>(std::tolower(ch));
+    return out;
+}
+
+}  // namespace
+
 std::int32_t propor_conta(ado::Connection& c, const extrato::Extrato& e) {
     const std::string conta = digitos(e.conta), banco = digitos(e.banco), agencia = digitos(e.agencia);
-    if (conta.empty()) return 0;
+    const bool por_identificador = identificador(e.conta);
+    if (conta.empty() && !por_identificador) return 0;
     // Equal, or one of them with its check digit and the other without.
     auto parecidos = [](const std::string& a, const std::string& b) {
         if (a == b) return 2;
@@ -23,12 +51,18 @@ std::int32_t propor_conta(ado::Connection& c, const extrato::Extrato& e) {
     std::int32_t melhor = 0;
     int pontos_melhor = 0, empatados = 0;
     for (; !rs->EOF_(); rs->MoveNext()) {
-        const std::string cc = digitos(rs->Fields(3).Value().to_string());
+        const std::string numero = rs->Fields(3).Value().to_string();
+        const std::string cc = digitos(numero);
         const std::string ag = digitos(rs->Fields(2).Value().to_string());
         const std::int64_t ban = i64(rs->Fields(1).Value());
-        if (cc.empty()) continue;
         int pontos = 0;
-        if (e.cartao) {
+        if (por_identificador || identificador(numero)) {
+            // An identifier is its account's whole or none's; a number is never one.
+            if (!por_identificador || !identificador(numero) || alfanumericos(numero) != alfanumericos(e.conta)) continue;
+            pontos = 4;
+        } else if (cc.empty()) {
+            continue;
+        } else if (e.cartao) {
             // Card numbers come whole, masked or as their last four digits.
             if (cc.size() >= 4 && conta.size() >= 4 && cc.substr(cc.size() - 4) == conta.substr(conta.size() - 4))
                 pontos = cc == conta ? 4 : 2;

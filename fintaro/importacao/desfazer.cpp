@@ -47,6 +47,11 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
         sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
             "c.C_CONCLUIDO = 0, c.C_DATA = k.C_DATA_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 1",
             {lote});
+        // Rows a module set right for an ignored line (a card's purchase whose instalments the
+        // issuer divided otherwise) get their amount back.
+        sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
+            "c.C_VALOR = k.C_VALOR_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 4 AND k.C_VALOR_ANTES IS NOT NULL",
+            {lote});
         // Rows the person had typed keep their row; those that took the statement's date get their own back.
         sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
             "c.C_DATA = k.C_DATA_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 5 AND k.C_DATA_ANTES IS NOT NULL",

@@ -711,11 +711,19 @@ TEST_F(Importacao, BooksOfTheRoundBeforeGetTheNewColumnsAndTablesAtTheNextStartK
     salvar_regra(*ConexaoDb, Regra{0, "Mercado", false, 1, 0});
     sql("ALTER TABLE tbl_importacao_lotes DROP COLUMN C_PASTA");
     sql("ALTER TABLE tbl_importacao_regras DROP COLUMN C_CODCTA");
+    sql("ALTER TABLE tbl_importacao_chaves DROP COLUMN C_VALOR_ANTES");
+    sql("ALTER TABLE tbl_contas MODIFY COLUMN C_CONTA_CARTAO VARCHAR(30) NOT NULL DEFAULT ''");
     sql("DROP TABLE tbl_importacao_ajustes, tbl_importacao_contas");
     CriarTabelasQueFaltam(*ConexaoDb);
     EXPECT_EQ(valor("SELECT CONCAT(C_ARQUIVO, '|', C_PASTA, '|', C_LINHAS) FROM tbl_importacao_lotes WHERE C_CODLOTE = " +
                     std::to_string(antigo)),
               "||1");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_importacao_chaves WHERE C_VALOR_ANTES IS NULL"), "1");
+    // Room for a digital bank's identifier of its account or card.
+    EXPECT_EQ(valor("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                    "AND TABLE_NAME = 'tbl_contas' AND COLUMN_NAME = 'C_CONTA_CARTAO'"),
+              "64");
+    EXPECT_EQ(valor("SELECT C_CONTA_CARTAO FROM tbl_contas WHERE C_CODCTA = 1"), "98765-4");
     EXPECT_EQ(regras(*ConexaoDb).size(), 1u);
     EXPECT_EQ(tolerancia_dias(*ConexaoDb), 3);
     guardar_tolerancia(*ConexaoDb, 5);
@@ -795,6 +803,7 @@ TEST_F(ImportacaoCopia, ABackupOfTheRoundBeforeRestoresItsBatchesAndRules) {
     salvar_regra(*ConexaoDb, Regra{0, "Mercado", false, 1, 0});
     sql("ALTER TABLE tbl_importacao_lotes DROP COLUMN C_PASTA");
     sql("ALTER TABLE tbl_importacao_regras DROP COLUMN C_CODCTA");
+    sql("ALTER TABLE tbl_importacao_chaves DROP COLUMN C_VALOR_ANTES");
     sql("DROP TABLE tbl_importacao_ajustes, tbl_importacao_contas");
     const std::string antes = livros();
     const fs::path ict = arquivo_de_backup("rodada_anterior");

@@ -28,6 +28,7 @@ struct Gravacao {
     std::int32_t contato_criado = 0;
     std::optional<std::int32_t> tipo_antes, conta_antes, dest_antes, contato_antes, categoria_antes;
     std::optional<std::int64_t> data_antes;
+    std::optional<vb::Currency> valor_antes;  // the amount of the row a module set right
 };
 
 std::string descrever(const LinhaRevisao& l) {
@@ -421,6 +422,21 @@ void transferir(Sql& sql, const Travadas& ts, const Revisao& r, Gravacao& g, std
         {static_cast<std::int32_t>(de_conta), static_cast<std::int32_t>(para), g.codfin});
 }
 
+// The rows a module set right: each line's key names its row and keeps the amount it had (a
+// line another computer saved meanwhile has no key here, and its row is that one's).
+void guardar_acertos(Sql& sql, std::vector<Gravacao>& gs, const std::vector<Acerto>& acertos) {
+    for (const Acerto& a : acertos)
+        for (Gravacao& g : gs) {
+            if (g.linha != a.linha || g.linha->acao != Acao::Ignorar) continue;
+            auto rs = sql("SELECT C_CODFIN FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = ?", {a.parcela});
+            if (rs->EOF_()) break;
+            g.codfin = static_cast<std::int32_t>(i64(rs->Fields(0).Value()));
+            g.parcela = a.parcela;
+            g.valor_antes = a.valor_antes;
+            break;
+        }
+}
+
 // The keys last, with what each line did. The unique index makes another computer saving the
 // same lines wait here for its commit; a line it took is then found taken (a duplicate key): this
 // save is taken back whole and made again without such lines.
@@ -428,20 +444,21 @@ void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vec
     for (std::size_t ini = 0; ini < gs.size(); ini += Bloco) {
         const std::size_t n = std::min(Bloco, gs.size() - ini);
         std::vector<vb::Variant> v;
-        v.reserve(n * 15);
+        v.reserve(n * 16);
         for (std::size_t j = 0; j < n; ++j) {
             const Gravacao& g = gs[ini + j];
             v.insert(v.end(), {r.conta, bytes(g.chave), lote, g.acao, data_sql(dia(g.linha->lancamento.data)),
                                chave_ou_nulo(g.codfin), chave_ou_nulo(g.parcela), g.criado ? 1 : 0,
                                chave_ou_nulo(g.contato_criado), opcional(g.tipo_antes), opcional(g.conta_antes),
                                opcional(g.dest_antes), opcional(g.contato_antes), opcional(g.categoria_antes),
-                               g.data_antes ? vb::Variant(data_sql(*g.data_antes)) : vb::Variant::null()});
+                               g.data_antes ? vb::Variant(data_sql(*g.data_antes)) : vb::Variant::null(),
+                               g.valor_antes ? vb::Variant(*g.valor_antes) : vb::Variant::null()});
         }
         try {
             sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_DATA, C_CODFIN, "
                 "C_CODFIN_COMP, C_CRIADO, C_CODCON_CRIADO, C_TIPO_ANTES, C_CODCTA_ANTES, C_CODCTA_DEST_ANTES, "
-                "C_CODCON_ANTES, C_CODCAT_ANTES, C_DATA_ANTES) VALUES " +
-                    marcas(n, "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                "C_CODCON_ANTES, C_CODCAT_ANTES, C_DATA_ANTES, C_VALOR_ANTES) VALUES " +
+                    marcas(n, "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 v);
         } catch (const vb::Error& e) {
             if (ado::native_error_of(e) == ErroChaveDuplicada) throw LinhasTomadas{};
@@ -487,7 +504,7 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
             std::vector<std::pair<const LinhaRevisao*, std::int32_t>> criadas;
             for (const Gravacao& g : gs)
                 if (g.criado && g.linha->acao == Acao::Novo) criadas.emplace_back(g.linha, g.parcela);
-            GravarAlemDoExtrato(c, r, criadas);
+            guardar_acertos(sql, gs, GravarAlemDoExtrato(c, r, criadas));
         }
         gravar_chaves(sql, r, lote, gs);
         fechar_lote(sql, lote, gs.size());

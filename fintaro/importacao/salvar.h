@@ -21,11 +21,19 @@ namespace fintaro::importacao {
 // Run by GravarComReconexao, its transaction carries the save's mark with the batch's code.
 std::int64_t salvar(ado::Connection&, const Revisao&);
 
+// A row of the books a module set right for a line the save otherwise leaves alone (Ignorar):
+// its amount as it was. The line's key names the row and keeps that amount, so the undo puts it
+// back, and is refused when the row was changed since (or while a later batch holds it).
+struct Acerto {
+    const LinhaRevisao* linha = nullptr;
+    std::int32_t parcela = 0;  // the row (C_CODFIN_COMP)
+    vb::Currency valor_antes;
+};
 // What a module above the import writes beside the entries a save made (each Novo line's new
 // row, C_CODFIN_COMP), in the save's transaction, before the lines' keys and their digests for
-// the undo are written. Set at start by that module.
-inline std::function<void(ado::Connection&, const Revisao&,
-                          const std::vector<std::pair<const LinhaRevisao*, std::int32_t>>& criadas)>
+// the undo are written; it returns the rows it set right. Set at start by that module.
+inline std::function<std::vector<Acerto>(ado::Connection&, const Revisao&,
+                                         const std::vector<std::pair<const LinhaRevisao*, std::int32_t>>& criadas)>
     GravarAlemDoExtrato;
 // After a statement was imported into an account: what that module has to say of it (a card's
 // invoice that does not sum as the statement, with the lines that differ); empty when nothing.

@@ -26,6 +26,7 @@
 #include "platform/base/variant.h"
 #include "platform/chart/chart_control.h"
 #include "platform/user/user.h"
+#include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
 
 namespace fintaro {
@@ -249,10 +250,12 @@ bool FOrcamento::Alterado() const { return !orcamento::Alteracoes(plano_, dados_
 
 void FOrcamento::recalcular() {
     figuras_ = orcamento::Calcular(dados_com_plano(), Mes{plano_.ano, mes_});
-    if (vista_ == Vista::Tabela)
+    if (vista_ == Vista::Tabela) {
         mostrar_figuras();
-    else
+    } else {
+        mostrar_totais();
         mostrar_grafico();
+    }
 }
 
 void FOrcamento::mostrar_figuras() {
@@ -277,17 +280,29 @@ void FOrcamento::mostrar_figuras() {
             g.RowForeColor(r, CorAtencao);
         }
     }
-    const orcamento::Totais& t = figuras_.totais(plano_.tipo);
-    g.TotalLineCaption(0, "Total de " + orcamento::NomeDoMes(mes_));
-    const vb::Currency totais[] = {t.previsto, t.acumulado, t.disponivel, t.realizado, t.restante};
-    for (int c = 1; c <= 5; ++c) {
-        g.TotalLineCaption(c, valor(totais[c - 1]));
-        g.TotalLineColAlignment(c, pelisk::grid::AlignToRightCenter);
-        g.TotalLineForeColor(c, c == 5 && t.restante.scaled < 0 ? CorEstourado : CorNormal);
-    }
+    mostrar_totais();
     g.Redraw(true);
     if (g.ListCount() > 0) g.Row(std::clamp(linha, 0, g.ListCount() - 1));
     g.WindowUpdate(true);
+}
+
+// The month's totals on their own line under the grid, not on the grid's totals line: that one
+// follows the last row and goes out of sight as soon as the categories do not all fit (a small
+// screen, a household of many categories).
+void FOrcamento::mostrar_totais() {
+    const orcamento::Totais& t = figuras_.totais(plano_.tipo);
+    const vb::Currency totais[] = {t.previsto, t.acumulado, t.disponivel, t.realizado, t.restante};
+    for (int c = 0; c <= 5; ++c) {
+        auto* l = dynamic_cast<vb::Label*>(controls().find("lblTotalMes", c));
+        if (!l) continue;
+        l->Caption(c == 0 ? "Total de " + orcamento::NomeDoMes(mes_) : valor(totais[c - 1]));
+        l->ForeColor(c == 5 && t.restante.scaled < 0 ? CorEstourado : CorNormal);
+    }
+}
+
+std::string FOrcamento::TotalDoMes(int coluna) {
+    auto* l = dynamic_cast<vb::Label*>(controls().find("lblTotalMes", coluna));
+    return l ? l->Caption() : std::string();
 }
 
 void FOrcamento::mostrar_grafico() {

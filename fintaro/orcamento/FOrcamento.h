@@ -72,6 +72,9 @@ public:
     pelisk::USFlexGrid* GridPlano() const { return grid_plano_; }
     pelisk::USFlexGrid* GridMes() const { return grid_mes_; }
     chart::ChartControl* Grafico() const { return grafico_; }
+    // The month's totals line under the figures: 0 its caption, 1 to 5 planned, carried,
+    // available, spent and left.
+    std::string TotalDoMes(int coluna);
 
 private:
     void ligar_eventos();
@@ -83,6 +86,7 @@ private:
     // The figures of the month from the plan as typed, into the grid or the chart.
     void recalcular();
     void mostrar_figuras();
+    void mostrar_totais();
     void mostrar_grafico();
     orcamento::Dados dados_com_plano() const;
     void depois_de_editar(std::int32_t linha, std::int32_t coluna, std::string& texto, bool& cancelar);

@@ -234,8 +234,12 @@ TEST_F(JanelaOrcamento, TheMonthBesideThePlanMarksWhatIsPastTheBudgetAndTotalsIt
     EXPECT_TRUE(m.CellFontBold(mercado, 0));
     EXPECT_EQ(m.CellText(aluguel, 6), "100,0 %");
     EXPECT_EQ(m.CellText(aluguel, 7), "atenção");
-    EXPECT_EQ(m.TotalLineCaption(4), "2.463,05");
-    EXPECT_EQ(m.TotalLineCaption(5), "236,95");
+    // The month's totals on their line under the grid, whatever the grid scrolls.
+    EXPECT_EQ(f.TotalDoMes(0), "Total de janeiro");
+    EXPECT_EQ(f.TotalDoMes(1), vb::Format(vb::Variant(esperado.total_despesas.previsto), "#,##0.00"));
+    EXPECT_EQ(f.TotalDoMes(4), "2.463,05");
+    EXPECT_EQ(f.TotalDoMes(5), "236,95");
+    EXPECT_FALSE(m.TotalLineShow());
 
     // What is typed counts at once, before it is saved: March's Mercado planned at 1.000,00.
     f.MudarMes(3);

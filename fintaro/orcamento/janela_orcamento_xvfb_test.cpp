@@ -1,7 +1,9 @@
 // The budget window on a real X server through the sdl display, by the keyboard alone: the
-// plan reached by Tab, amounts typed cell after cell, a carry-over mark toggled by Space, the
-// month's chart shown by its access key and the plan saved by Alt+S; at 1024x600 without a window
-// manager and under openbox. Without an X server it skips. PELISK_SCREENSHOTS names a folder
+// plan reached by Tab, amounts typed cell after cell, a carry-over mark toggled by Space, a month
+// copied from the one before and its amounts given to the whole year by the helpers' keys, the
+// month's chart shown by its access key and the plan saved by Alt+S; the month's totals in sight
+// under a month of more categories than its grid shows; at 1024x600 without a window manager
+// and under openbox. Without an X server it skips. PELISK_SCREENSHOTS names a folder
 // for screenshots of each step.
 #include <gtest/gtest.h>
 
@@ -10,6 +12,9 @@
 #include "fintaro/orcamento/FOrcamento.h"
 #include "fintaro/orcamento/grafico_orcamento.h"
 #include "fintaro/orcamento/orcamento_testing.h"
+#include "fintaro/startup/conexao.h"
+#include "platform/base/format.h"
+#include "platform/data/connection.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "platform/chart/chart_control.h"
 #include "platform/user/user.h"
@@ -62,6 +67,17 @@ TEST_F(OrcamentoXvfb, TheBudgetTypedByKeyboardAndTheMonthsChartShown) {
     tecla("End");
     tecla("space");
     foto("orcamento_1_digitado.png");
+    // February copied from January, then February's amounts in every month of the year, by
+    // the helpers' access keys.
+    tecla("Home");
+    tecla("Right");
+    EXPECT_EQ(f.MesAtual(), 2);
+    tecla("alt+c");
+    EXPECT_EQ(f.GridPlano()->CellText(0, 2), "1.600,00");
+    EXPECT_EQ(f.GridPlano()->CellText(1, 2), "50,50");
+    tecla("alt+v");
+    EXPECT_EQ(f.GridPlano()->CellText(0, 12), "1.600,00");
+    EXPECT_EQ(f.GridPlano()->CellText(1, 7), "50,50");
     tecla("alt+g");
     t::settle(300);
     EXPECT_EQ(f.VistaAtual(), FOrcamento::Vista::GraficoDoMes);
@@ -80,7 +96,56 @@ TEST_F(OrcamentoXvfb, TheBudgetTypedByKeyboardAndTheMonthsChartShown) {
                      "C_TIPO = 1 AND C_CODCAT IN (1, 7) ORDER BY C_CODCAT"),
               (std::vector<std::vector<std::string>>{{"1", "1600.00"}, {"7", "50.50"}}));
     EXPECT_EQ(linhas("SELECT SUM(C_ACUMULAR) FROM tbl_orcamento WHERE C_ANO = 2027 AND C_CODCAT = 5")[0][0], "0");
+    EXPECT_EQ(linhas("SELECT C_CODCAT, COUNT(*), CAST(SUM(C_VALOR) AS CHAR) FROM tbl_orcamento WHERE C_ANO = 2027 AND "
+                     "C_TIPO = 1 AND C_CODCAT IN (1, 7) GROUP BY C_CODCAT ORDER BY C_CODCAT"),
+              (std::vector<std::vector<std::string>>{{"1", "12", "19200.00"}, {"7", "12", "606.00"}}));
     EXPECT_FALSE(f.Alterado());
+}
+
+// Fifty categories: the month's grid scrolls, and the month's totals stay on the screen under it,
+// the whole window with them, in the figures' amounts.
+TEST_F(OrcamentoXvfb, TheMonthsTotalsStayInSightUnderAMonthOfManyCategories) {
+    orcamento::testing::Casa();
+    ConexaoDb->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) SELECT 100 + seq, CONCAT('Categoria ', "
+                       "LPAD(seq, 2, '0')) FROM seq_1_to_44");
+    FOrcamento::Mostrar();
+    FOrcamento& f = *FOrcamento::Instancia();
+    t::settle(400);
+    foto("orcamento_3_muitas_categorias.png");
+    win::RECT janela{};
+    win::GetWindowRect(f.hWnd(), &janela);
+    const int largura = win::GetSystemMetrics(win::SM_CXSCREEN), altura = win::GetSystemMetrics(win::SM_CYSCREEN);
+    EXPECT_GE(janela.top, 0);
+    EXPECT_LE(janela.bottom, altura);
+    EXPECT_LE(janela.right, largura);
+    const orcamento::Figuras esperado = orcamento::FigurasDoMes(orcamento::Mes{2027, 3});
+    ASSERT_EQ(f.GridMes()->ListCount(), static_cast<std::int32_t>(esperado.despesas.size()));
+    ASSERT_GT(f.GridMes()->ListCount(), 40);
+    const win::RECT grade = f.GridMes()->bounds();
+    const orcamento::Totais& total = esperado.total_despesas;
+    const vb::Currency valores[] = {total.previsto, total.acumulado, total.disponivel, total.realizado, total.restante};
+    for (int c = 0; c <= 5; ++c) {
+        SCOPED_TRACE(c);
+        vb::Control* l = f.controls().find("lblTotalMes", c);
+        ASSERT_NE(l, nullptr);
+        EXPECT_TRUE(l->Visible());
+        EXPECT_EQ(f.TotalDoMes(c), c == 0 ? std::string("Total de março") : vb::Format(vb::Variant(valores[c - 1]), "#,##0.00"));
+        // Under the grid, inside the window, on the screen.
+        const win::RECT r = l->bounds();
+        EXPECT_GE(r.top, grade.bottom);
+        win::POINT fim{r.right, r.bottom};
+        win::ClientToScreen(f.hWnd(), &fim);
+        EXPECT_LE(fim.y, janela.bottom);
+        EXPECT_LE(fim.y, altura);
+        EXPECT_LE(fim.x, largura);
+    }
+    // The grid's last row by keyboard: the totals stay as they were.
+    for (int i = 0; i < 16 && com_teclado(f) != "GridMes"; ++i) tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "GridMes");
+    tecla("ctrl+End");
+    foto("orcamento_4_fim_da_grade.png");
+    EXPECT_EQ(f.GridMes()->Row(), f.GridMes()->ListCount() - 1);
+    EXPECT_EQ(f.TotalDoMes(4), vb::Format(vb::Variant(total.realizado), "#,##0.00"));
 }
 
 }  // namespace

@@ -414,6 +414,80 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenEveryWindowShowsWholeOnTheWorkArea) {
     }
 }
 
+// On a 600-pixel screen, with or without a window manager, every tall form opens with its bottom
+// buttons where the X server shows them on the work area: the entry forms, the recurring series'
+// forms, the list of series, the holidays register and the settings. Where the server has the
+// window is read from the server itself (a manager's frame would push the window down by its
+// title bar); the lowest controls of the form are the buttons a person must reach.
+TEST_F(JanelaPrincipalXvfb, OnASmallScreenTheTallFormsBottomButtonsAreOnTheScreen) {
+    // Under a window manager a desktop's panel along the bottom takes rows off the work area, as
+    // a person's desktop has one: the forms go above it.
+    std::unique_ptr<t::OtherXClient> painel;
+    win::RECT tela_inteira{};
+    ASSERT_TRUE(win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &tela_inteira, 0));
+    if (managed_) {
+        painel = std::make_unique<t::OtherXClient>(0, tela_inteira.bottom - 60, tela_inteira.right, 60,
+                                                   t::OtherXClient::Kind::BottomPanel);
+        EXPECT_TRUE(until([&] {
+            win::RECT r{};
+            win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &r, 0);
+            return r.bottom == tela_inteira.bottom - 60;
+        })) << "the window manager left the panel's rows in the work area";
+    }
+    win::RECT wa{};
+    ASSERT_TRUE(win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &wa, 0));
+    const char* telas[] = {"FLanDespesasS",  "FLanReceitasS",       "FLanTransferencias", "FLanDespesas",
+                           "FLanReceitas",   "FLanDespesasR",       "FLanReceitasR",      "FLanTransferenciasR",
+                           "FContasRecorrentes", "FCadFeriados",    "FConfiguracoes"};
+    for (const char* nome : telas) {
+        SCOPED_TRACE(nome);
+        fintaro::AbrirTela(nome, principal_, false);
+        ASSERT_TRUE(until([&] { return aberto(nome) && win::GetActiveWindow() == aberto(nome)->hWnd(); }));
+        vb::Form& tela = *aberto(nome);
+        ASSERT_TRUE(t::wait_shown(tela.hWnd(), 30000));
+        t::settle(300);
+        const t::XWindowFacts x = t::x_window_facts(t::x_window_id(tela.hWnd()));
+        win::RECT r{};
+        win::GetWindowRect(tela.hWnd(), &r);
+        EXPECT_EQ(x.top, r.top) << "the program and the X server place the window apart";
+        EXPECT_GE(x.top, wa.top) << "the caption is above the work area";
+        // The lowest row of controls (the buttons), in screen pixels as the server has them;
+        // and, laid out for a shorter window, no two controls over each other (a pixel of
+        // rounding aside, or one lying within the other). The labels and the hint panels are left
+        // out of that: the design lets a label's box run under the field beside it, and a hint
+        // panel sizes itself to its text.
+        int fundo = 0;
+        std::string quais;
+        std::vector<vb::Control*> vistos;
+        for (auto& c : tela.controls().items()) {
+            if (c->Container() || !c->Visible() || (c->hWnd() && !win::IsWindowVisible(c->hWnd())) ||
+                c->Name() == "Formulario" || c->Name().rfind("QJPic", 0) == 0)
+                continue;
+            if (c->Name().rfind("lbl", 0) != 0 && c->Name().rfind("Label", 0) != 0 && c->Name().rfind("PanelX", 0) != 0)
+                vistos.push_back(c.get());
+            const win::RECT b = c->bounds();
+            if (b.bottom > fundo) fundo = b.bottom, quais = c->display_name();
+        }
+        ASSERT_GT(fundo, 0);
+        auto dentro = [](const win::RECT& a, const win::RECT& b) {
+            return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+        };
+        for (std::size_t i = 0; i < vistos.size(); ++i)
+            for (std::size_t j = i + 1; j < vistos.size(); ++j) {
+                const win::RECT a = vistos[i]->bounds(), b = vistos[j]->bounds();
+                const bool apart =
+                    a.right <= b.left + 1 || b.right <= a.left + 1 || a.bottom <= b.top + 1 || b.bottom <= a.top + 1;
+                EXPECT_TRUE(apart || dentro(a, b) || dentro(b, a))
+                    << vistos[i]->display_name() << " lies over " << vistos[j]->display_name();
+            }
+        EXPECT_LE(x.top + fundo, wa.bottom) << quais << " is below the screen's work area (window at " << x.top
+                                            << ", its lowest control ends " << fundo << " below)";
+        EXPECT_LE(x.bottom, wa.bottom) << "the window runs off the bottom of the work area";
+        fintaro::testing::fechar_sem_salvar(tela);
+        ASSERT_TRUE(until([&] { return !aberto(nome); }));
+    }
+}
+
 // On a 600-pixel screen the chart narrows beside the calendar: its averages line shows whole on
 // the screen, below the month labels (it was cut at both ends), as the chart draws it where it
 // is wide enough.

@@ -21,6 +21,7 @@
 
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "fintaro/cartoes/cartoes.h"
+#include "fintaro/vencimentos/calendario.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/principal/TPrincipal.h"
@@ -587,6 +588,47 @@ TEST_F(PrincipalTest, TheBudgetLineSaysWhatIsFreeToSpendAndWhatIsPastTheBudget) 
     abertas_.clear();
     linha.Click.raise();
     EXPECT_EQ(abertas_, std::vector<std::string>{"FOrcamento"});
+}
+
+// The budget line's forecast with a card: the invoice due this month is to be paid from it,
+// what is left of it after a part payment; the card's purchases are not the month's paid
+// expenses (the invoice pays them) and the payment is no expense either.
+TEST_F(PrincipalTest, TheBudgetLineTakesTheCardsInvoiceDueThisMonthNotItsPurchases) {
+    dados();
+    sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 1, 2013, 3, 500), "
+        "(0, 2, 2013, 3, 2000)");
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (4, 'Cartão Visa', 3000)");
+    cartoes::Cartao c;
+    c.conta = 4;
+    c.dias = {3, 10};
+    cartoes::GravarCartao(c, vencimentos::dia_de(2013, 2, 1));
+    // 25/02: in March's invoice, due 10/03; 04/03, after March's closing: April's.
+    auto comprar = [](int mes, int dia, std::int64_t reais) {
+        cartoes::LancamentoDoCartao l;
+        l.conta = 4;
+        l.contato = 2;
+        l.categoria = 1;
+        l.data = vencimentos::dia_de(2013, mes, dia);
+        l.historico = "Mercado";
+        l.valor = vb::Currency::from_scaled(reais * 10000);
+        cartoes::Lancar(l, vencimentos::dia_de(2013, 3, 5));
+    };
+    comprar(2, 25, 120);
+    comprar(3, 4, 80);
+    TPrincipal& p = abrir();
+    auto& linha = dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblOrcamento"));
+    // Free: 2.000,00 - 200,00 - 375,00 - March's invoice 120,00 (the 80,00 of 04/03 in no sum).
+    EXPECT_EQ(linha.ToolTipText,
+              "Receitas esperadas 2.000,00 - despesas pagas 200,00 - ainda a gastar do orçamento 0,00 - contas em "
+              "aberto 375,00 - faturas de cartão a vencer 120,00 = 1.305,00");
+    EXPECT_NE(linha.Caption().find("livre para gastar 1.305,00"), std::string::npos) << linha.Caption();
+    // 50,00 of it paid from the bank: 70,00 still to pay, and the transfer is no expense.
+    cartoes::Pagar(4, cartoes::Mes{2013, 3}, 1, vencimentos::dia_de(2013, 3, 5), vb::Currency::from_scaled(500000),
+                   "Fatura", vencimentos::dia_de(2013, 3, 5));
+    p.InicializarFuncoes();
+    EXPECT_EQ(linha.ToolTipText,
+              "Receitas esperadas 2.000,00 - despesas pagas 200,00 - ainda a gastar do orçamento 0,00 - contas em "
+              "aberto 375,00 - faturas de cartão a vencer 70,00 = 1.355,00");
 }
 
 TEST_F(PrincipalTest, AStatementTheProgramWasStartedOnOpensTheImportOnceThePersonIsIn) {

@@ -68,6 +68,7 @@ pelisk::USFlexGrid& FCadFeriados::GridNacionais() { return controle<pelisk::USFl
 
 void FCadFeriados::Form_Load() {
     carregado_ = true;
+    altura_.lembrar(*this);
     // The lists show what is stored or known; only the fields above them are typing.
     ForaDoRegistro("GridFeriados");
     ForaDoRegistro("GridNacionais");
@@ -81,6 +82,9 @@ void FCadFeriados::Form_Load() {
     }));
     CarregarGrid();
     CarregarNacionais();
+    // On a work area shorter than the register the two lists side by side give height and the
+    // buttons under them stay on the screen.
+    altura_.caber_pela_lista(*this, &Grid());
     centralizar();
     Lembrar();
 }

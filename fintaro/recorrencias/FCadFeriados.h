@@ -13,6 +13,7 @@
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/registers/cadastro.h"
+#include "fintaro/startup/altura.h"
 
 namespace fintaro {
 
@@ -52,6 +53,7 @@ private:
     void contar_remarcadas(const std::vector<recorrencias::Remarcada>& remarcadas);
 
     int ano_nacionais_ = 0;
+    AlturaAjustavel altura_;
 };
 
 // What the register tells after a change of the calendar moved `n` open bills.

@@ -47,6 +47,7 @@ FLanRecorrente::~FLanRecorrente() = default;
 
 void FLanRecorrente::Form_Load() {
     carregado_ = true;
+    altura_.lembrar(*this);
     auto achar = [this]<class T>(T*& p, const char* nome) { p = dynamic_cast<T*>(controls().find(nome)); };
     achar(txtConta, "txtConta");
     achar(txtContato, "txtContato");
@@ -92,6 +93,10 @@ void FLanRecorrente::Form_Load() {
     ForaDoRegistro(CamposDaSerie::GradeDaPrevia);
     campos_.limpar();
     if (txtLinhaDigitavel) linha_.ligar(*txtLinhaDigitavel, *txtValor, *inicio, conexoes_);
+    // On a work area shorter than the form (1024x600 under a desktop's panel) the bands between
+    // the rows of fields give height, the preview beside them shrinking with them, and the
+    // buttons stay on the screen; where it fits nothing moves.
+    altura_.caber_pelos_vaos(*this, 4, {controls().find(CamposDaSerie::GradeDaPrevia)});
     if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
     Lembrar();
 }

@@ -17,6 +17,7 @@
 #include "fintaro/recorrencias/campos_da_serie.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/formularios/alteracoes.h"
+#include "fintaro/startup/altura.h"
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
 
@@ -80,6 +81,7 @@ private:
                         *txtLinhaDigitavel = nullptr;
     LinhaDigitavel linha_;
     CamposDaSerie campos_;
+    AlturaAjustavel altura_;
     std::vector<com::ScopedConnection> conexoes_;
 };
 

@@ -1107,20 +1107,33 @@ namespace {
 // The open rows the due line counts, the one definition the figures and the list share:
 // income and expenses (a transfer is neither paid nor received), not paid, due by today plus
 // their days, their series' (C_LEMBRETE) for an occurrence, seven for any other entry. The
-// rows are read from the index of open rows by date up to the farthest of those days, which
-// the one-row table h gives the statement before it reads them.
-// Values: DiasDeLembrete, hoje (the farthest day), then the condition's hoje, DiasDeLembrete.
+// rows are read from the index of open rows by date up to the farthest of those days, which is
+// read first and given as a value: taken from the series inside the statement, the bound was
+// no constant to the server, which then read every open row from today on (at 500,000 entries
+// every instalment still to come, most of the statement's time) to keep a week of them.
+// Values: the farthest day, then the condition's hoje, DiasDeLembrete.
 constexpr const char* JuncoesAVencer =
-    " From (Select Greatest(?, IfNull(Max(C_LEMBRETE), 0)) As C_DIAS From tbl_recorrencias) h Join tbl_financeiro_comp "
-    "d On d.C_CONCLUIDO = 0 And d.C_DATA <= Date_Add(?, Interval h.C_DIAS Day) Join tbl_financeiro f On f.C_CODFIN = "
-    "d.C_CODFIN Left Join tbl_recorrencias_ocorrencias o On o.C_CODFIN = d.C_CODFIN Left Join tbl_recorrencias r On "
-    "r.C_CODREC = o.C_CODREC";
+    " From tbl_financeiro_comp d Join tbl_financeiro f On f.C_CODFIN = d.C_CODFIN Left Join "
+    "tbl_recorrencias_ocorrencias o On o.C_CODFIN = d.C_CODFIN Left Join tbl_recorrencias r On r.C_CODREC = "
+    "o.C_CODREC";
 constexpr const char* CondicaoAVencer =
-    " Where f.C_TIPO In (0, 1) And d.C_DATA <= Date_Add(?, Interval IfNull(r.C_LEMBRETE, ?) Day)";
+    " Where d.C_CONCLUIDO = 0 And d.C_DATA <= ? And f.C_TIPO In (0, 1) And d.C_DATA <= Date_Add(?, Interval "
+    "IfNull(r.C_LEMBRETE, ?) Day)";
+
+// The farthest day a bill is counted to: today plus the most days of notice of any series,
+// and never less than the usual days.
+Dia horizonte_a_vencer(Dia hoje) {
+    auto rs = Executar("Select IfNull(Max(C_LEMBRETE), 0) As C_DIAS From tbl_recorrencias");
+    int dias = DiasDeLembrete;
+    if (!rs->EOF_()) {
+        const vb::Variant v = rs->Fields("C_DIAS").Value();
+        if (!v.is_null()) dias = std::max(dias, static_cast<int>(v.to_double()));
+    }
+    return hoje + dias;
+}
 
 std::vector<vb::Variant> valores_a_vencer(Dia hoje) {
-    return {vb::Variant(static_cast<std::int32_t>(DiasDeLembrete)), data(hoje), data(hoje),
-            vb::Variant(static_cast<std::int32_t>(DiasDeLembrete))};
+    return {data(horizonte_a_vencer(hoje)), data(hoje), vb::Variant(static_cast<std::int32_t>(DiasDeLembrete))};
 }
 
 std::int32_t inteiro(ado::Recordset& rs, std::string_view nome) {

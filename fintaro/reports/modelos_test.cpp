@@ -105,6 +105,7 @@ TEST_F(ModelosReais, EveryTemplateParsesAndNamesTheDriversObjects) {
         EXPECT_EQ(t.connection_name, figura ? "" : "ADODB");
         EXPECT_EQ(t.query_name, figura ? "" : "Consulta");
     }
+    // the twenty of the first release, the card's invoices and instalments, the budget's month and year
     EXPECT_EQ(n, 24);
 }
 

@@ -67,7 +67,7 @@ void AlturaAjustavel::caber_pela_lista(vb::Form& form, const vb::Control* lista)
     dispor(form, dobras);
 }
 
-void AlturaAjustavel::caber_pelos_vaos(vb::Form& form, int folga) const {
+void AlturaAjustavel::caber_pelos_vaos(vb::Form& form, int folga, const std::vector<const vb::Control*>& ao_lado) const {
     win::RECT wa{}, r{};
     if (altura_ <= 0 || form.WindowState() != 0) return;
     if (!win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &wa, 0) || wa.bottom <= wa.top) return;
@@ -75,7 +75,8 @@ void AlturaAjustavel::caber_pelos_vaos(vb::Form& form, int folga) const {
     const int falta = (r.bottom - r.top) - (wa.bottom - wa.top);
     if (falta <= 0) return;
     std::vector<win::RECT> lugares;
-    for (const auto& [c, l] : lugares_) lugares.push_back(l);
+    for (const auto& [c, l] : lugares_)
+        if (std::find(ao_lado.begin(), ao_lado.end(), c) == ao_lado.end()) lugares.push_back(l);
     const std::vector<Dobra> dobras = vaos(lugares, altura_, falta, folga);
     caber(form, dobras);
     dispor(form, dobras);

@@ -42,8 +42,10 @@ public:
     // The form fitted by the empty bands between its rows of controls, for a form of one-line
     // fields with nothing that can give height: the biggest bands give first, a pixel at a
     // time, until each keeps at least `folga` pixels or the cut is met. Nothing for a form not
-    // in its normal state.
-    void caber_pelos_vaos(vb::Form& form, int folga = 4) const;
+    // in its normal state. The controls `ao_lado` (a list beside the rows of fields, as tall as
+    // several of them) are no row of their own: the bands are those of the other controls, and a
+    // list across a band gives its height with it.
+    void caber_pelos_vaos(vb::Form& form, int folga = 4, const std::vector<const vb::Control*>& ao_lado = {}) const;
     // The folds the empty bands of a design give to take `falta` pixels from it, top to
     // bottom: a band is a stretch of lines that no control crosses but the frame (a control as
     // tall as the design); each fold is the line below its band.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <regex>
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
@@ -146,16 +147,35 @@ void ExecutarScript(ado::Connection& conexao, std::string_view texto, bool gatil
         if (gatilhos || !sql.starts_with(InicioGatilho)) conexao.Execute(ComoPapel(conexao, std::move(sql)));
 }
 
+namespace {
+
+// A column the script widens (ALTER TABLE t MODIFY COLUMN c VARCHAR(n) ...) that is that wide
+// already: nothing to change, and no lock taken on a table another program may be using.
+bool largura_que_ja_tem(ado::Connection& conexao, const std::string& sql) {
+    static const std::regex modifica(R"(^ALTER TABLE (\w+) MODIFY COLUMN (\w+) VARCHAR\((\d+)\))", std::regex::icase);
+    std::smatch m;
+    if (!std::regex_search(sql, m, modifica)) return false;
+    auto rs = conexao.Execute("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                              "DATABASE() AND TABLE_NAME = '" + m[1].str() + "' AND COLUMN_NAME = '" + m[2].str() + "'");
+    return !rs->EOF_() && rs->Fields(0).Value().to_int32() >= std::stoi(m[3].str());
+}
+
+}  // namespace
+
 void CriarTabelasQueFaltam(ado::Connection& conexao) {
     for (const std::string& sql : DividirScript(ScriptEstrutura())) {
         const std::string c = vb::ascii_upper(sql.substr(0, 40));
-        // Columns added since are made by their ALTER TABLE ... ADD COLUMN IF NOT EXISTS.
-        const bool colunas = c.starts_with("ALTER TABLE ") && vb::ascii_upper(sql).find("ADD COLUMN IF NOT EXISTS") != std::string::npos;
+        // Columns added since are made by their ALTER TABLE ... ADD COLUMN IF NOT EXISTS, and
+        // those widened since by their ALTER TABLE ... MODIFY COLUMN.
+        const std::string maiusculas = vb::ascii_upper(sql);
+        const bool colunas = c.starts_with("ALTER TABLE ") && (maiusculas.find("ADD COLUMN IF NOT EXISTS") != std::string::npos ||
+                                                                maiusculas.find(" MODIFY COLUMN ") != std::string::npos);
         if (!colunas && !c.starts_with("CREATE TABLE IF NOT EXISTS ") && !c.starts_with("CREATE INDEX IF NOT EXISTS ") &&
             !c.starts_with("CREATE UNIQUE INDEX IF NOT EXISTS "))
             continue;
         if (sql.starts_with(InicioTabelaSaldos)) continue;
         try {
+            if (largura_que_ja_tem(conexao, sql)) continue;
             conexao.Execute(sql);
         } catch (const vb::Error&) {
             // Without that table only its own feature fails; the books open all the same.

@@ -188,10 +188,14 @@ void ToggleControl::draw_caption() {
     win::RECT measure{21, 0, W, H};
     DrawTextAuto(dc, caption_, -1, measure, win::DT_WORDBREAK | win::DT_CALCRECT);
     const int h = measure.bottom - measure.top;
-    // A caption measured 0 or 1 pixel high keeps the last rectangle.
+    // A caption measured 0 or 1 pixel high keeps the last rectangle. The rectangle is as high
+    // as the text measured: its top is the centred one rounded half to even, and its bottom
+    // follows from it. Both edges rounded on their own made it a row short whenever the box and
+    // the text differed by an odd number of rows with an odd half, and the drawing, clipped to
+    // it, lost the last row of every descender (g, j, p, q, y).
     if (h > 1) {
-        caption_rect_ = {17, static_cast<int>(vb::round_half_even((H - h) / 2.0)), W,
-                         static_cast<int>(vb::round_half_even((H + h) / 2.0))};
+        const int top = static_cast<int>(vb::round_half_even((H - h) / 2.0));
+        caption_rect_ = {17, top, W, top + h};
     }
     MaskColor(BackColor());
     win::SetTextColor(dc, Enabled() ? static_cast<win::COLORREF>(TranslateColor(ForeColor())) : disabled_text);

@@ -7,6 +7,7 @@
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_table_testing.h"
+#include "platform/gdi/gdi_testing.h"
 #include "platform/vb/form_file.h"
 
 namespace {
@@ -165,6 +166,64 @@ TEST_F(CheckBoxForm, LayoutCaptionFocusAndDisabledColours) {
     EXPECT_GT(focus_dots(), 20);
     a.ShowFocusRect(false);
     EXPECT_EQ(focus_dots(), 0);
+}
+
+// A caption with descenders ("g", "j", "p", "q", "y") keeps their bottom rows at every box height
+// the forms use and every face they use: the rows of ink the caption has in the box are the rows
+// the same text has drawn unclipped, its lowest row included. The caption's rectangle, centred
+// with its two edges each rounded half to even, came out a row shorter than the text when the
+// box and the text differ by an odd number of rows, and the descenders lost their last row.
+TEST_F(ToggleForm, CaptionsWithDescendersKeepTheirBottomRowsAtEveryHeight) {
+    const char* faces[] = {"Verdana", "Tahoma", "MS Sans Serif", "Arial"};
+    const char* kinds[] = {"USCheckBox", "USOptionButton"};
+    const std::string caption = "Repetir quinzenalmente: pagamento gjpqy";
+    for (const char* face : faces)
+        for (const char* kind : kinds)
+            for (int H = 15; H <= 26; ++H) {
+                SCOPED_TRACE(std::string(face) + " " + kind + " " + std::to_string(H) + " px high");
+                const std::string text = std::string("PeliskForm 1\nBegin Form FDescendentes\n    ClientWidth = 6000\n") +
+                                         "    ClientHeight = 1500\n    BorderStyle = 0\n    Font = Font(Name=\"" + face +
+                                         "\", Size=8.25)\n    Begin " + kind + " chk\n        Left = 150\n        Top = 150\n"
+                                         "        Width = 5400\n        Height = " + std::to_string(H * 15) +
+                                         "\n        Caption = \"" + caption + "\"\n        BackStyle = 1\n"
+                                         "        BackColor = &HFFFFFF\n        ShowFocusRect = False\n    End\nEnd\n";
+                auto form = show(text);
+                auto& c = static_cast<pelisk::ToggleControl&>(form->controls().Item("chk"));
+                // The same text in the same font, drawn with nothing to clip it.
+                win::testing::Canvas free(400, 60);
+                win::RECT all{0, 0, 400, 60};
+                win::HBRUSH white = win::CreateSolidBrush(0xFFFFFF);
+                win::FillRect(free.dc, &all, white);
+                win::DeleteObject(white);
+                win::HGDIOBJ old = win::SelectObject(free.dc, c.Font()->handle());
+                win::SetBkMode(free.dc, win::TRANSPARENT);
+                win::RECT at{0, 10, 400, 60};
+                win::DrawText(free.dc, caption.c_str(), -1, &at, win::DT_NOCLIP);
+                win::SelectObject(free.dc, old);
+                auto ink_rows = [](auto&& pixel, int width, int height) {
+                    std::vector<int> rows;
+                    for (int y = 0; y < height; ++y) {
+                        bool ink = false;
+                        for (int x = 0; x < width && !ink; ++x) ink = (pixel(x, y) & 0xFFu) < 0x80;
+                        if (ink) rows.push_back(y);
+                    }
+                    return rows;
+                };
+                const std::vector<int> whole = ink_rows(
+                    [&](int x, int y) { return static_cast<const std::uint32_t*>(free.bits)[y * 400 + x] & 0xFFFFFFu; },
+                    400, 60);
+                ASSERT_GE(whole.size(), 8u);
+                const int W = 360;
+                if (H < whole.back() - whole.front() + 1) continue;  // a box lower than the ink itself
+                const std::vector<int> shown =
+                    ink_rows([&](int x, int y) { return t::surface_pixel(c.hWnd(), 17 + x, y); }, W - 17, H);
+                ASSERT_FALSE(shown.empty());
+                EXPECT_EQ(shown.size(), whole.size()) << "rows of ink cut off";
+                EXPECT_EQ(shown.back() - shown.front(), whole.back() - whole.front()) << "the descenders' bottom rows";
+                const win::RECT cr = c.caption_rect();
+                EXPECT_LT(shown.back(), cr.bottom);
+                form->Unload();
+            }
 }
 
 TEST_F(CheckBoxForm, TransparentBoxesLetTheFormThrough) {

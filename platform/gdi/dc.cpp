@@ -52,8 +52,12 @@ void init_dc(DcObject& dc) {
     retain_selected(dc.font.id);
 }
 
-std::vector<std::uint8_t>& screen_pixels() {
-    static std::vector<std::uint8_t> pixels(std::size_t(screen_width) * screen_height * 4, 0);
+// The screen's 8 MB come from the system's zeroed pages, given a page only when touched: a
+// vector cleared every byte of them at the first screen DC (a list's first layout measures
+// on one), a third of opening the first window of the run.
+std::uint8_t* screen_pixels() {
+    static std::uint8_t* const pixels =
+        static_cast<std::uint8_t*>(std::calloc(std::size_t(screen_width) * screen_height * 4, 1));
     return pixels;
 }
 
@@ -61,7 +65,7 @@ std::vector<std::uint8_t>& screen_pixels() {
 
 PixelView screen_view() {
     PixelView v;
-    v.top = screen_pixels().data();
+    v.top = screen_pixels();
     v.pitch = screen_width * 4;
     v.width = screen_width;
     v.height = screen_height;

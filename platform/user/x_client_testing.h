@@ -22,6 +22,9 @@ struct XWindowFacts {
     bool viewable = false;            // on the screen
     bool listed = false;              // in the manager's list of windows (_NET_CLIENT_LIST)
     std::vector<std::string> states;  // its _NET_WM_STATE, by name ("_NET_WM_STATE_HIDDEN")
+    // Where the server has the window itself (the manager's frame around it not counted), in
+    // screen pixels: left, top, right, bottom.
+    int left = 0, top = 0, right = 0, bottom = 0;
     bool has(const char* state) const {
         for (const auto& s : states)
             if (s == state) return true;
@@ -32,8 +35,11 @@ XWindowFacts x_window_facts(unsigned long window);
 
 class OtherXClient {
 public:
-    // Maps a window at the screen rectangle (x, y, width, height).
-    OtherXClient(int x, int y, int width, int height);
+    // Maps a window at the screen rectangle (x, y, width, height); a panel is a desktop's dock
+    // that keeps the screen's rows from its top to the bottom from other windows (a window
+    // manager takes them off the work area it gives).
+    enum class Kind { Window, BottomPanel };
+    OtherXClient(int x, int y, int width, int height, Kind kind = Kind::Window);
     ~OtherXClient();
     OtherXClient(const OtherXClient&) = delete;
     OtherXClient& operator=(const OtherXClient&) = delete;

@@ -112,7 +112,7 @@ std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h) {
     return px;
 }
 
-OtherXClient::OtherXClient(int x, int y, int width, int height) {
+OtherXClient::OtherXClient(int x, int y, int width, int height, Kind kind) {
     Display* d = XOpenDisplay(nullptr);
     display_ = d;
     if (!d) return;
@@ -126,6 +126,20 @@ OtherXClient::OtherXClient(int x, int y, int width, int height) {
     hints.x = x;
     hints.y = y;
     XSetWMNormalHints(d, window_, &hints);
+    if (kind == Kind::BottomPanel) {
+        const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+        const Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        XChangeProperty(d, window_, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+        // left, right, top, bottom, then the start and end of each edge's part.
+        long strut[12] = {};
+        strut[3] = DisplayHeight(d, screen) - y;
+        strut[10] = x;
+        strut[11] = x + width - 1;
+        XChangeProperty(d, window_, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(strut), 12);
+        XChangeProperty(d, window_, XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(strut), 4);
+    }
     XSelectInput(d, window_, StructureNotifyMask);
     XMapWindow(d, window_);
     XEvent e;
@@ -178,8 +192,14 @@ XWindowFacts x_window_facts(unsigned long window) {
     XWindowFacts f;
     XConnection c;
     if (!c.d || !window) return f;
-    XWindowAttributes a;
+    XWindowAttributes a{};
     f.viewable = XGetWindowAttributes(c.d, window, &a) && a.map_state == IsViewable;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (XTranslateCoordinates(c.d, window, DefaultRootWindow(c.d), 0, 0, &x, &y, &child)) {
+        f.left = x, f.top = y;
+        f.right = x + a.width, f.bottom = y + a.height;
+    }
     auto atoms = [&](Window on, const char* name, Atom type) {
         std::vector<unsigned long> out;
         Atom actual = 0;
