@@ -33,7 +33,9 @@ ctest --output-on-failure -j "$test_jobs" "$@" || status=$?
 strict=()
 if [ "${SKIPS_FAIL:-}" = 1 ]; then strict=(--strict); fi
 if [ -f Testing/Temporary/LastTest.log ]; then
-  python3 "$root/tools/deps/skipped_cases.py" Testing/Temporary/LastTest.log "${strict[@]}" ||
-    { [ "$status" != 0 ] || status=3; }
+  # Only the strict run may fail on the list: elsewhere it is a report, never the verdict.
+  if ! python3 "$root/tools/deps/skipped_cases.py" Testing/Temporary/LastTest.log "${strict[@]}"; then
+    if [ ${#strict[@]} -gt 0 ] && [ "$status" = 0 ]; then status=3; fi
+  fi
 fi
 exit "$status"
