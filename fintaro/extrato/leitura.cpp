@@ -381,6 +381,7 @@ void numerar_chaves(std::vector<Extrato>& extratos) {
     for (Extrato& e : extratos) contas[Conta{e.banco, e.agencia, e.conta, e.cartao}].push_back(&e);
     struct Posicao {
         std::uint32_t extrato, linha;
+        std::uint32_t resumo = 0;  // of the fields the key is made of: most lines are told apart by it alone
     };
     const auto fonte = [](const Lancamento& l, bool anterior) {
         const std::string_view t = l.pelo_documento() ? l.documento.vista() : l.descricao.vista();
@@ -394,7 +395,7 @@ void numerar_chaves(std::vector<Extrato>& extratos) {
         bool campos = true, outras = false;
         for (std::uint32_t x = 0; x < es.size(); ++x) {
             for (std::uint32_t i = 0; i < es[x]->lancamentos.size(); ++i) {
-                ordem.push_back({x, i});
+                ordem.push_back({x, i, 0});
                 const Lancamento& l = es[x]->lancamentos[i];
                 campos = campos && l.dos_campos();
                 // A key made from a FITID or description longer than what earlier versions
@@ -443,15 +444,37 @@ void numerar_chaves(std::vector<Extrato>& extratos) {
             const int c = fonte(a, anterior).compare(fonte(b, anterior));
             return c < 0 ? -1 : c > 0 ? 1 : 0;
         };
-        // Each line's number among those of equal key, given to it by `dar`.
+        const auto resumo = [&](const Lancamento& l, bool anterior) {
+            std::uint64_t h = std::hash<std::string_view>{}(fonte(l, anterior));
+            const auto misturar = [&h](std::uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+            misturar(l.pelo_documento());
+            if (!l.pelo_documento()) misturar(static_cast<std::uint64_t>(static_cast<std::int64_t>(l.data.serial)));
+            misturar(static_cast<std::uint64_t>(em_centavos(l.valor)));
+            return static_cast<std::uint32_t>(h ^ (h >> 32));
+        };
+        // Each line's number among those of equal key, given to it by `dar`: the lines ordered
+        // by the digest of their key's fields and their place, then each run of one digest by
+        // the fields themselves (two keys may share a digest), so equal keys lie together in
+        // the file's order.
         const auto numerar = [&](bool anterior, auto dar) {
+            for (Posicao& p : ordem) p.resumo = resumo(linha(p), anterior);
             std::sort(ordem.begin(), ordem.end(), [&](Posicao a, Posicao b) {
-                const int c = comparar(linha(a), linha(b), anterior);
-                return c ? c < 0 : antes(a, b);
+                return a.resumo != b.resumo ? a.resumo < b.resumo : antes(a, b);
             });
+            for (std::size_t i = 0, j; i < ordem.size(); i = j) {
+                for (j = i + 1; j < ordem.size() && ordem[j].resumo == ordem[i].resumo;) ++j;
+                if (j - i > 1)
+                    std::sort(ordem.begin() + i, ordem.begin() + j, [&](Posicao a, Posicao b) {
+                        const int c = comparar(linha(a), linha(b), anterior);
+                        return c ? c < 0 : antes(a, b);
+                    });
+            }
             std::uint32_t n = 0;
             for (std::size_t i = 0; i < ordem.size(); ++i) {
-                n = i > 0 && comparar(linha(ordem[i]), linha(ordem[i - 1]), anterior) == 0 ? n + 1 : 1;
+                n = i > 0 && ordem[i].resumo == ordem[i - 1].resumo &&
+                            comparar(linha(ordem[i]), linha(ordem[i - 1]), anterior) == 0
+                        ? n + 1
+                        : 1;
                 dar(linha(ordem[i]), n);
             }
         };
