@@ -387,7 +387,8 @@ void numerar_chaves(std::vector<Extrato>& extratos) {
         const std::string_view t = l.pelo_documento() ? l.documento.vista() : l.descricao.vista();
         return anterior ? ate(t, l.pelo_documento() ? 200 : 160) : t;
     };
-    for (auto& [conta, es] : contas) {
+    for (auto& par : contas) {
+        std::vector<Extrato*>& es = par.second;  // (a lambda may not take a structured binding in every compiler)
         std::size_t total = 0;
         for (const Extrato* e : es) total += e->lancamentos.size();
         std::vector<Posicao> ordem;
