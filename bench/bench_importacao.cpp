@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@
 #include "bench/livros_testing.h"
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/servidor_local.h"
@@ -460,18 +462,19 @@ void BM_Desfazer10000(benchmark::State& state) {
 }
 BENCHMARK(BM_Desfazer10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Where the save's server time goes: the server's own statement counters (performance_schema,
-// which the other benchmarks run without: it costs a little on every statement) over one save
-// of 10,000 lines, after one not counted. Each statement kind the program sent, with its count
-// and its time in the server (a statement's time holds that of the triggers it fired), then
-// each trigger's own time: printed after the run, and the main groups as counters.
+// Where the save's time goes, over one save of 10,000 lines after one not counted: each kind
+// of statement the save sends, with its count and its wall time seen from the program (the
+// round trip, the server's work and that of the triggers it fired), and each trigger's own
+// time in the server, from the server's statement counters (performance_schema, which the
+// other benchmarks run without: it costs a little on every statement). Printed after the run;
+// the triggers' groups as counters.
 void BM_SalvarPorDeclaracao(benchmark::State& state) {
     Base& b = base();
     const extrato::Extrato e = b.extrato_de(10000);
     b.c = nullptr;
     fintaro::ConexaoDb = nullptr;
-    PrivateServer::shared().restart("performance_schema=ON\nperformance_schema_digests_size=2000\n"
-                                    "innodb_buffer_pool_load_at_startup=ON\ninnodb_buffer_pool_dump_at_shutdown=ON");
+    PrivateServer::shared().restart("performance_schema=ON\ninnodb_buffer_pool_load_at_startup=ON\n"
+                                    "innodb_buffer_pool_dump_at_shutdown=ON");
     AjustarBufferPool(PrivateServer::shared().socket(), Banco);
     b.c = vb::Ref<ado::Connection>(new ado::Connection());
     b.c->CursorLocation = ado::adUseClient;
@@ -479,35 +482,35 @@ void BM_SalvarPorDeclaracao(benchmark::State& state) {
     b.c->Open(b.cs);
     b.c->Execute("UPDATE performance_schema.setup_instruments SET ENABLED = 'YES', TIMED = 'YES' WHERE NAME LIKE "
                  "'statement/%'");
-    b.c->Execute("UPDATE performance_schema.setup_consumers SET ENABLED = 'YES' WHERE NAME LIKE '%statements%' OR "
-                 "NAME = 'statements_digest'");
     // A save and its undo first: the books' pages read in again after the restart.
     importacao::desfazer(*b.c, importacao::salvar(*b.c, importacao::revisar(*b.c, Conta, e)));
     esperar_limpeza(*b.c);
     CpuMedido cpu;
     std::map<std::string, double> grupos;
-    std::vector<std::string> linhas;
+    // Statement kind (its text up to its values) -> count, seconds.
+    std::map<std::string, std::pair<int, double>> declaracoes;
+    std::vector<std::string> gatilhos;
+    double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         importacao::Revisao r = importacao::revisar(*b.c, Conta, e);
-        b.c->Execute("TRUNCATE TABLE performance_schema.events_statements_summary_by_digest");
         b.c->Execute("TRUNCATE TABLE performance_schema.events_statements_summary_by_program");
+        declaracoes.clear();
+        importacao::detalhe::AoExecutarSql = [&](const std::string& texto, double s) {
+            auto& d = declaracoes[texto.substr(0, std::min<std::size_t>(texto.find(" VALUES"), 90))];
+            ++d.first;
+            d.second += s;
+        };
         state.ResumeTiming();
+        const auto inicio = std::chrono::steady_clock::now();
         cpu.iniciar();
         const std::int64_t lote = importacao::salvar(*b.c, r);
         cpu.parar();
+        total = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
         state.PauseTiming();
-        linhas.clear();
+        importacao::detalhe::AoExecutarSql = nullptr;
+        gatilhos.clear();
         // Picoseconds to milliseconds.
-        for (auto rs = b.c->Execute("SELECT COUNT_STAR, SUM_TIMER_WAIT / 1e9, LEFT(REPLACE(DIGEST_TEXT, '\n', ' '), 110) "
-                                    "FROM performance_schema.events_statements_summary_by_digest WHERE SCHEMA_NAME = '" +
-                                    std::string(Banco) + "' ORDER BY SUM_TIMER_WAIT DESC LIMIT 14");
-             !rs->EOF_(); rs->MoveNext()) {
-            char l[200];
-            std::snprintf(l, sizeof l, "%8.1f ms %6lld x  %s", rs->Fields(1).Value().to_double(),
-                          static_cast<long long>(rs->Fields(0).Value().to_double()), rs->Fields(2).Value().to_string().c_str());
-            linhas.push_back(l);
-        }
         for (auto rs = b.c->Execute("SELECT OBJECT_NAME, COUNT_STAR, SUM_TIMER_WAIT / 1e9 FROM "
                                     "performance_schema.events_statements_summary_by_program WHERE OBJECT_SCHEMA = '" +
                                     std::string(Banco) + "' AND OBJECT_TYPE = 'TRIGGER' AND COUNT_STAR > 0 ORDER BY "
@@ -516,9 +519,8 @@ void BM_SalvarPorDeclaracao(benchmark::State& state) {
             const std::string nome = rs->Fields(0).Value().to_string();
             const double ms = rs->Fields(2).Value().to_double();
             char l[200];
-            std::snprintf(l, sizeof l, "%8.1f ms %6lld x  trigger %s", ms,
-                          static_cast<long long>(rs->Fields(1).Value().to_double()), nome.c_str());
-            linhas.push_back(l);
+            std::snprintf(l, sizeof l, "%8.1f ms %6.0f x  %s", ms, rs->Fields(1).Value().to_double(), nome.c_str());
+            gatilhos.push_back(l);
             grupos[nome.find("orcamento") != std::string::npos ? "ms_gatilhos_orcamento"
                    : nome.find("alteracao") != std::string::npos ? "ms_gatilhos_alteracoes"
                                                                  : "ms_gatilhos_saldos"] += ms;
@@ -531,8 +533,21 @@ void BM_SalvarPorDeclaracao(benchmark::State& state) {
     cpu.contar(state);
     const double n = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1;
     for (const auto& [nome, ms] : grupos) state.counters[nome] = ms / n;
-    std::printf("The save's statements in the server, the last save (a statement's time holds its triggers'):\n");
-    for (const std::string& l : linhas) std::printf("  %s\n", l.c_str());
+    std::vector<std::pair<double, std::string>> linhas;
+    double somadas = 0;
+    for (const auto& [texto, d] : declaracoes) {
+        char l[240];
+        std::snprintf(l, sizeof l, "%8.1f ms %6d x  %s", d.second * 1000, d.first, texto.c_str());
+        linhas.emplace_back(d.second, l);
+        somadas += d.second;
+    }
+    std::sort(linhas.rbegin(), linhas.rend());
+    std::printf("The last save, %.1f ms: its statements as the program saw them (%.1f ms; the rest is the program's own "
+                "work and the commit)\n",
+                total * 1000, somadas * 1000);
+    for (const auto& l : linhas) std::printf("  %s\n", l.second.c_str());
+    std::printf("its triggers' time in the server:\n");
+    for (const std::string& l : gatilhos) std::printf("  %s\n", l.c_str());
     bench_livros::contar_processadores(state);
 }
 BENCHMARK(BM_SalvarPorDeclaracao)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
