@@ -11,7 +11,9 @@
 //   what the undo deleted kept out of both its wall clock and its processor counters.
 // - Read + review + save of 1,000 and 10,000 lines against the peer: one transaction of
 //   multi-row inserts of the same entries, rows and import keys, the update of the rows the
-//   statement pays and one update of the balance (aim: within 1.3x).
+//   statement pays and one update each of the balance, the budget's sums and the change
+//   counter (aim: within 1.3x).
+// - Where the save's server time goes, statement by statement and trigger by trigger.
 //
 // The statement is a year of one checking account read from an OFX file, a hundred of its
 // lines paying open rows of the books; after each save the batch is undone (not timed), so
@@ -20,6 +22,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +30,13 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/livros_testing.h"
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/servidor_local.h"
@@ -333,7 +338,8 @@ BENCHMARK(BM_LerRevisarSalvar)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisec
 // The peer: the same lines written by SQL alone, as a program that knew them already would
 // write them - one transaction of multi-row inserts of the entries, their rows and the import
 // keys (500 rows a statement), one update of the rows the statement pays and one of the
-// account's balance; the kept balances' insert triggers left to that one update.
+// account's balance, one of the budget's sums and one of the change counter; the insert
+// triggers of those left to these updates.
 void BM_SqlDasMesmasLinhas(benchmark::State& state) {
     Base& b = base();
     const extrato::Extrato e = b.extrato_de(static_cast<int>(state.range(0)));
@@ -364,6 +370,8 @@ void BM_SqlDasMesmasLinhas(benchmark::State& state) {
             sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (?, NOW(), 'sql', ?)",
                 {Conta, static_cast<int>(r.linhas.size())}));
         std::int64_t soma = 0;
+        // The budget's sums of the new rows by (type, year, month), none of them of a category.
+        std::map<std::tuple<int, int, int>, std::int64_t> realizado;
         for (std::size_t ini = 0; ini < novas.size(); ini += 500) {
             const std::size_t n = std::min<std::size_t>(500, novas.size() - ini);
             std::vector<vb::Variant> v;
@@ -373,6 +381,9 @@ void BM_SqlDasMesmasLinhas(benchmark::State& state) {
             for (std::size_t j = 0; j < n; ++j) {
                 const auto& l = novas[ini + j]->lancamento;
                 soma += l.valor.scaled / 100;
+                int a = 0, m = 0, d = 0;
+                vb::civil_from_days(static_cast<std::int64_t>(l.data.serial), a, m, d);
+                realizado[{l.valor.scaled < 0 ? 1 : 0, a, m}] += std::llabs(l.valor.scaled / 100);
                 v.insert(v.end(), {primeiro + static_cast<std::int32_t>(j), data_sql(l.data),
                                    l.documento.str(), l.descricao.str(), vb::Currency::from_scaled(l.valor.scaled < 0 ? -l.valor.scaled : l.valor.scaled)});
             }
@@ -396,6 +407,19 @@ void BM_SqlDasMesmasLinhas(benchmark::State& state) {
             sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CODFIN_COMP IN (" + marcas(pagas.size(), "?") + ")", v);
         }
         sql("UPDATE tbl_saldos_contas SET C_SALDO = C_SALDO + ? WHERE C_CODCTA = ?", {vb::Currency::from_scaled(soma * 100), Conta});
+        {
+            std::vector<vb::Variant> v;
+            for (const auto& [chave, centavos] : realizado)
+                v.insert(v.end(), {std::get<0>(chave), 0, std::get<1>(chave), std::get<2>(chave),
+                                   vb::Currency::from_scaled(centavos * 100)});
+            if (!v.empty())
+                sql("INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES " +
+                        marcas(realizado.size(), "(?, ?, ?, ?, ?)") +
+                        " ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR)",
+                    v);
+        }
+        b.c->Execute("INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1) ON "
+                     "DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1");
         b.c->Execute("SET @fintaro_saldos_do_lote = NULL");
         b.c->CommitTrans();
         cpu.parar();
@@ -437,6 +461,96 @@ void BM_Desfazer10000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Desfazer10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Where the save's time goes, over one save of 10,000 lines after one not counted: each kind
+// of statement the save sends, with its count and its wall time seen from the program (the
+// round trip, the server's work and that of the triggers it fired), and each trigger's own
+// time in the server, from the server's statement counters (performance_schema, which the
+// other benchmarks run without: it costs a little on every statement). Printed after the run;
+// the triggers' groups as counters.
+void BM_SalvarPorDeclaracao(benchmark::State& state) {
+    Base& b = base();
+    const extrato::Extrato e = b.extrato_de(10000);
+    b.c = nullptr;
+    fintaro::ConexaoDb = nullptr;
+    PrivateServer::shared().restart("performance_schema=ON\ninnodb_buffer_pool_load_at_startup=ON\n"
+                                    "innodb_buffer_pool_dump_at_shutdown=ON");
+    AjustarBufferPool(PrivateServer::shared().socket(), Banco);
+    b.c = vb::Ref<ado::Connection>(new ado::Connection());
+    b.c->CursorLocation = ado::adUseClient;
+    b.c->CommandTimeout = 30;
+    b.c->Open(b.cs);
+    b.c->Execute("UPDATE performance_schema.setup_instruments SET ENABLED = 'YES', TIMED = 'YES' WHERE NAME LIKE "
+                 "'statement/%'");
+    // A save and its undo first: the books' pages read in again after the restart.
+    importacao::desfazer(*b.c, importacao::salvar(*b.c, importacao::revisar(*b.c, Conta, e)));
+    esperar_limpeza(*b.c);
+    CpuMedido cpu;
+    std::map<std::string, double> grupos;
+    // Statement kind (its text up to its values) -> count, seconds.
+    std::map<std::string, std::pair<int, double>> declaracoes;
+    std::vector<std::string> gatilhos;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        importacao::Revisao r = importacao::revisar(*b.c, Conta, e);
+        b.c->Execute("TRUNCATE TABLE performance_schema.events_statements_summary_by_program");
+        declaracoes.clear();
+        importacao::detalhe::AoExecutarSql = [&](const std::string& texto, double s) {
+            auto& d = declaracoes[texto.substr(0, std::min<std::size_t>(texto.find(" VALUES"), 90))];
+            ++d.first;
+            d.second += s;
+        };
+        state.ResumeTiming();
+        const auto inicio = std::chrono::steady_clock::now();
+        cpu.iniciar();
+        const std::int64_t lote = importacao::salvar(*b.c, r);
+        cpu.parar();
+        total = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        state.PauseTiming();
+        importacao::detalhe::AoExecutarSql = nullptr;
+        gatilhos.clear();
+        // Picoseconds to milliseconds.
+        for (auto rs = b.c->Execute("SELECT OBJECT_NAME, COUNT_STAR, SUM_TIMER_WAIT / 1e9 FROM "
+                                    "performance_schema.events_statements_summary_by_program WHERE OBJECT_SCHEMA = '" +
+                                    std::string(Banco) + "' AND OBJECT_TYPE = 'TRIGGER' AND COUNT_STAR > 0 ORDER BY "
+                                    "SUM_TIMER_WAIT DESC");
+             !rs->EOF_(); rs->MoveNext()) {
+            const std::string nome = rs->Fields(0).Value().to_string();
+            const double ms = rs->Fields(2).Value().to_double();
+            char l[200];
+            std::snprintf(l, sizeof l, "%8.1f ms %6.0f x  %s", ms, rs->Fields(1).Value().to_double(), nome.c_str());
+            gatilhos.push_back(l);
+            grupos[nome.find("orcamento") != std::string::npos ? "ms_gatilhos_orcamento"
+                   : nome.find("alteracao") != std::string::npos ? "ms_gatilhos_alteracoes"
+                                                                 : "ms_gatilhos_saldos"] += ms;
+        }
+        if (lote <= 0) state.SkipWithError("nothing saved");
+        else importacao::desfazer(*b.c, lote);
+        esperar_limpeza(*b.c);
+        state.ResumeTiming();
+    }
+    cpu.contar(state);
+    const double n = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1;
+    for (const auto& [nome, ms] : grupos) state.counters[nome] = ms / n;
+    std::vector<std::pair<double, std::string>> linhas;
+    double somadas = 0;
+    for (const auto& [texto, d] : declaracoes) {
+        char l[240];
+        std::snprintf(l, sizeof l, "%8.1f ms %6d x  %s", d.second * 1000, d.first, texto.c_str());
+        linhas.emplace_back(d.second, l);
+        somadas += d.second;
+    }
+    std::sort(linhas.rbegin(), linhas.rend());
+    std::printf("The last save, %.1f ms: its statements as the program saw them (%.1f ms; the rest is the program's own "
+                "work and the commit)\n",
+                total * 1000, somadas * 1000);
+    for (const auto& l : linhas) std::printf("  %s\n", l.second.c_str());
+    std::printf("its triggers' time in the server:\n");
+    for (const std::string& l : gatilhos) std::printf("  %s\n", l.c_str());
+    bench_livros::contar_processadores(state);
+}
+BENCHMARK(BM_SalvarPorDeclaracao)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Each run's wall time per iteration, by name, for the ratios printed at the end: the peer's
 // work is the server's, which the processor time of this program does not see.

@@ -484,7 +484,9 @@ CREATE TABLE IF NOT EXISTS tbl_orcamento (
 -- A statement import adds thousands of paid rows in one transaction: with
 -- @fintaro_saldos_do_lote set, the two insert triggers leave the figures alone and the
 -- import adds its rows' sum to them itself, once, in the same transaction (and only after
--- finding these triggers in place, so a program that made other ones counts as before).
+-- finding these triggers in place, so a program that made other ones counts as before). The
+-- insert triggers of the budget's sums and of the change counter below do the same: one
+-- statement for a batch instead of one for each of its rows.
 CREATE OR REPLACE VIEW SALDOCONTAS_PAGOS AS
 SELECT u.C_CODCTA AS C_CODCTA, SUM(u.C_VALOR) AS C_SALDO
 FROM (
@@ -594,7 +596,9 @@ ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
 -- or of one of its rows (whichever program, script or import makes it), and made again from the
 -- full sum with them (a row whose entry is gone counts for nothing, as there): the budget reads
 -- a year of a category in a few rows instead of every row of the year. They read an entry's rows
--- through its own index, as the balances' triggers do, and lock nothing more than those.
+-- through its own index, as the balances' triggers do, and lock nothing more than those. An
+-- import's batch (@fintaro_saldos_do_lote set) adds its new rows' sums itself, once, in its
+-- own transaction, as it does for the balances.
 CREATE TABLE IF NOT EXISTS tbl_orcamento_realizado (
   C_TIPO INT NOT NULL,
   C_CODCAT INT NOT NULL,
@@ -605,10 +609,12 @@ CREATE TABLE IF NOT EXISTS tbl_orcamento_realizado (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
+IF @fintaro_saldos_do_lote IS NULL THEN
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
 SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(NEW.C_DATA), MONTH(NEW.C_DATA), NEW.C_VALOR
 FROM tbl_financeiro f WHERE f.C_CODFIN = NEW.C_CODFIN AND f.C_TIPO IN (0, 1) AND NEW.C_DATA IS NOT NULL
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_parcela_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
@@ -631,11 +637,13 @@ FROM tbl_financeiro f WHERE f.C_CODFIN = OLD.C_CODFIN AND f.C_TIPO IN (0, 1) AND
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_lancamento_inclusao AFTER INSERT ON tbl_financeiro FOR EACH ROW
+IF @fintaro_saldos_do_lote IS NULL THEN
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
 SELECT NEW.C_TIPO, COALESCE(NEW.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), SUM(d.C_VALOR)
 FROM tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) WHERE d.C_CODFIN = NEW.C_CODFIN AND NEW.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL
 GROUP BY YEAR(d.C_DATA), MONTH(d.C_DATA) ORDER BY YEAR(d.C_DATA), MONTH(d.C_DATA)
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_lancamento_alteracao AFTER UPDATE ON tbl_financeiro FOR EACH ROW
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
@@ -704,6 +712,7 @@ CREATE TABLE IF NOT EXISTS tbl_restauracao (
 -- delete, transfer, series, holiday or import is seen there within seconds, and a change that
 -- was rolled back is never counted. Each link counts in a row of its own (its id modulo 1024),
 -- so the saves of two computers do not queue here (two links that share a row take turns).
+-- An import's batch (@fintaro_saldos_do_lote set) counts its new entries and rows once, itself.
 CREATE TABLE IF NOT EXISTS tbl_alteracoes (
   C_ORIGEM SMALLINT NOT NULL,
   C_CONTADOR BIGINT NOT NULL DEFAULT 0,
@@ -783,8 +792,10 @@ INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 10
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_financeiro_inclusao AFTER INSERT ON tbl_financeiro FOR EACH ROW
+IF @fintaro_saldos_do_lote IS NULL THEN
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_financeiro_alteracao AFTER UPDATE ON tbl_financeiro FOR EACH ROW
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
@@ -795,8 +806,10 @@ INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 10
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_financeiro_comp_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
+IF @fintaro_saldos_do_lote IS NULL THEN
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_financeiro_comp_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)

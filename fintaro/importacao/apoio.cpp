@@ -1,5 +1,6 @@
 #include "fintaro/importacao/apoio.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -122,11 +123,13 @@ std::string citar(const std::string& historico, std::int64_t data, std::int64_t 
 
 vb::Ref<ado::Recordset> Sql::operator()(const std::string& texto, const std::vector<vb::Variant>& valores,
                                         std::int64_t* afetadas) {
+    const auto inicio = AoExecutarSql ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     vb::Ref<ado::Command> cmd(new ado::Command);
     cmd->ActiveConnection(c);
     cmd->CommandText = texto;
     auto rs = cmd->Execute(afetadas, &valores);
     ultimo_id = cmd->last_insert_id();
+    if (AoExecutarSql) AoExecutarSql(texto, std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
     return rs;
 }
 

@@ -4,6 +4,7 @@
 // the refusal of a save or an undo. Not for the screens.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ struct Sql {
     vb::Ref<ado::Recordset> operator()(const std::string& texto, const std::vector<vb::Variant>& valores = {},
                                        std::int64_t* afetadas = nullptr);
 };
+
+// When set (a benchmark breaking the save's time down), told of each statement run through Sql
+// with its wall time in seconds, round trip included.
+inline std::function<void(const std::string& texto, double segundos)> AoExecutarSql;
 
 // "?, ?, ?" for `linhas` rows of `linha`.
 std::string marcas(std::size_t linhas, const char* linha);

@@ -1,7 +1,8 @@
 // Two computers importing into the same books on the shared server at the same moment, each a
 // program of its own (a process with its own link): the same quarter's file on one and its
 // months on the other, both reviewed before either saves; every line is added once, every
-// batch counts what it added, and the balances are the full sum of the paid rows.
+// batch counts what it added, and the balances and the budget's sums are the full sums of the
+// rows.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,7 @@ TEST_F(DuasMaquinas, TwoProgramsImportingTheQuarterAndItsMonthsAtOnceAddEachLine
                   valor("SELECT CAST(C_SALDO AS CHAR) FROM SALDOCONTAS_PAGOS WHERE C_CODCTA = 1"));
         EXPECT_EQ(valor("SELECT CAST(C_SALDO AS CHAR) FROM tbl_saldos_contas WHERE C_CODCTA = 1"),
                   valor("SELECT CAST(-SUM(C_VALOR) AS CHAR) FROM tbl_financeiro_comp"));
+        EXPECT_EQ(testing::orcamento(*ConexaoDb), testing::orcamento_completo(*ConexaoDb));
         // The quarter once more on either computer adds nothing.
         for (const LinhaRevisao& l : revisar(*link, 1, trimestre).linhas) EXPECT_EQ(l.acao, Acao::JaImportado);
     }

@@ -1,9 +1,12 @@
-// The kept balances (tbl_saldos_contas) after an import's batch, which adds its rows' sum once
-// per block instead of through a trigger per row: every account equal to the full sum of its
-// paid rows, with new entries, new transfers to other accounts and payments in one batch; the
-// triggers counting again for the next statement on the same connection, also after a batch
-// refused half-way; and books whose triggers another version of the program made (counting
-// every row themselves) still counted once.
+// The kept sums (the balances of tbl_saldos_contas, the budget's tbl_orcamento_realizado) and
+// the change counter after an import's batch, which adds its rows' sums once instead of through
+// a trigger per row: every account equal to the full sum of its paid rows and every category's
+// month to the recount of its rows, with new entries of several categories and months, lines
+// stored open, new transfers to other accounts and payments in one batch, and after the batch
+// is undone or its entries edited and deleted; the triggers counting again for the next
+// statement on the same connection, also after a batch refused half-way, and on another
+// computer's link throughout; and books whose triggers another version of the program made
+// (counting every row themselves) still counted once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +16,7 @@
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/importacao_testing.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/esquema.h"
 #include "fintaro/startup/startup_testing.h"
 #include "platform/base/error.h"
 #include "platform/data/connection.h"
@@ -34,6 +38,14 @@ constexpr const char* GatilhoAnterior =
     "WHERE NEW.C_CONCLUIDO = 1 GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA "
     "ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO)";
 
+// The budget's insert trigger of the rows as a version before the batches wrote it.
+constexpr const char* GatilhoOrcamentoAnterior =
+    "CREATE TRIGGER trg_saldos_orcamento_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW "
+    "INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) SELECT f.C_TIPO, "
+    "COALESCE(f.C_CODCAT, 0), YEAR(NEW.C_DATA), MONTH(NEW.C_DATA), NEW.C_VALOR FROM tbl_financeiro f WHERE "
+    "f.C_CODFIN = NEW.C_CODFIN AND f.C_TIPO IN (0, 1) AND NEW.C_DATA IS NOT NULL "
+    "ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR)";
+
 class ImportacaoSaldos : public fintaro::testing::ProgramaTest {
 protected:
     void SetUp() override {
@@ -46,39 +58,65 @@ protected:
             "(2, 2, 4, 1), (3, 0, 2, NULL)");
         sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
             "(1, 1, '2026-02-10', 321.09, 0), (2, 2, '2026-02-11', 1000, 0), (3, 3, '2026-01-05', 77.70, 1)");
+        sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Mercado'), (2, 'Salário'), (3, 'Casa')");
     }
     void sql(const std::string& s) { ConexaoDb->Execute(s); }
     std::string valor(const std::string& consulta) { return testing::valor(*ConexaoDb, consulta); }
     // Each account's kept balance beside the full sum of its paid rows.
     std::string saldos() { return testing::saldos(*ConexaoDb); }
     std::string completos() { return testing::completos(*ConexaoDb); }
-    // 1,200 lines (more than two blocks): entries in and out, every tenth a transfer to account
-    // 2 or 3 chosen in the grid, and the two open rows paid.
+    std::string orcamento() { return testing::orcamento(*ConexaoDb); }
+    std::string orcamento_completo() { return testing::orcamento_completo(*ConexaoDb); }
+    std::string alteracoes() { return valor("SELECT IFNULL(SUM(C_CONTADOR), 0) FROM tbl_alteracoes"); }
+    // 1,200 lines (more than two blocks) over three months: entries in and out, every tenth a
+    // transfer to account 2 or 3 chosen in the grid, the others of no category or of one of
+    // three, every seventh stored open, and the two open rows paid.
     Revisao lote_grande() {
         extrato::Extrato e;
         e.lancamentos.push_back(linha(data(2026, 2, 12), -32109, "Boleto"));
         e.lancamentos.push_back(linha(data(2026, 2, 12), 100000, "Resgate"));
         for (int i = 0; i < 1200; ++i)
-            e.lancamentos.push_back(linha(data(2026, 3, 1 + i % 28), (i % 3 == 0 ? 1 : -1) * (1 + i * 7919LL % 50000),
+            e.lancamentos.push_back(linha(data(2026, 3 + i / 5 % 3, 1 + i % 28), (i % 3 == 0 ? 1 : -1) * (1 + i * 7919LL % 50000),
                                           "Linha " + std::to_string(i)));
         Revisao r = revisar(*ConexaoDb, 1, e);
         EXPECT_EQ(r.linhas[0].acao, Acao::Pagamento);
         EXPECT_EQ(r.linhas[1].acao, Acao::Pagamento);
-        for (std::size_t i = 2; i < r.linhas.size(); i += 10) {
-            r.linhas[i].acao = Acao::Transferencia;
-            r.linhas[i].conta_par = 2 + static_cast<std::int32_t>(i / 10 % 2);
+        for (std::size_t i = 2; i < r.linhas.size(); ++i) {
+            if (i % 10 == 2) {
+                r.linhas[i].acao = Acao::Transferencia;
+                r.linhas[i].conta_par = 2 + static_cast<std::int32_t>(i / 10 % 2);
+            } else {
+                r.linhas[i].categoria = static_cast<std::int32_t>(i % 4);
+            }
+            r.linhas[i].a_compensar = i % 7 == 0;
         }
         return r;
+    }
+    // An entry typed on this link: an expense of category 3 in a month the batch touched.
+    void digitar() {
+        sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (9001, 1, 4, 3)");
+        sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (9001, '2026-04-02', 5.55, 0)");
     }
 };
 
 TEST_F(ImportacaoSaldos, EveryAccountIsTheFullSumOfItsPaidRowsAfterABatchAndAfterItsUndo) {
-    const std::string antes = saldos();
+    const std::string antes = saldos(), orcamento_antes = orcamento(), alteracoes_antes = alteracoes();
     ASSERT_EQ(antes, completos());
+    ASSERT_EQ(orcamento_antes, orcamento_completo());
     const std::int64_t lote = salvar(*ConexaoDb, lote_grande());
     ASSERT_GT(lote, 0);
     EXPECT_EQ(saldos(), completos());
     EXPECT_NE(saldos(), antes);
+    // Both types, the four categories and the three months of the lines, open and paid.
+    EXPECT_EQ(orcamento(), orcamento_completo());
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_orcamento_realizado WHERE C_ANO = 2026 AND C_MES BETWEEN 3 AND 5 AND "
+                    "C_VALOR <> 0"),
+              "24");
+    // The other computers learn of the batch.
+    EXPECT_NE(alteracoes(), alteracoes_antes);
+    EXPECT_EQ(valor("SELECT @fintaro_saldos_do_lote"), "NULL");
+    digitar();
+    EXPECT_EQ(orcamento(), orcamento_completo());
     // The next save on this connection, a row typed in the entry form, counts through its trigger.
     sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (9000, 0, 4)");
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (9000, '2026-03-02', 12.34, 1)");
@@ -87,6 +125,39 @@ TEST_F(ImportacaoSaldos, EveryAccountIsTheFullSumOfItsPaidRowsAfterABatchAndAfte
     desfazer(*ConexaoDb, lote);
     EXPECT_EQ(saldos(), completos());
     EXPECT_EQ(valor("SELECT CAST(C_SALDO AS CHAR) FROM tbl_saldos_contas WHERE C_CODCTA = 1"), "0.00");
+    EXPECT_EQ(orcamento(), orcamento_completo());
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_orcamento_realizado WHERE C_ANO = 2026 AND C_MES = 5 AND C_VALOR <> 0"),
+              "0");
+}
+
+// The batch's entries changed afterwards in the entry form's ways, on this link and on another
+// computer's: amounts, dates, payment, category and type, rows and whole entries deleted, new
+// ones typed there; the kept sums follow each as the full sums do.
+TEST_F(ImportacaoSaldos, TheKeptSumsFollowEditsAndDeletesOfTheBatchOnEveryLink) {
+    ASSERT_GT(salvar(*ConexaoDb, lote_grande()), 0);
+    const std::string cs = ConexaoDb->ConnectionString;
+    vb::Ref<ado::Connection> outra(new ado::Connection());
+    outra->CursorLocation = ado::adUseClient;
+    outra->Open(cs);
+    const std::string primeiro = valor("SELECT MIN(C_CODFIN) FROM tbl_importacao_chaves WHERE C_CRIADO = 1");
+    auto em = [&](ado::Connection& c, const std::string& s) { c.Execute(s); };
+    for (ado::Connection* c : {ConexaoDb.get(), outra.get()}) {
+        SCOPED_TRACE(c == outra.get() ? "outra" : "esta");
+        const std::string k = std::to_string(std::stoi(primeiro) + (c == outra.get() ? 100 : 0));
+        em(*c, "UPDATE tbl_financeiro_comp SET C_VALOR = C_VALOR + 1.01 WHERE C_CODFIN = " + k);
+        em(*c, "UPDATE tbl_financeiro_comp SET C_DATA = C_DATA + INTERVAL 1 MONTH, C_CONCLUIDO = 1 - C_CONCLUIDO WHERE "
+               "C_CODFIN = " + k + " + 1");
+        em(*c, "UPDATE tbl_financeiro SET C_CODCAT = 2 WHERE C_CODFIN = " + k + " + 2");
+        em(*c, "UPDATE tbl_financeiro SET C_TIPO = IF(C_TIPO = 0, 1, 0) WHERE C_TIPO IN (0, 1) AND C_CODFIN IN (" + k +
+                   " + 3, " + k + " + 6)");
+        em(*c, "DELETE FROM tbl_financeiro_comp WHERE C_CODFIN = " + k + " + 4");
+        em(*c, "DELETE FROM tbl_financeiro WHERE C_CODFIN = " + k + " + 5");
+        em(*c, "INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_CODCAT) VALUES (0, 2, 1)");
+        em(*c, "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (LAST_INSERT_ID(), "
+               "'2026-03-09', 40.04, 1)");
+        EXPECT_EQ(saldos(), completos());
+        EXPECT_EQ(orcamento(), orcamento_completo());
+    }
 }
 
 TEST_F(ImportacaoSaldos, ABatchRefusedHalfWayLeavesTheBalancesAndTheTriggersAsTheyWere) {
@@ -102,14 +173,40 @@ TEST_F(ImportacaoSaldos, ABatchRefusedHalfWayLeavesTheBalancesAndTheTriggersAsTh
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (3, '2026-03-02', 2.30, 1)");
     EXPECT_EQ(valor("SELECT CAST(C_SALDO AS CHAR) FROM tbl_saldos_contas WHERE C_CODCTA = 2"), "80.00");
     EXPECT_EQ(saldos(), completos());
+    EXPECT_EQ(orcamento(), orcamento_completo());
+    EXPECT_EQ(valor("SELECT @fintaro_saldos_do_lote"), "NULL");
 }
 
-TEST_F(ImportacaoSaldos, BooksWhoseTriggerAnotherVersionMadeCountEachRowOnce) {
-    sql("DROP TRIGGER trg_saldos_parcela_inclusao");
-    sql(GatilhoAnterior);
-    ASSERT_GT(salvar(*ConexaoDb, lote_grande()), 0);
-    EXPECT_EQ(saldos(), completos());
-    EXPECT_NE(valor("SELECT CAST(C_SALDO AS CHAR) FROM tbl_saldos_contas WHERE C_CODCTA = 1"), "0.00");
+TEST_F(ImportacaoSaldos, BooksWhoseTriggersAnotherVersionMadeCountEachRowOnce) {
+    struct Caso {
+        const char* nome;
+        bool saldos, orcamento;
+    };
+    for (const Caso& caso : {Caso{"saldos", true, false}, Caso{"orcamento", false, true}, Caso{"ambos", true, true}}) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.saldos) {
+            sql("DROP TRIGGER trg_saldos_parcela_inclusao");
+            sql(GatilhoAnterior);
+        }
+        if (caso.orcamento) {
+            sql("DROP TRIGGER trg_saldos_orcamento_parcela_inclusao");
+            sql(GatilhoOrcamentoAnterior);
+        }
+        const std::int64_t lote = salvar(*ConexaoDb, lote_grande());
+        ASSERT_GT(lote, 0);
+        EXPECT_EQ(saldos(), completos());
+        EXPECT_EQ(orcamento(), orcamento_completo());
+        EXPECT_NE(valor("SELECT CAST(C_SALDO AS CHAR) FROM tbl_saldos_contas WHERE C_CODCTA = 1"), "0.00");
+        desfazer(*ConexaoDb, lote);
+        // The next start puts this version's triggers back and makes the sums again.
+        ManterSaldos(*ConexaoDb);
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+                        "EVENT_OBJECT_TABLE = 'tbl_financeiro_comp' AND EVENT_MANIPULATION = 'INSERT' AND "
+                        "ACTION_STATEMENT LIKE '%@fintaro\\_saldos\\_do\\_lote IS NULL%'"),
+                  "3");
+        EXPECT_EQ(saldos(), completos());
+        EXPECT_EQ(orcamento(), orcamento_completo());
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -53,10 +54,11 @@ struct NovaLinha {
     bool pago = true;  // a line dated after today is stored open
 };
 
-// While it lives, the kept balances' insert triggers leave the figures alone on this
-// connection (see tbl_saldos_contas in the structure script): the batch adds its own rows'
-// sums, account by account, in one statement at the end, instead of a trigger's statement for
-// each of thousands of rows.
+// While it lives, the insert triggers of the kept sums (the balances of tbl_saldos_contas and
+// the budget's tbl_orcamento_realizado) and of the change counter leave them alone on this
+// connection (see the structure script): the batch adds its own rows' sums, account by account
+// and category-month by category-month, in one statement each at the end, and moves the
+// counter once, instead of a trigger's statement for each of thousands of rows.
 class SaldosDoLote {
 public:
     explicit SaldosDoLote(Sql& sql) : sql_(sql) {
@@ -75,47 +77,71 @@ public:
         ligado_ = false;
         sql_("SET @fintaro_saldos_do_lote = NULL");
     }
-    // Whether the rows' trigger in place is the one that leaves them to the batch: another
-    // version's trigger counted them already. Asked once rows are in the table, so the
-    // trigger cannot be replaced before the commit (that waits for this transaction).
-    bool gatilho_deixa_ao_lote() {
-        if (!ligado_) return false;
+    // Which of the rows' triggers in place leave them to the batch: another version's trigger
+    // counted them already. Asked once rows are in the table, so the triggers cannot be
+    // replaced before the commit (that waits for this transaction).
+    void perguntar_gatilhos() {
+        if (!ligado_ || perguntado_) return;
+        perguntado_ = true;
         // The setting read on the link that inserted the rows: a save repeated on a new link
         // (the old one lost with its setting) counts by the batch only where it set it again.
-        const bool deixa =
-            i64(sql_("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
-                     "TRIGGER_NAME = 'trg_saldos_parcela_inclusao' AND EVENT_OBJECT_TABLE = 'tbl_financeiro_comp' "
-                     "AND ACTION_STATEMENT LIKE '%@fintaro\\_saldos\\_do\\_lote IS NULL%' AND "
-                     "@fintaro_saldos_do_lote = 1")
-                    ->Fields(0)
-                    .Value()) == 1;
-        if (!deixa) desligar();
-        return deixa;
+        auto rs = sql_("SELECT IFNULL(SUM(TRIGGER_NAME = 'trg_saldos_parcela_inclusao'), 0), "
+                       "IFNULL(SUM(TRIGGER_NAME = 'trg_saldos_orcamento_parcela_inclusao'), 0) FROM "
+                       "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND TRIGGER_NAME IN "
+                       "('trg_saldos_parcela_inclusao', 'trg_saldos_orcamento_parcela_inclusao') AND "
+                       "EVENT_OBJECT_TABLE = 'tbl_financeiro_comp' AND ACTION_STATEMENT LIKE "
+                       "'%@fintaro\\_saldos\\_do\\_lote IS NULL%' AND @fintaro_saldos_do_lote = 1");
+        saldos_ = i64(rs->Fields(0).Value()) == 1;
+        orcamento_ = i64(rs->Fields(1).Value()) == 1;
     }
-    // A new paid row as the full sum counts it: income in, expense out, a transfer out of one
-    // account and into the other.
+    // A new row as the full sums count it: a paid one in the balances (income in, expense
+    // out, a transfer out of one account and into the other), an income or expense, open or
+    // paid, in its category's month.
     void contar(const NovaLinha& l) {
-        if (!l.pago) return;
-        if (l.tipo == 0) soma_[l.conta] += l.valor;
-        else soma_[l.conta] -= l.valor;
-        if (l.tipo == 2 && l.destino) soma_[l.destino] += l.valor;
+        if (saldos_ && l.pago) {
+            if (l.tipo == 0) soma_[l.conta] += l.valor;
+            else soma_[l.conta] -= l.valor;
+            if (l.tipo == 2 && l.destino) soma_[l.destino] += l.valor;
+        }
+        if (orcamento_ && (l.tipo == 0 || l.tipo == 1)) {
+            int a = 0, m = 0, d = 0;
+            vb::civil_from_days(l.data, a, m, d);
+            realizado_[{l.tipo, l.categoria, a, m}] += l.valor;
+        }
+        novas_ = true;
     }
-    // The sums added to the figures, the accounts in key order (two saves take their rows in
-    // the same order).
+    // The sums added to the figures in key order (two saves take their rows in the same
+    // order), and the change counter moved once for the batch's rows.
     void somar() {
         std::vector<vb::Variant> v;
         for (const auto& [conta, centavos] : soma_)
             if (centavos != 0) v.insert(v.end(), {conta, de_centavos(centavos)});
-        if (v.empty()) return;
-        sql_("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES " + marcas(v.size() / 2, "(?, ?)") +
-                 " ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO)",
-             v);
+        if (!v.empty())
+            sql_("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES " + marcas(v.size() / 2, "(?, ?)") +
+                     " ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO)",
+                 v);
+        for (auto it = realizado_.begin(); it != realizado_.end();) {
+            v.clear();
+            std::size_t n = 0;
+            for (; it != realizado_.end() && n < Bloco; ++it, ++n) {
+                const auto& [tipo, categoria, ano, mes] = it->first;
+                v.insert(v.end(), {tipo, categoria, ano, mes, de_centavos(it->second)});
+            }
+            sql_("INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES " +
+                     marcas(n, "(?, ?, ?, ?, ?)") + " ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR)",
+                 v);
+        }
+        if (novas_)
+            sql_("INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1) ON DUPLICATE "
+                 "KEY UPDATE C_CONTADOR = C_CONTADOR + 1");
     }
 
 private:
     Sql& sql_;
-    bool ligado_ = false;
+    bool ligado_ = false, perguntado_ = false, saldos_ = false, orcamento_ = false, novas_ = false;
     std::map<std::int32_t, std::int64_t> soma_;
+    // (type, category (0: none), year, month): the budget table's key, in its order.
+    std::map<std::tuple<int, std::int32_t, int, int>, std::int64_t> realizado_;
 };
 
 void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequencia) {
@@ -125,7 +151,6 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
     const std::size_t bloco = em_sequencia ? Bloco : 1;
     std::optional<SaldosDoLote> saldos;
     if (em_sequencia && !novas.empty()) saldos.emplace(sql);
-    std::optional<bool> pelo_lote;
     for (std::size_t ini = 0; ini < novas.size(); ini += bloco) {
         const std::size_t n = std::min(bloco, novas.size() - ini);
         std::vector<vb::Variant> v;
@@ -154,13 +179,12 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
             novas[ini + j].g->criado = true;
         }
         if (saldos) {
-            if (!pelo_lote) pelo_lote = saldos->gatilho_deixa_ao_lote();
-            if (*pelo_lote)
-                for (std::size_t j = 0; j < n; ++j) saldos->contar(novas[ini + j]);
+            saldos->perguntar_gatilhos();
+            for (std::size_t j = 0; j < n; ++j) saldos->contar(novas[ini + j]);
         }
     }
     if (saldos) {
-        if (pelo_lote.value_or(false)) saldos->somar();
+        saldos->somar();
         saldos->desligar();
     }
 }
