@@ -374,7 +374,7 @@ void BM_SqlDasMesmasLinhas(benchmark::State& state) {
                 const auto& l = novas[ini + j]->lancamento;
                 soma += l.valor.scaled / 100;
                 v.insert(v.end(), {primeiro + static_cast<std::int32_t>(j), data_sql(l.data),
-                                   l.documento, l.descricao, vb::Currency::from_scaled(l.valor.scaled < 0 ? -l.valor.scaled : l.valor.scaled)});
+                                   l.documento.str(), l.descricao.str(), vb::Currency::from_scaled(l.valor.scaled < 0 ? -l.valor.scaled : l.valor.scaled)});
             }
             const auto primeira = static_cast<std::int32_t>(sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, "
                                                                 "C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES " +
@@ -382,7 +382,7 @@ void BM_SqlDasMesmasLinhas(benchmark::State& state) {
                                                                 v));
             v.clear();
             for (std::size_t j = 0; j < n; ++j) {
-                const std::string& k = novas[ini + j]->lancamento.chave;
+                const std::string& k = novas[ini + j]->lancamento.chave();
                 v.insert(v.end(), {Conta, vb::ByteArray(k.begin(), k.end()), static_cast<std::int32_t>(lote),
                                    primeiro + static_cast<std::int32_t>(j), primeira + static_cast<std::int32_t>(j)});
             }

@@ -277,7 +277,7 @@ TEST_F(ImportacaoDoCartao, TheCheckingLineThatPaysAClosedInvoiceIsProposedAsItsP
     l.data = vb::DateSerial(2027, 2, 9);
     l.valor = reais("-516.00");
     l.descricao = "PAGAMENTO FATURA CARTAO";
-    l.chave = "D2027-02-09|-516.00|PAGAMENTO FATURA CARTAO#1";
+    l.definir_chave("D2027-02-09|-516.00|PAGAMENTO FATURA CARTAO#1");
     banco.lancamentos.push_back(l);
     const auto r = importacao::revisar(*ConexaoDb, ContaBanco, banco);
     ASSERT_EQ(r.linhas.size(), 1u);

@@ -69,7 +69,7 @@ TEST(ArquivoHostil, ALongFitidOrDescriptionKeepsAShortKeyAndOneOfMegabytesIsRefu
         const Resultado r = ler(arquivo);
         ASSERT_FALSE(r.erro) << r.erro->motivo;
         ASSERT_EQ(r.extratos[0].lancamentos.size(), 2u);
-        for (const Lancamento& l : r.extratos[0].lancamentos) EXPECT_LE(l.chave.size(), 300u);
+        for (const Lancamento& l : r.extratos[0].lancamentos) EXPECT_LE(l.chave().size(), 300u);
     }
     const std::string grande(8 * 1024 * 1024, 'S');
     struct Caso {
@@ -162,14 +162,14 @@ TEST(ArquivoHostil, LongFitidsOrDescriptionsSharingTheirStartGetTwoKeys) {
         return r.erro ? Lancamento{} : r.extratos[0].lancamentos[0];
     };
     const Lancamento la = chaves(um(a, "x")), lb = chaves(um(b, "x"));
-    EXPECT_NE(la.chave, lb.chave);
+    EXPECT_NE(la.chave(), lb.chave());
     // Earlier versions gave both one key: that key is kept, so books they imported know the line.
-    EXPECT_EQ(la.chave_anterior, "F" + comum + "|-150.25#1");
-    EXPECT_EQ(lb.chave_anterior, la.chave_anterior);
+    EXPECT_EQ(la.chave_anterior(), "F" + comum + "|-150.25#1");
+    EXPECT_EQ(lb.chave_anterior(), la.chave_anterior());
     // Without FITID, by the description.
     const Lancamento da = chaves(um("", texto + " padaria")), db = chaves(um("", texto + " farmacia"));
-    EXPECT_NE(da.chave, db.chave);
-    EXPECT_EQ(da.chave_anterior, "D2024-05-10|-150.25|" + texto + "#1");
+    EXPECT_NE(da.chave(), db.chave());
+    EXPECT_EQ(da.chave_anterior(), "D2024-05-10|-150.25|" + texto + "#1");
     // Both in one file: their own keys "#1", the earlier ones numbered apart ("#1", "#2").
     const Resultado r = ler(trocado(Ofx, "<STMTTRN><TRNTYPE>CREDIT",
                                     "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240510<TRNAMT>-150.25<FITID>" + b +
@@ -178,14 +178,14 @@ TEST(ArquivoHostil, LongFitidsOrDescriptionsSharingTheirStartGetTwoKeys) {
     ASSERT_FALSE(r.erro) << r.erro->motivo;
     const auto& ls = r.extratos[0].lancamentos;
     ASSERT_EQ(ls.size(), 3u);
-    EXPECT_TRUE(ls[0].chave.ends_with("|-150.25#1"));
-    EXPECT_TRUE(ls[1].chave.ends_with("|-150.25#1"));
-    EXPECT_NE(ls[0].chave, ls[1].chave);
-    EXPECT_EQ(ls[0].chave_anterior, "F" + comum + "|-150.25#1");
-    EXPECT_EQ(ls[1].chave_anterior, "F" + comum + "|-150.25#2");
+    EXPECT_TRUE(ls[0].chave().ends_with("|-150.25#1"));
+    EXPECT_TRUE(ls[1].chave().ends_with("|-150.25#1"));
+    EXPECT_NE(ls[0].chave(), ls[1].chave());
+    EXPECT_EQ(ls[0].chave_anterior(), "F" + comum + "|-150.25#1");
+    EXPECT_EQ(ls[1].chave_anterior(), "F" + comum + "|-150.25#2");
     // Short FITIDs keep the key they always had, with nothing beside it.
-    EXPECT_EQ(ls[2].chave, "FA2|1234.56#1");
-    EXPECT_TRUE(ls[2].chave_anterior.empty());
+    EXPECT_EQ(ls[2].chave(), "FA2|1234.56#1");
+    EXPECT_TRUE(ls[2].chave_anterior().empty());
 }
 
 }  // namespace

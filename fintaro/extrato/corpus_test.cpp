@@ -38,7 +38,7 @@ TEST(Corpus, EveryBanksYearReadsWholeUnderAnyTimeZone) {
                 std::set<std::string> chaves;
                 std::int64_t soma = 0;
                 for (const Lancamento& l : e.lancamentos) {
-                    EXPECT_TRUE(chaves.insert(l.chave).second) << l.chave;
+                    EXPECT_TRUE(chaves.insert(l.chave()).second) << l.chave();
                     soma += l.valor.scaled;
                     EXPECT_GT(l.linha, 0);
                 }

@@ -277,11 +277,10 @@ struct Leitor {
         Lancamento l;
         l.data = d;
         l.valor = moeda(c);
-        l.descricao = std::move(descricao);
-        l.documento = limpo(documento);
-        l.chave = documento_unico && !l.documento.empty()
-                      ? chave_fitid(l.documento, l.valor, &l.chave_anterior)
-                      : chave_linha(l.data, l.valor, l.descricao, &l.chave_anterior);
+        const std::string doc = limpo(documento);
+        l.descricao = contexto.textos.guardar(descricao);
+        l.documento = contexto.textos.guardar(doc);
+        l.chave_dos_campos(documento_unico && !doc.empty());
         l.linha = reg.linha;
         extrato().lancamentos.push_back(std::move(l));
         if (lendo) reservar(extrato().lancamentos, lendo->posicao(), lendo->tamanho());

@@ -12,23 +12,67 @@
 
 #include "platform/base/currency.h"
 #include "platform/base/datetime.h"
+#include "fintaro/extrato/texto.h"
 
 namespace fintaro::extrato {
+
+struct Extrato;
+namespace detalhe {
+void numerar_chaves(std::vector<Extrato>& extratos);
+}
 
 struct Lancamento {                 // one line of a statement
     vb::Date data;                  // the file's date (first 8 digits of DTPOSTED; never through UTC)
     vb::Currency valor;             // exact; negative = money out of the account
-    std::string descricao;          // UTF-8 (OFX NAME and MEMO joined with " - " when both given and differ)
-    std::string documento;          // FITID / Identificador / N° documento; may be empty
-    std::string chave;              // import key: FITID+amount when there is a FITID, else date+amount+description,
-                                    // then "#n": the line's occurrence number among equal keys of that file (1-based),
-                                    // counted per account; "F" FITID "|" amount or "D" date "|" amount "|" text,
-                                    // at most 300 bytes. A FITID over 200 bytes (a description over 160) keeps
-                                    // that much and a digest of the whole ("~" and 32 hex digits), so two lines
-                                    // that only begin alike never share a key.
-    std::string chave_anterior;     // the key versions before the digest gave this line (its text cut, no
-                                    // digest), only where it differs from chave: books imported by them hold it
+    Texto descricao;                // UTF-8 (OFX NAME and MEMO joined with " - " when both given and differ)
+    Texto documento;                // FITID / Identificador / N° documento; may be empty
     int linha = 0;                  // line of the file where it starts
+
+    // The import key: FITID+amount when there is a FITID, else date+amount+description, then
+    // "#n": the line's occurrence number among equal keys of that file (1-based), counted per
+    // account; "F" FITID "|" amount or "D" date "|" amount "|" text, at most 300 bytes. A FITID
+    // over 200 bytes (a description over 160) keeps that much and a digest of the whole ("~"
+    // and 32 hex digits), so two lines that only begin alike never share a key.
+    std::string chave() const;
+    // The key versions before the digest gave this line (its text cut, no digest), only where
+    // it differs from chave(): books imported by them hold it. Empty otherwise.
+    std::string chave_anterior() const;
+    void definir_chave(std::string_view chave);
+    void definir_chave_anterior(std::string_view chave);
+
+    // A reader's line keeps no key of its own: chave() makes it from the line's FITID (or its
+    // date, amount and description) and its occurrence number when asked, so a long statement
+    // costs no third text per line. A copy keeps the key as it was (its own text), so that a
+    // copy's fields may change without changing its key; only the reader's own line makes it
+    // from what its fields hold now. `pelo_documento`: the key of the FITID (else of the
+    // description); numbered later by detalhe::numerar_chaves.
+    void chave_dos_campos(bool pelo_documento);
+
+    Lancamento() = default;
+    Lancamento(const Lancamento& o);
+    Lancamento(Lancamento&& o) noexcept;
+    Lancamento& operator=(const Lancamento& o);
+    Lancamento& operator=(Lancamento&& o) noexcept;
+    ~Lancamento();
+
+private:
+    friend void detalhe::numerar_chaves(std::vector<Extrato>& extratos);
+    struct Proprias;
+    // 0: no key. Odd: made from the fields: bit 1 set for the FITID's key, bits 2-32 the
+    // occurrence number (0: not numbered yet), bits 33-63 the earlier key's. Else the
+    // Proprias (the key and the earlier key as texts) it points to.
+    std::uint64_t chaves_ = 0;
+    bool dos_campos() const noexcept { return chaves_ & 1; }
+    bool pelo_documento() const noexcept { return chaves_ & 2; }
+    std::uint32_t numero() const noexcept { return static_cast<std::uint32_t>((chaves_ >> 2) & 0x7FFFFFFF); }
+    std::uint32_t numero_anterior() const noexcept { return static_cast<std::uint32_t>(chaves_ >> 33); }
+    void numerar(std::uint32_t n, std::uint32_t anterior) noexcept;
+    // The key not numbered; `anterior` gets the earlier versions' (the same text when the
+    // whole FITID or description is kept).
+    std::string base(std::string* anterior) const;
+    void guardar(std::string_view chave, std::string_view anterior);
+    static void soltar(std::uint64_t chaves) noexcept;
+    static std::uint64_t copia(const Lancamento& o);
 };
 
 struct Saldo {

@@ -27,19 +27,20 @@ inline void verificar(const Resultado& r) {
         __int128 soma = 0;
         std::int64_t centavos_soma = 0;
         for (const Lancamento& l : e.lancamentos) {
-            if (!chaves.insert({e.banco, e.agencia, e.conta, e.cartao, l.chave}).second) __builtin_trap();
-            if (l.chave.find('#') == std::string::npos || l.chave.size() > 300) __builtin_trap();
+            const std::string chave = l.chave(), chave_anterior = l.chave_anterior();
+            if (!chaves.insert({e.banco, e.agencia, e.conta, e.cartao, chave}).second) __builtin_trap();
+            if (chave.find('#') == std::string::npos || chave.size() > 300) __builtin_trap();
             // The earlier key is there only where it differs, and is a key of the same shape.
-            if (!l.chave_anterior.empty() &&
-                (l.chave_anterior == l.chave || l.chave_anterior.find('#') == std::string::npos ||
-                 l.chave_anterior.size() > 300 || !vb::is_valid_utf8(l.chave_anterior)))
+            if (!chave_anterior.empty() &&
+                (chave_anterior == chave || chave_anterior.find('#') == std::string::npos ||
+                 chave_anterior.size() > 300 || !vb::is_valid_utf8(chave_anterior)))
                 __builtin_trap();
             // Within the bounds: no line's texts longer than a line of the file may be.
             if (l.descricao.size() > 4 * MaximoBytesLinha || l.documento.size() > 4 * MaximoBytesLinha) __builtin_trap();
             if (l.valor.scaled % 100 != 0) __builtin_trap();
             const auto de_volta = centavos(texto_valor(l.valor), '.', 0);
             if (!de_volta || *de_volta != em_centavos(l.valor)) __builtin_trap();
-            if (!vb::is_valid_utf8(l.descricao) || !vb::is_valid_utf8(l.chave) || !vb::is_valid_utf8(l.documento))
+            if (!vb::is_valid_utf8(l.descricao) || !vb::is_valid_utf8(chave) || !vb::is_valid_utf8(l.documento))
                 __builtin_trap();
             if (l.linha <= 0) __builtin_trap();
             soma += l.valor.scaled;

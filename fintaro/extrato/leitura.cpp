@@ -367,63 +367,121 @@ std::string chave_linha(vb::Date d, vb::Currency valor, std::string_view descric
     return k;
 }
 
-namespace {
-
-// Each line's occurrence among the lines of equal key (1-based, in the order given): by an
-// index sorted on the keys themselves, so a long statement's keys are neither copied nor hashed
-// into a table as large as they are.
-template <class Chave>
-std::vector<int> ocorrencias(const std::vector<Lancamento*>& ls, Chave chave) {
-    std::vector<std::uint32_t> ordem(ls.size());
-    for (std::uint32_t i = 0; i < ordem.size(); ++i) ordem[i] = i;
-    std::stable_sort(ordem.begin(), ordem.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return chave(*ls[a]) < chave(*ls[b]); });
-    std::vector<int> n(ls.size());
-    for (std::size_t i = 0; i < ordem.size(); ++i)
-        n[ordem[i]] = i > 0 && chave(*ls[ordem[i]]) == chave(*ls[ordem[i - 1]]) ? n[ordem[i - 1]] + 1 : 1;
-    return n;
-}
-
-void numerar(std::string& chave, int n) {
-    const std::string numero = std::to_string(n);
-    std::string k;
-    k.reserve(chave.size() + 1 + numero.size());
-    k.append(chave).append(1, '#').append(numero);
-    chave = std::move(k);
-}
-
-}  // namespace
-
+// The lines of each account (bank, agency, account, card or not) are put in the order of
+// their keys before the number, each line's number being how many before it in that order
+// (and in the file's) have the same. Lines whose keys are made from their fields are ordered
+// by those fields, never by keys made for the purpose: the key of a FITID is "F", the FITID
+// and the amount, that of a line "D", its date, amount and description, and two such keys are
+// the same text exactly when those are the same (the text kept whole never equals one cut and
+// followed by its digest, which is longer than a whole one may be). So a long statement is
+// numbered without a key made or held per line: an index of its lines is all it takes.
 void numerar_chaves(std::vector<Extrato>& extratos) {
     using Conta = std::tuple<std::string, std::string, std::string, bool>;
-    std::map<Conta, std::vector<Lancamento*>> contas;
-    for (Extrato& e : extratos) {
-        auto& ls = contas[Conta{e.banco, e.agencia, e.conta, e.cartao}];
-        ls.reserve(ls.size() + e.lancamentos.size());
-        for (Lancamento& l : e.lancamentos) ls.push_back(&l);
-    }
-    for (auto& [conta, ls] : contas) {
-        // A reader leaves chave_anterior empty when it is the key itself.
-        const bool outras =
-            std::any_of(ls.begin(), ls.end(), [](const Lancamento* l) { return !l->chave_anterior.empty(); });
-        const std::vector<int> n = ocorrencias(ls, [](const Lancamento& l) -> const std::string& { return l.chave; });
-        // The earlier keys are numbered among themselves only where some line has one of its own.
-        const std::vector<int> m =
-            outras ? ocorrencias(ls, [](const Lancamento& l) -> const std::string& {
-                return l.chave_anterior.empty() ? l.chave : l.chave_anterior;
-            })
-                   : std::vector<int>();
-        for (std::size_t i = 0; i < ls.size(); ++i) {
-            Lancamento& l = *ls[i];
-            if (outras) {
-                std::string anterior = l.chave_anterior.empty() ? l.chave : l.chave_anterior;
-                numerar(anterior, m[i]);
-                numerar(l.chave, n[i]);
-                l.chave_anterior = anterior == l.chave ? std::string() : std::move(anterior);
-            } else {
-                numerar(l.chave, n[i]);
+    std::map<Conta, std::vector<Extrato*>> contas;
+    for (Extrato& e : extratos) contas[Conta{e.banco, e.agencia, e.conta, e.cartao}].push_back(&e);
+    struct Posicao {
+        std::uint32_t extrato, linha;
+        std::uint32_t resumo = 0;  // of the fields the key is made of: most lines are told apart by it alone
+    };
+    const auto fonte = [](const Lancamento& l, bool anterior) {
+        const std::string_view t = l.pelo_documento() ? l.documento.vista() : l.descricao.vista();
+        return anterior ? ate(t, l.pelo_documento() ? 200 : 160) : t;
+    };
+    for (auto& par : contas) {
+        std::vector<Extrato*>& es = par.second;  // (a lambda may not take a structured binding in every compiler)
+        std::size_t total = 0;
+        for (const Extrato* e : es) total += e->lancamentos.size();
+        std::vector<Posicao> ordem;
+        ordem.reserve(total);
+        bool campos = true, outras = false;
+        for (std::uint32_t x = 0; x < es.size(); ++x) {
+            for (std::uint32_t i = 0; i < es[x]->lancamentos.size(); ++i) {
+                ordem.push_back({x, i, 0});
+                const Lancamento& l = es[x]->lancamentos[i];
+                campos = campos && l.dos_campos();
+                // A key made from a FITID or description longer than what earlier versions
+                // kept has an earlier key of its own.
+                outras = outras || (l.dos_campos() ? fonte(l, true).size() != fonte(l, false).size()
+                                                   : !l.chave_anterior().empty());
             }
         }
+        const auto linha = [&](Posicao p) -> Lancamento& { return es[p.extrato]->lancamentos[p.linha]; };
+        const auto antes = [](Posicao a, Posicao b) { return std::tie(a.extrato, a.linha) < std::tie(b.extrato, b.linha); };
+
+        if (!campos) {
+            // Lines given their keys as texts: numbered as texts.
+            std::vector<std::string> ks(total), as(total);
+            for (std::size_t i = 0; i < total; ++i) {
+                ks[i] = linha(ordem[i]).chave();
+                as[i] = linha(ordem[i]).chave_anterior();
+                if (as[i].empty()) as[i] = ks[i];
+            }
+            const auto numerar = [&](const std::vector<std::string>& t) {
+                std::vector<std::uint32_t> o(total), n(total);
+                for (std::uint32_t i = 0; i < total; ++i) o[i] = i;
+                std::stable_sort(o.begin(), o.end(), [&](std::uint32_t a, std::uint32_t b) { return t[a] < t[b]; });
+                for (std::size_t i = 0; i < total; ++i) n[o[i]] = i > 0 && t[o[i]] == t[o[i - 1]] ? n[o[i - 1]] + 1 : 1;
+                return n;
+            };
+            const auto n = numerar(ks);
+            const auto m = outras ? numerar(as) : n;
+            for (std::size_t i = 0; i < total; ++i) {
+                const std::string k = ks[i] + "#" + std::to_string(n[i]);
+                const std::string a = outras ? as[i] + "#" + std::to_string(m[i]) : std::string();
+                linha(ordem[i]).guardar(k, a == k ? std::string() : a);
+            }
+            continue;
+        }
+
+        // -1, 0 or 1 as the key of a is before, the same as or after that of b.
+        const auto comparar = [&](const Lancamento& a, const Lancamento& b, bool anterior) {
+            if (a.pelo_documento() != b.pelo_documento()) return a.pelo_documento() ? -1 : 1;
+            if (!a.pelo_documento()) {
+                const auto da = static_cast<std::int64_t>(a.data.serial), db = static_cast<std::int64_t>(b.data.serial);
+                if (da != db) return da < db ? -1 : 1;
+            }
+            const std::int64_t va = em_centavos(a.valor), vb = em_centavos(b.valor);
+            if (va != vb) return va < vb ? -1 : 1;
+            const int c = fonte(a, anterior).compare(fonte(b, anterior));
+            return c < 0 ? -1 : c > 0 ? 1 : 0;
+        };
+        const auto resumo = [&](const Lancamento& l, bool anterior) {
+            std::uint64_t h = std::hash<std::string_view>{}(fonte(l, anterior));
+            const auto misturar = [&h](std::uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+            misturar(l.pelo_documento());
+            if (!l.pelo_documento()) misturar(static_cast<std::uint64_t>(static_cast<std::int64_t>(l.data.serial)));
+            misturar(static_cast<std::uint64_t>(em_centavos(l.valor)));
+            return static_cast<std::uint32_t>(h ^ (h >> 32));
+        };
+        // Each line's number among those of equal key, given to it by `dar`: the lines ordered
+        // by the digest of their key's fields and their place, then each run of one digest by
+        // the fields themselves (two keys may share a digest), so equal keys lie together in
+        // the file's order.
+        const auto numerar = [&](bool anterior, auto dar) {
+            for (Posicao& p : ordem) p.resumo = resumo(linha(p), anterior);
+            std::sort(ordem.begin(), ordem.end(), [&](Posicao a, Posicao b) {
+                return a.resumo != b.resumo ? a.resumo < b.resumo : antes(a, b);
+            });
+            for (std::size_t i = 0, j; i < ordem.size(); i = j) {
+                for (j = i + 1; j < ordem.size() && ordem[j].resumo == ordem[i].resumo;) ++j;
+                if (j - i > 1)
+                    std::sort(ordem.begin() + i, ordem.begin() + j, [&](Posicao a, Posicao b) {
+                        const int c = comparar(linha(a), linha(b), anterior);
+                        return c ? c < 0 : antes(a, b);
+                    });
+            }
+            std::uint32_t n = 0;
+            for (std::size_t i = 0; i < ordem.size(); ++i) {
+                n = i > 0 && ordem[i].resumo == ordem[i - 1].resumo &&
+                            comparar(linha(ordem[i]), linha(ordem[i - 1]), anterior) == 0
+                        ? n + 1
+                        : 1;
+                dar(linha(ordem[i]), n);
+            }
+        };
+        numerar(false, [](Lancamento& l, std::uint32_t n) { l.numerar(n, n); });
+        // The earlier keys are numbered among themselves only where some line has one of its own.
+        if (outras) numerar(true, [](Lancamento& l, std::uint32_t m) { l.numerar(l.numero(), m); });
     }
 }
 

@@ -56,6 +56,7 @@ inline std::string texto(std::string_view bytes) { return vb::decode_mixed_text(
 struct Contexto {
     const Opcoes* opcoes = nullptr;
     std::uint64_t base = 0, total = 0;  // progress told: base + position, of total
+    Textos textos;                      // where the lines' texts are written
     bool cancelado = false;
     bool andou(std::size_t pos);
 

@@ -23,7 +23,7 @@ std::string listagem(const Resultado& r) {
             s += '\t';
             s += detalhe::texto_valor(l.valor);
             s += '\t';
-            s += numa_linha(l.chave);
+            s += numa_linha(l.chave());
             s += '\t';
             s += numa_linha(l.descricao);
             s += '\n';

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,8 @@ struct Forma {
     std::string bytes;
     bool lido;  // read (else refused)
     // The peak, the lines given included, within twice the file: all but a statement of lines
-    // much shorter than what each line read keeps (a Nubank line of 87 bytes gives about 280).
+    // shorter than what a line read keeps (64 bytes and its texts; a Nubank line of 87 bytes
+    // gives about 135).
     bool duas_vezes = true;
 };
 
@@ -79,19 +81,24 @@ std::vector<Forma> formas() {
                  "Data,Valor,Identificador,Descrição\n" + std::string(60 << 20, ','), false});
     f.push_back({"60 MiB of one OFX value", ofx_longo(1).insert(200, "<MEMO>" + std::string(60 << 20, 'x')), false});
     f.push_back({"an OFX of 40,000 lines", ofx_longo(40000), true});
-    f.push_back({"a Nubank CSV of 60,000 lines", nubank_longo(60000), true, false});
+    f.push_back({"a Nubank CSV of 60,000 lines", nubank_longo(60000), true});
     return f;
 }
 
-// What the lines read hold themselves: each line and the texts it keeps (its description,
-// document and keys), which a statement of short lines makes larger than its file.
+// What the lines read hold themselves: each line, and the blocks its texts lie in (its
+// description and document; its keys are made when asked), each block once.
 std::size_t guardado(const Resultado& r) {
-    const auto texto = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
+    std::set<const void*> blocos;
     std::size_t n = 0;
+    const auto texto = [&](const Texto& t) {
+        if (t.bloco() && blocos.insert(t.bloco()).second) n += t.tamanho_do_bloco();
+    };
     for (const Extrato& e : r.extratos) {
         n += e.lancamentos.capacity() * sizeof(Lancamento);
-        for (const Lancamento& l : e.lancamentos)
-            n += texto(l.descricao) + texto(l.documento) + texto(l.chave) + texto(l.chave_anterior);
+        for (const Lancamento& l : e.lancamentos) {
+            texto(l.descricao);
+            texto(l.documento);
+        }
     }
     return n;
 }

@@ -242,12 +242,13 @@ struct Leitor {
         Lancamento l;
         l.data = *d;
         l.valor = moeda(*c);
-        l.descricao = juntar(trn.nome.empty() ? trn.nome_favorecido : trn.nome, trn.memo);
+        const std::string descricao = juntar(trn.nome.empty() ? trn.nome_favorecido : trn.nome, trn.memo);
         // A daily balance some exports list among the entries is not money that moved.
-        if (linha_de_saldo(l.descricao)) return;
-        l.documento = std::string(apara(trn.fitid));
-        l.chave = l.documento.empty() ? chave_linha(l.data, l.valor, l.descricao, &l.chave_anterior)
-                                      : chave_fitid(l.documento, l.valor, &l.chave_anterior);
+        if (linha_de_saldo(descricao)) return;
+        const std::string_view fitid = apara(trn.fitid);
+        l.descricao = contexto.textos.guardar(descricao);
+        l.documento = contexto.textos.guardar(fitid);
+        l.chave_dos_campos(!fitid.empty());
         l.linha = trn.linha;
         extrato().lancamentos.push_back(std::move(l));
         reservar(extrato().lancamentos, trn.pos, j.total());

@@ -56,7 +56,7 @@ TEST(Ofx, ReadsAStatementWithItsAccountAndBalance) {
     ASSERT_EQ(e.lancamentos.size(), 2u);
     EXPECT_EQ(e.lancamentos[0].valor, vb::Currency::from_scaled(-2000000));
     EXPECT_EQ(e.lancamentos[0].documento, "A1");
-    EXPECT_EQ(e.lancamentos[0].chave, "FA1|-200.00#1");
+    EXPECT_EQ(e.lancamentos[0].chave(), "FA1|-200.00#1");
     EXPECT_EQ(e.lancamentos[0].linha, 17);
     EXPECT_EQ(e.lancamentos[1].descricao, "Depósito");
     ASSERT_TRUE(e.saldo);
@@ -171,8 +171,8 @@ TEST(Ofx, CardStatementsAndSeveralStatementsInOneFile) {
     EXPECT_EQ(r.extratos[1].conta, "2");  // not the transfer's destination
     EXPECT_EQ(r.extratos[1].banco, "033");
     // Equal keys of different accounts are numbered apart.
-    EXPECT_EQ(r.extratos[0].lancamentos[0].chave, "FX|-1.00#1");
-    EXPECT_EQ(r.extratos[1].lancamentos[0].chave, "FX|-2.00#1");
+    EXPECT_EQ(r.extratos[0].lancamentos[0].chave(), "FX|-1.00#1");
+    EXPECT_EQ(r.extratos[1].lancamentos[0].chave(), "FX|-2.00#1");
     const Extrato& cartao = r.extratos[2];
     EXPECT_TRUE(cartao.cartao);
     EXPECT_EQ(cartao.conta, "5f1c-uuid");
@@ -190,7 +190,7 @@ TEST(Ofx, IdenticalLinesStayTwoAndARepeatedFitidWithAnotherAmountIsAnotherLine) 
                                 trn("20160602", "-9.00", "X9", "Tarifa")));
     ASSERT_FALSE(r.erro) << r.erro->motivo;
     std::vector<std::string> chaves;
-    for (const auto& l : r.extratos[0].lancamentos) chaves.push_back(l.chave);
+    for (const auto& l : r.extratos[0].lancamentos) chaves.push_back(l.chave());
     EXPECT_EQ(chaves, (std::vector<std::string>{"F201606011|-50.00#1", "F201606011|-50.00#2", "FX9|-7.00#1",
                                                 "FX9|-8.00#1", "FX9|-9.00#1"}));
 }
@@ -280,11 +280,11 @@ TEST(Ofx, MonthlyFilesAndAQuarterOverThemGiveTheSameKeys) {
     for (const std::string& m : meses) {
         const Resultado r = ler(ofx(m));
         ASSERT_FALSE(r.erro) << r.erro->motivo;
-        for (const auto& l : r.extratos[0].lancamentos) EXPECT_TRUE(mensais.insert(l.chave).second) << l.chave;
+        for (const auto& l : r.extratos[0].lancamentos) EXPECT_TRUE(mensais.insert(l.chave()).second) << l.chave();
     }
     const Resultado r = ler(ofx(trimestre));
     ASSERT_FALSE(r.erro) << r.erro->motivo;
-    for (const auto& l : r.extratos[0].lancamentos) EXPECT_TRUE(longo.insert(l.chave).second) << l.chave;
+    for (const auto& l : r.extratos[0].lancamentos) EXPECT_TRUE(longo.insert(l.chave()).second) << l.chave();
     EXPECT_EQ(mensais, longo);
     EXPECT_TRUE(longo.count("D2026-01-04|-4.50|Café#2"));
     // The same file read again gives the same keys in the same order.

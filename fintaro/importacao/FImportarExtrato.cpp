@@ -1324,7 +1324,7 @@ void FImportarExtrato::mostrar_previa() {
     ajuste_oferecido_ = importacao::ajuste_de_saldo(sem_ajuste);
     // A line changed since the adjustment was agreed to: it no longer makes the account agree,
     // and is offered again as the difference now stands.
-    if (ajuste_ && (!ajuste_oferecido_ || ajuste_oferecido_->lancamento.chave != ajuste_->lancamento.chave ||
+    if (ajuste_ && (!ajuste_oferecido_ || ajuste_oferecido_->lancamento.chave() != ajuste_->lancamento.chave() ||
                     ajuste_oferecido_->lancamento.data.serial != ajuste_->lancamento.data.serial))
         ajuste_.reset();
     c = sem_ajuste;

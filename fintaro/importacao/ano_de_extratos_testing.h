@@ -290,8 +290,7 @@ inline std::vector<LinhaDoAno> ano_de_extratos(int ano = 2025, std::uint64_t sem
                     const bool entra = f.tipo == Tipo::PixRecebido || f.tipo == Tipo::Salario;
                     l.lancamento.valor = vb::Currency::from_scaled((entra ? c : -c) * 100);
                     l.lancamento.descricao = detalhe::descricao(f, d, mes, mes - f.de + 1, f.ate - f.de + 1, r);
-                    l.lancamento.chave =
-                        "ANO|" + std::to_string(semente) + "|" + std::to_string(conta) + "|" + std::to_string(++numero);
+                    l.lancamento.definir_chave("ANO|" + std::to_string(semente) + "|" + std::to_string(conta) + "|" + std::to_string(++numero));
                     out.push_back(std::move(l));
                 }
             }

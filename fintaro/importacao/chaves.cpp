@@ -30,8 +30,8 @@ std::vector<std::optional<Importada>> importadas(Sql& sql, std::int32_t conta,
     std::vector<std::string> unicas;
     unicas.reserve(linhas.size());
     for (const extrato::Lancamento* l : linhas) {
-        unicas.push_back(chave_db(l->chave));
-        if (!l->chave_anterior.empty()) unicas.push_back(chave_db(l->chave_anterior));
+        unicas.push_back(chave_db(l->chave()));
+        if (const std::string anterior = l->chave_anterior(); !anterior.empty()) unicas.push_back(chave_db(anterior));
     }
     std::sort(unicas.begin(), unicas.end());
     unicas.erase(std::unique(unicas.begin(), unicas.end()), unicas.end());
@@ -55,10 +55,10 @@ std::vector<std::optional<Importada>> importadas(Sql& sql, std::int32_t conta,
     std::vector<std::optional<Importada>> out(linhas.size());
     for (std::size_t i = 0; i < linhas.size(); ++i) {
         const extrato::Lancamento& l = *linhas[i];
-        if (auto it = achadas.find(chave_db(l.chave)); it != achadas.end()) {
+        if (auto it = achadas.find(chave_db(l.chave())); it != achadas.end()) {
             out[i] = it->second.row;
-        } else if (!l.chave_anterior.empty()) {
-            auto a = achadas.find(chave_db(l.chave_anterior));
+        } else if (const std::string anterior = l.chave_anterior(); !anterior.empty()) {
+            auto a = achadas.find(chave_db(anterior));
             if (a != achadas.end() && a->second.dia_da_linha == dia(l.data)) out[i] = a->second.row;
         }
     }

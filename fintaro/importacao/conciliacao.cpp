@@ -146,11 +146,11 @@ std::optional<LinhaRevisao> ajuste_de_saldo(const Conciliacao& c) {
     // balance's day.
     const bool inicial = c.partida && c.no_periodo.scaled == 0;
     l.lancamento.data = inicial ? vb::Date{static_cast<double>(dia(c.primeira) - 1)} : vb::Date{static_cast<double>(dia(c.data_saldo))};
-    l.lancamento.chave = std::string(PrefixoAjuste) + data_sql(dia(c.data_saldo)) + "|" +
-                         std::to_string(centavos(c.saldo_extrato)) + "|" + std::to_string(v);
+    l.lancamento.definir_chave(std::string(PrefixoAjuste) + data_sql(dia(c.data_saldo)) + "|" +
+                         std::to_string(centavos(c.saldo_extrato)) + "|" + std::to_string(v));
     return l;
 }
 
-bool e_ajuste(const LinhaRevisao& l) { return l.lancamento.chave.rfind(PrefixoAjuste, 0) == 0; }
+bool e_ajuste(const LinhaRevisao& l) { return l.lancamento.chave().rfind(PrefixoAjuste, 0) == 0; }
 
 }  // namespace fintaro::importacao

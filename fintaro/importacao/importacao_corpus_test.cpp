@@ -99,7 +99,7 @@ TEST_F(ImportacaoCorpus, EveryBanksYearImportsOnceToTheCentOnItsDayUnderAnyTimeZ
         for (std::size_t i = 0; i < contas.size(); ++i) {
             Revisao r = revisar(*ConexaoDb, static_cast<std::int32_t>(i + 1), *contas[i].extrato);
             r.arquivo = contas[i].arquivo->nome;
-            for (const LinhaRevisao& l : r.linhas) ASSERT_NE(l.acao, Acao::JaImportado) << l.lancamento.chave;
+            for (const LinhaRevisao& l : r.linhas) ASSERT_NE(l.acao, Acao::JaImportado) << l.lancamento.chave();
             ASSERT_GT(salvar(*ConexaoDb, r), 0) << contas[i].arquivo->nome;
         }
         for (std::size_t i = 0; i < contas.size(); ++i) {
@@ -113,7 +113,7 @@ TEST_F(ImportacaoCorpus, EveryBanksYearImportsOnceToTheCentOnItsDayUnderAnyTimeZ
             for (const extrato::Lancamento& l : e.lancamentos) {
                 const std::int64_t c = l.valor.scaled / 100;
                 soma += c;
-                esperado[l.chave] = dia(l.data) + "|" + centavos(c) + "|" + dia(l.data) + "|" + l.descricao;
+                esperado[l.chave()] = dia(l.data) + "|" + centavos(c) + "|" + dia(l.data) + "|" + l.descricao;
             }
             auto rs = ConexaoDb->Execute(
                 "SELECT HEX(k.C_CHAVE), CAST(k.C_DATA AS CHAR), CAST(CASE WHEN f.C_TIPO = 0 THEN c.C_VALOR WHEN "
@@ -149,7 +149,7 @@ TEST_F(ImportacaoCorpus, EveryBanksYearImportsOnceToTheCentOnItsDayUnderAnyTimeZ
             }
             // The same file again: every line already there.
             const Revisao de_novo = revisar(*ConexaoDb, static_cast<std::int32_t>(i + 1), e);
-            for (const LinhaRevisao& l : de_novo.linhas) EXPECT_EQ(l.acao, Acao::JaImportado) << l.lancamento.chave;
+            for (const LinhaRevisao& l : de_novo.linhas) EXPECT_EQ(l.acao, Acao::JaImportado) << l.lancamento.chave();
             EXPECT_EQ(salvar(*ConexaoDb, de_novo), 0);
         }
     }

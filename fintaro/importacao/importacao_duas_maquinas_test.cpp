@@ -27,7 +27,7 @@ extrato::Lancamento linha_do_trimestre(int i) {
     extrato::Lancamento l = testing::linha(data(2026, 1 + i / 100, 1 + i % 28), -(100 + i * 37 % 9000),
                                            "Compra " + std::to_string(i));
     l.documento = "Q" + std::to_string(i);
-    l.chave = "F" + l.documento + "|" + std::to_string(l.valor.scaled / 100) + "#1";
+    l.definir_chave("F" + l.documento + "|" + std::to_string(l.valor.scaled / 100) + "#1");
     return l;
 }
 

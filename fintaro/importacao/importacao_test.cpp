@@ -113,7 +113,7 @@ TEST_F(Importacao, KeysDifferingOnlyInCaseOrTrailingBlanksAreTwoLinesAndALongKey
     for (const std::string& k : {std::string("abc#1"), std::string("ABC#1"), std::string("abc #1"),
                                  std::string(4000, 'k') + "#1", std::string(4000, 'k') + "#2"}) {
         extrato::Lancamento l = linha(data(2026, 3, 9), -100, "Linha " + std::to_string(k.size()));
-        l.chave = k;
+        l.definir_chave(k);
         e.lancamentos.push_back(l);
     }
     EXPECT_GT(importar(1, e), 0);
@@ -129,7 +129,7 @@ TEST_F(Importacao, ALineImportedUnderItsOlderKeyIsFoundOnItsDayOnlyAndTheSaveKee
     const std::string anterior = inicio + "|-5000#1";
     extrato::Extrato antes;
     antes.lancamentos.push_back(linha(data(2026, 4, 2), -5000, "Mercado"));
-    antes.lancamentos.back().chave = anterior;
+    antes.lancamentos.back().definir_chave(anterior);
     ASSERT_GT(importar(1, antes), 0);
 
     struct Caso {
@@ -146,8 +146,8 @@ TEST_F(Importacao, ALineImportedUnderItsOlderKeyIsFoundOnItsDayOnlyAndTheSaveKee
     extrato::Extrato agora;
     for (std::size_t i = 0; i < casos.size(); ++i) {
         extrato::Lancamento l = linha(casos[i].dia, -5000, "Mercado");
-        l.chave = inicio + "~" + std::string(31, 'a') + std::to_string(i) + "|-5000#1";
-        l.chave_anterior = casos[i].anterior;
+        l.definir_chave(inicio + "~" + std::string(31, 'a') + std::to_string(i) + "|-5000#1");
+        l.definir_chave_anterior(casos[i].anterior);
         agora.lancamentos.push_back(l);
     }
     Revisao r = revisar(*ConexaoDb, 1, agora);
@@ -156,11 +156,11 @@ TEST_F(Importacao, ALineImportedUnderItsOlderKeyIsFoundOnItsDayOnlyAndTheSaveKee
     EXPECT_EQ(contar("tbl_financeiro"), 3);
     // The lines saved now keep their new keys: read again, each is found by it.
     EXPECT_EQ(linhas("SELECT CAST(C_CHAVE AS CHAR) FROM tbl_importacao_chaves ORDER BY C_CODCHAVE"),
-              anterior + "|\n" + agora.lancamentos[1].chave + "|\n" + agora.lancamentos[2].chave + "|\n");
-    for (extrato::Lancamento& l : agora.lancamentos) l.chave_anterior.clear();
+              anterior + "|\n" + agora.lancamentos[1].chave() + "|\n" + agora.lancamentos[2].chave() + "|\n");
+    for (extrato::Lancamento& l : agora.lancamentos) l.definir_chave_anterior("");
     EXPECT_EQ(acoes(revisar(*ConexaoDb, 1, agora)), (std::vector<Acao>{N, J, J}));
     // The older key found again for the first: nothing is added twice.
-    agora.lancamentos[0].chave_anterior = anterior;
+    agora.lancamentos[0].definir_chave_anterior(anterior);
     Revisao de_novo = revisar(*ConexaoDb, 1, agora);
     EXPECT_EQ(acoes(de_novo), (std::vector<Acao>{J, J, J}));
     EXPECT_EQ(salvar(*ConexaoDb, de_novo), 0);
@@ -239,7 +239,7 @@ TEST_F(Importacao, ATransferChosenInTheGridIsMadeAndTheOtherAccountsLineLaterPai
     EXPECT_EQ(saldo(2), "200.00");
     // A transfer to the same account, or to none, is refused before anything is written.
     r.linhas[0].conta_par = 1;
-    r.linhas[0].lancamento.chave = "outra#1";
+    r.linhas[0].lancamento.definir_chave("outra#1");
     EXPECT_THROW(salvar(*ConexaoDb, r), vb::Error);
     EXPECT_EQ(contar("tbl_importacao_lotes"), 2);
 }

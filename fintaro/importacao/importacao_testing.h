@@ -20,7 +20,7 @@ inline extrato::Lancamento linha(vb::Date d, std::int64_t centavos, const std::s
     l.data = d;
     l.valor = vb::Currency::from_scaled(centavos * 100);
     l.descricao = descricao;
-    l.chave = std::to_string(static_cast<long long>(d.serial)) + "|" + std::to_string(centavos) + "|" + descricao + "#1";
+    l.definir_chave(std::to_string(static_cast<long long>(d.serial)) + "|" + std::to_string(centavos) + "|" + descricao + "#1");
     return l;
 }
 

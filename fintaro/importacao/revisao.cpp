@@ -29,8 +29,10 @@ Revisao linhas_do_extrato(std::int32_t conta, const extrato::Extrato& e) {
         // The description as the entry will keep it (its column's width): so it is shown,
         // matched by the rules and named in messages, and a crafted file's description of
         // megabytes goes no further.
-        lr.lancamento.descricao = ajustar(l.descricao, 255);
-        lr.texto_regra = lr.lancamento.descricao;
+        // (The line's text kept where it fits: a long statement's review shares its texts.)
+        std::string descricao = ajustar(l.descricao, 255);
+        if (descricao.size() != l.descricao.size()) lr.lancamento.descricao = descricao;
+        lr.texto_regra = std::move(descricao);
         r.linhas.push_back(std::move(lr));
     }
     return r;
@@ -44,7 +46,7 @@ void marcar_importadas(Sql& sql, Revisao& r) {
     chaves.reserve(r.linhas.size());
     linhas.reserve(r.linhas.size());
     for (const auto& lr : r.linhas) {
-        chaves.push_back(chave_db(lr.lancamento.chave));
+        chaves.push_back(chave_db(lr.lancamento.chave()));
         linhas.push_back(&lr.lancamento);
     }
     const auto ja = importadas(sql, r.conta, linhas);

@@ -224,7 +224,7 @@ std::vector<Gravacao> conferir(const Revisao& r, const std::unordered_set<std::s
     std::unordered_set<std::string> chaves;
     for (const LinhaRevisao& l : r.linhas) {
         if (l.acao == Acao::JaImportado) continue;
-        if (l.lancamento.chave.empty()) recusar("A linha " + descrever(l) + " não tem chave de importação.");
+        if (l.lancamento.chave().empty()) recusar("A linha " + descrever(l) + " não tem chave de importação.");
         if ((l.acao == Acao::Pagamento || l.acao == Acao::Conciliar || (l.acao == Acao::Transferencia && l.parcela)) &&
             !parcelas.insert(l.parcela).second)
             recusar("Duas linhas do extrato foram ligadas ao mesmo lançamento; a linha " + descrever(l) +
@@ -237,7 +237,7 @@ std::vector<Gravacao> conferir(const Revisao& r, const std::unordered_set<std::s
             recusar("Escolha a outra conta da transferência da linha " + descrever(l) + ".");
         Gravacao g;
         g.linha = &l;
-        g.chave = chave_db(l.lancamento.chave);
+        g.chave = chave_db(l.lancamento.chave());
         g.acao = static_cast<int>(l.acao);
         if (tomadas.count(g.chave) || !chaves.insert(g.chave).second) continue;
         gs.push_back(std::move(g));
@@ -529,7 +529,7 @@ std::int64_t salvar(ado::Connection& c, const Revisao& r) {
             for (const auto& l : r.linhas) linhas.push_back(&l.lancamento);
             const auto ja = importadas(sql, r.conta, linhas);
             for (std::size_t i = 0; i < linhas.size(); ++i)
-                if (ja[i]) tomadas.insert(chave_db(linhas[i]->chave));
+                if (ja[i]) tomadas.insert(chave_db(linhas[i]->chave()));
         } catch (const vb::Error& e) {
             // A deadlock with another computer's save takes the whole transaction back: it is run again.
             if (tentativa >= 5 || ado::native_error_of(e) != ErroImpasse) throw;

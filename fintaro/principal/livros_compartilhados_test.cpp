@@ -165,7 +165,7 @@ TEST_F(LivrosCompartilhados, EveryChangeOfTheOtherComputerShowsAtTheNextLook) {
     l.data = vb::DateSerial(2026, 3, 4);
     l.valor = vb::Currency::from_scaled(-1234600);
     l.descricao = "Mercado";
-    l.chave = "D20260304|-123.46|Mercado#1";
+    l.definir_chave("D20260304|-123.46|Mercado#1");
     e.lancamentos.push_back(l);
     ASSERT_GT(importacao::salvar(*outra_, importacao::revisar(*outra_, 1, e)), 0);
     p.ConferirLivros();
