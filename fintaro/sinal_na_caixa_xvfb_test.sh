@@ -15,6 +15,12 @@ for t in Xvfb xdotool python3 mariadb; do
 done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/sinal_na_caixa.XXXXXX")"
+# A home of the run's own: the service table and its states live there, and another run of this
+# script at the same time (the plain entry and the one beside bystanders) registers a service
+# of the same name for its own folder. In one shared home each took the other's service.
+mkdir -m 0700 "$work/casa"
+export HOME="$work/casa"
+unset XDG_CONFIG_HOME XDG_STATE_HOME XDG_DATA_HOME XDG_CACHE_HOME
 xpid=""
 fpid=""
 cleanup() {
@@ -84,7 +90,7 @@ clicar() {
 iniciar() {
     "$programa" >"$work/fintaro.log" 2>&1 &
     fpid=$!
-    principal="$(janela 'Fintaro - Gerenciador financeiro' 120)" || fail "no main window"
+    principal="$(janela 'Fintaro - Gerenciador financeiro' 120)" || fail "no main window ($(janelas | tr '\n' '|'))"
     sleep 0.5
 }
 

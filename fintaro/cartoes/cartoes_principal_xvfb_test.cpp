@@ -5,6 +5,7 @@
 
 #include "fintaro/cartoes/FFaturaCartao.h"
 #include "fintaro/cartoes/cartoes.h"
+#include "fintaro/cartoes/compra_testing.h"
 #include "fintaro/principal/principal_xvfb_testing.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 
@@ -18,19 +19,10 @@ protected:
     void SetUp() override { abrir_principal("fintaro_cartoes_principal"); }
     void antes_de_mostrar() override {
         ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (2, 'Cartão Visa', 3000)");
-        cartoes::Cartao c;
-        c.conta = 2;
-        c.dias = {3, 10};
-        cartoes::GravarCartao(c, vencimentos::dia_de(2013, 3, 1));
-        cartoes::LancamentoDoCartao l;
-        l.conta = 2;
-        l.contato = 1;
-        l.categoria = 1;
-        l.data = vencimentos::dia_de(2013, 3, 4);
-        l.historico = "Mesa";
-        l.valor = vb::Currency::from_scaled(6000000);  // 600,00 in three
-        l.plano.parcelas = 3;
-        cartoes::Lancar(l, l.data);
+        cartoes::testing::FazerCartao(2, vencimentos::dia_de(2013, 3, 1));
+        // 600,00 in three.
+        cartoes::testing::Comprar(2, 1, 1, vencimentos::dia_de(2013, 3, 4), "Mesa", vb::Currency::from_scaled(6000000),
+                                  {.parcelas = 3});
     }
 };
 

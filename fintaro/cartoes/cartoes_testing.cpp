@@ -35,15 +35,8 @@ void LivrosComCartao() {
 }
 
 std::int32_t ComprarTelevisao() {
-    LancamentoDoCartao l;
-    l.conta = ContaCartao;
-    l.contato = 2;  // the entry tests' supplier
-    l.categoria = CatEletronicos;
-    l.data = dia(2027, 1, 15);
-    l.historico = "Televisao";
-    l.valor = reais("1999.99");
-    l.plano.parcelas = 10;
-    return Lancar(l, l.data);
+    // Contact 2: the entry tests' supplier.
+    return Comprar(ContaCartao, 2, CatEletronicos, dia(2027, 1, 15), "Televisao", reais("1999.99"), {.parcelas = 10});
 }
 
 std::string OfxDoCartao(const std::string& acctid, const std::string& lancamentos, const std::string& saldo) {
@@ -81,16 +74,9 @@ void CartaoTest::SetUp() {
 
 std::int32_t CartaoTest::comprar(Dia data, const char* historico, const char* valor, std::int32_t categoria, int parcelas,
                                  Plano plano) {
-    LancamentoDoCartao l;
-    l.conta = Cartao;
-    l.contato = Fornecedor;
-    if (categoria != 0) l.categoria = categoria;
-    l.data = data;
-    l.historico = historico;
-    l.valor = reais(valor);
     plano.parcelas = parcelas;
-    l.plano = plano;
-    const std::int32_t codfin = Lancar(l, data);
+    const std::int32_t codfin = Comprar(Cartao, Fornecedor, categoria != 0 ? std::optional(categoria) : std::nullopt, data,
+                                        historico, reais(valor), plano);
     return std::stoi(linhas("SELECT C_CODFIN_COMP FROM tbl_financeiro_comp WHERE C_CODFIN = " + std::to_string(codfin))[0][0]);
 }
 

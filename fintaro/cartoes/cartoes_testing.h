@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fintaro/cartoes/cartoes.h"
+#include "fintaro/cartoes/compra_testing.h"
 #include "fintaro/entries/entries_testing.h"
 
 namespace fintaro::cartoes::testing {

@@ -40,14 +40,6 @@ protected:
         cartoes::testing::SoltarGanchos();
         LancamentosXvfbTest::TearDown();
     }
-    void na_tela(vb::Form& f) {
-        win::RECT r{};
-        win::GetWindowRect(f.hWnd(), &r);
-        EXPECT_GE(r.left, 0);
-        EXPECT_GE(r.top, 0);
-        EXPECT_LE(r.right, win::GetSystemMetrics(win::SM_CXSCREEN));
-        EXPECT_LE(r.bottom, win::GetSystemMetrics(win::SM_CYSCREEN));
-    }
     // Tab until the keyboard is at `nome` (a few presses at most).
     void ate(vb::Form& f, const std::string& nome) {
         for (int i = 0; i < 30 && com_teclado(f) != nome; ++i) tecla("Tab");

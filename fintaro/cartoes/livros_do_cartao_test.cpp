@@ -115,20 +115,8 @@ protected:
         fs::copy_file(fs::path(bin) / "fintaro" / "Sql" / "Structure.db", pasta_ / "Sql" / "Structure.db");
     }
     static void encher() {
-        cartoes::Cartao c;
-        c.conta = 5;
-        c.dias = {3, 10};
-        GravarCartao(c, dia(2027, 1, 1));
-        LancamentoDoCartao l;
-        l.conta = 5;
-        l.contato = 2;
-        l.categoria = 3;
-        l.data = dia(2027, 1, 15);
-        l.historico = "Geladeira ção";
-        l.valor = reais("1000.00");
-        l.plano.parcelas = 3;
-        l.plano.exterior = true;
-        Lancar(l, dia(2027, 1, 15));
+        testing::FazerCartao(5, dia(2027, 1, 1));
+        testing::Comprar(5, 2, 3, dia(2027, 1, 15), "Geladeira ção", reais("1000.00"), {.parcelas = 3, .exterior = true});
         MudarDatas(5, {2027, 3}, {dia(2027, 3, 5), dia(2027, 3, 12)}, dia(2027, 1, 15));
         Pagar(5, {2027, 2}, 1, dia(2027, 2, 10), reais("200.00"), "Parte", dia(2027, 2, 10));
     }

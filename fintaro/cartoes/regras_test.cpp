@@ -112,13 +112,7 @@ TEST(Parcelas, TheIofIsToTheCentHalfACentUp) {
 }
 
 LinhaDoCartao compra(std::int32_t codigo, Dia data, std::int64_t centavos, int parcelas = 1, int resto_em = 1) {
-    LinhaDoCartao l;
-    l.codigo = codigo;
-    l.data = data;
-    l.centavos = centavos;
-    l.parcelas = parcelas;
-    l.resto_em = resto_em;
-    return l;
+    return {.codigo = codigo, .data = data, .centavos = centavos, .parcelas = parcelas, .resto_em = resto_em};
 }
 
 LinhaDoCartao estorno(std::int32_t codigo, Dia data, std::int64_t centavos, std::int32_t origem, bool cancelar) {

@@ -41,15 +41,7 @@ protected:
         Cartao c;
         c.conta = 5;
         GravarCartao(c, dia(2027, 1, 1));
-        LancamentoDoCartao l;
-        l.conta = 5;
-        l.contato = 2;
-        l.categoria = 3;
-        l.data = dia(2027, 1, 15);
-        l.historico = "Televisão";
-        l.valor = reais("1999.99");
-        l.plano.parcelas = 10;
-        Lancar(l, dia(2027, 1, 15));
+        testing::Comprar(5, 2, 3, dia(2027, 1, 15), "Televisão", reais("1999.99"), {.parcelas = 10});
         Pagar(5, {2027, 2}, 1, dia(2027, 2, 10), reais("200.08"), "Fatura", dia(2027, 2, 10));
         modelos_reais();
     }

@@ -68,15 +68,8 @@ protected:
     }
     // A sofa of 1.500,00 in five, bought on 10/01/2027: 300,00 from February's invoice on.
     void comprar_sofa() {
-        LancamentoDoCartao l;
-        l.conta = ContaCartao;
-        l.contato = Fornecedor;
-        l.categoria = testing::CatCasa;
-        l.data = dia(2027, 1, 10);
-        l.historico = "Sofá";
-        l.valor = testing::reais("1500.00");
-        l.plano.parcelas = 5;
-        Lancar(l, dia(2027, 1, 10));
+        testing::Comprar(ContaCartao, Fornecedor, testing::CatCasa, dia(2027, 1, 10), "Sofá", testing::reais("1500.00"),
+                         {.parcelas = 5});
     }
     // On 02/02/2027, the television bought and February's statement of the card opened in the
     // import window.
@@ -404,15 +397,8 @@ TEST_F(TelasDoCartao, AnyAccountBecomesACardWithItsDays) {
 // ten instalments of a purchase all counted in the next invoices, in one line.
 TEST_F(TelasDoCartao, ThePaymentIsOfferedFromAnotherAccountThanTheCardChosen) {
     sql("UPDATE tbl_contas SET C_CONTA_PADRAO = (C_CODCTA = 5)");
-    LancamentoDoCartao l;
-    l.conta = ContaCartao;
-    l.contato = Fornecedor;
-    l.categoria = testing::CatEletronicos;
-    l.data = dia(2027, 1, 15);
-    l.historico = "Geladeira";
-    l.valor = testing::reais("1234.56");
-    l.plano.parcelas = 10;
-    Lancar(l, dia(2027, 1, 15));
+    testing::Comprar(ContaCartao, Fornecedor, testing::CatEletronicos, dia(2027, 1, 15), "Geladeira",
+                     testing::reais("1234.56"), {.parcelas = 10});
     FFaturaCartao::Mostrar(nullptr, ContaBanco);
     FFaturaCartao& f = *FFaturaCartao::Instancia();
     setItemIndexByData(combo(f, "txtCartao"), ContaCartao);
@@ -430,14 +416,7 @@ TEST_F(TelasDoCartao, ThePaymentIsOfferedFromAnotherAccountThanTheCardChosen) {
 // What is due counts the card's invoice (its rest, on the day it can be paid), never the
 // purchases in it, which are done once bought.
 TEST_F(TelasDoCartao, TheDueListCountsTheInvoiceNotItsPurchases) {
-    LancamentoDoCartao l;
-    l.conta = ContaCartao;
-    l.contato = Fornecedor;
-    l.categoria = testing::CatMercado;
-    l.data = dia(2027, 1, 20);
-    l.historico = "Mercado";
-    l.valor = testing::reais("100.00");
-    Lancar(l, dia(2027, 1, 20));
+    testing::Comprar(ContaCartao, Fornecedor, testing::CatMercado, dia(2027, 1, 20), "Mercado", testing::reais("100.00"));
     // Before February's closes nothing is due.
     EXPECT_TRUE(recorrencias::ContasAVencer(dia(2027, 2, 2)).vazio());
     auto a = recorrencias::ContasAVencer(dia(2027, 2, 5));

@@ -211,6 +211,15 @@ std::string LancamentosXvfbTest::com_teclado(vb::Form& f) {
     return "";
 }
 
+void LancamentosXvfbTest::na_tela(vb::Form& f) {
+    win::RECT r{};
+    win::GetWindowRect(f.hWnd(), &r);
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, win::GetSystemMetrics(win::SM_CXSCREEN));
+    EXPECT_LE(r.bottom, win::GetSystemMetrics(win::SM_CYSCREEN));
+}
+
 void LancamentosXvfbTest::religar_em(const std::string& cs) {
     ReconectarDb = [this, cs] {
         ++religacoes_;

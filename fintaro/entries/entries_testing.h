@@ -129,6 +129,8 @@ protected:
     // The name of the control that holds the keyboard (a combo box's edit belongs to its box);
     // empty where none of the form's does.
     std::string com_teclado(vb::Form& f);
+    // The whole window of `f` inside the screen.
+    void na_tela(vb::Form& f);
     // A lost link mended as the program does, by a new connection to `cs`; each counted in
     // `religacoes_`.
     void religar_em(const std::string& cs);

@@ -31,13 +31,7 @@ std::vector<extrato::Lancamento> linhas_de(const std::vector<std::pair<const cha
 
 Regra regra(std::int32_t codigo, const char* texto, std::int32_t categoria, std::int32_t contato = 0,
             bool comeca_com = false) {
-    Regra r;
-    r.codigo = codigo;
-    r.texto = texto;
-    r.categoria = categoria;
-    r.contato = contato;
-    r.comeca_com = comeca_com;
-    return r;
+    return {.codigo = codigo, .texto = texto, .comeca_com = comeca_com, .contato = contato, .categoria = categoria};
 }
 
 TEST(Aprendizado, RulesTakeTheShopOnOtherDaysTheMostParticularFirst) {
@@ -85,15 +79,8 @@ TEST(Aprendizado, RulesTakeTheShopOnOtherDaysTheMostParticularFirst) {
 
 Anterior anterior(const char* historico, bool saida, std::int32_t lancamento, std::int32_t conta,
                   std::int32_t categoria, std::int32_t contato, std::int64_t dia) {
-    Anterior a;
-    a.historico = historico;
-    a.saida = saida;
-    a.lancamento = lancamento;
-    a.conta = conta;
-    a.categoria = categoria;
-    a.contato = contato;
-    a.dia = dia;
-    return a;
+    return {.historico = historico, .saida = saida, .lancamento = lancamento, .conta = conta, .categoria = categoria,
+            .contato = contato, .dia = dia};
 }
 
 TEST(Aprendizado, EarlierEntriesOfTheShopProposeInTheirDirectionThisAccountFirst) {

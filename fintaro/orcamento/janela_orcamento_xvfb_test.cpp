@@ -44,12 +44,7 @@ TEST_F(OrcamentoXvfb, TheBudgetTypedByKeyboardAndTheMonthsChartShown) {
     FOrcamento::Mostrar();
     FOrcamento& f = *FOrcamento::Instancia();
     t::settle(400);
-    win::RECT r{};
-    win::GetWindowRect(f.hWnd(), &r);
-    EXPECT_GE(r.left, 0);
-    EXPECT_GE(r.top, 0);
-    EXPECT_LE(r.right, win::GetSystemMetrics(win::SM_CXSCREEN));
-    EXPECT_LE(r.bottom, win::GetSystemMetrics(win::SM_CYSCREEN));
+    na_tela(f);
     foto("orcamento_0_aberto.png");
     EXPECT_EQ(com_teclado(f), "cmbAno");
     for (int i = 0; i < 3; ++i) tecla("Tab");

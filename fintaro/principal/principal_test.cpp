@@ -21,6 +21,7 @@
 
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "fintaro/cartoes/cartoes.h"
+#include "fintaro/cartoes/compra_testing.h"
 #include "fintaro/vencimentos/calendario.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
@@ -598,20 +599,11 @@ TEST_F(PrincipalTest, TheBudgetLineTakesTheCardsInvoiceDueThisMonthNotItsPurchas
     sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 1, 2013, 3, 500), "
         "(0, 2, 2013, 3, 2000)");
     sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (4, 'Cartão Visa', 3000)");
-    cartoes::Cartao c;
-    c.conta = 4;
-    c.dias = {3, 10};
-    cartoes::GravarCartao(c, vencimentos::dia_de(2013, 2, 1));
+    cartoes::testing::FazerCartao(4, vencimentos::dia_de(2013, 2, 1));
     // 25/02: in March's invoice, due 10/03; 04/03, after March's closing: April's.
     auto comprar = [](int mes, int dia, std::int64_t reais) {
-        cartoes::LancamentoDoCartao l;
-        l.conta = 4;
-        l.contato = 2;
-        l.categoria = 1;
-        l.data = vencimentos::dia_de(2013, mes, dia);
-        l.historico = "Mercado";
-        l.valor = vb::Currency::from_scaled(reais * 10000);
-        cartoes::Lancar(l, vencimentos::dia_de(2013, 3, 5));
+        cartoes::testing::Comprar(4, 2, 1, vencimentos::dia_de(2013, mes, dia), "Mercado",
+                                  vb::Currency::from_scaled(reais * 10000), {}, vencimentos::dia_de(2013, 3, 5));
     };
     comprar(2, 25, 120);
     comprar(3, 4, 80);
@@ -901,19 +893,10 @@ TEST_F(PrincipalTest, ACardsRowSaysItsOpenInvoiceAndOpensItsInvoices) {
     sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco', 0), (3, 'Cartão', 1000)");
     sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (2, 'Loja', 2)");
     sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Casa')");
-    cartoes::Cartao c;
-    c.conta = 3;
-    c.dias = {3, 10};
-    cartoes::GravarCartao(c, vencimentos::dia_de(2013, 3, 1));
-    cartoes::LancamentoDoCartao l;
-    l.conta = 3;
-    l.contato = 2;
-    l.categoria = 1;
-    l.data = vencimentos::dia_de(2013, 3, 4);  // after March's closing: April's
-    l.historico = "Mesa";
-    l.valor = vb::Currency::from_scaled(1234560000);
-    l.plano.parcelas = 2;
-    cartoes::Lancar(l, l.data);
+    cartoes::testing::FazerCartao(3, vencimentos::dia_de(2013, 3, 1));
+    // On 04/03, after March's closing: April's.
+    cartoes::testing::Comprar(3, 2, 1, vencimentos::dia_de(2013, 3, 4), "Mesa", vb::Currency::from_scaled(1234560000),
+                              {.parcelas = 2});
     std::vector<std::string> faturas;
     telas().AbrirFatura = [&](std::int32_t conta, vb::Form*) { faturas.push_back(std::to_string(conta)); };
     TPrincipal& p = abrir();

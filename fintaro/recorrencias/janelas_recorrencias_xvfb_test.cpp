@@ -35,15 +35,6 @@ namespace t = win::testing;
 class RecorrenciasXvfb : public LancamentosXvfbTest {
 protected:
     RecorrenciasXvfb() : LancamentosXvfbTest(vb::DateSerial(2026, 12, 16)) {}
-    // The whole window inside the screen.
-    void na_tela(vb::Form& f) {
-        win::RECT r{};
-        win::GetWindowRect(f.hWnd(), &r);
-        EXPECT_GE(r.left, 0);
-        EXPECT_GE(r.top, 0);
-        EXPECT_LE(r.right, win::GetSystemMetrics(win::SM_CXSCREEN));
-        EXPECT_LE(r.bottom, win::GetSystemMetrics(win::SM_CYSCREEN));
-    }
 };
 
 TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {

@@ -1184,6 +1184,29 @@ TEST_F(Instalacao, AServerThatCannotStartKeepsItsLogsAndIsWaitedForOnATimer) {
     EXPECT_TRUE(fintaro::ConectarDb(true));
 }
 
+// A server slow to start (a busy disk, a recovery of its logs) lives but does not answer yet:
+// the start waits for it past the short wait, as one start that answered (what follows an
+// answer, such as making an earlier version's server private, runs), with no second start sent
+// and no box shown.
+TEST_F(Instalacao, AServerStillStartingIsWaitedForPastTheShortWait) {
+    const fs::path lento = fs::path("/tmp") / ("fintaro-lento-" + std::to_string(::getpid()) + ".sql");
+    const fs::path my_ini = pasta_ / "Servidor" / "my.ini";
+    const std::string antes = conteudo(my_ini);
+    ASSERT_TRUE(win::StopServiceAndWait(fintaro::NomeServico, std::chrono::seconds(60)));
+    std::ofstream(lento) << "SELECT SLEEP(4);\n";
+    vb::ini_write(my_ini, "mysqld", "init-file", lento.string());
+    fintaro::LimiteEsperaServico = std::chrono::milliseconds(1000);
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_TRUE(fintaro::ConectarDb(true));
+    const double parede = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    EXPECT_GE(parede, 3.0);
+    EXPECT_TRUE(fintaro::UltimoRelatoServico.respondeu);
+    EXPECT_EQ(fintaro::UltimoRelatoServico.partidas, 1);
+    EXPECT_TRUE(mensagens_.empty());
+    std::ofstream(my_ini, std::ios::binary) << antes;
+    fs::remove(lento);
+}
+
 }  // namespace
 
 // The report files go into the program folder, where the report driver looks for them: new

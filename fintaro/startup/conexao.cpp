@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -81,11 +82,17 @@ bool esperar_servico(pelisk::QJ_NTSERVICES& servico) {
     const bool sem_tela = std::string_view(display::current().name()) == "headless";
     for (;;) {
         ++UltimoRelatoServico.leituras;
-        if (servico.Status() == ENUM_SERVICE_STATUS::Status_Running) {
+        const ENUM_SERVICE_STATUS estado = servico.Status();
+        if (estado == ENUM_SERVICE_STATUS::Status_Running) {
             pronto = true;
             break;
         }
-        if (std::chrono::steady_clock::now() - inicio > LimiteEsperaServico) break;
+        // A start cut off while the server works on it would only be told to the person as a
+        // server that does not answer, and the second start refused as one already under way.
+        const auto limite =
+            estado == ENUM_SERVICE_STATUS::Status_StartPending ? std::max(LimiteEsperaServico, LimiteServicoPartindo)
+                                                                : LimiteEsperaServico;
+        if (std::chrono::steady_clock::now() - inicio > limite) break;
         win::WaitMessage();
         vb::DoEvents();
         // Without a display nothing arrives to wait for and the virtual clock just jumps:

@@ -28,8 +28,11 @@ inline constexpr const char* SecaoServidor = "Configurações do servidor";
 inline constexpr const char* ChaveSemTls = "Permitir conexão sem TLS";
 
 // How long each of the two waits for the service lasts (15 s; tests shorten it), and how
-// often the state is read while the program's messages are handled.
+// often the state is read while the program's messages are handled. A server whose process
+// lives but does not answer yet is still starting (a busy or slow disk, a recovery of its
+// logs): it is waited for up to LimiteServicoPartindo before the start is called failed.
 inline std::chrono::milliseconds LimiteEsperaServico{15000};
+inline std::chrono::milliseconds LimiteServicoPartindo{120000};
 inline std::chrono::milliseconds IntervaloEsperaServico{100};
 
 // A value for the connection string: braces around one that holds ";", "{" or "}" (a "}"

@@ -148,6 +148,7 @@ void ProgramaTest::SetUp() {
     ConexaoDb = nullptr;
     RestaurarManutencaoPadrao();
     LimiteEsperaServico = std::chrono::milliseconds(15000);
+    LimiteServicoPartindo = std::chrono::milliseconds(120000);
     EncerrarProcesso = [this] { ++finais_; };
     vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
         mensagens_.push_back(r);
