@@ -66,9 +66,11 @@ function(project_module target)
       target_link_libraries(${target}_test PRIVATE ${target}_testing)
     endif()
     # One CTest entry per program: database fixtures start one private server per
-    # program, not one per case.
+    # program, not one per case. PROJECT_TEST_ARGS, empty unless the program's cases are
+    # shared among entries (project_test_parts below), adds to its command line.
     add_test(NAME ${target} COMMAND ${target}_test --gtest_brief=1
-             WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+             $<TARGET_PROPERTY:${target}_test,PROJECT_TEST_ARGS>
+             WORKING_DIRECTORY ${PROJECT_BINARY_DIR} COMMAND_EXPAND_LISTS)
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "${PROJECT_TEST_ENV}" TIMEOUT 1200)
   endif()
 
@@ -139,6 +141,45 @@ function(project_xvfb_tests target filter)
   if(X_PROCESSORS)
     set_tests_properties(${X_NAME} PROPERTIES PROCESSORS ${X_PROCESSORS})
   endif()
+endfunction()
+
+# A module whose program takes long as one entry (most of its time a server's real work:
+# backups, restores, a server killed and started again) runs as several entries side by side,
+# each with a part of the cases: <entry name> <gtest filter> pairs, the filters as gtest's
+# (patterns joined by ":"). A case goes to the first part whose filter it matches, and the
+# module's own entry keeps every case of no part, so each case runs once and a case added
+# later runs without a word here. Each part starts its own private server and has the module
+# entry's environment and time limit; call this once that entry has its environment (after
+# project_xvfb_tests). The parts and the module's entry print every case as it starts and its
+# time (not gtest's brief output), so a part stopped at its time limit names the case it was
+# in, and the slow cases can be read from CTest's log to balance the parts.
+#
+#   project_test_parts(<module target> <entry name> <gtest filter> [<entry name> <gtest filter>...])
+function(project_test_parts target)
+  if(NOT TEST ${target})
+    return()
+  endif()
+  get_test_property(${target} ENVIRONMENT env)
+  get_test_property(${target} TIMEOUT timeout)
+  set(parts ${ARGN})
+  set(taken "")
+  while(parts)
+    list(POP_FRONT parts name filter)
+    if(NOT filter)
+      message(FATAL_ERROR "project_test_parts(${target}): the part ${name} has no filter")
+    endif()
+    set(own "${filter}")
+    if(taken)
+      string(APPEND own "-${taken}")
+      string(APPEND taken ":${filter}")
+    else()
+      set(taken "${filter}")
+    endif()
+    add_test(NAME ${name} COMMAND ${target}_test --gtest_filter=${own}
+             WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout})
+  endwhile()
+  set_property(TARGET ${target}_test PROPERTY PROJECT_TEST_ARGS --gtest_brief=0 "--gtest_filter=*-${taken}")
 endfunction()
 
 # A fuzz tree (PELISK_FUZZ) is for its fuzzers: its default target builds them and what they

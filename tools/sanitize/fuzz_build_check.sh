@@ -19,12 +19,23 @@ done
 rm -rf "$build"
 mkdir -p "$build"
 trap 'rm -rf "$build"' EXIT
-if command -v ccache >/dev/null; then export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$src}"; fi
+# The compilations of this build alone are counted in a log of its own, so the output says how
+# many the compiler cache had (ccache's own counts are the machine's, every build's together).
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$src}" CCACHE_STATSLOG="$build/ccache-stats.log"
+fi
+started=$SECONDS
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DPELISK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; echo "FAIL: the fuzz tree does not configure"; exit 1; }
+echo "configured in $((SECONDS - started)) s"
+started=$SECONDS
 cmake --build "$build" -j "${JOBS:-2}" >"$build/build.log" 2>&1 ||
   { grep -B2 -A20 -m3 "FAILED\|error:" "$build/build.log" || tail -40 "$build/build.log"; echo "FAIL: the fuzz tree does not build whole"; exit 1; }
+echo "built in $((SECONDS - started)) s ($(grep -c '^\[' "$build/build.log") steps)"
+if [ -f "$build/ccache-stats.log" ]; then
+  ccache --show-log-stats 2>/dev/null | grep -E '^ *(Hits|Misses):' || true
+fi
 
 # The program's own files each fuzzer reads as its input.
 own_files() {
@@ -52,13 +63,14 @@ for f in "${fuzzers[@]}"; do
     mapfile -t inputs < <(find "$src/$(dirname "$f")/testdata/$name" -type f | sort)
   fi
   mapfile -t -O "${#inputs[@]}" inputs < <(own_files "$name" | sort)
+  started=$SECONDS
   if [ "${#inputs[@]}" -gt 0 ]; then
     # Files named one by one: each is run once and nothing is written beside them.
     "$build/$f" -rss_limit_mb=2048 "${inputs[@]}" >"$build/$name.log" 2>&1 || failed+=("$name")
   else
     "$build/$f" -runs=300 -seed=1 -rss_limit_mb=2048 >"$build/$name.log" 2>&1 || failed+=("$name")
   fi
-  echo "$name: ${#inputs[@]} inputs"
+  echo "$name: ${#inputs[@]} inputs, $((SECONDS - started)) s"
 done
 for name in "${failed[@]}"; do
   echo "---- $name"
