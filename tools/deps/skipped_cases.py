@@ -22,6 +22,7 @@ DESIGN_ANYWHERE = [
     r"are a window manager's roads",
     r"^run by \w+ only$",
     r"^not a plain blend$",
+    r"^a sanitizer's runtime reserves its shadow memory",
 ]
 # Reasons that are the design in an entry that runs no X server (the module's ordinary one).
 DESIGN_WITHOUT_X = [
