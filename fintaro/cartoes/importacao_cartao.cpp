@@ -262,6 +262,8 @@ std::vector<importacao::Acerto> GravarExtratoDoCartao(
         Executar("Insert Into tbl_cartoes_compras (C_CODFIN_COMP, C_TIPO, C_PARCELAS, C_PARCELA_RESTO) Values (?, 0, ?, 1) "
                  "On Duplicate Key Update C_PARCELAS=Values(C_PARCELAS)",
                  {vb::Variant(comp), vb::Variant(static_cast<std::int32_t>(p->quantidade))});
+        // Changed after the save wrote it: the undo's digest is read from the row as it is now.
+        acertos.push_back({linha, comp, {}});
     }
     return acertos;
 }

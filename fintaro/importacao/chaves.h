@@ -27,6 +27,21 @@ struct Importada {
 // whose key is stored, or whose older key (extrato::Lancamento::chave_anterior, what books
 // imported before the keys took a digest hold) is stored for a line of the same day - two lines
 // that only began alike had that key in common, and only one of them is the stored one.
+// An entry of one row as a save writes it, in the values it sends: what the undo's digest
+// (apoio.h's Estado) reads back from the row and its header.
+struct EntradaFeita {
+    std::int32_t codfin = 0;
+    int tipo = 0;
+    std::int32_t conta = 0, destino = 0, contato = 0, categoria = 0;  // 0: none (NULL)
+    std::int64_t data = 0;  // day serial
+    std::string documento, historico;
+    std::int64_t valor = 0;  // cents, as stored
+    bool pago = false;
+};
+// The digest Estado gives such an entry straight after its insert (no observations, the form's
+// mode 0, one row): so the save writes it with the key instead of reading the rows back.
+std::string estado_de(const EntradaFeita& e);
+
 std::vector<std::optional<Importada>> importadas(detalhe::Sql& sql, std::int32_t conta,
                                                  const std::vector<const extrato::Lancamento*>& linhas);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fintaro/extrato/extrato.h"
+#include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/aprendizado.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/importacao_testing.h"
@@ -423,6 +424,96 @@ TEST_F(Importacao, UndoRemovesExactlyTheBatchAndIsRefusedNamingTheRowChangedSinc
     // Undone, the file imports again whole.
     EXPECT_GT(importar(1, e), 0);
     EXPECT_EQ(contar("tbl_financeiro"), 3);
+}
+
+// The digest each key row keeps for the undo: written with the key from the values the save
+// sent for the rows it made, read from the row for those it paid or matched; either way what
+// the server computes from the row as it stands, whatever the values.
+TEST_F(Importacao, TheUndosDigestOfEveryRowOfABatchIsWhatTheServerComputesFromTheRow) {
+    // An open row the statement pays and a paid one it is.
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON) VALUES (900, 1, 1, 1), (901, 1, 1, NULL)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(900, '2026-03-10', 'B-7', 'Boleto água', 77.70, 0), (901, '2026-03-12', '', 'Aluguel digitado', 2200, 1)");
+    const std::int64_t hoje = detalhe::dia(vb::Today());
+    const std::string longa = [] {
+        std::string t;
+        for (int i = 0; i < 300; ++i) t += i % 3 ? "ã" : "x";
+        return t;
+    }();
+    struct Caso {
+        const char* nome;
+        extrato::Lancamento l;
+        std::int32_t contato = 0, categoria = 0;
+        std::string documento;
+    };
+    auto l = [](std::int64_t d, std::int64_t centavos, const std::string& texto) {
+        return linha(vb::Date{static_cast<double>(d)}, centavos, texto);
+    };
+    const std::int64_t mar = vb::days_from_civil(2026, 3, 1);
+    std::vector<Caso> casos = {
+        {"one cent", l(mar, -1, "Tarifa"), 0, 0, ""},
+        {"cents under a real, contact and category", l(mar + 1, 50, "Estorno"), 2, 1, "DOC 1"},
+        {"large amount", l(mar + 2, 123456789012LL, "Venda do imóvel"), 0, 2, ""},
+        {"accents and a dash", l(mar + 3, -1230, "Padaria São João – café"), 1, 0, "Nº 12"},
+        {"four-byte characters", l(mar + 4, -999, "Café ☕ 🍰 doce"), 0, 0, ""},
+        {"quotes, pipes, backslashes", l(mar + 5, -4567, "a|b\\c'd\"e%_"), 0, 0, "x|y"},
+        {"long text cut to its column", l(mar + 6, -100, longa), 0, 0, ""},
+        {"an old date", l(vb::days_from_civil(1999, 12, 31), -2000, "Antigo"), 0, 0, ""},
+        {"a leap day", l(vb::days_from_civil(2024, 2, 29), 3333, "Bissexto"), 0, 0, ""},
+        {"a future line, stored open", l(hoje + 20, -4321, "Agendado"), 0, 1, ""},
+        {"a new transfer", l(mar + 7, -15000, "Transferência para poupança"), 0, 0, ""},
+        {"a contact the save makes", l(mar + 8, -2500, "Pix enviado - Zé Ninguém"), 0, 0, ""},
+        {"an open row paid", l(mar + 11, -7770, "Pagamento boleto"), 0, 0, ""},
+        {"a typed paid row matched", l(mar + 12, -220000, "Aluguel março"), 0, 0, ""},
+    };
+    extrato::Extrato e;
+    for (auto& c : casos) {
+        c.l.documento = c.documento;
+        e.lancamentos.push_back(c.l);
+    }
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    ASSERT_EQ(r.linhas.size(), casos.size());
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        LinhaRevisao& lr = r.linhas[i];
+        const std::string nome = casos[i].nome;
+        if (nome == "an open row paid") {
+            ASSERT_EQ(lr.acao, Acao::Pagamento);
+        } else if (nome == "a typed paid row matched") {
+            ASSERT_EQ(lr.acao, Acao::Conciliar);
+            lr.data_do_extrato = true;
+        } else if (nome == "a new transfer") {
+            lr.acao = Acao::Transferencia;
+            lr.conta_par = 2;
+        } else if (nome == "a contact the save makes") {
+            lr.contato = 0;
+            lr.contato_novo = "Zé Ninguém";
+            lr.criar_contato = true;
+        } else {
+            ASSERT_EQ(lr.acao, Acao::Novo) << nome;
+            lr.contato = casos[i].contato;
+            lr.categoria = casos[i].categoria;
+        }
+    }
+    const std::int64_t lote = salvar(*ConexaoDb, r);
+    ASSERT_GT(lote, 0);
+    const std::string junta = " FROM tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
+                              "k.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE k.C_CODLOTE = " +
+                              std::to_string(lote);
+    EXPECT_EQ(valor("SELECT COUNT(*)" + junta), std::to_string(casos.size()));
+    EXPECT_EQ(linhas("SELECT LEFT(c.C_HISTORICO, 40), k.C_ESTADO, " + std::string(detalhe::Estado) + junta +
+                     " AND k.C_ESTADO <> " + detalhe::Estado),
+              "");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Agendado' AND C_CONCLUIDO = 0"), "1");
+    EXPECT_EQ(valor("SELECT CHAR_LENGTH(C_HISTORICO) FROM tbl_financeiro_comp WHERE C_HISTORICO LIKE 'xãã%'"), "255");
+
+    // A row the batch made, changed since and put back: the undo refuses, then goes through.
+    sql("UPDATE tbl_financeiro_comp SET C_HISTORICO = 'Café' WHERE C_HISTORICO = 'Café ☕ 🍰 doce'");
+    EXPECT_THROW(desfazer(*ConexaoDb, lote), vb::Error);
+    sql("UPDATE tbl_financeiro_comp SET C_HISTORICO = 'Café ☕ 🍰 doce' WHERE C_HISTORICO = 'Café'");
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(contar("tbl_importacao_chaves"), 0);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro"), "2");
+    EXPECT_EQ(linhas("SELECT CAST(C_DATA AS CHAR), C_CONCLUIDO FROM tbl_financeiro_comp ORDER BY C_CODFIN"), "2026-03-10|0|\n2026-03-12|1|\n");
 }
 
 // --- two computers ---

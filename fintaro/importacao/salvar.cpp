@@ -30,6 +30,9 @@ struct Gravacao {
     std::optional<std::int32_t> tipo_antes, conta_antes, dest_antes, contato_antes, categoria_antes;
     std::optional<std::int64_t> data_antes;
     std::optional<vb::Currency> valor_antes;  // the amount of the row a module set right
+    // The undo's digest of a row the save made, from the values it wrote; empty where the
+    // server reads it from the row (a row paid, matched or paired, or one a module changed).
+    std::string estado;
 };
 
 std::string descrever(const LinhaRevisao& l) {
@@ -175,8 +178,11 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
             v);
         const auto primeira = static_cast<std::int32_t>(sql.ultimo_id);
         for (std::size_t j = 0; j < n; ++j) {
-            novas[ini + j].g->parcela = primeira + static_cast<std::int32_t>(j);
-            novas[ini + j].g->criado = true;
+            const NovaLinha& l = novas[ini + j];
+            l.g->parcela = primeira + static_cast<std::int32_t>(j);
+            l.g->criado = true;
+            l.g->estado = estado_de({l.g->codfin, l.tipo, l.conta, l.destino, l.contato, l.categoria, l.data, l.documento,
+                                     l.historico, l.valor, l.pago});
         }
         if (saldos) {
             saldos->perguntar_gatilhos();
@@ -446,9 +452,16 @@ void transferir(Sql& sql, const Travadas& ts, const Revisao& r, Gravacao& g, std
         {static_cast<std::int32_t>(de_conta), static_cast<std::int32_t>(para), g.codfin});
 }
 
-// The rows a module set right: each line's key names its row and keeps the amount it had (a
-// line another computer saved meanwhile has no key here, and its row is that one's).
+// The rows a module set right: each ignored line's key names its row and keeps the amount it
+// had (a line another computer saved meanwhile has no key here, and its row is that one's); a
+// row the save made and the module changed has its digest read from the row as it is now.
 void guardar_acertos(Sql& sql, std::vector<Gravacao>& gs, const std::vector<Acerto>& acertos) {
+    std::unordered_map<std::int32_t, Gravacao*> criadas;
+    for (Gravacao& g : gs)
+        if (g.criado) criadas.emplace(g.parcela, &g);
+    for (const Acerto& a : acertos) {
+        if (auto it = criadas.find(a.parcela); it != criadas.end()) it->second->estado.clear();
+    }
     for (const Acerto& a : acertos)
         for (Gravacao& g : gs) {
             if (g.linha != a.linha || g.linha->acao != Acao::Ignorar) continue;
@@ -468,10 +481,10 @@ void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vec
     for (std::size_t ini = 0; ini < gs.size(); ini += Bloco) {
         const std::size_t n = std::min(Bloco, gs.size() - ini);
         std::vector<vb::Variant> v;
-        v.reserve(n * 16);
+        v.reserve(n * 17);
         for (std::size_t j = 0; j < n; ++j) {
             const Gravacao& g = gs[ini + j];
-            v.insert(v.end(), {r.conta, bytes(g.chave), lote, g.acao, data_sql(dia(g.linha->lancamento.data)),
+            v.insert(v.end(), {r.conta, bytes(g.chave), lote, g.acao, g.estado, data_sql(dia(g.linha->lancamento.data)),
                                chave_ou_nulo(g.codfin), chave_ou_nulo(g.parcela), g.criado ? 1 : 0,
                                chave_ou_nulo(g.contato_criado), opcional(g.tipo_antes), opcional(g.conta_antes),
                                opcional(g.dest_antes), opcional(g.contato_antes), opcional(g.categoria_antes),
@@ -479,10 +492,10 @@ void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vec
                                g.valor_antes ? vb::Variant(*g.valor_antes) : vb::Variant::null()});
         }
         try {
-            sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_DATA, C_CODFIN, "
+            sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_ESTADO, C_DATA, C_CODFIN, "
                 "C_CODFIN_COMP, C_CRIADO, C_CODCON_CRIADO, C_TIPO_ANTES, C_CODCTA_ANTES, C_CODCTA_DEST_ANTES, "
                 "C_CODCON_ANTES, C_CODCAT_ANTES, C_DATA_ANTES, C_VALOR_ANTES) VALUES " +
-                    marcas(n, "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    marcas(n, "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 v);
         } catch (const vb::Error& e) {
             if (ado::native_error_of(e) == ErroChaveDuplicada) throw LinhasTomadas{};
@@ -491,13 +504,24 @@ void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vec
     }
 }
 
-// Each row the batch made, paid or paired gets its digest for the undo; the batch its count.
-void fechar_lote(Sql& sql, std::int64_t lote, std::size_t linhas) {
-    sql(std::string("UPDATE tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
-                    "k.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN SET k.C_ESTADO = ") +
-            Estado + " WHERE k.C_CODLOTE = ?",
-        {lote});
-    sql("UPDATE tbl_importacao_lotes SET C_LINHAS = ? WHERE C_CODLOTE = ?", {static_cast<int>(linhas), lote});
+// Each row the batch paid, matched or paired (or made and a module changed) gets its digest for
+// the undo from the row itself, found by the row's index; the rows it made carry theirs from
+// their insert. The batch its count.
+void fechar_lote(Sql& sql, std::int64_t lote, const std::vector<Gravacao>& gs) {
+    std::vector<std::int32_t> parcelas;
+    for (const Gravacao& g : gs)
+        if (g.parcela && g.estado.empty()) parcelas.push_back(g.parcela);
+    std::sort(parcelas.begin(), parcelas.end());
+    for (std::size_t ini = 0; ini < parcelas.size(); ini += Bloco) {
+        const std::size_t n = std::min(Bloco, parcelas.size() - ini);
+        std::vector<vb::Variant> v{lote};
+        for (std::size_t j = 0; j < n; ++j) v.emplace_back(parcelas[ini + j]);
+        sql(std::string("UPDATE tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
+                        "k.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN SET k.C_ESTADO = ") +
+                Estado + " WHERE k.C_CODLOTE = ? AND k.C_CODFIN_COMP IN (" + marcas(n, "?") + ")",
+            v);
+    }
+    sql("UPDATE tbl_importacao_lotes SET C_LINHAS = ? WHERE C_CODLOTE = ?", {static_cast<int>(gs.size()), lote});
 }
 
 std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
@@ -531,7 +555,7 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
             guardar_acertos(sql, gs, GravarAlemDoExtrato(c, r, criadas));
         }
         gravar_chaves(sql, r, lote, gs);
-        fechar_lote(sql, lote, gs.size());
+        fechar_lote(sql, lote, gs);
         // A save repeated after a lost link learns from this mark that the batch is stored.
         MarcarResultado<std::int64_t>(lote);
         return lote;

@@ -31,7 +31,9 @@ struct Acerto {
 };
 // What a module above the import writes beside the entries a save made (each Novo line's new
 // row, C_CODFIN_COMP), in the save's transaction, before the lines' keys and their digests for
-// the undo are written; it returns the rows it set right. Set at start by that module.
+// the undo are written; it returns the rows it set right: an ignored line's row with its amount
+// as it was, and every row of `criadas` it changed (valor_antes unused), whose digest the save
+// then reads from the row rather than from what it wrote. Set at start by that module.
 inline std::function<std::vector<Acerto>(ado::Connection&, const Revisao&,
                                          const std::vector<std::pair<const LinhaRevisao*, std::int32_t>>& criadas)>
     GravarAlemDoExtrato;
