@@ -11,9 +11,12 @@ namespace {
 
 // The rows of the account (income and transfers in counting positive, the rest negative) that
 // no key of the account holds. A transfer from the account to itself is none of its movements.
-constexpr const char* RowsDaConta =
+// `RowsDe` then how the rows are reached, then `RowsDaConta`.
+constexpr const char* RowsDe =
     "SELECT c.C_CODFIN_COMP, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS SIGNED), c.C_HISTORICO, "
-    "f.C_TIPO, f.C_CODCTA, c.C_CONCLUIDO FROM tbl_financeiro_comp c JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN "
+    "f.C_TIPO, f.C_CODCTA, c.C_CONCLUIDO FROM tbl_financeiro_comp c ";
+constexpr const char* RowsDaConta =
+    " tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN "
     "WHERE c.C_DATA BETWEEN ? AND ? AND f.C_TIPO IN (0, 1, 2) AND (f.C_CODCTA = ? OR (f.C_TIPO = 2 AND "
     "f.C_CODCTA_DEST = ?)) AND NOT (f.C_TIPO = 2 AND f.C_CODCTA_DEST = f.C_CODCTA) AND NOT EXISTS (SELECT 1 FROM "
     "tbl_importacao_chaves k WHERE k.C_CODFIN_COMP = c.C_CODFIN_COMP AND k.C_CODCTA = ?)";
@@ -54,14 +57,18 @@ Casamento::Casamento(Sql& sql, std::int32_t conta, std::int64_t de, std::int64_t
         if (v != 0) absolutos.push_back(v < 0 ? -v : v);
     std::sort(absolutos.begin(), absolutos.end());
     absolutos.erase(std::unique(absolutos.begin(), absolutos.end()), absolutos.end());
-    // Up to 200 amounts a statement: past that many the server estimates the rows of each
-    // amount instead of looking, and may read the whole period.
-    constexpr std::size_t Valores = 200;
+    // The amount-and-date index named, and the rows reached from it: with more than a couple of
+    // hundred amounts the server estimates each amount's rows instead of looking, and could
+    // otherwise read the whole period of every account; named, it takes each amount's days
+    // straight from the index without looking first. A few thousand amounts a statement.
+    constexpr std::size_t Valores = 5000;
     for (std::size_t ini = 0; ini < absolutos.size(); ini += Valores) {
         const std::size_t n = std::min(Valores, absolutos.size() - ini);
         std::vector<vb::Variant> v{data_sql(de - tolerancia_dias), data_sql(ate + tolerancia_dias), conta, conta, conta};
         for (std::size_t j = 0; j < n; ++j) v.emplace_back(de_centavos(absolutos[ini + j]));
-        auto rs = sql(std::string(RowsDaConta) + " AND c.C_VALOR IN (" + marcas(n, "?") + ")", v);
+        auto rs = sql(std::string(RowsDe) + "FORCE INDEX (ix_financeiro_comp_valor_data) STRAIGHT_JOIN" + RowsDaConta +
+                          " AND c.C_VALOR IN (" + marcas(n, "?") + ")",
+                      v);
         for (; !rs->EOF_(); rs->MoveNext()) linhas_.incluir(candidato_da_linha(*rs, conta));
     }
     linhas_.ordenar();
@@ -85,7 +92,7 @@ std::vector<Candidata> candidatas(ado::Connection& c, std::int32_t conta, const 
     // Income and transfers in for a line of money in; expenses and transfers out for one of money out.
     const std::string lado = v < 0 ? " AND ((f.C_TIPO = 1 AND f.C_CODCTA = ?) OR (f.C_TIPO = 2 AND f.C_CODCTA = ?))"
                                    : " AND ((f.C_TIPO = 0 AND f.C_CODCTA = ?) OR (f.C_TIPO = 2 AND f.C_CODCTA_DEST = ?))";
-    auto rs = sql(std::string(RowsDaConta) + " AND c.C_VALOR = ?" + lado +
+    auto rs = sql(std::string(RowsDe) + "JOIN" + RowsDaConta + " AND c.C_VALOR = ?" + lado +
                       " ORDER BY ABS(DATEDIFF(c.C_DATA, ?)), c.C_CONCLUIDO, c.C_CODFIN_COMP LIMIT ?",
                   {data_sql(d - 60), data_sql(d + 60), conta, conta, conta, de_centavos(std::llabs(v)), conta, conta,
                    data_sql(d), quantas});

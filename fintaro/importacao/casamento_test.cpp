@@ -6,6 +6,7 @@
 // balances never count them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,48 @@ TEST_F(Casar, ARentTypedPaidIsMatchedStoredOnceAndTakesTheBanksDateOnlyWhereChos
     EXPECT_EQ(saldo(1), saldo_completo(1));
     desfazer(*ConexaoDb, outro);
     EXPECT_EQ(livros(), antes);
+}
+
+// A statement of thousands of amounts is matched in few statements: the rows of the first
+// amount, the last, and those on either side of where one statement of amounts ends and the
+// next begins are all found; a row of another account or outside the tolerance never is.
+TEST_F(Casar, AStatementOfThousandsOfAmountsFindsTheRowsOfEveryAmount) {
+    constexpr int Linhas = 10400;
+    const std::int64_t d0 = vb::days_from_civil(2025, 1, 1);
+    auto centavos_de = [](int i) { return 100 + static_cast<std::int64_t>(i) * 7; };  // every one different
+    extrato::Extrato e;
+    for (int i = 0; i < Linhas; ++i)
+        e.lancamentos.push_back(linha(vb::Date{static_cast<double>(d0 + i % 300)}, -centavos_de(i), "Compra " + std::to_string(i)));
+    // Open rows of the account for the amounts in sorted position (the amounts grow with i);
+    // one of another account and one 30 days off, of amounts of the statement too.
+    const std::vector<int> pagas = {0, 1, 4999, 5000, 5001, 9999, 10000, Linhas - 1};
+    std::string fin, comp;
+    int cod = 1;
+    auto incluir = [&](int conta, int i, std::int64_t dia) {
+        int a = 0, m = 0, d = 0;
+        vb::civil_from_days(dia, a, m, d);
+        char data[16];
+        std::snprintf(data, sizeof data, "%04d-%02d-%02d", a, m, d);
+        fin += std::string(fin.empty() ? "" : ", ") + "(" + std::to_string(cod) + ", 1, " + std::to_string(conta) + ")";
+        comp += std::string(comp.empty() ? "" : ", ") + "(" + std::to_string(cod) + ", '" + data + "', 'Conta " +
+                std::to_string(i) + "', " + std::to_string(centavos_de(i) / 100) + "." +
+                (centavos_de(i) % 100 < 10 ? "0" : "") + std::to_string(centavos_de(i) % 100) + ", 0)";
+        ++cod;
+    };
+    for (int i : pagas) incluir(1, i, d0 + i % 300);
+    incluir(2, 7, d0 + 7);
+    incluir(1, 8, d0 + 8 + 30);
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES " + fin);
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES " + comp);
+    const Revisao r = revisar(*ConexaoDb, 1, e);
+    ASSERT_EQ(r.linhas.size(), static_cast<std::size_t>(Linhas));
+    std::vector<int> achadas;
+    for (int i = 0; i < Linhas; ++i)
+        if (r.linhas[i].acao == P) {
+            achadas.push_back(i);
+            EXPECT_EQ(r.linhas[i].casado, "Conta " + std::to_string(i));
+        }
+    EXPECT_EQ(achadas, pagas);
 }
 
 TEST_F(Casar, EveryRowOfTheAccountWithinTheToleranceIsACandidateAndTheDescriptionBreaksTies) {
