@@ -37,6 +37,7 @@
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/importacao/apoio.h"
+#include "fintaro/importacao/chaves.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/servidor_local.h"
@@ -337,17 +338,18 @@ BENCHMARK(BM_LerRevisarSalvar)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisec
 
 // The peer: the same lines written by SQL alone, as a program that knew them already would
 // write them - one transaction of multi-row inserts of the entries, their rows and the import
-// keys (500 rows a statement), one update of the rows the statement pays and one of the
-// account's balance, one of the budget's sums and one of the change counter; the insert
-// triggers of those left to these updates.
+// keys (500 rows a statement) with the same values as the import's (the lines' contacts and
+// categories, the keys' day, action and the undo's digest of the rows made, a key for each line
+// paid too with the row's day before), one update of the rows the statement pays (paid on the
+// line's day) and one of the account's balance, one of the budget's sums and one of the change
+// counter; the insert triggers of those left to these updates.
 void BM_SqlDasMesmasLinhas(benchmark::State& state) {
     Base& b = base();
     const extrato::Extrato e = b.extrato_de(static_cast<int>(state.range(0)));
     const importacao::Revisao r = importacao::revisar(*b.c, Conta, e);
-    std::vector<const importacao::LinhaRevisao*> novas;
-    std::vector<std::int32_t> pagas;
+    std::vector<const importacao::LinhaRevisao*> novas, pagas;
     for (const auto& l : r.linhas)
-        if (l.acao == importacao::Acao::Pagamento) pagas.push_back(l.parcela);
+        if (l.acao == importacao::Acao::Pagamento) pagas.push_back(&l);
         else novas.push_back(&l);
     auto marcas = [](std::size_t n, const char* m) {
         std::string s;
@@ -361,6 +363,11 @@ void BM_SqlDasMesmasLinhas(benchmark::State& state) {
         cmd->Execute(nullptr, &v);
         return cmd->last_insert_id();
     };
+    auto nulo_se_zero = [](std::int32_t v) { return v ? vb::Variant(v) : vb::Variant::null(); };
+    auto chave = [](const importacao::LinhaRevisao& l) {
+        const std::string k = importacao::chave_db(l.lancamento.chave());
+        return vb::ByteArray(k.begin(), k.end());
+    };
     CpuMedido cpu;
     for (auto _ : state) {
         cpu.iniciar();
@@ -370,20 +377,27 @@ void BM_SqlDasMesmasLinhas(benchmark::State& state) {
             sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (?, NOW(), 'sql', ?)",
                 {Conta, static_cast<int>(r.linhas.size())}));
         std::int64_t soma = 0;
-        // The budget's sums of the new rows by (type, year, month), none of them of a category.
-        std::map<std::tuple<int, int, int>, std::int64_t> realizado;
+        // The budget's sums of the new rows by (type, category, year, month).
+        std::map<std::tuple<int, int, int, int>, std::int64_t> realizado;
         for (std::size_t ini = 0; ini < novas.size(); ini += 500) {
             const std::size_t n = std::min<std::size_t>(500, novas.size() - ini);
             std::vector<vb::Variant> v;
-            for (std::size_t j = 0; j < n; ++j) v.insert(v.end(), {novas[ini + j]->lancamento.valor.scaled < 0 ? 1 : 0, Conta});
-            const auto primeiro = static_cast<std::int32_t>(sql("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA) VALUES " + marcas(n, "(?, ?)"), v));
+            for (std::size_t j = 0; j < n; ++j) {
+                const auto& l = *novas[ini + j];
+                v.insert(v.end(), {l.lancamento.valor.scaled < 0 ? 1 : 0, Conta, nulo_se_zero(l.contato),
+                                   nulo_se_zero(l.categoria), std::string()});
+            }
+            const auto primeiro = static_cast<std::int32_t>(
+                sql("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_OBSERVACOES) VALUES " +
+                        marcas(n, "(?, ?, ?, ?, ?)"),
+                    v));
             v.clear();
             for (std::size_t j = 0; j < n; ++j) {
                 const auto& l = novas[ini + j]->lancamento;
                 soma += l.valor.scaled / 100;
                 int a = 0, m = 0, d = 0;
                 vb::civil_from_days(static_cast<std::int64_t>(l.data.serial), a, m, d);
-                realizado[{l.valor.scaled < 0 ? 1 : 0, a, m}] += std::llabs(l.valor.scaled / 100);
+                realizado[{l.valor.scaled < 0 ? 1 : 0, novas[ini + j]->categoria, a, m}] += std::llabs(l.valor.scaled / 100);
                 v.insert(v.end(), {primeiro + static_cast<std::int32_t>(j), data_sql(l.data),
                                    l.documento.str(), l.descricao.str(), vb::Currency::from_scaled(l.valor.scaled < 0 ? -l.valor.scaled : l.valor.scaled)});
             }
@@ -393,24 +407,42 @@ void BM_SqlDasMesmasLinhas(benchmark::State& state) {
                                                                 v));
             v.clear();
             for (std::size_t j = 0; j < n; ++j) {
-                const std::string& k = novas[ini + j]->lancamento.chave();
-                v.insert(v.end(), {Conta, vb::ByteArray(k.begin(), k.end()), static_cast<std::int32_t>(lote),
-                                   primeiro + static_cast<std::int32_t>(j), primeira + static_cast<std::int32_t>(j)});
+                const auto& l = *novas[ini + j];
+                const std::int64_t centavos = l.lancamento.valor.scaled / 100;
+                const std::int32_t codfin = primeiro + static_cast<std::int32_t>(j);
+                const std::string estado = importacao::estado_de(
+                    {codfin, centavos < 0 ? 1 : 0, Conta, 0, l.contato, l.categoria,
+                     static_cast<std::int64_t>(l.lancamento.data.serial), l.lancamento.documento.str(),
+                     l.lancamento.descricao.str(), std::llabs(centavos), true});
+                v.insert(v.end(), {Conta, chave(l), static_cast<std::int32_t>(lote), estado, data_sql(l.lancamento.data),
+                                   codfin, primeira + static_cast<std::int32_t>(j)});
             }
-            sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_CODFIN, C_CODFIN_COMP) VALUES " +
-                    marcas(n, "(?, ?, ?, ?, ?)"),
+            sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_ESTADO, C_DATA, C_CODFIN, "
+                "C_CODFIN_COMP, C_CRIADO) VALUES " + marcas(n, "(?, ?, ?, 0, ?, ?, ?, ?, 1)"),
                 v);
         }
         if (!pagas.empty()) {
             std::vector<vb::Variant> v;
-            for (std::int32_t p : pagas) v.emplace_back(p);
-            sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CODFIN_COMP IN (" + marcas(pagas.size(), "?") + ")", v);
+            std::string linhas;
+            for (const auto* l : pagas) {
+                linhas += v.empty() ? "SELECT ? AS p, ? AS d" : " UNION ALL SELECT ?, ?";
+                v.insert(v.end(), {l->parcela, data_sql(l->lancamento.data)});
+            }
+            sql("UPDATE tbl_financeiro_comp c JOIN (" + linhas + ") x ON x.p = c.C_CODFIN_COMP SET c.C_DATA = x.d, "
+                "c.C_CONCLUIDO = 1", v);
+            v.clear();
+            for (const auto* l : pagas)
+                v.insert(v.end(), {Conta, chave(*l), static_cast<std::int32_t>(lote), data_sql(l->lancamento.data),
+                                   l->parcela, data_sql(l->data_casada)});
+            sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_DATA, C_CODFIN_COMP, "
+                "C_DATA_ANTES) VALUES " + marcas(pagas.size(), "(?, ?, ?, 1, ?, ?, ?)"),
+                v);
         }
         sql("UPDATE tbl_saldos_contas SET C_SALDO = C_SALDO + ? WHERE C_CODCTA = ?", {vb::Currency::from_scaled(soma * 100), Conta});
         {
             std::vector<vb::Variant> v;
             for (const auto& [chave, centavos] : realizado)
-                v.insert(v.end(), {std::get<0>(chave), 0, std::get<1>(chave), std::get<2>(chave),
+                v.insert(v.end(), {std::get<0>(chave), std::get<1>(chave), std::get<2>(chave), std::get<3>(chave),
                                    vb::Currency::from_scaled(centavos * 100)});
             if (!v.empty())
                 sql("INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES " +
@@ -425,19 +457,17 @@ void BM_SqlDasMesmasLinhas(benchmark::State& state) {
         cpu.parar();
         state.PauseTiming();
         // Taken back as the import's undo takes a batch back (headers first), the rows paid
-        // open again; the balance triggers count both.
+        // open again on their own day; the balance triggers count both.
         const std::vector<vb::Variant> l{static_cast<std::int32_t>(lote)};
-        sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE k.C_CODLOTE = ?", l);
+        sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE k.C_CODLOTE = ? "
+            "AND k.C_CRIADO = 1", l);
         sql("DELETE c FROM tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN = c.C_CODFIN WHERE "
-            "k.C_CODLOTE = ?",
+            "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
             l);
+        sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
+            "c.C_CONCLUIDO = 0, c.C_DATA = k.C_DATA_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 1", l);
         sql("DELETE FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", l);
         sql("DELETE FROM tbl_importacao_lotes WHERE C_CODLOTE = ?", l);
-        if (!pagas.empty()) {
-            std::vector<vb::Variant> v;
-            for (std::int32_t p : pagas) v.emplace_back(p);
-            sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 0 WHERE C_CODFIN_COMP IN (" + marcas(pagas.size(), "?") + ")", v);
-        }
         esperar_limpeza(*b.c);
         state.ResumeTiming();
     }
