@@ -111,6 +111,17 @@ TEST_F(Casar, AStatementOfThousandsOfAmountsFindsTheRowsOfEveryAmount) {
             EXPECT_EQ(r.linhas[i].casado, "Conta " + std::to_string(i));
         }
     EXPECT_EQ(achadas, pagas);
+
+    // Saved, the rows paid on the lines' days; undone, open again on their own (their keys,
+    // written a block at a time, keep the day before only in the blocks that pay a row).
+    const std::string antes = livros();
+    const std::int64_t lote = salvar(*ConexaoDb, r);
+    ASSERT_GT(lote, 0);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_CONCLUIDO = 1 AND C_HISTORICO LIKE 'Conta %'"),
+              std::to_string(pagas.size()));
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_importacao_chaves WHERE C_DATA_ANTES IS NOT NULL"), std::to_string(pagas.size()));
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(livros(), antes);
 }
 
 TEST_F(Casar, EveryRowOfTheAccountWithinTheToleranceIsACandidateAndTheDescriptionBreaksTies) {

@@ -1,6 +1,7 @@
 #include "fintaro/importacao/salvar.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -478,25 +479,45 @@ void guardar_acertos(Sql& sql, std::vector<Gravacao>& gs, const std::vector<Acer
 // same lines wait here for its commit; a line it took is then found taken (a duplicate key): this
 // save is taken back whole and made again without such lines.
 void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vector<Gravacao>& gs) {
+    // What a line held before the batch touched it (the undo's to put back), NULL for most
+    // lines: a column that no line of a block holds is left to its default (NULL) there.
+    static constexpr const char* Antes[] = {"C_CODCON_CRIADO", "C_TIPO_ANTES", "C_CODCTA_ANTES", "C_CODCTA_DEST_ANTES",
+                                            "C_CODCON_ANTES", "C_CODCAT_ANTES", "C_DATA_ANTES", "C_VALOR_ANTES"};
+    constexpr std::size_t NAntes = std::size(Antes);
+    auto antes = [](const Gravacao& g) -> std::array<vb::Variant, NAntes> {
+        return {chave_ou_nulo(g.contato_criado), opcional(g.tipo_antes), opcional(g.conta_antes),
+                opcional(g.dest_antes), opcional(g.contato_antes), opcional(g.categoria_antes),
+                g.data_antes ? vb::Variant(data_sql(*g.data_antes)) : vb::Variant::null(),
+                g.valor_antes ? vb::Variant(*g.valor_antes) : vb::Variant::null()};
+    };
     for (std::size_t ini = 0; ini < gs.size(); ini += Bloco) {
         const std::size_t n = std::min(Bloco, gs.size() - ini);
+        std::vector<std::array<vb::Variant, NAntes>> de_antes;
+        de_antes.reserve(n);
+        std::array<bool, NAntes> usa{};
+        for (std::size_t j = 0; j < n; ++j) {
+            de_antes.push_back(antes(gs[ini + j]));
+            for (std::size_t a = 0; a < NAntes; ++a) usa[a] = usa[a] || !de_antes.back()[a].is_null();
+        }
+        std::string colunas = "C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_ESTADO, C_DATA, C_CODFIN, C_CODFIN_COMP, C_CRIADO";
+        std::string linha = "(?, ?, ?, ?, ?, ?, ?, ?, ?";
+        for (std::size_t a = 0; a < NAntes; ++a)
+            if (usa[a]) {
+                colunas += std::string(", ") + Antes[a];
+                linha += ", ?";
+            }
+        linha += ")";
         std::vector<vb::Variant> v;
-        v.reserve(n * 17);
+        v.reserve(n * (NAntes + 9));
         for (std::size_t j = 0; j < n; ++j) {
             const Gravacao& g = gs[ini + j];
             v.insert(v.end(), {r.conta, bytes(g.chave), lote, g.acao, g.estado, data_sql(dia(g.linha->lancamento.data)),
-                               chave_ou_nulo(g.codfin), chave_ou_nulo(g.parcela), g.criado ? 1 : 0,
-                               chave_ou_nulo(g.contato_criado), opcional(g.tipo_antes), opcional(g.conta_antes),
-                               opcional(g.dest_antes), opcional(g.contato_antes), opcional(g.categoria_antes),
-                               g.data_antes ? vb::Variant(data_sql(*g.data_antes)) : vb::Variant::null(),
-                               g.valor_antes ? vb::Variant(*g.valor_antes) : vb::Variant::null()});
+                               chave_ou_nulo(g.codfin), chave_ou_nulo(g.parcela), g.criado ? 1 : 0});
+            for (std::size_t a = 0; a < NAntes; ++a)
+                if (usa[a]) v.push_back(std::move(de_antes[j][a]));
         }
         try {
-            sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_ESTADO, C_DATA, C_CODFIN, "
-                "C_CODFIN_COMP, C_CRIADO, C_CODCON_CRIADO, C_TIPO_ANTES, C_CODCTA_ANTES, C_CODCTA_DEST_ANTES, "
-                "C_CODCON_ANTES, C_CODCAT_ANTES, C_DATA_ANTES, C_VALOR_ANTES) VALUES " +
-                    marcas(n, "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                v);
+            sql("INSERT INTO tbl_importacao_chaves (" + colunas + ") VALUES " + marcas(n, linha.c_str()), v);
         } catch (const vb::Error& e) {
             if (ado::native_error_of(e) == ErroChaveDuplicada) throw LinhasTomadas{};
             throw;
