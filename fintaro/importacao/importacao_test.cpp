@@ -516,6 +516,34 @@ TEST_F(Importacao, TheUndosDigestOfEveryRowOfABatchIsWhatTheServerComputesFromTh
     EXPECT_EQ(linhas("SELECT CAST(C_DATA AS CHAR), C_CONCLUIDO FROM tbl_financeiro_comp ORDER BY C_CODFIN"), "2026-03-10|0|\n2026-03-12|1|\n");
 }
 
+// Books whose rows the server keeps apart from what the save sent - a table of another
+// character set, a trigger of another program's that rewrites the rows' text: the digests the
+// save makes from its values must still be the server's, or every undo would be refused.
+TEST_F(Importacao, ABatchInBooksThatKeepTheRowsApartFromWhatWasSentIsUndoneWhole) {
+    const std::vector<std::pair<const char*, const char*>> livros_assim = {
+        {"latin1 rows", "ALTER TABLE tbl_financeiro_comp CONVERT TO CHARACTER SET latin1 COLLATE latin1_swedish_ci"},
+        {"a trigger rewriting the text", "CREATE TRIGGER trg_maiusculas BEFORE INSERT ON tbl_financeiro_comp FOR EACH ROW "
+                                         "SET NEW.C_HISTORICO = UPPER(NEW.C_HISTORICO)"},
+    };
+    for (const auto& [nome, mudanca] : livros_assim) {
+        SCOPED_TRACE(nome);
+        sql(mudanca);
+        const std::string antes = livros();
+        const extrato::Extrato e = ler(ofx("0237", "98765-4",
+                                           {{"20260302", "-10.00", "L1", "Tarifa"},
+                                            {"20260303", "-20.50", "L2", "Padaria São João"},
+                                            {"20260304", "30.00", "L3", "Pix recebido - Ana Lima"}}));
+        const std::int64_t lote = importar(1, e);
+        ASSERT_GT(lote, 0);
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
+                        "k.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE k.C_ESTADO = " +
+                        std::string(detalhe::Estado)),
+                  "3");
+        desfazer(*ConexaoDb, lote);
+        EXPECT_EQ(livros(), antes);
+    }
+}
+
 // --- two computers ---
 
 TEST_F(Importacao, TwoComputersSavingTheSameFileAtOnceAddEachLineOnce) {

@@ -164,8 +164,10 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
             v.insert(v.end(), {l.tipo, l.conta, chave_ou_nulo(l.destino), chave_ou_nulo(l.contato),
                                chave_ou_nulo(l.categoria), std::string()});
         }
-        sql("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, C_OBSERVACOES) VALUES " +
-                marcas(n, "(?, ?, ?, ?, ?, ?)"),
+        // The form's mode written, not left to the column's default: the undo's digest of the
+        // row is made from these values (estado_de).
+        sql("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, C_OBSERVACOES, "
+            "C_MODO_FORMULARIO) VALUES " + marcas(n, "(?, ?, ?, ?, ?, ?, 0)"),
             v);
         const auto primeiro = static_cast<std::int32_t>(sql.ultimo_id);
         v.clear();
@@ -528,7 +530,26 @@ void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vec
 // Each row the batch paid, matched or paired (or made and a module changed) gets its digest for
 // the undo from the row itself, found by the row's index; the rows it made carry theirs from
 // their insert. The batch its count.
-void fechar_lote(Sql& sql, std::int64_t lote, const std::vector<Gravacao>& gs) {
+// Books whose tables keep their text in another character set (or whose rows the server
+// otherwise reads apart from what the save sent) would have every undo refused: the digests
+// of the first row made and of the first with text beyond ASCII are held against the server's,
+// and where either differs every row of the batch gets its digest from the server.
+void fechar_lote(Sql& sql, std::int64_t lote, std::vector<Gravacao>& gs) {
+    std::vector<vb::Variant> amostra{lote};
+    for (const Gravacao& g : gs) {
+        if (g.estado.empty() || !g.parcela) continue;
+        const auto& l = g.linha->lancamento;
+        auto fora = [](const std::string& t) { return std::any_of(t.begin(), t.end(), [](char ch) { return ch & 0x80; }); };
+        const bool alem_do_ascii = fora(l.descricao.str()) || fora(l.documento.str());
+        if (amostra.size() == 1 || (amostra.size() == 2 && alem_do_ascii)) amostra.emplace_back(g.parcela);
+        if (amostra.size() == 3) break;
+    }
+    if (amostra.size() > 1 &&
+        i64(sql(std::string("SELECT COUNT(*) FROM tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
+                            "k.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE k.C_CODLOTE = ? AND "
+                            "k.C_CODFIN_COMP IN (") + marcas(amostra.size() - 1, "?") + ") AND k.C_ESTADO <> " + Estado,
+                amostra)->Fields(0).Value()) != 0)
+        for (Gravacao& g : gs) g.estado.clear();
     std::vector<std::int32_t> parcelas;
     for (const Gravacao& g : gs)
         if (g.parcela && g.estado.empty()) parcelas.push_back(g.parcela);
