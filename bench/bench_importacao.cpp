@@ -129,6 +129,15 @@ private:
     double proprio_ = 0, servidor_ = 0, total_proprio_ = 0, total_servidor_ = 0;
 };
 
+// The books' size: 500,000 entries, the figures' books. BENCH_IMPORTACAO_ENTRADAS makes them
+// smaller for a quick profile of the program's side (the books of 500,000 take about a quarter
+// of an hour to make); the server's share is only measured on the full books.
+int entradas() {
+    const char* e = std::getenv("BENCH_IMPORTACAO_ENTRADAS");
+    const int n = e ? std::atoi(e) : 0;
+    return n > 0 ? n : 500000;
+}
+
 struct Base {
     std::string cs;
     vb::Ref<ado::Connection> c;
@@ -144,7 +153,7 @@ struct Base {
         hoje = vb::DateSerial(bench_livros::Ano, bench_livros::Mes, bench_livros::Dia);
         vb::set_clock_for_testing(&hoje);
         win::testing::reset_window_manager();
-        c = bench_livros::abrir(Banco, 500000);
+        c = bench_livros::abrir(Banco, entradas());
         cs = PrivateServer::shared().connection_string(Banco) + ";Socket=" + PrivateServer::shared().socket();
         c->Execute("UPDATE tbl_contas SET C_CODBAN = 237, C_AGENCIA = '1234', C_CONTA_CARTAO = '98765-4' WHERE C_CODCTA = 5");
         c->Execute("INSERT INTO tbl_importacao_regras (C_TEXTO, C_COMECA_COM, C_CODCON, C_CODCAT) SELECT "
@@ -239,6 +248,70 @@ void caminho_da_janela(benchmark::State& state) {
     bench_livros::contar_processadores(state);
 }
 BENCHMARK(caminho_da_janela)->Name("BM_CaminhoDaJanela")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Where the window's time goes, over one road of 100,000 lines after one not counted: each
+// kind of statement the import sends (the account found, the keys already imported, the
+// matching, the pairing, the proposals' rules, contacts and earlier entries, the
+// reconciliation's balances, the selected line's candidates), with its count and wall time
+// as the program saw it (round trip and rows fetched included), and what is left to the
+// program's own work. Printed after the run.
+void BM_CaminhoDaJanelaPorDeclaracao(benchmark::State& state) {
+    Base& b = base();
+    const std::string arquivo = b.arquivo(100000);
+    fintaro::ConexaoDb = b.c;
+    std::map<std::string, std::pair<int, double>> declaracoes;
+    auto caminho = [&] {
+        FImportarExtrato& f = FImportarExtrato::Obter();
+        f.Show();
+        f.AbrirArquivo(arquivo);
+        auto& g = dynamic_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+        win::testing::pump();
+        g.Row(g.ListCount() - 2);
+        win::testing::pump();
+        return &f;
+    };
+    caminho()->Unload();
+    win::testing::pump();
+    CpuMedido cpu;
+    double total = 0;
+    for (auto _ : state) {
+        declaracoes.clear();
+        importacao::detalhe::AoExecutarSql = [&](const std::string& texto, double s) {
+            std::string k = texto.substr(0, std::min<std::size_t>(texto.find(" VALUES"), 110));
+            for (char& ch : k)
+                if (ch == '\n') ch = ' ';
+            auto& d = declaracoes[k];
+            ++d.first;
+            d.second += s;
+        };
+        const auto inicio = std::chrono::steady_clock::now();
+        cpu.iniciar();
+        FImportarExtrato* f = caminho();
+        cpu.parar();
+        total = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        importacao::detalhe::AoExecutarSql = nullptr;
+        state.PauseTiming();
+        f->Unload();
+        win::testing::pump();
+        state.ResumeTiming();
+    }
+    cpu.contar(state);
+    std::vector<std::pair<double, std::string>> linhas;
+    double somadas = 0;
+    for (const auto& [texto, d] : declaracoes) {
+        char l[300];
+        std::snprintf(l, sizeof l, "%8.1f ms %6d x  %s", d.second * 1000, d.first, texto.c_str());
+        linhas.emplace_back(d.second, l);
+        somadas += d.second;
+    }
+    std::sort(linhas.rbegin(), linhas.rend());
+    std::printf("The last road of 100,000 lines, %.1f ms: its statements as the program saw them (%.1f ms; the rest is "
+                "the program's own work)\n",
+                total * 1000, somadas * 1000);
+    for (const auto& l : linhas) std::printf("  %s\n", l.second.c_str());
+    bench_livros::contar_processadores(state);
+}
+BENCHMARK(BM_CaminhoDaJanelaPorDeclaracao)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // ---- the review -----------------------------------------------------------------------------------
 
