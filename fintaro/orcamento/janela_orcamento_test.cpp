@@ -183,6 +183,13 @@ TEST_F(JanelaOrcamento, AYearOfAHouseholdsBudgetTypedByKeyboardAndFilledByTheThr
     EXPECT_FALSE(g.EditPending());
     EXPECT_FALSE(UltimoBalao().visivel);
     EXPECT_EQ(g.CellText(5, 9), "200,00");
+    // Esc again, on the closed cell, does not open it once more (a keyboard user pressing Esc
+    // to leave would otherwise only toggle the editor).
+    tecla(win::VK_ESCAPE, "\x1b");
+    EXPECT_FALSE(g.EditPending());
+    tecla(win::VK_ESCAPE, "\x1b");
+    EXPECT_FALSE(g.EditPending());
+    EXPECT_EQ(g.CellText(5, 9), "200,00");
 
     EXPECT_TRUE(f.Alterado());
     f.USBtn_Click(3);

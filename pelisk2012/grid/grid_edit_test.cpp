@@ -294,6 +294,20 @@ TEST_F(GridEdit, EnterTypedUnderOnAnyKeyCommitsAndMovesDown) {
     key(win::VK_ESCAPE);
     EXPECT_FALSE(g.EditPending());
     EXPECT_EQ(g.CellText(2, 0), "Conta 2");
+    // Escape again, with nothing open, leaves it closed and reaches the host (which may close
+    // its form): it neither opens the editor nor toggles it.
+    int escapes = 0;
+    links.emplace_back(g.KeyPress.connect([&](std::int16_t& k) { escapes += k == win::VK_ESCAPE; }));
+    for (int i = 0; i < 3; ++i) {
+        key(win::VK_ESCAPE);
+        EXPECT_FALSE(g.EditPending()) << "Escape " << i + 1 << " opened the editor";
+    }
+    EXPECT_EQ(escapes, 3);
+    EXPECT_EQ(g.CellText(2, 0), "Conta 2");
+    // Any other key still opens it, typed in.
+    type("7");
+    EXPECT_TRUE(g.EditPending());
+    EXPECT_EQ(editor_text(g), "7");
 }
 
 TEST_F(GridEdit, UpdateCellWithNothingOpen) {

@@ -308,7 +308,9 @@ void USFlexGrid::UserControl_KeyPress(std::int16_t& KeyAscii) {
         bool handled = false;
         if (edit_trigger_ & 32) {
             if (!edit_pending_) {
-                if (StartEdit(false)) {
+                // Escape never opens the editor: it is the key that just closed it, and opening
+                // it again would leave a keyboard user no way out of the cell.
+                if (KeyAscii != win::VK_ESCAPE && StartEdit(false)) {
                     txtEdit_KeyPress(KeyAscii);
                     if (KeyAscii != 0 && KeyAscii != win::VK_RETURN && edit_pending_ && txtEdit) {
                         const auto code = static_cast<std::uint16_t>(KeyAscii);
