@@ -129,6 +129,34 @@ private:
     double proprio_ = 0, servidor_ = 0, total_proprio_ = 0, total_servidor_ = 0;
 };
 
+// Each kind of statement (its text up to its values, `largura` characters at most, on one
+// line) with its count and wall time as the program saw it, printed after a run.
+struct Declaracoes {
+    std::size_t largura = 90;
+    std::map<std::string, std::pair<int, double>> por_tipo;
+    void contar(const std::string& texto, double segundos) {
+        std::string k = texto.substr(0, std::min(texto.find(" VALUES"), largura));
+        std::replace(k.begin(), k.end(), '\n', ' ');
+        auto& d = por_tipo[k];
+        ++d.first;
+        d.second += segundos;
+    }
+    // `titulo` takes the whole time and the statements' time, in milliseconds.
+    void imprimir(const char* titulo, double total) const {
+        std::vector<std::pair<double, std::string>> linhas;
+        double somadas = 0;
+        for (const auto& [texto, d] : por_tipo) {
+            char l[300];
+            std::snprintf(l, sizeof l, "%8.1f ms %6d x  %s", d.second * 1000, d.first, texto.c_str());
+            linhas.emplace_back(d.second, l);
+            somadas += d.second;
+        }
+        std::sort(linhas.rbegin(), linhas.rend());
+        std::printf(titulo, total * 1000, somadas * 1000);
+        for (const auto& l : linhas) std::printf("  %s\n", l.second.c_str());
+    }
+};
+
 // The books' size: 500,000 entries, the figures' books. BENCH_IMPORTACAO_ENTRADAS makes them
 // smaller for a quick profile of the program's side (the books of 500,000 take about a quarter
 // of an hour to make); the server's share is only measured on the full books.
@@ -259,7 +287,8 @@ void BM_CaminhoDaJanelaPorDeclaracao(benchmark::State& state) {
     Base& b = base();
     const std::string arquivo = b.arquivo(100000);
     fintaro::ConexaoDb = b.c;
-    std::map<std::string, std::pair<int, double>> declaracoes;
+    Declaracoes declaracoes;
+    declaracoes.largura = 110;
     auto caminho = [&] {
         FImportarExtrato& f = FImportarExtrato::Obter();
         f.Show();
@@ -275,15 +304,8 @@ void BM_CaminhoDaJanelaPorDeclaracao(benchmark::State& state) {
     CpuMedido cpu;
     double total = 0;
     for (auto _ : state) {
-        declaracoes.clear();
-        importacao::detalhe::AoExecutarSql = [&](const std::string& texto, double s) {
-            std::string k = texto.substr(0, std::min<std::size_t>(texto.find(" VALUES"), 110));
-            for (char& ch : k)
-                if (ch == '\n') ch = ' ';
-            auto& d = declaracoes[k];
-            ++d.first;
-            d.second += s;
-        };
+        declaracoes.por_tipo.clear();
+        importacao::detalhe::AoExecutarSql = [&](const std::string& texto, double s) { declaracoes.contar(texto, s); };
         const auto inicio = std::chrono::steady_clock::now();
         cpu.iniciar();
         FImportarExtrato* f = caminho();
@@ -296,19 +318,9 @@ void BM_CaminhoDaJanelaPorDeclaracao(benchmark::State& state) {
         state.ResumeTiming();
     }
     cpu.contar(state);
-    std::vector<std::pair<double, std::string>> linhas;
-    double somadas = 0;
-    for (const auto& [texto, d] : declaracoes) {
-        char l[300];
-        std::snprintf(l, sizeof l, "%8.1f ms %6d x  %s", d.second * 1000, d.first, texto.c_str());
-        linhas.emplace_back(d.second, l);
-        somadas += d.second;
-    }
-    std::sort(linhas.rbegin(), linhas.rend());
-    std::printf("The last road of 100,000 lines, %.1f ms: its statements as the program saw them (%.1f ms; the rest is "
-                "the program's own work)\n",
-                total * 1000, somadas * 1000);
-    for (const auto& l : linhas) std::printf("  %s\n", l.second.c_str());
+    declaracoes.imprimir("The last road of 100,000 lines, %.1f ms: its statements as the program saw them (%.1f ms; the "
+                         "rest is the program's own work)\n",
+                         total);
     bench_livros::contar_processadores(state);
 }
 BENCHMARK(BM_CaminhoDaJanelaPorDeclaracao)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -560,20 +572,15 @@ void BM_SalvarPorDeclaracao(benchmark::State& state) {
     esperar_limpeza(*b.c);
     CpuMedido cpu;
     std::map<std::string, double> grupos;
-    // Statement kind (its text up to its values) -> count, seconds.
-    std::map<std::string, std::pair<int, double>> declaracoes;
+    Declaracoes declaracoes;
     std::vector<std::string> gatilhos;
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         importacao::Revisao r = importacao::revisar(*b.c, Conta, e);
         b.c->Execute("TRUNCATE TABLE performance_schema.events_statements_summary_by_program");
-        declaracoes.clear();
-        importacao::detalhe::AoExecutarSql = [&](const std::string& texto, double s) {
-            auto& d = declaracoes[texto.substr(0, std::min<std::size_t>(texto.find(" VALUES"), 90))];
-            ++d.first;
-            d.second += s;
-        };
+        declaracoes.por_tipo.clear();
+        importacao::detalhe::AoExecutarSql = [&](const std::string& texto, double s) { declaracoes.contar(texto, s); };
         state.ResumeTiming();
         const auto inicio = std::chrono::steady_clock::now();
         cpu.iniciar();
@@ -606,19 +613,9 @@ void BM_SalvarPorDeclaracao(benchmark::State& state) {
     cpu.contar(state);
     const double n = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1;
     for (const auto& [nome, ms] : grupos) state.counters[nome] = ms / n;
-    std::vector<std::pair<double, std::string>> linhas;
-    double somadas = 0;
-    for (const auto& [texto, d] : declaracoes) {
-        char l[240];
-        std::snprintf(l, sizeof l, "%8.1f ms %6d x  %s", d.second * 1000, d.first, texto.c_str());
-        linhas.emplace_back(d.second, l);
-        somadas += d.second;
-    }
-    std::sort(linhas.rbegin(), linhas.rend());
-    std::printf("The last save, %.1f ms: its statements as the program saw them (%.1f ms; the rest is the program's own "
-                "work and the commit)\n",
-                total * 1000, somadas * 1000);
-    for (const auto& l : linhas) std::printf("  %s\n", l.second.c_str());
+    declaracoes.imprimir("The last save, %.1f ms: its statements as the program saw them (%.1f ms; the rest is the "
+                         "program's own work and the commit)\n",
+                         total);
     std::printf("its triggers' time in the server:\n");
     for (const std::string& l : gatilhos) std::printf("  %s\n", l.c_str());
     bench_livros::contar_processadores(state);

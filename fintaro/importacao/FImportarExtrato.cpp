@@ -1044,8 +1044,6 @@ void FImportarExtrato::linha_selecionada() {
     if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 5)) b->Enabled(!trabalho_ && !arquivo_.empty() && !bytes_.empty());
 }
 
-// The rows of the account the line may be besides the one the review proposed, less those
-// another line of the statement takes already.
 importacao::LinhaRevisao FImportarExtrato::como_proposta(const importacao::LinhaRevisao& linha, const Proposto& p) {
     importacao::LinhaRevisao l = linha;
     l.acao = p.acao;
@@ -1057,6 +1055,8 @@ importacao::LinhaRevisao FImportarExtrato::como_proposta(const importacao::Linha
     return l;
 }
 
+// The rows of the account the line may be besides the one the review proposed, less those
+// another line of the statement takes already.
 void FImportarExtrato::candidatas_da_linha(const importacao::LinhaRevisao& l, const Proposto& proposta) {
     candidatas_.clear();
     if (proposta.acao == Acao::JaImportado || proposta.acao == Acao::Transferencia || conta_ <= 0) return;
