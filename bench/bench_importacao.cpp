@@ -13,7 +13,11 @@
 //   multi-row inserts of the same entries, rows and import keys, the update of the rows the
 //   statement pays and one update each of the balance, the budget's sums and the change
 //   counter (aim: within 1.3x).
-// - Where the save's server time goes, statement by statement and trigger by trigger.
+// - Where the save's server time goes, statement by statement and trigger by trigger; where
+//   the window's road of 100,000 lines goes, statement by statement.
+//
+// The books take ten minutes or more to make; BENCH_IMPORTACAO_ENTRADAS=50000 makes smaller
+// ones for a quick profile of the program's side (the figures are of the 500,000).
 //
 // The statement is a year of one checking account read from an OFX file, a hundred of its
 // lines paying open rows of the books; after each save the batch is undone (not timed), so
@@ -246,24 +250,37 @@ void esperar_limpeza(ado::Connection& c) { c.Execute("SET GLOBAL innodb_max_purg
 
 // ---- the window -----------------------------------------------------------------------------------
 
+// The road: the window shown, the file opened and reviewed, the grid filled and painted, then
+// a row far down chosen and shown (the grid answers).
+FImportarExtrato& caminho(const std::string& arquivo) {
+    FImportarExtrato& f = FImportarExtrato::Obter();
+    f.Show();
+    f.AbrirArquivo(arquivo);
+    auto& g = dynamic_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    win::testing::pump();
+    g.Row(g.ListCount() - 2);
+    win::testing::pump();
+    return f;
+}
+
 void caminho_da_janela(benchmark::State& state) {
     Base& b = base();
     const int n = static_cast<int>(state.range(0));
     const std::string arquivo = b.arquivo(n);
     fintaro::ConexaoDb = b.c;
+    // One road not counted first, and the server's clearing waited for: the first of the run
+    // after the books were made found them on the disk and the server still settling them
+    // (its background work counts in its processor time); the first review of a server just
+    // started is BM_RevisarPrimeira10000's.
+    caminho(arquivo).Unload();
+    win::testing::pump();
+    esperar_limpeza(*b.c);
     CpuMedido cpu;
     std::int32_t linhas = 0;
     for (auto _ : state) {
         cpu.iniciar();
-        FImportarExtrato& f = FImportarExtrato::Obter();
-        f.Show();
-        f.AbrirArquivo(arquivo);
-        auto& g = dynamic_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
-        win::testing::pump();
-        // The grid answers: a row far down chosen and shown.
-        g.Row(g.ListCount() - 2);
-        win::testing::pump();
-        linhas = g.ListCount();
+        FImportarExtrato& f = caminho(arquivo);
+        linhas = dynamic_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato")).ListCount();
         cpu.parar();
         state.PauseTiming();
         if (f.Revisao().conta != Conta) state.SkipWithError("the statement's account was not taken");
@@ -289,17 +306,7 @@ void BM_CaminhoDaJanelaPorDeclaracao(benchmark::State& state) {
     fintaro::ConexaoDb = b.c;
     Declaracoes declaracoes;
     declaracoes.largura = 110;
-    auto caminho = [&] {
-        FImportarExtrato& f = FImportarExtrato::Obter();
-        f.Show();
-        f.AbrirArquivo(arquivo);
-        auto& g = dynamic_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
-        win::testing::pump();
-        g.Row(g.ListCount() - 2);
-        win::testing::pump();
-        return &f;
-    };
-    caminho()->Unload();
+    caminho(arquivo).Unload();
     win::testing::pump();
     CpuMedido cpu;
     double total = 0;
@@ -308,7 +315,7 @@ void BM_CaminhoDaJanelaPorDeclaracao(benchmark::State& state) {
         importacao::detalhe::AoExecutarSql = [&](const std::string& texto, double s) { declaracoes.contar(texto, s); };
         const auto inicio = std::chrono::steady_clock::now();
         cpu.iniciar();
-        FImportarExtrato* f = caminho();
+        FImportarExtrato* f = &caminho(arquivo);
         cpu.parar();
         total = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
         importacao::detalhe::AoExecutarSql = nullptr;
