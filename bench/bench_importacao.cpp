@@ -13,7 +13,11 @@
 //   multi-row inserts of the same entries, rows and import keys, the update of the rows the
 //   statement pays and one update each of the balance, the budget's sums and the change
 //   counter (aim: within 1.3x).
-// - Where the save's server time goes, statement by statement and trigger by trigger.
+// - Where the save's server time goes, statement by statement and trigger by trigger; where
+//   the window's road of 100,000 lines goes, statement by statement.
+//
+// The books take ten minutes or more to make; BENCH_IMPORTACAO_ENTRADAS=50000 makes smaller
+// ones for a quick profile of the program's side (the figures are of the 500,000).
 //
 // The statement is a year of one checking account read from an OFX file, a hundred of its
 // lines paying open rows of the books; after each save the batch is undone (not timed), so
@@ -130,6 +134,43 @@ private:
     double proprio_ = 0, servidor_ = 0, total_proprio_ = 0, total_servidor_ = 0;
 };
 
+// Each kind of statement (its text up to its values, `largura` characters at most, on one
+// line) with its count and wall time as the program saw it, printed after a run.
+struct Declaracoes {
+    std::size_t largura = 90;
+    std::map<std::string, std::pair<int, double>> por_tipo;
+    void contar(const std::string& texto, double segundos) {
+        std::string k = texto.substr(0, std::min(texto.find(" VALUES"), largura));
+        std::replace(k.begin(), k.end(), '\n', ' ');
+        auto& d = por_tipo[k];
+        ++d.first;
+        d.second += segundos;
+    }
+    // `titulo` takes the whole time and the statements' time, in milliseconds.
+    void imprimir(const char* titulo, double total) const {
+        std::vector<std::pair<double, std::string>> linhas;
+        double somadas = 0;
+        for (const auto& [texto, d] : por_tipo) {
+            char l[300];
+            std::snprintf(l, sizeof l, "%8.1f ms %6d x  %s", d.second * 1000, d.first, texto.c_str());
+            linhas.emplace_back(d.second, l);
+            somadas += d.second;
+        }
+        std::sort(linhas.rbegin(), linhas.rend());
+        std::printf(titulo, total * 1000, somadas * 1000);
+        for (const auto& l : linhas) std::printf("  %s\n", l.second.c_str());
+    }
+};
+
+// The books' size: 500,000 entries, the figures' books. BENCH_IMPORTACAO_ENTRADAS makes them
+// smaller for a quick profile of the program's side (the books of 500,000 take about a quarter
+// of an hour to make); the server's share is only measured on the full books.
+int entradas() {
+    const char* e = std::getenv("BENCH_IMPORTACAO_ENTRADAS");
+    const int n = e ? std::atoi(e) : 0;
+    return n > 0 ? n : 500000;
+}
+
 struct Base {
     std::string cs;
     vb::Ref<ado::Connection> c;
@@ -145,7 +186,7 @@ struct Base {
         hoje = vb::DateSerial(bench_livros::Ano, bench_livros::Mes, bench_livros::Dia);
         vb::set_clock_for_testing(&hoje);
         win::testing::reset_window_manager();
-        c = bench_livros::abrir(Banco, 500000);
+        c = bench_livros::abrir(Banco, entradas());
         cs = PrivateServer::shared().connection_string(Banco) + ";Socket=" + PrivateServer::shared().socket();
         c->Execute("UPDATE tbl_contas SET C_CODBAN = 237, C_AGENCIA = '1234', C_CONTA_CARTAO = '98765-4' WHERE C_CODCTA = 5");
         c->Execute("INSERT INTO tbl_importacao_regras (C_TEXTO, C_COMECA_COM, C_CODCON, C_CODCAT) SELECT "
@@ -210,24 +251,37 @@ void esperar_limpeza(ado::Connection& c) { c.Execute("SET GLOBAL innodb_max_purg
 
 // ---- the window -----------------------------------------------------------------------------------
 
+// The road: the window shown, the file opened and reviewed, the grid filled and painted, then
+// a row far down chosen and shown (the grid answers).
+FImportarExtrato& caminho(const std::string& arquivo) {
+    FImportarExtrato& f = FImportarExtrato::Obter();
+    f.Show();
+    f.AbrirArquivo(arquivo);
+    auto& g = dynamic_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    win::testing::pump();
+    g.Row(g.ListCount() - 2);
+    win::testing::pump();
+    return f;
+}
+
 void caminho_da_janela(benchmark::State& state) {
     Base& b = base();
     const int n = static_cast<int>(state.range(0));
     const std::string arquivo = b.arquivo(n);
     fintaro::ConexaoDb = b.c;
+    // One road not counted first, and the server's clearing waited for: the first of the run
+    // after the books were made found them on the disk and the server still settling them
+    // (its background work counts in its processor time); the first review of a server just
+    // started is BM_RevisarPrimeira10000's.
+    caminho(arquivo).Unload();
+    win::testing::pump();
+    esperar_limpeza(*b.c);
     CpuMedido cpu;
     std::int32_t linhas = 0;
     for (auto _ : state) {
         cpu.iniciar();
-        FImportarExtrato& f = FImportarExtrato::Obter();
-        f.Show();
-        f.AbrirArquivo(arquivo);
-        auto& g = dynamic_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
-        win::testing::pump();
-        // The grid answers: a row far down chosen and shown.
-        g.Row(g.ListCount() - 2);
-        win::testing::pump();
-        linhas = g.ListCount();
+        FImportarExtrato& f = caminho(arquivo);
+        linhas = dynamic_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato")).ListCount();
         cpu.parar();
         state.PauseTiming();
         if (f.Revisao().conta != Conta) state.SkipWithError("the statement's account was not taken");
@@ -240,6 +294,44 @@ void caminho_da_janela(benchmark::State& state) {
     bench_livros::contar_processadores(state);
 }
 BENCHMARK(caminho_da_janela)->Name("BM_CaminhoDaJanela")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Where the window's time goes, over one road of 100,000 lines after one not counted: each
+// kind of statement the import sends (the account found, the keys already imported, the
+// matching, the pairing, the proposals' rules, contacts and earlier entries, the
+// reconciliation's balances, the selected line's candidates), with its count and wall time
+// as the program saw it (round trip and rows fetched included), and what is left to the
+// program's own work. Printed after the run.
+void BM_CaminhoDaJanelaPorDeclaracao(benchmark::State& state) {
+    Base& b = base();
+    const std::string arquivo = b.arquivo(100000);
+    fintaro::ConexaoDb = b.c;
+    Declaracoes declaracoes;
+    declaracoes.largura = 110;
+    caminho(arquivo).Unload();
+    win::testing::pump();
+    CpuMedido cpu;
+    double total = 0;
+    for (auto _ : state) {
+        declaracoes.por_tipo.clear();
+        importacao::detalhe::AoExecutarSql = [&](const std::string& texto, double s) { declaracoes.contar(texto, s); };
+        const auto inicio = std::chrono::steady_clock::now();
+        cpu.iniciar();
+        FImportarExtrato* f = &caminho(arquivo);
+        cpu.parar();
+        total = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        importacao::detalhe::AoExecutarSql = nullptr;
+        state.PauseTiming();
+        f->Unload();
+        win::testing::pump();
+        state.ResumeTiming();
+    }
+    cpu.contar(state);
+    declaracoes.imprimir("The last road of 100,000 lines, %.1f ms: its statements as the program saw them (%.1f ms; the "
+                         "rest is the program's own work)\n",
+                         total);
+    bench_livros::contar_processadores(state);
+}
+BENCHMARK(BM_CaminhoDaJanelaPorDeclaracao)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // ---- the review -----------------------------------------------------------------------------------
 
@@ -517,20 +609,15 @@ void BM_SalvarPorDeclaracao(benchmark::State& state) {
     esperar_limpeza(*b.c);
     CpuMedido cpu;
     std::map<std::string, double> grupos;
-    // Statement kind (its text up to its values) -> count, seconds.
-    std::map<std::string, std::pair<int, double>> declaracoes;
+    Declaracoes declaracoes;
     std::vector<std::string> gatilhos;
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         importacao::Revisao r = importacao::revisar(*b.c, Conta, e);
         b.c->Execute("TRUNCATE TABLE performance_schema.events_statements_summary_by_program");
-        declaracoes.clear();
-        importacao::detalhe::AoExecutarSql = [&](const std::string& texto, double s) {
-            auto& d = declaracoes[texto.substr(0, std::min<std::size_t>(texto.find(" VALUES"), 90))];
-            ++d.first;
-            d.second += s;
-        };
+        declaracoes.por_tipo.clear();
+        importacao::detalhe::AoExecutarSql = [&](const std::string& texto, double s) { declaracoes.contar(texto, s); };
         state.ResumeTiming();
         const auto inicio = std::chrono::steady_clock::now();
         cpu.iniciar();
@@ -563,19 +650,9 @@ void BM_SalvarPorDeclaracao(benchmark::State& state) {
     cpu.contar(state);
     const double n = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1;
     for (const auto& [nome, ms] : grupos) state.counters[nome] = ms / n;
-    std::vector<std::pair<double, std::string>> linhas;
-    double somadas = 0;
-    for (const auto& [texto, d] : declaracoes) {
-        char l[240];
-        std::snprintf(l, sizeof l, "%8.1f ms %6d x  %s", d.second * 1000, d.first, texto.c_str());
-        linhas.emplace_back(d.second, l);
-        somadas += d.second;
-    }
-    std::sort(linhas.rbegin(), linhas.rend());
-    std::printf("The last save, %.1f ms: its statements as the program saw them (%.1f ms; the rest is the program's own "
-                "work and the commit)\n",
-                total * 1000, somadas * 1000);
-    for (const auto& l : linhas) std::printf("  %s\n", l.second.c_str());
+    declaracoes.imprimir("The last save, %.1f ms: its statements as the program saw them (%.1f ms; the rest is the "
+                         "program's own work and the commit)\n",
+                         total);
     std::printf("its triggers' time in the server:\n");
     for (const std::string& l : gatilhos) std::printf("  %s\n", l.c_str());
     bench_livros::contar_processadores(state);

@@ -93,6 +93,13 @@ std::string numero(std::size_t n) {
     return s;
 }
 
+// A cell's text with its tabs as blanks (a tab parts the cells of a row added whole); most
+// texts have none and are kept as they are.
+std::string sem_tabs(std::string s) {
+    std::replace(s.begin(), s.end(), '\t', ' ');
+    return s;
+}
+
 std::string plural(std::size_t n, const char* um, const char* varios) {
     return numero(n) + " " + (n == 1 ? um : varios);
 }
@@ -100,7 +107,8 @@ std::string plural(std::size_t n, const char* um, const char* varios) {
 // The actions a line may take besides the rows it may be: what the review proposed, a new
 // entry and ignoring it. A line already imported stays so (its key is in the book: a save
 // would add nothing).
-std::vector<Acao> acoes_possiveis(const importacao::LinhaRevisao& proposta) {
+template <class Proposta>
+std::vector<Acao> acoes_possiveis(const Proposta& proposta) {
     if (proposta.acao == Acao::JaImportado) return {Acao::JaImportado};
     std::vector<Acao> v;
     if (proposta.acao == Acao::Pagamento || proposta.acao == Acao::Transferencia || proposta.acao == Acao::Conciliar)
@@ -278,8 +286,8 @@ void FImportarExtrato::Form_Load() {
     if (auto* frame = achar<pelisk::USForm>(*this, "Formulario")) frame->CenterOnScreenEx();
     // The person's choices are the grid's lines; the fields under it show the line selected,
     // and a file, account or statement chosen reads the review again.
-    for (const auto& c : controls().items())
-        if (c.get() != grid_) ForaDoRegistro(c->display_name());
+    // (The grid's lines are compared through the review they show: escolhas().)
+    for (const auto& c : controls().items()) ForaDoRegistro(c->display_name());
 }
 
 void FImportarExtrato::caber_na_tela() {
@@ -713,7 +721,9 @@ void FImportarExtrato::rever() {
                 revisao_.pasta = p.parent_path().string();
             });
             vb::Screen().MousePointer = vb::vbDefault;
-            propostas_ = revisao_.linhas;
+            propostas_.reserve(revisao_.linhas.size());
+            for (const importacao::LinhaRevisao& l : revisao_.linhas)
+                propostas_.push_back({l.acao, l.parcela, l.conta_par, l.casado, l.data_casada, l.valor_casado});
             propor();
         }
         if (conta != conta_) rever_de_novo_ = true;
@@ -724,6 +734,7 @@ void FImportarExtrato::rever() {
     mostrar_situacao();
     // The review as read holds nothing of the person's yet.
     Lembrar();
+    escolhas_lembradas_ = escolhas();
     if (!extratos_.empty() && conta_ <= 0 && txtConta)
         BalaoAtencao(*txtConta, "Escolha a conta em que o extrato será importado.", 3);
 }
@@ -733,10 +744,7 @@ void FImportarExtrato::rever() {
 void FImportarExtrato::propor() {
     props_.clear();
     if (revisao_.linhas.empty()) return;
-    std::vector<extrato::Lancamento> ls;
-    ls.reserve(revisao_.linhas.size());
-    for (const auto& l : revisao_.linhas) ls.push_back(l.lancamento);
-    Rotina(Nome, "propor", [&] { props_ = importacao::propor(*ConexaoDb, revisao_.conta, ls); });
+    Rotina(Nome, "propor", [&] { props_ = importacao::propor(*ConexaoDb, revisao_.conta, revisao_.linhas); });
     if (props_.size() != revisao_.linhas.size()) {
         props_.clear();
         return;
@@ -838,19 +846,19 @@ FImportarExtrato::Celulas FImportarExtrato::celulas(std::size_t i) const {
     const importacao::LinhaRevisao& l = revisao_.linhas[i];
     Celulas c;
     const bool novo = l.acao == Acao::Novo;
-    c.acao = vb::Replace(TextoAcao(l), "\t", " ");
+    c.acao = sem_tabs(TextoAcao(l));
     if (novo) {
         if (l.contato != 0) c.contato = nome_de(contatos_, l.contato);
         else if (!l.contato_novo.empty()) c.contato = l.contato_novo + (l.criar_contato ? " (novo)" : " (criar?)");
         if (l.categoria != 0) c.categoria = nome_de(categorias_, l.categoria);
         if (l.lembrar) c.lembrar = "Sim";
         if (i < props_.size()) {
-            c.contem = vb::Replace(props_[i].loja.texto, "\t", " ");
+            c.contem = sem_tabs(props_[i].loja.texto);
             // The bank's wording only: no rule is made of it unless the person writes the shop.
             c.cor_contem = props_[i].loja.sem_loja ? Cinza : 0;
         }
     }
-    c.contato = vb::Replace(c.contato, "\t", " ");
+    c.contato = sem_tabs(std::move(c.contato));
     c.cor = l.lancamento.valor.scaled < 0 ? VermelhoEscuro : Azul;
     if (l.acao == Acao::JaImportado || l.acao == Acao::Ignorar) c.cor = Ardosia;
     if (c.cor_contem == 0) c.cor_contem = c.cor;
@@ -876,7 +884,9 @@ void FImportarExtrato::preencher_grade() {
         const Celulas c = celulas(i);
         linha = TextoDeData(l.data);
         linha += '\t';
-        linha += vb::Replace(l.descricao, "\t", " ");
+        const std::size_t inicio = linha.size();
+        linha += l.descricao.vista();
+        std::replace(linha.begin() + static_cast<std::ptrdiff_t>(inicio), linha.end(), '\t', ' ');
         linha += '\t';
         linha += TextoDeValor(l.valor);
         for (const std::string* t : {&c.acao, &c.contato, &c.categoria, &c.lembrar, &c.contem}) {
@@ -980,8 +990,8 @@ void FImportarExtrato::linha_selecionada() {
         txtAcao->Clear();
         if (l) {
             const auto& proposta = propostas_[static_cast<std::size_t>(l - revisao_.linhas.data())];
+            importacao::LinhaRevisao modelo = como_proposta(*l, proposta);
             for (Acao a : acoes_possiveis(proposta)) {
-                importacao::LinhaRevisao modelo = proposta;
                 modelo.acao = a;
                 txtAcao->AddItem(vb::Variant(DuplicarEComercial(TextoAcao(modelo))), static_cast<std::int32_t>(a));
             }
@@ -1034,9 +1044,20 @@ void FImportarExtrato::linha_selecionada() {
     if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 5)) b->Enabled(!trabalho_ && !arquivo_.empty() && !bytes_.empty());
 }
 
+importacao::LinhaRevisao FImportarExtrato::como_proposta(const importacao::LinhaRevisao& linha, const Proposto& p) {
+    importacao::LinhaRevisao l = linha;
+    l.acao = p.acao;
+    l.parcela = p.parcela;
+    l.conta_par = p.conta_par;
+    l.casado = p.casado;
+    l.data_casada = p.data_casada;
+    l.valor_casado = p.valor_casado;
+    return l;
+}
+
 // The rows of the account the line may be besides the one the review proposed, less those
 // another line of the statement takes already.
-void FImportarExtrato::candidatas_da_linha(const importacao::LinhaRevisao& l, const importacao::LinhaRevisao& proposta) {
+void FImportarExtrato::candidatas_da_linha(const importacao::LinhaRevisao& l, const Proposto& proposta) {
     candidatas_.clear();
     if (proposta.acao == Acao::JaImportado || proposta.acao == Acao::Transferencia || conta_ <= 0) return;
     std::vector<importacao::Candidata> todas;
@@ -1139,13 +1160,43 @@ void FImportarExtrato::atualizar_depois_de_gravar() {
 }
 
 bool FImportarExtrato::TemAlteracoes() const {
-    return linhas_a_gravar(revisao_) > 0 && FormularioEditavel::TemAlteracoes();
+    return carregado_ && linhas_a_gravar(revisao_) > 0 && escolhas_lembradas_ && escolhas() != *escolhas_lembradas_;
+}
+
+std::uint64_t FImportarExtrato::escolhas() const {
+    std::uint64_t h = 1469598103934665603ull;
+    const auto bytes = [&](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    const auto numero = [&](std::int64_t v) { bytes(&v, sizeof v); };
+    // A text with its length: two texts never read as another two.
+    const auto texto = [&](std::string_view t) {
+        numero(static_cast<std::int64_t>(t.size()));
+        bytes(t.data(), t.size());
+    };
+    numero(revisao_.conta);
+    numero(static_cast<std::int64_t>(revisao_.linhas.size()));
+    for (std::size_t i = 0; i < revisao_.linhas.size(); ++i) {
+        const importacao::LinhaRevisao& l = revisao_.linhas[i];
+        numero(static_cast<std::int64_t>(l.acao));
+        numero(l.parcela);
+        numero(l.conta_par);
+        numero(l.contato);
+        numero(l.categoria);
+        numero((l.criar_contato ? 1 : 0) | (l.lembrar ? 2 : 0) | (l.data_do_extrato ? 4 : 0));
+        texto(l.contato_novo);
+        texto(l.acao == Acao::Novo && i < props_.size() ? std::string_view(props_[i].loja.texto) : std::string_view());
+    }
+    return h;
 }
 
 bool FImportarExtrato::SalvarAlteracoes() {
     const std::int32_t conta = conta_;
     if (conferir() == 0 || !confirmar_conta() || conta_ != conta) return false;
-    return gravar();
+    if (!gravar()) return false;
+    escolhas_lembradas_ = escolhas();
+    return true;
 }
 
 void FImportarExtrato::salvar() {

@@ -117,6 +117,23 @@ public:
     struct Trabalho;
 
 private:
+    // What the review proposed for each line, as far as the actions it may still take need
+    // it (the row it was matched with and how that row is shown): the line's own fields are
+    // the line's, so a long statement's lines are not copied a second time.
+    struct Proposto {
+        importacao::Acao acao = importacao::Acao::Novo;
+        std::int32_t parcela = 0, conta_par = 0;
+        std::string casado;
+        vb::Date data_casada;
+        vb::Currency valor_casado;
+    };
+    // A digest of what the person may choose on the review's lines (each line's action and
+    // row, contact, category, rule and its text, the statement's date taken): what the
+    // question on closing compares with the review as read, without a copy of the grid.
+    std::uint64_t escolhas() const;
+    // The line as the review proposed it: its own fields, the proposal's action and match.
+    static importacao::LinhaRevisao como_proposta(const importacao::LinhaRevisao& linha, const Proposto& p);
+
     void escolher_arquivo();
     bool esperar(const std::shared_ptr<Trabalho>& t);
     std::optional<extrato::Resultado> ler_em_segundo_plano(const extrato::Mapeamento* mapeamento);
@@ -137,7 +154,7 @@ private:
     void preencher_grade();
     void mostrar_linha_na_grade(std::int32_t r);
     void linha_selecionada();
-    void candidatas_da_linha(const importacao::LinhaRevisao& l, const importacao::LinhaRevisao& proposta);
+    void candidatas_da_linha(const importacao::LinhaRevisao& l, const Proposto& proposta);
     void acao_mudou();
     void contato_mudou();
     void categoria_mudou();
@@ -192,8 +209,9 @@ private:
     importacao::ContaDoExtrato conta_arquivo_;  // what the file says of its account
     std::string layout_;
     importacao::Revisao revisao_;
-    // What the review proposed for each line: the actions it may still take.
-    std::vector<importacao::LinhaRevisao> propostas_;
+    std::vector<Proposto> propostas_;
+    // escolhas() when the review was read (or saved); nullopt before any.
+    std::optional<std::uint64_t> escolhas_lembradas_;
     // The categories, contacts and shops proposed for the lines (one per line, in file order),
     // changed by the person's choices and carried to the lines of the same shop.
     std::vector<importacao::Proposta> props_;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "fintaro/importacao/apoio.h"
 #include "platform/base/datetime.h"
 #include "platform/data/command.h"
 #include "platform/data/connection.h"
@@ -103,28 +104,35 @@ std::string chave_lembranca(const std::string& loja, bool saida) { return loja +
 
 }  // namespace
 
-Conhecimento ler_conhecimento(ado::Connection& c, const std::vector<extrato::Lancamento>& linhas,
-                              const OpcoesAprendizado& o) {
+namespace {
+
+const extrato::Lancamento& lancamento(const extrato::Lancamento& l) { return l; }
+const extrato::Lancamento& lancamento(const LinhaRevisao& l) { return l.lancamento; }
+
+// The rules, the contacts and the earlier entries within reach of the lines' days; `linhas`
+// empty reads no entries.
+template <class Linha>
+Conhecimento ler(ado::Connection& c, const std::vector<Linha>& linhas, const OpcoesAprendizado& o) {
     Conhecimento k;
     k.regras = regras(c);
     k.contatos = ler_contatos(c);
     if (linhas.empty() || o.limite <= 0) return k;
-    std::int64_t menor = dia(linhas.front().data), maior = menor;
-    for (const auto& l : linhas) {
-        menor = std::min(menor, dia(l.data));
-        maior = std::max(maior, dia(l.data));
+    std::int64_t menor = dia(lancamento(linhas.front()).data), maior = menor;
+    for (const auto& linha : linhas) {
+        const std::int64_t d = dia(lancamento(linha).data);
+        menor = std::min(menor, d);
+        maior = std::max(maior, d);
     }
     // The entries' category and contact only while they exist: one deleted since proposes nothing.
-    vb::Ref<ado::Command> cmd(new ado::Command);
-    cmd->ActiveConnection(c);
-    cmd->CommandText =
+    detalhe::Sql sql{c};
+    const std::string texto =
         "SELECT c.C_HISTORICO, f.C_TIPO, f.C_CODFIN, f.C_CODCTA, IFNULL(g.C_CODCAT, 0), IFNULL(t.C_CODCON, 0), "
         "DATEDIFF(c.C_DATA, '1899-12-30') FROM tbl_financeiro_comp c JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN "
         "LEFT JOIN tbl_categorias g ON g.C_CODCAT = f.C_CODCAT LEFT JOIN tbl_contatos t ON t.C_CODCON = f.C_CODCON "
         "WHERE c.C_DATA BETWEEN ? AND ? AND f.C_TIPO IN (0, 1) AND (f.C_CODCAT IS NOT NULL OR f.C_CODCON IS NOT NULL) "
         "ORDER BY c.C_DATA DESC, c.C_CODFIN_COMP DESC LIMIT ?";
     const std::vector<vb::Variant> valores{data_sql(menor - o.dias_antes), data_sql(maior + 31), o.limite};
-    auto rs = cmd->Execute(nullptr, &valores);
+    auto rs = sql(texto, valores);
     k.anteriores.reserve(static_cast<std::size_t>(rs->RecordCount() > 0 ? rs->RecordCount() : 0));
     for (; !rs->EOF_(); rs->MoveNext()) {
         Anterior a;
@@ -140,21 +148,26 @@ Conhecimento ler_conhecimento(ado::Connection& c, const std::vector<extrato::Lan
     return k;
 }
 
-std::vector<Proposta> propor(const Conhecimento& k, std::int32_t conta, const std::vector<extrato::Lancamento>& linhas) {
-    std::vector<Proposta> out(linhas.size());
-    // Each description worked once: a statement repeats its shops.
-    std::unordered_map<std::string, std::size_t> primeira;
-    for (std::size_t i = 0; i < linhas.size(); ++i) {
+// The proposals of the lines, read where they are (a review's lines are not copied for it).
+template <class Linha>
+std::vector<Proposta> propor_linhas(const Conhecimento& k, std::int32_t conta, const std::vector<Linha>& ls) {
+    std::vector<Proposta> out(ls.size());
+    // Each description worked once: a statement repeats its shops. The descriptions are the
+    // lines' own, which outlive this.
+    std::unordered_map<std::string_view, std::size_t> primeira;
+    primeira.reserve(ls.size());
+    for (std::size_t i = 0; i < ls.size(); ++i) {
+        const extrato::Lancamento& l = lancamento(ls[i]);
         Proposta& p = out[i];
-        p.saida = linhas[i].valor.scaled < 0;
-        auto [it, nova] = primeira.try_emplace(linhas[i].descricao, i);
+        p.saida = l.valor.scaled < 0;
+        auto [it, nova] = primeira.try_emplace(l.descricao.vista(), i);
         if (!nova) {
             p.loja = out[it->second].loja;
             p.dobrada = out[it->second].dobrada;
             continue;
         }
-        p.loja = loja(linhas[i].descricao);
-        p.dobrada = dobrar(linhas[i].descricao);
+        p.loja = loja(l.descricao);
+        p.dobrada = dobrar(l.descricao);
     }
 
     // The rules, the most particular first (the longest text), the first made among equals.
@@ -199,10 +212,11 @@ std::vector<Proposta> propor(const Conhecimento& k, std::int32_t conta, const st
     }
 
     const IndiceContatos indice(k.contatos);
-    std::unordered_map<std::string, const RegraPronta*> regra_de;  // description -> rule
-    for (std::size_t i = 0; i < linhas.size(); ++i) {
+    std::unordered_map<std::string_view, const RegraPronta*> regra_de;  // description -> rule
+    regra_de.reserve(primeira.size());
+    for (std::size_t i = 0; i < ls.size(); ++i) {
         Proposta& p = out[i];
-        auto [it, nova] = regra_de.try_emplace(linhas[i].descricao, nullptr);
+        auto [it, nova] = regra_de.try_emplace(lancamento(ls[i]).descricao.vista(), nullptr);
         if (nova)
             for (const RegraPronta& r : rs)
                 if (casa(r, p.loja, p.dobrada)) {
@@ -254,9 +268,29 @@ std::vector<Proposta> propor(const Conhecimento& k, std::int32_t conta, const st
     return out;
 }
 
+}  // namespace
+
+Conhecimento ler_conhecimento(ado::Connection& c, const std::vector<extrato::Lancamento>& linhas,
+                              const OpcoesAprendizado& o) {
+    return ler(c, linhas, o);
+}
+
+std::vector<Proposta> propor(const Conhecimento& k, std::int32_t conta, const std::vector<extrato::Lancamento>& linhas) {
+    return propor_linhas(k, conta, linhas);
+}
+
+std::vector<Proposta> propor(const Conhecimento& k, std::int32_t conta, const std::vector<LinhaRevisao>& linhas) {
+    return propor_linhas(k, conta, linhas);
+}
+
 std::vector<Proposta> propor(ado::Connection& c, std::int32_t conta, const std::vector<extrato::Lancamento>& linhas,
                              const OpcoesAprendizado& o) {
-    return propor(ler_conhecimento(c, linhas, o), conta, linhas);
+    return propor_linhas(ler(c, linhas, o), conta, linhas);
+}
+
+std::vector<Proposta> propor(ado::Connection& c, std::int32_t conta, const std::vector<LinhaRevisao>& linhas,
+                             const OpcoesAprendizado& o) {
+    return propor_linhas(ler(c, linhas, o), conta, linhas);
 }
 
 std::vector<std::size_t> escolher(std::vector<Proposta>& ps, const std::vector<std::size_t>& linhas, const Escolha& e,

@@ -103,6 +103,10 @@ Conhecimento ler_conhecimento(ado::Connection&, const std::vector<extrato::Lanca
 std::vector<Proposta> propor(const Conhecimento&, std::int32_t conta, const std::vector<extrato::Lancamento>& linhas);
 std::vector<Proposta> propor(ado::Connection&, std::int32_t conta, const std::vector<extrato::Lancamento>& linhas,
                              const OpcoesAprendizado& = {});
+// The same for a review's lines (their statement lines), read where they are.
+std::vector<Proposta> propor(const Conhecimento&, std::int32_t conta, const std::vector<LinhaRevisao>& linhas);
+std::vector<Proposta> propor(ado::Connection&, std::int32_t conta, const std::vector<LinhaRevisao>& linhas,
+                             const OpcoesAprendizado& = {});
 
 // What the person set on one line or on several selected lines; what is not set stays.
 struct Escolha {

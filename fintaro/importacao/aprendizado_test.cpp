@@ -238,6 +238,71 @@ TEST(Aprendizado, SeveralSelectedLinesTakeOneChoiceEachCarryingToItsShop) {
 
 // --- through the database --------------------------------------------------------------------
 
+// The proposals of a review's lines, read where the review keeps them, are those of the same
+// statement lines handed over alone: a statement repeating its shops in both directions, rules,
+// earlier entries of this account and others, payees known and unknown.
+TEST(Aprendizado, AReviewsLinesAreProposedAsTheirStatementLinesAre) {
+    Conhecimento k;
+    k.regras = {regra(1, "POSTO SHELL", 4), regra(2, "TAR", 16, 0, true), regra(3, "Uber", 5, 2)};
+    k.contatos = {{1, "Maria Souza"}, {2, "Uber do Brasil"}, {3, "Ana Lima"}, {4, "Ana Lima Costa"}};
+    k.anteriores = {anterior("Padaria Pão Quente", true, 1, 2, 1, 0, 100),
+                    anterior("PADARIA PAO QUENTE", true, 2, 1, 7, 3, 101),
+                    anterior("Salário ACME", false, 3, 1, 9, 0, 90)};
+    const struct {
+        const char* descricao;
+        std::int64_t centavos;
+        std::int32_t categoria, contato;
+        const char* contato_novo;
+    } casos[] = {
+        {"COMPRA - RSHOP-POSTO SHELL-15/03", -20000, 4, 0, ""},
+        {"COMPRA - RSHOP-POSTO SHELL-15/03", -20000, 4, 0, ""},  // the same line twice
+        {"COMPRA - RSHOP-POSTO SHELL-16/03", 5000, 4, 0, ""},    // a refund of the shop
+        {"Compra no débito - PADARIA PAO QUENTE", -1850, 7, 3, ""},  // this account's entries first
+        {"Compra no débito - PADARIA PAO QUENTE", 1850, 0, 0, ""},   // no income of the shop
+        {"TED RECEBIDA SALARIO ACME", 500000, 9, 0, "SALARIO ACME"},  // the typed salary's shop
+        {"Transferência enviada pelo Pix - MARIA SOUZA", -3000, 0, 1, ""},
+        {"Transferência enviada pelo Pix - JOAO PEREIRA", -3000, 0, 0, "JOAO PEREIRA"},
+        {"Transferência recebida pelo Pix - ANA LIMA", 3000, 0, 3, ""},
+        {"UBER *TRIP", -2390, 5, 2, ""},
+        {"TAR PACOTE ITAU", -4590, 16, 0, ""},
+        {"PIX RECEBIDO", 10000, 0, 0, ""},
+    };
+    std::vector<extrato::Lancamento> ls;
+    std::vector<LinhaRevisao> revisao;
+    int dia = 1;
+    for (const auto& c : casos) {
+        ls.push_back(linha(data(2026, 3, dia++), c.centavos, c.descricao));
+        LinhaRevisao lr;
+        lr.lancamento = ls.back();
+        revisao.push_back(lr);
+    }
+    const std::vector<Proposta> sos = propor(k, 1, ls), da_revisao = propor(k, 1, revisao);
+    ASSERT_EQ(da_revisao.size(), sos.size());
+    for (std::size_t i = 0; i < sos.size(); ++i) {
+        SCOPED_TRACE(casos[i].descricao);
+        const Proposta &a = sos[i], &b = da_revisao[i];
+        EXPECT_EQ(a.categoria, casos[i].categoria);
+        EXPECT_EQ(a.contato, casos[i].contato);
+        EXPECT_EQ(a.contato_novo, casos[i].contato_novo);
+        EXPECT_EQ(b.loja.texto, a.loja.texto);
+        EXPECT_EQ(b.loja.chave, a.loja.chave);
+        EXPECT_EQ(b.loja.nome, a.loja.nome);
+        EXPECT_EQ(b.loja.sem_loja, a.loja.sem_loja);
+        EXPECT_EQ(b.saida, a.saida);
+        EXPECT_EQ(b.dobrada, a.dobrada);
+        EXPECT_EQ(b.categoria, a.categoria);
+        EXPECT_EQ(b.contato, a.contato);
+        EXPECT_EQ(b.origem_categoria, a.origem_categoria);
+        EXPECT_EQ(b.origem_contato, a.origem_contato);
+        EXPECT_EQ(b.contato_novo, a.contato_novo);
+        EXPECT_EQ(b.regra, a.regra);
+        EXPECT_EQ(b.regra_texto, a.regra_texto);
+        EXPECT_EQ(b.regra_comeca_com, a.regra_comeca_com);
+        EXPECT_EQ(b.lancamentos, a.lancamentos);
+        EXPECT_EQ(motivo(b), motivo(a));
+    }
+}
+
 class AprendizadoLivros : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -27,6 +27,26 @@ std::pair<std::int64_t, std::int64_t> somar_conta(Sql& sql, std::int32_t conta, 
     return {i64(rs->Fields(0).Value()), i64(rs->Fields(1).Value())};
 }
 
+// The account at the end of day `ate` (its sum) and at the end of day `antes` (its sum and
+// rows), `antes` before `ate`: the rows read once for both (a year's account in large books
+// is the reconciliation's whole cost).
+struct DuasSomas {
+    std::int64_t ate = 0, antes = 0, linhas_antes = 0;
+};
+DuasSomas somar_conta(Sql& sql, std::int32_t conta, std::int64_t antes, std::int64_t ate) {
+    constexpr const char* Valor =
+        "CASE WHEN f.C_TIPO = 2 AND f.C_CODCTA = ? AND f.C_CODCTA_DEST = ? THEN 0 WHEN f.C_TIPO = 2 AND f.C_CODCTA <> ? "
+        "THEN d.C_VALOR WHEN f.C_TIPO = 0 THEN d.C_VALOR ELSE -d.C_VALOR END";
+    const std::string d_antes = data_sql(antes);
+    auto rs = sql(std::string("SELECT CAST(IFNULL(SUM(") + Valor + "), 0) * 100 AS SIGNED), CAST(IFNULL(SUM(CASE WHEN "
+                      "d.C_DATA <= ? THEN " + Valor + " END), 0) * 100 AS SIGNED), COUNT(CASE WHEN d.C_DATA <= ? THEN 1 "
+                      "END) FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE "
+                      "d.C_CONCLUIDO = 1 AND d.C_DATA <= ? AND f.C_TIPO IN (0, 1, 2) AND (f.C_CODCTA = ? OR (f.C_TIPO = "
+                      "2 AND f.C_CODCTA_DEST = ?))",
+                  {conta, conta, conta, d_antes, conta, conta, conta, d_antes, data_sql(ate), conta, conta});
+    return {i64(rs->Fields(0).Value()), i64(rs->Fields(1).Value()), i64(rs->Fields(2).Value())};
+}
+
 std::string a_mais_ou_menos(std::int64_t c) { return valor_br(std::llabs(c)) + (c > 0 ? " a mais" : " a menos"); }
 
 }  // namespace
@@ -53,12 +73,29 @@ Conciliacao conciliar(ado::Connection& c, std::int32_t conta, const extrato::Ext
 Conciliacao conciliar(ado::Connection& c, const Revisao& r, bool com_as_linhas) {
     if (ConciliarAlemDoExtrato)
         if (auto propria = ConciliarAlemDoExtrato(c, r.conta, r.extrato, com_as_linhas ? &r : nullptr)) return *propria;
-    Conciliacao out = conciliar(c, r.conta, r.extrato);
     const std::int64_t ate = r.extrato.saldo ? dia(r.extrato.saldo->data) : 0;
     std::int64_t primeira = 0;
     for (const extrato::Lancamento& l : r.extrato.lancamentos)
         if (primeira == 0 || dia(l.data) < primeira) primeira = dia(l.data);
     Sql sql{c};
+    // The difference is parted at the file's first day when it falls within the balance's:
+    // the account then and at the balance's day summed together.
+    const bool partir = r.extrato.saldo && primeira != 0 && primeira <= ate;
+    // (A module above the import that reconciles statements of its own kind sums its way.)
+    const bool juntas = partir && !ConciliarAlemDoExtrato;
+    DuasSomas somas;
+    Conciliacao out;
+    if (juntas) {
+        somas = somar_conta(sql, r.conta, primeira - 1, ate);
+        // As conciliar(c, conta, extrato) makes it.
+        out.saldo_conta = de_centavos(somas.ate);
+        out.saldo_extrato = r.extrato.saldo->valor;
+        out.data_saldo = r.extrato.saldo->data;
+        out.tem_saldo_extrato = true;
+        out.diferenca = vb::Currency::from_scaled(out.saldo_conta.scaled - out.saldo_extrato.scaled);
+    } else {
+        out = conciliar(c, r.conta, r.extrato);
+    }
     std::int64_t soma = 0, soma_antes = 0, ignoradas = 0, ajuste = 0;
     for (const LinhaRevisao& l : r.linhas) {
         if (l.a_compensar || (r.extrato.saldo && dia(l.lancamento.data) > ate)) continue;
@@ -85,10 +122,15 @@ Conciliacao conciliar(ado::Connection& c, const Revisao& r, bool com_as_linhas) 
     out.ajuste = de_centavos(ajuste);
     if (!out.tem_saldo_extrato) return out;
     out.diferenca = vb::Currency::from_scaled(out.saldo_conta.scaled - out.saldo_extrato.scaled);
-    if (primeira == 0 || primeira > ate) return out;
+    if (!partir) return out;
     // The difference parted at the file's first day: the bank's balance then is its closing
     // balance less the file's lines up to the balance's day.
-    const auto [antes, linhas_antes] = somar_conta(sql, r.conta, primeira - 1);
+    if (!juntas) {
+        const auto [soma, linhas] = somar_conta(sql, r.conta, primeira - 1);
+        somas.antes = soma;
+        somas.linhas_antes = linhas;
+    }
+    const std::int64_t antes = somas.antes, linhas_antes = somas.linhas_antes;
     std::int64_t do_arquivo = 0;
     for (const extrato::Lancamento& l : r.extrato.lancamentos)
         if (dia(l.data) <= ate) do_arquivo += centavos(l.valor);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/lojas.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
@@ -61,7 +62,8 @@ bool abrevia(const std::vector<std::string>& curto, const std::vector<std::strin
 
 std::vector<Contato> ler_contatos(ado::Connection& c) {
     std::vector<Contato> out;
-    auto rs = c.Execute("SELECT C_CODCON, C_NOME FROM tbl_contatos ORDER BY C_CODCON");
+    detalhe::Sql sql{c};
+    auto rs = sql("SELECT C_CODCON, C_NOME FROM tbl_contatos ORDER BY C_CODCON");
     for (; !rs->EOF_(); rs->MoveNext())
         out.push_back({rs->Fields(0).Value().to_int32(), rs->Fields(1).Value().to_string()});
     return out;

@@ -715,6 +715,66 @@ TEST_F(Importacao, TheReconciliationSetsTheAccountAtTheBalanceDayBesideTheStatem
     EXPECT_EQ(c.saldo_conta, vb::Currency::from_scaled(10515000));
 }
 
+// The difference parted at the file's first day: the account the day before it and at the
+// balance's day, whatever rows lie around those days (each row counted in this account's
+// direction, a transfer to itself, open rows, another account's rows and rows after the
+// balance's day counting nothing), with and without rows before the file.
+TEST_F(Importacao, TheReconciliationPartsTheAccountAtTheFilesFirstDayWhateverRowsLieAroundIt) {
+    struct Linha {
+        int tipo, conta, destino;  // destino 0: none
+        const char* data;
+        std::int64_t centavos;
+        bool paga;
+        std::int64_t nesta;  // what it counts in account 1 (cents, either sign)
+    };
+    const std::vector<Linha> antes_do_arquivo = {
+        {0, 1, 0, "2026-03-09", 10000, true, 10000},    // income the day before the file
+        {2, 2, 1, "2026-02-01", 5000, true, 5000},      // a transfer in
+        {2, 1, 1, "2026-01-05", 99900, true, 0},        // a transfer to itself: no movement
+        {0, 1, 0, "2026-01-05", 7700, false, 0},        // open
+        {1, 2, 0, "2026-01-05", 4000, true, 0},         // another account's
+    };
+    const std::vector<Linha> no_arquivo = {
+        {1, 1, 0, "2026-03-10", 3000, true, -3000},     // an expense on the file's first day
+        {2, 1, 2, "2026-03-12", 2000, true, -2000},     // a transfer out
+        {0, 1, 0, "2026-03-31", 1100, true, 1100},      // on the balance's day
+        {0, 1, 0, "2026-04-01", 50000, true, 0},        // after it
+    };
+    const extrato::Extrato e = ler(ofx("0237", "98765-4", {{"20260310", "-100.00", "Q1", "Boleto"},
+                                                           {"20260315", "50.00", "Q2", "Pix recebido"}}, "900.00"));
+    for (const bool com_antes : {true, false}) {
+        SCOPED_TRACE(com_antes ? "rows before the file" : "no row before the file");
+        sql("DELETE FROM tbl_financeiro_comp");
+        sql("DELETE FROM tbl_financeiro");
+        std::vector<Linha> ls = no_arquivo;
+        if (com_antes) ls.insert(ls.end(), antes_do_arquivo.begin(), antes_do_arquivo.end());
+        std::int64_t antes = 0, ate = 0;
+        for (std::size_t i = 0; i < ls.size(); ++i) {
+            const Linha& l = ls[i];
+            const std::string n = std::to_string(i + 1);
+            sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (" + n + ", " +
+                std::to_string(l.tipo) + ", " + std::to_string(l.conta) + ", " +
+                (l.destino ? std::to_string(l.destino) : std::string("NULL")) + ")");
+            sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (" + n + ", '" + l.data +
+                "', " + std::to_string(l.centavos / 100) + "." + std::to_string(l.centavos % 100 / 10) +
+                std::to_string(l.centavos % 10) + ", " + (l.paga ? "1" : "0") + ")");
+            if (std::string(l.data) < "2026-03-10") antes += l.nesta;
+            if (std::string(l.data) <= "2026-03-31") ate += l.nesta;
+        }
+        const Revisao r = revisar(*ConexaoDb, 1, e);
+        ASSERT_EQ(acoes(r), (std::vector<Acao>{Acao::Novo, Acao::Novo}));
+        const Conciliacao c = conciliar(*ConexaoDb, r);
+        ASSERT_TRUE(c.partida);
+        EXPECT_EQ(c.saldo_conta.scaled, (ate - 5000) * 100) << "the account at the balance's day, the new lines added";
+        EXPECT_EQ(c.conta_antes.scaled, antes * 100) << "the account the day before the file";
+        EXPECT_EQ(c.sem_lancamentos_antes, !com_antes);
+        EXPECT_EQ(c.extrato_antes.scaled, (90000 + 5000) * 100);
+        EXPECT_EQ(c.diferenca.scaled, (ate - 5000 - 90000) * 100);
+        // The statement's own reconciliation (no review) agrees at the balance's day.
+        EXPECT_EQ(conciliar(*ConexaoDb, 1, e).saldo_conta.scaled, ate * 100);
+    }
+}
+
 TEST_F(Importacao, AnAdjustmentMadeTwiceOfOneStatementAddsOneEntryAndIsUndoneWithItsBatch) {
     // The account had 100,00 before the file; the bank, 1.000,00.
     sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 0, 1)");

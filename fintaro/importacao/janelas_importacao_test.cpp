@@ -817,8 +817,11 @@ TEST_F(TelasImportacao, TheSelectedLineIsReadWholeUnderTheGridAndFutureLinesSayT
     for (std::int32_t i = 0; i < combo(f, "txtAcao").ListCount(); ++i) itens.push_back(combo(f, "txtAcao").Item(i).to_string());
     EXPECT_EQ(itens, (std::vector<std::string>{"Conciliar com: 11/05/2024, Salário de maio, 1.234,56", "Novo lançamento", "Ignorar"}));
     EXPECT_TRUE(ctl<pelisk::USCheckBox>(f, "chkDataExtrato").Visible());
+    EXPECT_FALSE(f.TemAlteracoes());
     clicar(ctl<pelisk::USCheckBox>(f, "chkDataExtrato"));
     EXPECT_TRUE(f.Revisao().linhas[1].data_do_extrato);
+    // The date taken is the person's choice: closing now asks before it is lost.
+    EXPECT_TRUE(f.TemAlteracoes());
     grade(f).Row(2);
     EXPECT_EQ(grade(f).CellText(2, 3), "Novo lançamento (a compensar)");
     EXPECT_FALSE(ctl<pelisk::USCheckBox>(f, "chkDataExtrato").Visible());
