@@ -47,6 +47,7 @@
 #include "fintaro/startup/servidor_local.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "platform/base/datetime.h"
+#include "platform/base/heap.h"
 #include "platform/data/command.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
@@ -112,6 +113,8 @@ public:
         state.counters["cpu_ms"] = total_proprio_ * 1000 / n;
         state.counters["cpu_servidor_ms"] = total_servidor_ * 1000 / n;
     }
+    // This program's and the server's processor time so far, in seconds.
+    static double agora() { return proprio() + do_servidor(); }
 
 private:
     static double segundos(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
@@ -120,16 +123,21 @@ private:
         ::getrusage(RUSAGE_SELF, &eu);
         return segundos(eu.ru_utime) + segundos(eu.ru_stime);
     }
+    // The server's threads' time on a processor, in nanoseconds (the clock ticks of its
+    // /proc/<pid>/stat are 10 ms: a save of a thousand lines is a few of them), summed over
+    // the threads it has; one that ended takes its time with it, and the server keeps its
+    // threads.
     static double do_servidor() {
         const pid_t pid = PrivateServer::shared().server().pid();
-        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-        const std::string linha((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        const auto fim = linha.rfind(')');
-        if (pid <= 0 || fim == std::string::npos) return 0;
-        unsigned long long utime = 0, stime = 0;
-        // Fields 14 and 15 of the line, counted after the command's closing parenthesis.
-        std::sscanf(linha.c_str() + fim + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime);
-        return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+        if (pid <= 0) return 0;
+        std::error_code ec;
+        unsigned long long ns = 0;
+        for (const auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+            std::ifstream f(t.path() / "schedstat");
+            unsigned long long n = 0;
+            if (f >> n) ns += n;
+        }
+        return static_cast<double>(ns) / 1e9;
     }
     double proprio_ = 0, servidor_ = 0, total_proprio_ = 0, total_servidor_ = 0;
 };
@@ -435,36 +443,23 @@ BENCHMARK(BM_LerRevisarSalvar)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisec
 // paid too with the row's day before), one update of the rows the statement pays (paid on the
 // line's day) and one of the account's balance, one of the budget's sums and one of the change
 // counter; the insert triggers of those left to these updates.
-void BM_SqlDasMesmasLinhas(benchmark::State& state) {
-    Base& b = base();
-    const extrato::Extrato e = b.extrato_de(static_cast<int>(state.range(0)));
-    const importacao::Revisao r = importacao::revisar(*b.c, Conta, e);
-    std::vector<const importacao::LinhaRevisao*> novas, pagas;
-    for (const auto& l : r.linhas)
-        if (l.acao == importacao::Acao::Pagamento) pagas.push_back(&l);
-        else novas.push_back(&l);
-    auto marcas = [](std::size_t n, const char* m) {
-        std::string s;
-        for (std::size_t i = 0; i < n; ++i) s += (i ? ", " : "") + std::string(m);
-        return s;
-    };
-    auto sql = [&](const std::string& texto, const std::vector<vb::Variant>& v) {
-        vb::Ref<ado::Command> cmd(new ado::Command);
-        cmd->ActiveConnection(*b.c);
-        cmd->CommandText = texto;
-        cmd->Execute(nullptr, &v);
-        return cmd->last_insert_id();
-    };
-    auto nulo_se_zero = [](std::int32_t v) { return v ? vb::Variant(v) : vb::Variant::null(); };
-    auto chave = [](const importacao::LinhaRevisao& l) {
-        const std::string k = importacao::chave_db(l.lancamento.chave());
-        return vb::ByteArray(k.begin(), k.end());
-    };
-    CpuMedido cpu;
-    for (auto _ : state) {
-        cpu.iniciar();
-        b.c->BeginTrans();
-        b.c->Execute("SET @fintaro_saldos_do_lote = 1");
+class SqlSozinho {
+public:
+    SqlSozinho(ado::Connection& c, const importacao::Revisao& r) : c_(c), r_(r) {
+        for (const auto& l : r.linhas)
+            if (l.acao == importacao::Acao::Pagamento) pagas_.push_back(&l);
+            else novas_.push_back(&l);
+    }
+    // When set, each statement of gravar() and desfazer() is counted there.
+    Declaracoes* declaracoes = nullptr;
+
+    // The timed part: the batch written and committed; its number.
+    std::int64_t gravar() {
+        const auto& novas = novas_;
+        const auto& pagas = pagas_;
+        const auto& r = r_;
+        c_.BeginTrans();
+        c_.Execute("SET @fintaro_saldos_do_lote = 1");
         const auto lote = static_cast<std::int64_t>(
             sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (?, NOW(), 'sql', ?)",
                 {Conta, static_cast<int>(r.linhas.size())}));
@@ -542,12 +537,13 @@ void BM_SqlDasMesmasLinhas(benchmark::State& state) {
                         " ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR)",
                     v);
         }
-        b.c->Execute("INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1) ON "
-                     "DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1");
-        b.c->Execute("SET @fintaro_saldos_do_lote = NULL");
-        b.c->CommitTrans();
-        cpu.parar();
-        state.PauseTiming();
+        c_.Execute("INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1) ON "
+                   "DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1");
+        c_.Execute("SET @fintaro_saldos_do_lote = NULL");
+        c_.CommitTrans();
+        return lote;
+    }
+    void desfazer(std::int64_t lote) {
         // Taken back as the import's undo takes a batch back (headers first), the rows paid
         // open again on their own day; the balance triggers count both.
         const std::vector<vb::Variant> l{static_cast<std::int32_t>(lote)};
@@ -560,6 +556,45 @@ void BM_SqlDasMesmasLinhas(benchmark::State& state) {
             "c.C_CONCLUIDO = 0, c.C_DATA = k.C_DATA_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 1", l);
         sql("DELETE FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", l);
         sql("DELETE FROM tbl_importacao_lotes WHERE C_CODLOTE = ?", l);
+    }
+
+private:
+    static std::string marcas(std::size_t n, const char* m) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += (i ? ", " : "") + std::string(m);
+        return s;
+    }
+    std::int64_t sql(const std::string& texto, const std::vector<vb::Variant>& v) {
+        const auto inicio = std::chrono::steady_clock::now();
+        vb::Ref<ado::Command> cmd(new ado::Command);
+        cmd->ActiveConnection(c_);
+        cmd->CommandText = texto;
+        cmd->Execute(nullptr, &v);
+        if (declaracoes) declaracoes->contar(texto, std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
+        return static_cast<std::int64_t>(cmd->last_insert_id());
+    }
+    static vb::Variant nulo_se_zero(std::int32_t v) { return v ? vb::Variant(v) : vb::Variant::null(); }
+    static vb::ByteArray chave(const importacao::LinhaRevisao& l) {
+        const std::string k = importacao::chave_db(l.lancamento.chave());
+        return vb::ByteArray(k.begin(), k.end());
+    }
+    ado::Connection& c_;
+    const importacao::Revisao& r_;
+    std::vector<const importacao::LinhaRevisao*> novas_, pagas_;
+};
+
+void BM_SqlDasMesmasLinhas(benchmark::State& state) {
+    Base& b = base();
+    const extrato::Extrato e = b.extrato_de(static_cast<int>(state.range(0)));
+    const importacao::Revisao r = importacao::revisar(*b.c, Conta, e);
+    SqlSozinho sozinho(*b.c, r);
+    CpuMedido cpu;
+    for (auto _ : state) {
+        cpu.iniciar();
+        const std::int64_t lote = sozinho.gravar();
+        cpu.parar();
+        state.PauseTiming();
+        sozinho.desfazer(lote);
         esperar_limpeza(*b.c);
         state.ResumeTiming();
     }
@@ -567,6 +602,136 @@ void BM_SqlDasMesmasLinhas(benchmark::State& state) {
     bench_livros::contar_processadores(state);
 }
 BENCHMARK(BM_SqlDasMesmasLinhas)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The ratio itself, measured in pairs: each iteration runs the import's road (read + review +
+// save) and the SQL alone of the same lines one right after the other, taking turns at going
+// first, each followed by its undo and the server's clearing (not timed). Counted per pair: the
+// ratio of their processor time (this program and the server) and of their wall time; the
+// figures are the pairs' medians, with the lowest and highest ratio. The load of a shared
+// machine falls on both sides of a pair alike, which separate runs of the two do not promise.
+void BM_CaminhoContraSql(benchmark::State& state) {
+    Base& b = base();
+    const std::string texto = b.statement(static_cast<int>(state.range(0)));
+    const importacao::Revisao r = importacao::revisar(*b.c, Conta, extrato::ler(texto).extratos.front());
+    SqlSozinho sozinho(*b.c, r);
+    std::vector<double> razao_cpu, razao_parede, cpu_caminho, cpu_sql;
+    int par = 0;
+    for (auto _ : state) {
+        double cpu[2] = {}, parede[2] = {};
+        for (int vez = 0; vez < 2; ++vez) {
+            const int lado = (vez + par) % 2;  // 0 the import's road, 1 SQL alone
+            const double cpu_antes = CpuMedido::agora();
+            const auto inicio = std::chrono::steady_clock::now();
+            std::int64_t lote = 0;
+            if (lado == 0) {
+                extrato::Resultado lido = extrato::ler(texto);
+                lote = importacao::salvar(*b.c, importacao::revisar(*b.c, Conta, lido.extratos.front()));
+            } else {
+                lote = sozinho.gravar();
+            }
+            parede[lado] = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+            cpu[lado] = CpuMedido::agora() - cpu_antes;
+            state.PauseTiming();
+            if (lote <= 0) state.SkipWithError("nothing saved");
+            else if (lado == 0) importacao::desfazer(*b.c, lote);
+            else sozinho.desfazer(lote);
+            esperar_limpeza(*b.c);
+            state.ResumeTiming();
+        }
+        ++par;
+        razao_cpu.push_back(cpu[0] / cpu[1]);
+        razao_parede.push_back(parede[0] / parede[1]);
+        cpu_caminho.push_back(cpu[0] * 1000);
+        cpu_sql.push_back(cpu[1] * 1000);
+    }
+    auto mediana = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    state.counters["razao_cpu"] = mediana(razao_cpu);
+    state.counters["razao_cpu_min"] = razao_cpu.empty() ? 0 : *std::min_element(razao_cpu.begin(), razao_cpu.end());
+    state.counters["razao_cpu_max"] = razao_cpu.empty() ? 0 : *std::max_element(razao_cpu.begin(), razao_cpu.end());
+    state.counters["razao_parede"] = mediana(razao_parede);
+    state.counters["cpu_caminho_ms"] = mediana(cpu_caminho);
+    state.counters["cpu_sql_ms"] = mediana(cpu_sql);
+    bench_livros::contar_processadores(state);
+}
+BENCHMARK(BM_CaminhoContraSql)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+
+// Where the road of 1,000 and 10,000 lines goes, after one road not counted: the reading, the review and
+// the save apart (wall time, this program's and the server's processor time), and each kind of
+// statement the review and the save send with its count and wall time as the program saw it.
+// Printed after the run.
+void BM_LerRevisarSalvarPorDeclaracao(benchmark::State& state) {
+    Base& b = base();
+    const int linhas = static_cast<int>(state.range(0));
+    const std::string texto = b.statement(linhas);
+    {
+        extrato::Resultado lido = extrato::ler(texto);
+        importacao::desfazer(*b.c, importacao::salvar(*b.c, importacao::revisar(*b.c, Conta, lido.extratos.front())));
+        esperar_limpeza(*b.c);
+    }
+    Declaracoes declaracoes;
+    declaracoes.largura = 110;
+    struct Etapa {
+        const char* nome;
+        double parede = 0, cpu = 0, servidor = 0;
+    };
+    Etapa etapas[3] = {{"read"}, {"review"}, {"save"}};
+    auto medir = [&](Etapa& e, auto&& f) {
+        const double p0 = CpuMedido::agora();
+        rusage eu{};
+        ::getrusage(RUSAGE_SELF, &eu);
+        const double c0 = static_cast<double>(eu.ru_utime.tv_sec + eu.ru_stime.tv_sec) +
+                          static_cast<double>(eu.ru_utime.tv_usec + eu.ru_stime.tv_usec) / 1e6;
+        const auto inicio = std::chrono::steady_clock::now();
+        auto resultado = f();
+        e.parede = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        ::getrusage(RUSAGE_SELF, &eu);
+        e.cpu = static_cast<double>(eu.ru_utime.tv_sec + eu.ru_stime.tv_sec) +
+                static_cast<double>(eu.ru_utime.tv_usec + eu.ru_stime.tv_usec) / 1e6 - c0;
+        e.servidor = CpuMedido::agora() - p0 - e.cpu;
+        return resultado;
+    };
+    for (auto _ : state) {
+        declaracoes.por_tipo.clear();
+        importacao::detalhe::AoExecutarSql = [&](const std::string& t, double s) { declaracoes.contar(t, s); };
+        extrato::Resultado lido = medir(etapas[0], [&] { return extrato::ler(texto); });
+        importacao::Revisao r = medir(etapas[1], [&] { return importacao::revisar(*b.c, Conta, lido.extratos.front()); });
+        const std::int64_t lote = medir(etapas[2], [&] { return importacao::salvar(*b.c, r); });
+        importacao::detalhe::AoExecutarSql = nullptr;
+        state.PauseTiming();
+        if (lote <= 0) state.SkipWithError("nothing saved");
+        else importacao::desfazer(*b.c, lote);
+        esperar_limpeza(*b.c);
+        state.ResumeTiming();
+    }
+    for (const Etapa& e : etapas)
+        std::printf("%-7s %8.1f ms wall, %7.1f ms program, %7.1f ms server\n", e.nome, e.parede * 1000, e.cpu * 1000,
+                    e.servidor * 1000);
+    std::printf("The last road of %d lines:\n", linhas);
+    declaracoes.imprimir("its statements as the program saw them (of %.1f ms, %.1f ms)\n",
+                         etapas[0].parede + etapas[1].parede + etapas[2].parede);
+    // The same lines by SQL alone, once, the same way.
+    {
+        importacao::Revisao r = importacao::revisar(*b.c, Conta, extrato::ler(texto).extratos.front());
+        SqlSozinho sozinho(*b.c, r);
+        Declaracoes sql;
+        sql.largura = 110;
+        sozinho.declaracoes = &sql;
+        Etapa etapa{"sql"};
+        const std::int64_t lote = medir(etapa, [&] { return sozinho.gravar(); });
+        sozinho.declaracoes = nullptr;
+        sozinho.desfazer(lote);
+        esperar_limpeza(*b.c);
+        std::printf("%-7s %8.1f ms wall, %7.1f ms program, %7.1f ms server\n", etapa.nome, etapa.parede * 1000,
+                    etapa.cpu * 1000, etapa.servidor * 1000);
+        sql.imprimir("SQL alone of the same lines: its statements (of %.1f ms, %.1f ms)\n", etapa.parede);
+    }
+    bench_livros::contar_processadores(state);
+}
+BENCHMARK(BM_LerRevisarSalvarPorDeclaracao)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The undo of such a batch, for the user who chose the wrong account (no aim of the issue).
 void BM_Desfazer10000(benchmark::State& state) {
@@ -674,6 +839,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program's start does (vb::start_program).
+    vb::tune_heap();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Relogios relogios;
