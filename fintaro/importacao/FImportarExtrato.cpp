@@ -1389,6 +1389,16 @@ void FImportarExtrato::mostrar_previa() {
     legendas_conciliacao(c, "Saldo após importar: ");
 }
 
+std::string FImportarExtrato::TextoExplicacao(const importacao::Conciliacao& c, const importacao::LinhaRevisao* oferecido,
+                                              bool ajustado) {
+    std::string s = importacao::explicar(c);
+    if (ajustado && c.diferenca.scaled == 0) s += " O ajuste será gravado com a importação e desfeito com ela.";
+    else if (oferecido && !ajustado)
+        s += " Use \"Ajuste de saldo\" para lançar a diferença (" + TextoMoeda(oferecido->lancamento.valor) + " em " +
+             TextoDeData(oferecido->lancamento.data) + ").";
+    return s;
+}
+
 void FImportarExtrato::legendas_conciliacao(const importacao::Conciliacao& c, const std::string& conta) {
     auto cor = [](vb::Currency v) { return v.scaled < 0 ? VermelhoEscuro : Azul; };
     legenda(*this, "lblSaldoConta", (c.rotulo_conta.empty() ? conta : c.rotulo_conta) + TextoMoeda(c.saldo_conta),
@@ -1403,12 +1413,9 @@ void FImportarExtrato::legendas_conciliacao(const importacao::Conciliacao& c, co
         legenda(*this, "lblSaldoExtrato", "Saldo do extrato: o arquivo não informa");
         legenda(*this, "lblDiferenca", "Diferença:");
     }
-    std::string explicacao = importacao::explicar(c);
-    if (ajuste_ && c.diferenca.scaled == 0) explicacao += " O ajuste será gravado com a importação e desfeito com ela.";
-    else if (ajuste_oferecido_ && !ajuste_)
-        explicacao += " Use \"Ajuste de saldo\" para lançar a diferença (" + TextoMoeda(ajuste_oferecido_->lancamento.valor) +
-                      " em " + TextoDeData(ajuste_oferecido_->lancamento.data) + ").";
-    legenda(*this, "lblExplicacao", DuplicarEComercial(explicacao), c.diferenca.scaled == 0 ? Ardosia : VermelhoEscuro);
+    legenda(*this, "lblExplicacao",
+            DuplicarEComercial(TextoExplicacao(c, ajuste_oferecido_ ? &*ajuste_oferecido_ : nullptr, ajuste_.has_value())),
+            c.diferenca.scaled == 0 ? Ardosia : VermelhoEscuro);
     if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 6)) b->Enabled(!trabalho_ && ajuste_oferecido_ && !ajuste_);
 }
 

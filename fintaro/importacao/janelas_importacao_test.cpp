@@ -16,18 +16,21 @@
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/formularios/alteracoes.h"
+#include "fintaro/formularios/rotulos_testing.h"
 #include "fintaro/importacao/FContaExtrato.h"
 #include "fintaro/importacao/FDesfazerImportacao.h"
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/importacao/FMapeamentoExtrato.h"
 #include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/importacao/importacao.h"
+#include "fintaro/importacao/importacao_testing.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/telas.h"
 #include "fintaro/registers/cadastro.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/modCombo.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
@@ -1079,6 +1082,71 @@ TEST_F(TelasImportacao, LinesTheBooksLackBeforeTheFileAndAFileImportedBeforeAreE
     f.USBtn_Click(2);
     EXPECT_EQ(linhas("SELECT CAST(C_SALDO AS CHAR) FROM SALDOCONTAS WHERE C_CODCTA = 4"), (Linhas{{"1184.31"}}));
     EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: -2.350,10");
+}
+
+// Every text the reconciliation's explanation can show, read whole in its label at the window's
+// width: each way the account and the statement can differ (before the file, within its days,
+// both, with lines ignored), the adjustment offered or agreed to, a card's invoice; every figure
+// the widest the books hold (999.999.999.999,99 either way).
+TEST_F(TelasImportacao, EveryExplanationOfTheReconciliationIsReadWholeInItsLabel) {
+    FImportarExtrato& f = FImportarExtrato::Obter();
+    f.Show();
+    const auto& rotulo = ctl<vb::Label>(f, "lblExplicacao");
+    constexpr std::int64_t Maior = 99999999999999;  // in cents
+    auto moeda = [](std::int64_t centavos) { return vb::Currency::from_scaled(centavos * 100); };
+    importacao::LinhaRevisao oferta;
+    oferta.lancamento.valor = moeda(-Maior);
+    oferta.lancamento.data = importacao::testing::data(2024, 12, 30);
+    importacao::Conciliacao base;
+    base.tem_saldo_extrato = true;
+    base.saldo_conta = moeda(-Maior);
+    base.saldo_extrato = moeda(Maior);
+    base.diferenca = moeda(-Maior);
+    base.data_saldo = importacao::testing::data(2024, 12, 31);
+    struct Caso {
+        std::string nome;
+        importacao::Conciliacao c;
+        bool oferecido, ajustado;
+    };
+    std::vector<Caso> casos;
+    {
+        importacao::Conciliacao c = base;
+        c.diferenca = moeda(0);
+        c.ajuste = moeda(-Maior);
+        casos.push_back({"agreed by the adjustment", c, false, true});
+        c = base;
+        c.rotulo_conta = "Fatura de setembro/2027 após importar: ";
+        casos.push_back({"a card's invoice", c, false, false});
+    }
+    for (bool oferecido : {true, false}) {
+        const std::string passo = oferecido ? ", the adjustment offered" : "";
+        casos.push_back({"not parted" + passo, base, oferecido, false});
+        // Before the file: nothing, no opening balance, rows missing.
+        for (int antes = 0; antes < 3; ++antes)
+            for (int ignoradas : {-1, 0, 1, 999999}) {
+                if (antes == 0 && ignoradas < 0) continue;
+                importacao::Conciliacao c = base;
+                c.partida = true;
+                c.primeira = importacao::testing::data(2024, 12, 1);
+                c.conta_antes = moeda(antes == 0 ? Maior : -Maior);
+                c.extrato_antes = moeda(Maior);
+                c.sem_lancamentos_antes = antes == 1;
+                c.no_periodo = moeda(ignoradas < 0 ? 0 : -Maior);
+                c.ignoradas = std::max(ignoradas, 0);
+                c.soma_ignoradas = moeda(ignoradas > 0 ? -Maior : 0);
+                casos.push_back({"parted, before the file " + std::to_string(antes) + ", ignored " + std::to_string(ignoradas) +
+                                     passo,
+                                 c, oferecido, false});
+            }
+    }
+    for (const Caso& k : casos) {
+        const std::string texto =
+            DuplicarEComercial(FImportarExtrato::TextoExplicacao(k.c, k.oferecido ? &oferta : nullptr, k.ajustado));
+        EXPECT_FALSE(texto.empty()) << k.nome;
+        const LinhasDoRotulo l = linhas_no_rotulo(rotulo, texto);
+        EXPECT_LE(l.precisa, l.cabem) << k.nome << ": " << texto;
+        EXPECT_LE(l.largura, l.limite) << k.nome << ": " << texto;
+    }
 }
 
 TEST_F(TelasImportacao, ConsentToMakeAPayeeHoldsForItsShopsOtherLinesAndMakesOneContact) {
