@@ -1389,33 +1389,36 @@ void FImportarExtrato::mostrar_previa() {
     legendas_conciliacao(c, "Saldo após importar: ");
 }
 
-std::string FImportarExtrato::TextoExplicacao(const importacao::Conciliacao& c, const importacao::LinhaRevisao* oferecido,
-                                              bool ajustado) {
+FImportarExtrato::LegendasConciliacao FImportarExtrato::TextosConciliacao(const importacao::Conciliacao& c,
+                                                                         const std::string& conta,
+                                                                         const importacao::LinhaRevisao* oferecido,
+                                                                         bool ajustado) {
+    LegendasConciliacao l;
+    l.saldo_conta = (c.rotulo_conta.empty() ? conta : c.rotulo_conta) + TextoMoeda(c.saldo_conta);
+    if (c.tem_saldo_extrato) {
+        l.saldo_extrato = (c.rotulo_extrato.empty() ? "Saldo do extrato: " : c.rotulo_extrato) + TextoMoeda(c.saldo_extrato);
+        l.diferenca = "Diferença: " + TextoMoeda(c.diferenca);
+    } else {
+        l.saldo_extrato = "Saldo do extrato: o arquivo não informa";
+        l.diferenca = "Diferença:";
+    }
     std::string s = importacao::explicar(c);
     if (ajustado && c.diferenca.scaled == 0) s += " O ajuste será gravado com a importação e desfeito com ela.";
     else if (oferecido && !ajustado)
         s += " Use \"Ajuste de saldo\" para lançar a diferença (" + TextoMoeda(oferecido->lancamento.valor) + " em " +
              TextoDeData(oferecido->lancamento.data) + ").";
-    return s;
+    l.explicacao = DuplicarEComercial(s);
+    return l;
 }
 
 void FImportarExtrato::legendas_conciliacao(const importacao::Conciliacao& c, const std::string& conta) {
     auto cor = [](vb::Currency v) { return v.scaled < 0 ? VermelhoEscuro : Azul; };
-    legenda(*this, "lblSaldoConta", (c.rotulo_conta.empty() ? conta : c.rotulo_conta) + TextoMoeda(c.saldo_conta),
-            cor(c.saldo_conta));
-    if (c.tem_saldo_extrato) {
-        legenda(*this, "lblSaldoExtrato",
-                (c.rotulo_extrato.empty() ? "Saldo do extrato: " : c.rotulo_extrato) + TextoMoeda(c.saldo_extrato),
-                cor(c.saldo_extrato));
-        legenda(*this, "lblDiferenca", "Diferença: " + TextoMoeda(c.diferenca),
-                c.diferenca.scaled == 0 ? Ardosia : VermelhoEscuro);
-    } else {
-        legenda(*this, "lblSaldoExtrato", "Saldo do extrato: o arquivo não informa");
-        legenda(*this, "lblDiferenca", "Diferença:");
-    }
-    legenda(*this, "lblExplicacao",
-            DuplicarEComercial(TextoExplicacao(c, ajuste_oferecido_ ? &*ajuste_oferecido_ : nullptr, ajuste_.has_value())),
-            c.diferenca.scaled == 0 ? Ardosia : VermelhoEscuro);
+    const LegendasConciliacao l =
+        TextosConciliacao(c, conta, ajuste_oferecido_ ? &*ajuste_oferecido_ : nullptr, ajuste_.has_value());
+    legenda(*this, "lblSaldoConta", l.saldo_conta, cor(c.saldo_conta));
+    legenda(*this, "lblSaldoExtrato", l.saldo_extrato, c.tem_saldo_extrato ? cor(c.saldo_extrato) : 0);
+    legenda(*this, "lblDiferenca", l.diferenca, !c.tem_saldo_extrato ? 0 : c.diferenca.scaled == 0 ? Ardosia : VermelhoEscuro);
+    legenda(*this, "lblExplicacao", l.explicacao, c.diferenca.scaled == 0 ? Ardosia : VermelhoEscuro);
     if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 6)) b->Enabled(!trabalho_ && ajuste_oferecido_ && !ajuste_);
 }
 

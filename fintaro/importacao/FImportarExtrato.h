@@ -99,11 +99,15 @@ public:
     // The texts of the grid's cells and of the reconciliation; a transfer names both accounts.
     std::string TextoAcao(const importacao::LinhaRevisao& linha) const;
     static std::string TextoMoeda(vb::Currency valor);  // "1.234,56", "-0,05"
-    // The words under the reconciliation's figures: why the account and the statement differ
-    // and the next step, the adjustment `oferecido` (none when they agree or it cannot mend
-    // them) or what the one agreed to (`ajustado`) does.
-    static std::string TextoExplicacao(const importacao::Conciliacao& c, const importacao::LinhaRevisao* oferecido,
-                                       bool ajustado);
+    // The reconciliation's captions: the account's balance after `conta` ("Saldo da conta: ",
+    // "Saldo após importar: ") or the figures' own label, the statement's, the difference, and
+    // the words under them: why the two differ and the next step, the adjustment `oferecido`
+    // (none when they agree or it cannot mend them) or what the one agreed to (`ajustado`) does.
+    struct LegendasConciliacao {
+        std::string saldo_conta, saldo_extrato, diferenca, explicacao;
+    };
+    static LegendasConciliacao TextosConciliacao(const importacao::Conciliacao& c, const std::string& conta,
+                                                 const importacao::LinhaRevisao* oferecido, bool ajustado);
 
     // Tests: the column mapping of an unknown CSV, answered in place of its form (nothing:
     // cancelled); the batch to undo, answered in place of the list of batches (0: none); the

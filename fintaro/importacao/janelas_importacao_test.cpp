@@ -1084,14 +1084,14 @@ TEST_F(TelasImportacao, LinesTheBooksLackBeforeTheFileAndAFileImportedBeforeAreE
     EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: -2.350,10");
 }
 
-// Every text the reconciliation's explanation can show, read whole in its label at the window's
-// width: each way the account and the statement can differ (before the file, within its days,
-// both, with lines ignored), the adjustment offered or agreed to, a card's invoice; every figure
-// the widest the books hold (999.999.999.999,99 either way).
-TEST_F(TelasImportacao, EveryExplanationOfTheReconciliationIsReadWholeInItsLabel) {
+// Every text the reconciliation can show, read whole in its labels at the window's width: each
+// way the account and the statement can differ (before the file, within its days, both, with
+// lines ignored), the adjustment offered or agreed to, a file with no balance, a card's invoice
+// (the longest month's); every figure the widest the books hold (999.999.999.999,99 either way),
+// before the save and after it.
+TEST_F(TelasImportacao, EveryTextOfTheReconciliationIsReadWholeInItsLabels) {
     FImportarExtrato& f = FImportarExtrato::Obter();
     f.Show();
-    const auto& rotulo = ctl<vb::Label>(f, "lblExplicacao");
     constexpr std::int64_t Maior = 99999999999999;  // in cents
     auto moeda = [](std::int64_t centavos) { return vb::Currency::from_scaled(centavos * 100); };
     importacao::LinhaRevisao oferta;
@@ -1100,7 +1100,7 @@ TEST_F(TelasImportacao, EveryExplanationOfTheReconciliationIsReadWholeInItsLabel
     importacao::Conciliacao base;
     base.tem_saldo_extrato = true;
     base.saldo_conta = moeda(-Maior);
-    base.saldo_extrato = moeda(Maior);
+    base.saldo_extrato = moeda(-Maior);
     base.diferenca = moeda(-Maior);
     base.data_saldo = importacao::testing::data(2024, 12, 31);
     struct Caso {
@@ -1115,8 +1115,14 @@ TEST_F(TelasImportacao, EveryExplanationOfTheReconciliationIsReadWholeInItsLabel
         c.ajuste = moeda(-Maior);
         casos.push_back({"agreed by the adjustment", c, false, true});
         c = base;
-        c.rotulo_conta = "Fatura de setembro/2027 após importar: ";
-        casos.push_back({"a card's invoice", c, false, false});
+        c.tem_saldo_extrato = false;
+        casos.push_back({"no balance in the file", c, false, false});
+        for (const char* depois : {" após importar: ", " no programa: "}) {
+            c = base;
+            c.rotulo_conta = std::string("Fatura de fevereiro/2027") + depois;
+            c.rotulo_extrato = "Fatura no extrato: ";
+            casos.push_back({std::string("a card's invoice,") + depois, c, false, false});
+        }
     }
     for (bool oferecido : {true, false}) {
         const std::string passo = oferecido ? ", the adjustment offered" : "";
@@ -1139,14 +1145,20 @@ TEST_F(TelasImportacao, EveryExplanationOfTheReconciliationIsReadWholeInItsLabel
                                  c, oferecido, false});
             }
     }
-    for (const Caso& k : casos) {
-        const std::string texto =
-            DuplicarEComercial(FImportarExtrato::TextoExplicacao(k.c, k.oferecido ? &oferta : nullptr, k.ajustado));
-        EXPECT_FALSE(texto.empty()) << k.nome;
-        const LinhasDoRotulo l = linhas_no_rotulo(rotulo, texto);
-        EXPECT_LE(l.precisa, l.cabem) << k.nome << ": " << texto;
-        EXPECT_LE(l.largura, l.limite) << k.nome << ": " << texto;
-    }
+    for (const Caso& k : casos)
+        for (const char* conta : {"Saldo da conta: ", "Saldo após importar: "}) {
+            const FImportarExtrato::LegendasConciliacao t =
+                FImportarExtrato::TextosConciliacao(k.c, conta, k.oferecido ? &oferta : nullptr, k.ajustado);
+            EXPECT_EQ(t.explicacao.empty(), !k.c.tem_saldo_extrato) << k.nome;
+            for (const auto& [rotulo, texto] : {std::pair{"lblSaldoConta", &t.saldo_conta},
+                                                {"lblSaldoExtrato", &t.saldo_extrato},
+                                                {"lblDiferenca", &t.diferenca},
+                                                {"lblExplicacao", &t.explicacao}}) {
+                const LinhasDoRotulo l = linhas_no_rotulo(ctl<vb::Label>(f, rotulo), *texto);
+                EXPECT_LE(l.precisa, l.cabem) << k.nome << ": " << rotulo << " cuts " << *texto;
+                EXPECT_LE(l.largura, l.limite) << k.nome << ": " << rotulo << " cuts " << *texto;
+            }
+        }
 }
 
 TEST_F(TelasImportacao, ConsentToMakeAPayeeHoldsForItsShopsOtherLinesAndMakesOneContact) {
