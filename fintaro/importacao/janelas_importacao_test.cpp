@@ -1161,6 +1161,47 @@ TEST_F(TelasImportacao, EveryTextOfTheReconciliationIsReadWholeInItsLabels) {
         }
 }
 
+// Every status line the window can show, read whole at the form's width: a file read, and a
+// review that names another account than the one chosen, with lines already imported and lines
+// dated after today, a file with no balance, and files waiting; the largest counts a file holds,
+// names of the longest an account or a file may have, in ordinary words (shortened, the queue
+// past its first files counted).
+TEST_F(TelasImportacao, EveryStatusLineIsReadWholeAtTheFormsWidth) {
+    FImportarExtrato& f = FImportarExtrato::Obter();
+    f.Show();
+    const auto& rotulo = ctl<vb::Label>(f, "lblSituacao");
+    auto longo = [](const std::string& palavras, std::size_t tamanho) {
+        std::string s;
+        while (s.size() < tamanho) s += palavras;
+        return s.substr(0, tamanho);
+    };
+    const std::string conta = longo("Conta Corrente Conjunta ", 100), arquivo = longo("Extrato da conta corrente ", 240) + ".ofx";
+    using S = FImportarExtrato::Situacao;
+    std::vector<std::pair<std::string, S>> casos;
+    casos.push_back({"reading", S{arquivo, {}, 0, 0, 0, {}, {}}});
+    casos.push_back({"reading, a queue", S{arquivo, {}, 0, 0, 0, {}, std::vector<std::string>(9, arquivo)}});
+    for (std::size_t ja : {0, 1, 999998, 999999})
+        for (std::size_t fila : {0, 1, 9}) {
+            S e{{}, conta, 999999, ja, ja == 999999 ? 0 : 999999 - ja, {"O arquivo não informa o saldo do extrato."},
+                std::vector<std::string>(fila, arquivo)};
+            casos.push_back({"already " + std::to_string(ja) + ", queue " + std::to_string(fila), e});
+        }
+    for (const auto& [nome, e] : casos) {
+        const std::string texto = FImportarExtrato::TextoSituacao(e);
+        const LinhasDoRotulo l = linhas_no_rotulo(rotulo, texto);
+        EXPECT_LE(l.precisa, l.cabem) << nome << ": " << texto;
+        EXPECT_LE(l.largura, l.limite) << nome << ": " << texto;
+    }
+    // What the shortening keeps: a name's start and its kind, and how many wait.
+    const std::string fila = FImportarExtrato::TextoSituacao(S{{}, {}, 0, 0, 0, {}, {"a.ofx", "b.csv", arquivo, "c.ofx", "d.ofx"}});
+    EXPECT_EQ(fila, "Na fila: a.ofx, b.csv, Extrato da conta corrente Extra\u2026trat.ofx e mais 2.");
+    // The count said as it is: one already imported, or several.
+    EXPECT_EQ(FImportarExtrato::TextoSituacao(S{{}, {}, 3, 1, 0, {}, {}}),
+              "3 linhas; 1 já foi importada nesta conta antes (em cinza) e não será gravada de novo.");
+    EXPECT_EQ(FImportarExtrato::TextoSituacao(S{{}, {}, 3, 2, 0, {}, {}}),
+              "3 linhas; 2 já foram importadas nesta conta antes (em cinza) e não serão gravadas de novo.");
+}
+
 TEST_F(TelasImportacao, ConsentToMakeAPayeeHoldsForItsShopsOtherLinesAndMakesOneContact) {
     FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx_da_poupanca({{"20240502", "-30.00", "Pix enviado - Joana Prado"},
                                                                      {"20240503", "-12.00", "Pix enviado - Carlos Reis"},
