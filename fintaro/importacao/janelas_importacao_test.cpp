@@ -812,9 +812,11 @@ TEST_F(TelasImportacao, TheSelectedLineIsReadWholeUnderTheGridAndFutureLinesSayT
     FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx));
     grade(f).Row(0);
     EXPECT_EQ(texto_de(f, "lblDetalhe"), "10/05/2024  " + longa + "  -150,25\r\nNovo lançamento - Novo contato: Maria Souza");
+    EXPECT_TRUE(cabe_no_rotulo(ctl<vb::Label>(f, "lblDetalhe"), legenda(f, "lblDetalhe"))) << "the details are cut";
     grade(f).Row(1);
     EXPECT_EQ(texto_de(f, "lblDetalhe"),
               "12/05/2024  Salario empresa  1.234,56\r\nConciliar com: 11/05/2024, Salário de maio, 1.234,56");
+    EXPECT_TRUE(cabe_no_rotulo(ctl<vb::Label>(f, "lblDetalhe"), legenda(f, "lblDetalhe"))) << "the details are cut";
     // The typed salary is the line: offered with the date box; a new entry still possible.
     std::vector<std::string> itens;
     for (std::int32_t i = 0; i < combo(f, "txtAcao").ListCount(); ++i) itens.push_back(combo(f, "txtAcao").Item(i).to_string());
