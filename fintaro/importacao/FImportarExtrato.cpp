@@ -929,7 +929,7 @@ namespace {
 // A name shown in the status line: a file's or an account's of any length keeps its start and
 // its end (a file's kind), so the line has room for what it says besides.
 std::string nome_curto(const std::string& nome) {
-    constexpr std::size_t Maximo = 40, Fim = 8;
+    constexpr std::size_t Maximo = 32, Fim = 8;
     if (vb::char_count(nome) <= Maximo) return nome;
     return vb::substr_chars(nome, 0, Maximo - Fim - 1) + "\u2026" + vb::substr_chars(nome, vb::char_count(nome) - Fim, Fim);
 }
@@ -947,7 +947,7 @@ std::string FImportarExtrato::TextoSituacao(const Situacao& e) {
                 s += "Já importado: " + plural(n, "linha", "linhas") + "; nada novo.";
             else if (ja > 0)
                 s += plural(n, "linha", "linhas") + "; " + numero(ja) + (ja == 1 ? " já foi importada" : " já foram importadas") +
-                     " nesta conta antes (em cinza) e não " + (ja == 1 ? "será gravada" : "serão gravadas") + " de novo.";
+                     " nesta conta (em cinza) e não " + (ja == 1 ? "será gravada" : "serão gravadas") + " de novo.";
             else
                 s += plural(n, "linha", "linhas") + " para importar.";
             if (compensar > 0)
@@ -960,7 +960,7 @@ std::string FImportarExtrato::TextoSituacao(const Situacao& e) {
     }
     if (!e.fila.empty()) {
         // The first few by name, the others counted: the line holds them all.
-        constexpr std::size_t Nomeados = 3;
+        constexpr std::size_t Nomeados = 2;
         std::string nomes;
         for (std::size_t i = 0; i < e.fila.size() && i < Nomeados; ++i) nomes += (i == 0 ? "" : ", ") + nome_curto(e.fila[i]);
         if (e.fila.size() > Nomeados) nomes += " e mais " + numero(e.fila.size() - Nomeados);

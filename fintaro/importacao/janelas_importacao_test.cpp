@@ -1196,12 +1196,14 @@ TEST_F(TelasImportacao, EveryStatusLineIsReadWholeAtTheFormsWidth) {
     }
     // What the shortening keeps: a name's start and its kind, and how many wait.
     const std::string fila = FImportarExtrato::TextoSituacao(S{{}, {}, 0, 0, 0, {}, {"a.ofx", "b.csv", arquivo, "c.ofx", "d.ofx"}});
-    EXPECT_EQ(fila, "Na fila: a.ofx, b.csv, Extrato da conta corrente Extra\u2026trat.ofx e mais 2.");
+    EXPECT_EQ(fila, "Na fila: a.ofx, b.csv e mais 3.");
+    EXPECT_EQ(FImportarExtrato::TextoSituacao(S{{}, {}, 0, 0, 0, {}, {arquivo}}),
+              "Na fila: Extrato da conta corren\u2026trat.ofx.");
     // The count said as it is: one already imported, or several.
     EXPECT_EQ(FImportarExtrato::TextoSituacao(S{{}, {}, 3, 1, 0, {}, {}}),
-              "3 linhas; 1 já foi importada nesta conta antes (em cinza) e não será gravada de novo.");
+              "3 linhas; 1 já foi importada nesta conta (em cinza) e não será gravada de novo.");
     EXPECT_EQ(FImportarExtrato::TextoSituacao(S{{}, {}, 3, 2, 0, {}, {}}),
-              "3 linhas; 2 já foram importadas nesta conta antes (em cinza) e não serão gravadas de novo.");
+              "3 linhas; 2 já foram importadas nesta conta (em cinza) e não serão gravadas de novo.");
 }
 
 TEST_F(TelasImportacao, ConsentToMakeAPayeeHoldsForItsShopsOtherLinesAndMakesOneContact) {
