@@ -36,6 +36,7 @@
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/smallcontrols/USProgressBar.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/data/connection.h"
 #include "platform/system/common_dialogs.h"
@@ -1171,7 +1172,10 @@ TEST_F(TelasImportacao, EveryTextOfTheReconciliationIsReadWholeInItsLabels) {
 TEST_F(TelasImportacao, EveryStatusLineIsReadWholeAtTheFormsWidth) {
     FImportarExtrato& f = FImportarExtrato::Obter();
     f.Show();
-    const auto& rotulo = ctl<vb::Label>(f, "lblSituacao");
+    auto& rotulo = ctl<vb::Label>(f, "lblSituacao");
+    // While a file is read the line stops short of the bar at its right.
+    const float largura = rotulo.Width(), lendo = ctl<pelisk::USProgressBar>(f, "PBLeitura").Left() - 120 - rotulo.Left();
+    ASSERT_LT(lendo, largura);
     auto longo = [](const std::string& palavras, std::size_t tamanho) {
         std::string s;
         while (s.size() < tamanho) s += palavras;
@@ -1190,10 +1194,12 @@ TEST_F(TelasImportacao, EveryStatusLineIsReadWholeAtTheFormsWidth) {
         }
     for (const auto& [nome, e] : casos) {
         const std::string texto = FImportarExtrato::TextoSituacao(e);
+        rotulo.Width(e.lendo.empty() ? largura : lendo);
         const LinhasDoRotulo l = linhas_no_rotulo(rotulo, texto);
         EXPECT_LE(l.precisa, l.cabem) << nome << ": " << texto;
         EXPECT_LE(l.largura, l.limite) << nome << ": " << texto;
     }
+    rotulo.Width(largura);
     // What the shortening keeps: a name's start and its kind, and how many wait.
     const std::string fila = FImportarExtrato::TextoSituacao(S{{}, {}, 0, 0, 0, {}, {"a.ofx", "b.csv", arquivo, "c.ofx", "d.ofx"}});
     EXPECT_EQ(fila, "Na fila: a.ofx, b.csv e mais 3.");
