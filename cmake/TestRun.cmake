@@ -8,8 +8,11 @@
 add_executable(pelisk_test_run ${CMAKE_CURRENT_LIST_DIR}/test_run.cpp)
 
 # The main of the GoogleTest programs, in place of gtest_main: a test program run by hand gets
-# a home of its own too.
-add_library(pelisk_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
+# a home of its own too. With it the allocation probe (platform/base/allocation_probe_testing.h),
+# whose counting operator new and malloc every program that links it gets: the test programs
+# only, never the benchmarks, which measure the allocator the program's users get.
+add_library(pelisk_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp ${CMAKE_CURRENT_LIST_DIR}/allocation_probe.cpp)
+target_include_directories(pelisk_test_main PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(pelisk_test_main PUBLIC GTest::gtest GTest::gmock)
 
 function(add_test)

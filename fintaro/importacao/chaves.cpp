@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t MaxChave = 3000;
 }
 
-std::string chave_db(const std::string& k) {
+std::string chave_db(std::string k) {
     if (k.size() <= MaxChave) return k;
     std::uint64_t h = 1469598103934665603ull;
     for (unsigned char c : k) h = (h ^ c) * 1099511628211ull;
@@ -41,11 +41,18 @@ std::vector<std::optional<Importada>> importadas(Sql& sql, std::int32_t conta,
         Importada row;
         std::int64_t dia_da_linha = 0;  // the day of the line the key was stored for
     };
+    // Each line's key and older key made once (a reader's line makes them when asked).
+    std::vector<std::string> chaves, anteriores;
+    chaves.reserve(linhas.size());
+    anteriores.reserve(linhas.size());
     std::vector<std::string> unicas;
     unicas.reserve(linhas.size());
     for (const extrato::Lancamento* l : linhas) {
-        unicas.push_back(chave_db(l->chave()));
-        if (const std::string anterior = l->chave_anterior(); !anterior.empty()) unicas.push_back(chave_db(anterior));
+        chaves.push_back(chave_db(l->chave()));
+        unicas.push_back(chaves.back());
+        const std::string anterior = l->chave_anterior();
+        anteriores.push_back(anterior.empty() ? std::string() : chave_db(anterior));
+        if (!anteriores.back().empty()) unicas.push_back(anteriores.back());
     }
     std::sort(unicas.begin(), unicas.end());
     unicas.erase(std::unique(unicas.begin(), unicas.end()), unicas.end());
@@ -68,12 +75,11 @@ std::vector<std::optional<Importada>> importadas(Sql& sql, std::int32_t conta,
     }
     std::vector<std::optional<Importada>> out(linhas.size());
     for (std::size_t i = 0; i < linhas.size(); ++i) {
-        const extrato::Lancamento& l = *linhas[i];
-        if (auto it = achadas.find(chave_db(l.chave())); it != achadas.end()) {
+        if (auto it = achadas.find(chaves[i]); it != achadas.end()) {
             out[i] = it->second.row;
-        } else if (const std::string anterior = l.chave_anterior(); !anterior.empty()) {
-            auto a = achadas.find(chave_db(anterior));
-            if (a != achadas.end() && a->second.dia_da_linha == dia(l.data)) out[i] = a->second.row;
+        } else if (!anteriores[i].empty()) {
+            auto a = achadas.find(anteriores[i]);
+            if (a != achadas.end() && a->second.dia_da_linha == dia(linhas[i]->data)) out[i] = a->second.row;
         }
     }
     return out;

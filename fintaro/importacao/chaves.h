@@ -15,7 +15,7 @@ namespace fintaro::importacao {
 
 // The key as the database keeps it: the index takes 3000 bytes; a longer key (a description
 // of that size) keeps its start and a digest of the whole.
-std::string chave_db(const std::string& chave);
+std::string chave_db(std::string chave);
 
 // The row an imported key of the account stands for, as the grid shows it.
 struct Importada {

@@ -253,11 +253,14 @@ struct LinhasTomadas {};
 // A key twice in the review is one line; one another computer imported meanwhile, none.
 std::vector<Gravacao> conferir(const Revisao& r, const std::unordered_set<std::string>& tomadas) {
     std::vector<Gravacao> gs;
+    gs.reserve(r.linhas.size());
     std::set<std::int32_t> parcelas;
     std::unordered_set<std::string> chaves;
+    chaves.reserve(r.linhas.size());
     for (const LinhaRevisao& l : r.linhas) {
         if (l.acao == Acao::JaImportado) continue;
-        if (l.lancamento.chave().empty()) recusar("A linha " + descrever(l) + " não tem chave de importação.");
+        std::string chave = l.lancamento.chave();
+        if (chave.empty()) recusar("A linha " + descrever(l) + " não tem chave de importação.");
         if ((l.acao == Acao::Pagamento || l.acao == Acao::Conciliar || (l.acao == Acao::Transferencia && l.parcela)) &&
             !parcelas.insert(l.parcela).second)
             recusar("Duas linhas do extrato foram ligadas ao mesmo lançamento; a linha " + descrever(l) +
@@ -270,7 +273,7 @@ std::vector<Gravacao> conferir(const Revisao& r, const std::unordered_set<std::s
             recusar("Escolha a outra conta da transferência da linha " + descrever(l) + ".");
         Gravacao g;
         g.linha = &l;
-        g.chave = chave_db(l.lancamento.chave());
+        g.chave = chave_db(std::move(chave));
         g.acao = static_cast<int>(l.acao);
         if (tomadas.count(g.chave) || !chaves.insert(g.chave).second) continue;
         gs.push_back(std::move(g));
@@ -578,6 +581,7 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
         const Travadas ts = travar(sql, r.conta, parcelas_de(gs));
         ContatosNovos contatos(sql);
         std::vector<NovaLinha> novas;
+        novas.reserve(gs.size());
         std::vector<std::pair<std::int32_t, std::int64_t>> pagas;
         for (Gravacao& g : gs) {
             switch (g.linha->acao) {

@@ -1,7 +1,7 @@
 #pragma once
 // A look at the memory a piece of code asks for, for tests that show a decoder allocates no
 // more than its input can fill, or that a reader holds no more than a few copies of what it
-// reads. A program that uses it gets its own operator new, and its own malloc family (which
+// reads. A test program gets its own operator new, and its own malloc family (which
 // hands on to the C library's), so that the bytes the C libraries it calls take (a database
 // client's packets) count as well. Under the address sanitizer, whose malloc is its own, only
 // operator new counts.

@@ -45,21 +45,23 @@ Parameter Command::CreateParameter(std::string name, int type, int direction, st
     return p;
 }
 
-std::vector<detail::Param> Command::bound_values(const std::vector<vb::Variant>* values) const {
+std::vector<detail::Param> Command::bound_values(const std::vector<vb::Variant>* values, bool borrow) const {
     std::vector<detail::Param> out;
     if (values) {
+        out.reserve(values->size());
         for (std::size_t i = 0; i < values->size(); ++i) {
             const Parameter* p = i < parameters_.Count() ? &const_cast<ado::Parameters&>(parameters_).Item(i) : nullptr;
-            out.push_back(parameter_value(p ? p->Type : adEmpty, (*values)[i], p ? p->Size : 0));
+            out.push_back(parameter_value(p ? p->Type : adEmpty, (*values)[i], p ? p->Size : 0, borrow));
         }
         return out;
     }
+    out.reserve(parameters_.Count());
     for (std::size_t i = 0; i < parameters_.Count(); ++i) {
         const Parameter& p = const_cast<ado::Parameters&>(parameters_).Item(i);
         // Only input values travel: the server's statements give nothing back through them.
         if (p.Direction != adParamInput && p.Direction != adParamUnknown)
             raise(ErrorValue::FeatureNotAvailable, "ADODB.Command");
-        out.push_back(parameter_value(p.Type, p.Value, p.Size));
+        out.push_back(parameter_value(p.Type, p.Value, p.Size, borrow));
     }
     return out;
 }
@@ -104,7 +106,8 @@ detail::Statement& Command::statement() {
 vb::Ref<Recordset> Command::Execute(std::int64_t* records_affected, const std::vector<vb::Variant>* values,
                                     int options) {
     (void)options;
-    std::vector<detail::Param> params = bound_values(values);
+    // The values (the caller's, or the parameters') outlive the run: their texts are borrowed.
+    std::vector<detail::Param> params = bound_values(values, true);
     if (params.empty() && !Prepared)
         if (auto rs = execute_as_text(records_affected)) return rs;
     detail::Statement& st = statement();

@@ -84,7 +84,9 @@ public:
 
 private:
     friend class Recordset;
-    std::vector<detail::Param> bound_values(const std::vector<vb::Variant>* values) const;
+    // With `borrow` the params point at the values' texts (see parameter_value): only for a run
+    // that ends while the values live.
+    std::vector<detail::Param> bound_values(const std::vector<vb::Variant>* values, bool borrow) const;
     detail::Statement& statement();
     // Runs a statement without values as text; nullptr when it is left to the prepared way.
     vb::Ref<Recordset> execute_as_text(std::int64_t* records_affected);
@@ -98,7 +100,9 @@ private:
 
 // The bound form of a value for a parameter of `type` (adEmpty: the value's own type). Null
 // and Empty bind NULL. Raises DataConversion for a value the type cannot take (a text that is
-// no date for a date, a text longer than `size` characters when size > 0).
-detail::Param parameter_value(int type, const vb::Variant& value, std::int64_t size = 0);
+// no date for a date, a text longer than `size` characters when size > 0). With `borrow` a
+// text or byte array the value holds is pointed at, not copied: the value must then outlive
+// the statement's run (a statement of thousands of values would copy each once more).
+detail::Param parameter_value(int type, const vb::Variant& value, std::int64_t size = 0, bool borrow = false);
 
 }  // namespace ado

@@ -200,6 +200,43 @@ TEST_F(CommandTest, RecordsetOpenedFromACommandUpdatesAndRequeries) {
     EXPECT_EQ(*blob->Execute(nullptr, &one)->Fields(0).raw(), big);
 }
 
+// A run points at its values' texts and bytes instead of copying them; a recordset opened
+// from a command keeps its own copy for a requery, whatever becomes of the command.
+TEST_F(CommandTest, ValuesTextsReachTheServerWholeAndARequeryKeepsItsOwn) {
+    auto insert = command("INSERT INTO t (s, b) VALUES (?, ?), (?, ?), (?, ?)");
+    const std::string longa(300, 'z');
+    std::vector<vb::Variant> values{"Ação", vb::ByteArray{0, 0x27, 0xFF}, "", vb::ByteArray{}, longa.substr(0, 40),
+                                    vb::ByteArray(100000, 7)};
+    insert->Execute(nullptr, &values);
+    auto rs = db.Execute("SELECT s, HEX(b), LENGTH(b) FROM t ORDER BY id");
+    ASSERT_EQ(rs->RecordCount(), 3);
+    EXPECT_EQ(rs->Fields(0).Value().to_string(), "Ação");
+    EXPECT_EQ(rs->Fields(1).Value().to_string(), "0027FF");
+    rs->MoveNext();
+    EXPECT_EQ(rs->Fields(0).Value().to_string(), "");
+    EXPECT_EQ(rs->Fields(2).Value().to_int32(), 0);
+    rs->MoveNext();
+    EXPECT_EQ(rs->Fields(0).Value().to_string(), longa.substr(0, 40));
+    EXPECT_EQ(rs->Fields(2).Value().to_int32(), 100000);
+
+    vb::Ref<ado::Recordset> aberto(new ado::Recordset);
+    {
+        auto select = command("SELECT s FROM t WHERE s = ? ORDER BY id");
+        select->Parameters().Append(select->CreateParameter("s", ado::adVarChar, ado::adParamInput, 40, "Ação"));
+        aberto->Open(*select, ado::adOpenStatic, ado::adLockOptimistic);
+        select->Parameters()[0].Value = longa.substr(0, 40);
+    }
+    db.Execute("INSERT INTO t (s) VALUES ('Ação')");
+    aberto->Requery();
+    EXPECT_EQ(aberto->RecordCount(), 2);
+    EXPECT_EQ(aberto->Fields(0).Value().to_string(), "Ação");
+
+    // A text longer than its parameter's size is still refused, borrowed or not.
+    auto curta = command("SELECT ? AS s");
+    curta->Parameters().Append(curta->CreateParameter("s", ado::adVarChar, ado::adParamInput, 3, "Ação"));
+    EXPECT_THROW(curta->Execute(), vb::Error);
+}
+
 TEST_F(CommandTest, TransactionsCommitAndRollBack) {
     EXPECT_EQ(db.BeginTrans(), 1);
     db.Execute("INSERT INTO t (n) VALUES (1)");

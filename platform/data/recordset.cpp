@@ -482,7 +482,8 @@ void Recordset::Open(Command& command, int cursor_type, int lock_type, int optio
     if (!connection) raise(ErrorValue::InvalidConnection);
     if (cursor_type != adOpenUnspecified) CursorType = cursor_type;
     if (lock_type != adLockUnspecified) LockType = lock_type;
-    auto params = std::make_shared<std::vector<detail::Param>>(command.bound_values(nullptr));
+    // Kept for a requery, after the command's values may have changed: copied.
+    auto params = std::make_shared<std::vector<detail::Param>>(command.bound_values(nullptr, false));
     auto session = connection->session();
     std::string sql = command.CommandText;
     detail::Statement st(session, sql);
@@ -1255,7 +1256,7 @@ void Recordset::Delete() {
 
 namespace ado {
 
-detail::Param parameter_value(int type, const vb::Variant& value, std::int64_t size) {
+detail::Param parameter_value(int type, const vb::Variant& value, std::int64_t size, bool borrow) {
     if (value.is_null() || value.is_empty() || value.is_missing()) return detail::Param{};
     if (type == adEmpty) {
         // The value's own type decides.
@@ -1309,6 +1310,13 @@ detail::Param parameter_value(int type, const vb::Variant& value, std::int64_t s
             return p;
         }
         if (is_binary_type(type)) {
+            if (const vb::ByteArray* held = borrow ? value.get_if<vb::ByteArray>() : nullptr) {
+                if (size > 0 && static_cast<std::int64_t>(held->size()) > size)
+                    raise(ErrorValue::DataConversion, "ADODB.Parameter");
+                p.kind = detail::Param::Kind::Bytes;
+                if (!held->empty()) p.view = std::string_view(reinterpret_cast<const char*>(held->data()), held->size());
+                return p;
+            }
             vb::ByteArray bytes = value.to_bytes();
             if (size > 0 && static_cast<std::int64_t>(bytes.size()) > size)
                 raise(ErrorValue::DataConversion, "ADODB.Parameter");
@@ -1317,8 +1325,9 @@ detail::Param parameter_value(int type, const vb::Variant& value, std::int64_t s
             return p;
         }
         p.kind = detail::Param::Kind::Text;
-        p.text = value.to_string();
-        if (size > 0 && static_cast<std::int64_t>(vb::Len(p.text)) > size)
+        if (const std::string* held = borrow ? value.get_if<std::string>() : nullptr) p.view = *held;
+        else p.text = value.to_string();
+        if (size > 0 && static_cast<std::int64_t>(vb::Len(p.bytes())) > size)
             raise(ErrorValue::DataConversion, "ADODB.Parameter");
         return p;
     } catch (const vb::Error& e) {

@@ -38,8 +38,7 @@ struct ParamBinds {
         : binds(params.size()), lengths(params.size()), nulls(params.size()) {
         for (std::size_t i = 0; i < params.size(); ++i) {
             const Param& p = params[i];
-            MYSQL_BIND& b = binds[i];
-            std::memset(&b, 0, sizeof b);
+            MYSQL_BIND& b = binds[i];  // zeroed by the vector
             switch (p.kind) {
             case Param::Kind::Null:
                 b.buffer_type = MYSQL_TYPE_NULL;

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/heap.h"
 #include "platform/base/private_files.h"
 #include "platform/display/display.h"
 #include "platform/user/session_end.h"
@@ -107,6 +108,7 @@ bool bring_previous_instance_forward(std::chrono::milliseconds wait) {
 void set_command_line(std::string text) { command_text() = std::move(text); }
 
 void start_program(int argc, const char* const* argv) {
+    tune_heap();
     std::string text;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i] ? argv[i] : "";
