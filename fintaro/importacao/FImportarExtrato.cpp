@@ -925,41 +925,73 @@ importacao::LinhaRevisao* FImportarExtrato::linha_atual() {
     return &revisao_.linhas[i];
 }
 
+namespace {
+// A name shown in the status line: a file's or an account's of any length keeps its start and
+// its end (a file's kind), so the line has room for what it says besides.
+std::string nome_curto(const std::string& nome) {
+    constexpr std::size_t Maximo = 32, Fim = 8;
+    if (vb::char_count(nome) <= Maximo) return nome;
+    return vb::substr_chars(nome, 0, Maximo - Fim - 1) + "\u2026" + vb::substr_chars(nome, vb::char_count(nome) - Fim, Fim);
+}
+}  // namespace
+
+std::string FImportarExtrato::TextoSituacao(const Situacao& e) {
+    std::string s;
+    if (!e.lendo.empty()) {
+        s = "Lendo o arquivo " + nome_curto(e.lendo) + "... (Esc interrompe)";
+    } else {
+        if (!e.outra_conta.empty()) s = "O arquivo é da conta " + nome_curto(e.outra_conta) + ". ";
+        const std::size_t n = e.linhas, ja = e.ja, compensar = e.compensar;
+        if (n > 0) {
+            if (ja == n)
+                s += "Já importado: " + plural(n, "linha", "linhas") + "; nada novo.";
+            else if (ja > 0)
+                s += plural(n, "linha", "linhas") + "; " + numero(ja) + (ja == 1 ? " já foi importada" : " já foram importadas") +
+                     " nesta conta (em cinza) e não " + (ja == 1 ? "será gravada" : "serão gravadas") + " de novo.";
+            else
+                s += plural(n, "linha", "linhas") + " para importar.";
+            if (compensar > 0)
+                s += " " + numero(compensar) +
+                     (compensar == 1 ? " linha tem data futura e será gravada" : " linhas têm data futura e serão gravadas") +
+                     " em aberto (a compensar).";
+        }
+        // What the file leaves out ("O arquivo não informa o saldo do extrato.").
+        for (const std::string& a : e.avisos) s += (s.empty() ? "" : " ") + a;
+    }
+    if (!e.fila.empty()) {
+        // The first few by name, the others counted: the line holds them all.
+        constexpr std::size_t Nomeados = 2;
+        std::string nomes;
+        for (std::size_t i = 0; i < e.fila.size() && i < Nomeados; ++i) nomes += (i == 0 ? "" : ", ") + nome_curto(e.fila[i]);
+        if (e.fila.size() > Nomeados) nomes += " e mais " + numero(e.fila.size() - Nomeados);
+        s += (s.empty() ? "" : " ") + std::string("Na fila: ") + nomes + ".";
+    }
+    return DuplicarEComercial(s);
+}
+
 // What the statement holds and what is already in the books, in words, and the files waiting.
 void FImportarExtrato::mostrar_situacao() {
     if (!carregado_) return;
-    std::string s;
-    if (!trabalho_ && conta_arquivo_.nomeada && conta_ > 0 && conta_ != conta_arquivo_.conta && !extratos_.empty())
-        s = "O arquivo é da conta " + nome_da_conta(conta_arquivo_.conta) + ". ";
+    Situacao e;
     if (trabalho_) {
-        s = "Lendo o arquivo " + std::filesystem::path(trabalho_->caminho).filename().string() + "... (Esc interrompe)";
-    } else if (!revisao_.linhas.empty()) {
-        std::size_t ja = 0, compensar = 0;
+        e.lendo = std::filesystem::path(trabalho_->caminho).filename().string();
+    } else {
+        if (conta_arquivo_.nomeada && conta_ > 0 && conta_ != conta_arquivo_.conta && !extratos_.empty())
+            e.outra_conta = nome_da_conta(conta_arquivo_.conta);
+        e.linhas = revisao_.linhas.size();
         for (const auto& l : revisao_.linhas) {
-            ja += l.acao == Acao::JaImportado;
-            compensar += l.a_compensar && l.acao != Acao::JaImportado;
+            e.ja += l.acao == Acao::JaImportado;
+            e.compensar += l.a_compensar && l.acao != Acao::JaImportado;
         }
-        const std::size_t n = revisao_.linhas.size();
-        if (ja == n)
-            s += "Já importado: " + plural(n, "linha", "linhas") + "; nada novo.";
-        else if (ja > 0)
-            s += plural(n, "linha", "linhas") + "; " + numero(ja) + (ja == 1 ? " já foi importada" : " já foram importadas") +
-                " nesta conta antes (em cinza) e não será" + (ja == 1 ? "" : "o") + " gravada" + (ja == 1 ? "" : "s") + " de novo.";
-        else
-            s += plural(n, "linha", "linhas") + " para importar.";
-        if (compensar > 0)
-            s += " " + numero(compensar) + (compensar == 1 ? " linha tem data futura e será gravada" : " linhas têm data futura e serão gravadas") +
-                 " em aberto (a compensar).";
+        if (!extratos_.empty()) e.avisos = avisos_;
     }
-    // What the file leaves out ("O arquivo não informa o saldo do extrato.").
-    if (!trabalho_ && !extratos_.empty())
-        for (const std::string& a : avisos_) s += (s.empty() ? "" : " ") + a;
-    if (!fila_.empty()) {
-        std::string nomes;
-        for (const std::string& a : fila_) nomes += (nomes.empty() ? "" : ", ") + std::filesystem::path(a).filename().string();
-        s += (s.empty() ? "" : " ") + std::string("Na fila: ") + nomes + ".";
+    for (const std::string& a : fila_) e.fila.push_back(std::filesystem::path(a).filename().string());
+    // The line spans the form but while a file is read, when the bar stands at its right.
+    if (auto* l = achar<vb::Label>(*this, "lblSituacao"); l && barra_ && grid_) {
+        const float direita = trabalho_ ? barra_->Left() - 120 : grid_->Left() + grid_->Width();
+        if (direita > l->Left()) l->Width(direita - l->Left());
     }
-    legenda(*this, "lblSituacao", DuplicarEComercial(s), Ardosia);
+    legenda(*this, "lblSituacao", TextoSituacao(e), Ardosia);
 }
 
 // The selected line whole under the grid: its description, what saving does with it, its contact.
@@ -1389,26 +1421,36 @@ void FImportarExtrato::mostrar_previa() {
     legendas_conciliacao(c, "Saldo após importar: ");
 }
 
+FImportarExtrato::LegendasConciliacao FImportarExtrato::TextosConciliacao(const importacao::Conciliacao& c,
+                                                                         const std::string& conta,
+                                                                         const importacao::LinhaRevisao* oferecido,
+                                                                         bool ajustado) {
+    LegendasConciliacao l;
+    l.saldo_conta = (c.rotulo_conta.empty() ? conta : c.rotulo_conta) + TextoMoeda(c.saldo_conta);
+    if (c.tem_saldo_extrato) {
+        l.saldo_extrato = (c.rotulo_extrato.empty() ? "Saldo do extrato: " : c.rotulo_extrato) + TextoMoeda(c.saldo_extrato);
+        l.diferenca = "Diferença: " + TextoMoeda(c.diferenca);
+    } else {
+        l.saldo_extrato = "Saldo do extrato: o arquivo não informa";
+        l.diferenca = "Diferença:";
+    }
+    std::string s = importacao::explicar(c);
+    if (ajustado && c.diferenca.scaled == 0) s += " O ajuste será gravado com a importação e desfeito com ela.";
+    else if (oferecido && !ajustado)
+        s += " Use \"Ajuste de saldo\" para lançar a diferença (" + TextoMoeda(oferecido->lancamento.valor) + " em " +
+             TextoDeData(oferecido->lancamento.data) + ").";
+    l.explicacao = DuplicarEComercial(s);
+    return l;
+}
+
 void FImportarExtrato::legendas_conciliacao(const importacao::Conciliacao& c, const std::string& conta) {
     auto cor = [](vb::Currency v) { return v.scaled < 0 ? VermelhoEscuro : Azul; };
-    legenda(*this, "lblSaldoConta", (c.rotulo_conta.empty() ? conta : c.rotulo_conta) + TextoMoeda(c.saldo_conta),
-            cor(c.saldo_conta));
-    if (c.tem_saldo_extrato) {
-        legenda(*this, "lblSaldoExtrato",
-                (c.rotulo_extrato.empty() ? "Saldo do extrato: " : c.rotulo_extrato) + TextoMoeda(c.saldo_extrato),
-                cor(c.saldo_extrato));
-        legenda(*this, "lblDiferenca", "Diferença: " + TextoMoeda(c.diferenca),
-                c.diferenca.scaled == 0 ? Ardosia : VermelhoEscuro);
-    } else {
-        legenda(*this, "lblSaldoExtrato", "Saldo do extrato: o arquivo não informa");
-        legenda(*this, "lblDiferenca", "Diferença:");
-    }
-    std::string explicacao = importacao::explicar(c);
-    if (ajuste_ && c.diferenca.scaled == 0) explicacao += " O ajuste será gravado com a importação e desfeito com ela.";
-    else if (ajuste_oferecido_ && !ajuste_)
-        explicacao += " Use \"Ajuste de saldo\" para lançar a diferença (" + TextoMoeda(ajuste_oferecido_->lancamento.valor) +
-                      " em " + TextoDeData(ajuste_oferecido_->lancamento.data) + ").";
-    legenda(*this, "lblExplicacao", DuplicarEComercial(explicacao), c.diferenca.scaled == 0 ? Ardosia : VermelhoEscuro);
+    const LegendasConciliacao l =
+        TextosConciliacao(c, conta, ajuste_oferecido_ ? &*ajuste_oferecido_ : nullptr, ajuste_.has_value());
+    legenda(*this, "lblSaldoConta", l.saldo_conta, cor(c.saldo_conta));
+    legenda(*this, "lblSaldoExtrato", l.saldo_extrato, c.tem_saldo_extrato ? cor(c.saldo_extrato) : 0);
+    legenda(*this, "lblDiferenca", l.diferenca, !c.tem_saldo_extrato ? 0 : c.diferenca.scaled == 0 ? Ardosia : VermelhoEscuro);
+    legenda(*this, "lblExplicacao", l.explicacao, c.diferenca.scaled == 0 ? Ardosia : VermelhoEscuro);
     if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 6)) b->Enabled(!trabalho_ && ajuste_oferecido_ && !ajuste_);
 }
 

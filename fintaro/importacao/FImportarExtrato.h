@@ -99,6 +99,26 @@ public:
     // The texts of the grid's cells and of the reconciliation; a transfer names both accounts.
     std::string TextoAcao(const importacao::LinhaRevisao& linha) const;
     static std::string TextoMoeda(vb::Currency valor);  // "1.234,56", "-0,05"
+    // The status line under the account, as its caption: the file being read (`lendo`, its
+    // name), or the account the file names when another was chosen (`outra_conta`), the
+    // review's lines, those already imported and those dated after today, what the file leaves
+    // out; and the files waiting. Long names are shortened, the queue's past the first few
+    // counted.
+    struct Situacao {
+        std::string lendo, outra_conta;
+        std::size_t linhas = 0, ja = 0, compensar = 0;
+        std::vector<std::string> avisos, fila;
+    };
+    static std::string TextoSituacao(const Situacao& e);
+    // The reconciliation's captions: the account's balance after `conta` ("Saldo da conta: ",
+    // "Saldo após importar: ") or the figures' own label, the statement's, the difference, and
+    // the words under them: why the two differ and the next step, the adjustment `oferecido`
+    // (none when they agree or it cannot mend them) or what the one agreed to (`ajustado`) does.
+    struct LegendasConciliacao {
+        std::string saldo_conta, saldo_extrato, diferenca, explicacao;
+    };
+    static LegendasConciliacao TextosConciliacao(const importacao::Conciliacao& c, const std::string& conta,
+                                                 const importacao::LinhaRevisao* oferecido, bool ajustado);
 
     // Tests: the column mapping of an unknown CSV, answered in place of its form (nothing:
     // cancelled); the batch to undo, answered in place of the list of batches (0: none); the

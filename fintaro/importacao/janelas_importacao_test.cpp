@@ -16,23 +16,27 @@
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/formularios/alteracoes.h"
+#include "fintaro/formularios/rotulos_testing.h"
 #include "fintaro/importacao/FContaExtrato.h"
 #include "fintaro/importacao/FDesfazerImportacao.h"
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/importacao/FMapeamentoExtrato.h"
 #include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/importacao/importacao.h"
+#include "fintaro/importacao/importacao_testing.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/telas.h"
 #include "fintaro/registers/cadastro.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/modCombo.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/smallcontrols/USProgressBar.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/data/connection.h"
 #include "platform/system/common_dialogs.h"
@@ -809,9 +813,11 @@ TEST_F(TelasImportacao, TheSelectedLineIsReadWholeUnderTheGridAndFutureLinesSayT
     FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx));
     grade(f).Row(0);
     EXPECT_EQ(texto_de(f, "lblDetalhe"), "10/05/2024  " + longa + "  -150,25\r\nNovo lançamento - Novo contato: Maria Souza");
+    EXPECT_TRUE(cabe_no_rotulo(ctl<vb::Label>(f, "lblDetalhe"), legenda(f, "lblDetalhe"))) << "the details are cut";
     grade(f).Row(1);
     EXPECT_EQ(texto_de(f, "lblDetalhe"),
               "12/05/2024  Salario empresa  1.234,56\r\nConciliar com: 11/05/2024, Salário de maio, 1.234,56");
+    EXPECT_TRUE(cabe_no_rotulo(ctl<vb::Label>(f, "lblDetalhe"), legenda(f, "lblDetalhe"))) << "the details are cut";
     // The typed salary is the line: offered with the date box; a new entry still possible.
     std::vector<std::string> itens;
     for (std::int32_t i = 0; i < combo(f, "txtAcao").ListCount(); ++i) itens.push_back(combo(f, "txtAcao").Item(i).to_string());
@@ -1079,6 +1085,131 @@ TEST_F(TelasImportacao, LinesTheBooksLackBeforeTheFileAndAFileImportedBeforeAreE
     f.USBtn_Click(2);
     EXPECT_EQ(linhas("SELECT CAST(C_SALDO AS CHAR) FROM SALDOCONTAS WHERE C_CODCTA = 4"), (Linhas{{"1184.31"}}));
     EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: -2.350,10");
+}
+
+// Every text the reconciliation can show, read whole in its labels at the window's width: each
+// way the account and the statement can differ (before the file, within its days, both, with
+// lines ignored), the adjustment offered or agreed to, a file with no balance, a card's invoice
+// (the longest month's); every figure the widest the books hold (999.999.999.999,99 either way),
+// before the save and after it.
+TEST_F(TelasImportacao, EveryTextOfTheReconciliationIsReadWholeInItsLabels) {
+    FImportarExtrato& f = FImportarExtrato::Obter();
+    f.Show();
+    constexpr std::int64_t Maior = 99999999999999;  // in cents
+    auto moeda = [](std::int64_t centavos) { return vb::Currency::from_scaled(centavos * 100); };
+    importacao::LinhaRevisao oferta;
+    oferta.lancamento.valor = moeda(-Maior);
+    oferta.lancamento.data = importacao::testing::data(2024, 12, 30);
+    importacao::Conciliacao base;
+    base.tem_saldo_extrato = true;
+    base.saldo_conta = moeda(-Maior);
+    base.saldo_extrato = moeda(-Maior);
+    base.diferenca = moeda(-Maior);
+    base.data_saldo = importacao::testing::data(2024, 12, 31);
+    struct Caso {
+        std::string nome;
+        importacao::Conciliacao c;
+        bool oferecido, ajustado;
+    };
+    std::vector<Caso> casos;
+    {
+        importacao::Conciliacao c = base;
+        c.diferenca = moeda(0);
+        c.ajuste = moeda(-Maior);
+        casos.push_back({"agreed by the adjustment", c, false, true});
+        c = base;
+        c.tem_saldo_extrato = false;
+        casos.push_back({"no balance in the file", c, false, false});
+        for (const char* depois : {" após importar: ", " no programa: "}) {
+            c = base;
+            c.rotulo_conta = std::string("Fatura de fevereiro/2027") + depois;
+            c.rotulo_extrato = "Fatura no extrato: ";
+            casos.push_back({std::string("a card's invoice,") + depois, c, false, false});
+        }
+    }
+    for (bool oferecido : {true, false}) {
+        const std::string passo = oferecido ? ", the adjustment offered" : "";
+        casos.push_back({"not parted" + passo, base, oferecido, false});
+        // Before the file: nothing, no opening balance, rows missing.
+        for (int antes = 0; antes < 3; ++antes)
+            for (int ignoradas : {-1, 0, 1, 999999}) {
+                if (antes == 0 && ignoradas < 0) continue;
+                importacao::Conciliacao c = base;
+                c.partida = true;
+                c.primeira = importacao::testing::data(2024, 12, 1);
+                c.conta_antes = moeda(antes == 0 ? Maior : -Maior);
+                c.extrato_antes = moeda(Maior);
+                c.sem_lancamentos_antes = antes == 1;
+                c.no_periodo = moeda(ignoradas < 0 ? 0 : -Maior);
+                c.ignoradas = std::max(ignoradas, 0);
+                c.soma_ignoradas = moeda(ignoradas > 0 ? -Maior : 0);
+                casos.push_back({"parted, before the file " + std::to_string(antes) + ", ignored " + std::to_string(ignoradas) +
+                                     passo,
+                                 c, oferecido, false});
+            }
+    }
+    for (const Caso& k : casos)
+        for (const char* conta : {"Saldo da conta: ", "Saldo após importar: "}) {
+            const FImportarExtrato::LegendasConciliacao t =
+                FImportarExtrato::TextosConciliacao(k.c, conta, k.oferecido ? &oferta : nullptr, k.ajustado);
+            EXPECT_EQ(t.explicacao.empty(), !k.c.tem_saldo_extrato) << k.nome;
+            for (const auto& [rotulo, texto] : {std::pair{"lblSaldoConta", &t.saldo_conta},
+                                                {"lblSaldoExtrato", &t.saldo_extrato},
+                                                {"lblDiferenca", &t.diferenca},
+                                                {"lblExplicacao", &t.explicacao}}) {
+                const LinhasDoRotulo l = linhas_no_rotulo(ctl<vb::Label>(f, rotulo), *texto);
+                EXPECT_LE(l.precisa, l.cabem) << k.nome << ": " << rotulo << " cuts " << *texto;
+                EXPECT_LE(l.largura, l.limite) << k.nome << ": " << rotulo << " cuts " << *texto;
+            }
+        }
+}
+
+// Every status line the window can show, read whole at the form's width: a file read, and a
+// review that names another account than the one chosen, with lines already imported and lines
+// dated after today, a file with no balance, and files waiting; the largest counts a file holds,
+// names of the longest an account or a file may have, in ordinary words (shortened, the queue
+// past its first files counted).
+TEST_F(TelasImportacao, EveryStatusLineIsReadWholeAtTheFormsWidth) {
+    FImportarExtrato& f = FImportarExtrato::Obter();
+    f.Show();
+    auto& rotulo = ctl<vb::Label>(f, "lblSituacao");
+    // While a file is read the line stops short of the bar at its right.
+    const float largura = rotulo.Width(), lendo = ctl<pelisk::USProgressBar>(f, "PBLeitura").Left() - 120 - rotulo.Left();
+    ASSERT_LT(lendo, largura);
+    auto longo = [](const std::string& palavras, std::size_t tamanho) {
+        std::string s;
+        while (s.size() < tamanho) s += palavras;
+        return s.substr(0, tamanho);
+    };
+    const std::string conta = longo("Conta Corrente Conjunta ", 100), arquivo = longo("Extrato da conta corrente ", 240) + ".ofx";
+    using S = FImportarExtrato::Situacao;
+    std::vector<std::pair<std::string, S>> casos;
+    casos.push_back({"reading", S{arquivo, {}, 0, 0, 0, {}, {}}});
+    casos.push_back({"reading, a queue", S{arquivo, {}, 0, 0, 0, {}, std::vector<std::string>(9, arquivo)}});
+    for (std::size_t ja : {0, 1, 999998, 999999})
+        for (std::size_t fila : {0, 1, 9}) {
+            S e{{}, conta, 999999, ja, ja == 999999 ? 0 : 999999 - ja, {"O arquivo não informa o saldo do extrato."},
+                std::vector<std::string>(fila, arquivo)};
+            casos.push_back({"already " + std::to_string(ja) + ", queue " + std::to_string(fila), e});
+        }
+    for (const auto& [nome, e] : casos) {
+        const std::string texto = FImportarExtrato::TextoSituacao(e);
+        rotulo.Width(e.lendo.empty() ? largura : lendo);
+        const LinhasDoRotulo l = linhas_no_rotulo(rotulo, texto);
+        EXPECT_LE(l.precisa, l.cabem) << nome << ": " << texto;
+        EXPECT_LE(l.largura, l.limite) << nome << ": " << texto;
+    }
+    rotulo.Width(largura);
+    // What the shortening keeps: a name's start and its kind, and how many wait.
+    const std::string fila = FImportarExtrato::TextoSituacao(S{{}, {}, 0, 0, 0, {}, {"a.ofx", "b.csv", arquivo, "c.ofx", "d.ofx"}});
+    EXPECT_EQ(fila, "Na fila: a.ofx, b.csv e mais 3.");
+    EXPECT_EQ(FImportarExtrato::TextoSituacao(S{{}, {}, 0, 0, 0, {}, {arquivo}}),
+              "Na fila: Extrato da conta corren\u2026trat.ofx.");
+    // The count said as it is: one already imported, or several.
+    EXPECT_EQ(FImportarExtrato::TextoSituacao(S{{}, {}, 3, 1, 0, {}, {}}),
+              "3 linhas; 1 já foi importada nesta conta (em cinza) e não será gravada de novo.");
+    EXPECT_EQ(FImportarExtrato::TextoSituacao(S{{}, {}, 3, 2, 0, {}, {}}),
+              "3 linhas; 2 já foram importadas nesta conta (em cinza) e não serão gravadas de novo.");
 }
 
 TEST_F(TelasImportacao, ConsentToMakeAPayeeHoldsForItsShopsOtherLinesAndMakesOneContact) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/formularios/rotulos_testing.h"
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/importacao/importacao.h"
@@ -136,6 +137,30 @@ public:
             EXPECT_LE(r.bottom, janela.bottom) << c.Name() << " is cut at the bottom";
             EXPECT_LE(r.right, janela.right) << c.Name() << " is cut at the right";
         }
+    }
+
+    // Every label's text read whole (no line past its height or width) and no control over
+    // another: what a state of the form shows, as it stands on the screen.
+    static void tudo_legivel(vb::Form& f, const std::string& estado) {
+        std::vector<vb::Control*> vistos;
+        for (int i = 0; i < f.controls().Count(); ++i) {
+            vb::Control& c = f.controls().Item(i);
+            // The frame holds the whole form, its borders (QJPic*) meet at its corners; what
+            // it holds is laid out on it.
+            if (!c.Visible() || c.Name() == "Formulario" || c.Name().rfind("QJPic", 0) == 0 || c.Container()) continue;
+            if (auto* l = dynamic_cast<vb::Label*>(&c)) {
+                const LinhasDoRotulo m = linhas_no_rotulo(*l, l->Caption());
+                EXPECT_LE(m.precisa, m.cabem) << estado << ": " << c.Name() << " cuts \"" << l->Caption() << "\"";
+                EXPECT_LE(m.largura, m.limite) << estado << ": " << c.Name() << " cuts \"" << l->Caption() << "\"";
+            }
+            vistos.push_back(&c);
+        }
+        for (std::size_t a = 0; a < vistos.size(); ++a)
+            for (std::size_t b = a + 1; b < vistos.size(); ++b) {
+                const win::RECT x = vistos[a]->bounds(), y = vistos[b]->bounds();
+                const bool juntos = x.left < y.right && y.left < x.right && x.top < y.bottom && y.top < x.bottom;
+                EXPECT_FALSE(juntos) << estado << ": " << vistos[a]->Name() << " lies over " << vistos[b]->Name();
+            }
     }
 
     std::string arquivo_;
@@ -681,6 +706,76 @@ TEST_F(ImportacaoXvfb, AMissingOpeningBalanceIsExplainedAndAdjustedByTheKeyboard
     EXPECT_EQ(rs->Fields(std::size_t{0}).Value().to_string(), "2500.00");
     EXPECT_EQ(rs->Fields(std::size_t{1}).Value().to_string(), "03/03/2013");
     EXPECT_EQ(f.Conciliacao()->diferenca.scaled, 0);
+    f.Unload();
+}
+
+// Each state of the window on the screen, every text read whole and nothing over anything:
+// no file; a file read; a file that gives no balance; the difference explained at its longest
+// (rows missing before the file, a line ignored by the keyboard within it, the adjustment's
+// offer: three lines); the same statement opened again once saved.
+TEST_F(ImportacaoXvfb, EveryStateOfTheWindowIsReadWholeAt1024x600) {
+    FImportarExtrato::Mostrar(principal_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f.hWnd(); }));
+    t::settle(300);
+    tudo_cabe(f);
+    tudo_legivel(f, "no file");
+    foto("importacao_20_sem_arquivo.png");
+
+    ASSERT_TRUE(f.AbrirArquivo(arquivo_));
+    ASSERT_EQ(f.Revisao().linhas.size(), 3u);
+    t::settle(300);
+    tudo_cabe(f);
+    tudo_legivel(f, "a file read");
+    foto("importacao_21_lido.png");
+
+    std::string sem_saldo = Ofx;
+    sem_saldo.erase(sem_saldo.find("<LEDGERBAL>"), sem_saldo.find("</STMTRS>") - sem_saldo.find("<LEDGERBAL>"));
+    ASSERT_TRUE(f.AbrirArquivo(escrever("sem_saldo.ofx", sem_saldo)));
+    ASSERT_EQ(f.Revisao().linhas.size(), 3u);
+    EXPECT_EQ(static_cast<vb::Label&>(f.controls().Item("lblSaldoExtrato")).Caption(), "Saldo do extrato: o arquivo não informa");
+    t::settle(300);
+    tudo_cabe(f);
+    tudo_legivel(f, "a file with no balance");
+    foto("importacao_22_sem_saldo.png");
+
+    // A deposit typed in February: the books have rows before the file, not the bank's figure.
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (90, 0, 1)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+                       "(90, '2013-02-01', 'Depósito', 100, 1)");
+    std::string ofx = Ofx;
+    ofx.replace(ofx.find("-862.30"), 7, "1637.70");
+    ASSERT_TRUE(f.AbrirArquivo(escrever("saldo.ofx", ofx)));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    ASSERT_EQ(g.Row(), 0);
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return g.Row() == 1; }));
+    ASSERT_TRUE(teclado_em(static_cast<pelisk::USComboBox&>(f.controls().Item("txtAcao"))));
+    t::x_keys("Down");
+    const std::size_t ignorada = static_cast<std::size_t>(g.RowData(1));
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[ignorada].acao == Acao::Ignorar; }));
+    auto& explicacao = static_cast<vb::Label&>(f.controls().Item("lblExplicacao"));
+    EXPECT_EQ(explicacao.Caption().rfind("Faltam lançamentos de antes do arquivo", 0), 0u) << explicacao.Caption();
+    EXPECT_NE(explicacao.Caption().find("ignorada soma"), std::string::npos) << explicacao.Caption();
+    EXPECT_NE(explicacao.Caption().find("Use \"Ajuste de saldo\""), std::string::npos) << explicacao.Caption();
+    EXPECT_EQ(linhas_no_rotulo(explicacao, explicacao.Caption()).precisa, 3) << "the longest explanation: three lines";
+    t::settle(300);
+    tudo_cabe(f);
+    tudo_legivel(f, "the difference explained");
+    foto("importacao_23_diferenca_longa.png");
+
+    // Saved by its access key, then the same statement again: nothing new, the reconciliation made.
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
+    ASSERT_TRUE(f.AbrirArquivo(escrever("saldo.ofx", ofx)));
+    ASSERT_TRUE(f.Conciliacao());
+    EXPECT_EQ(static_cast<vb::Label&>(f.controls().Item("lblSituacao")).Caption(), "Já importado: 3 linhas; nada novo.");
+    EXPECT_FALSE(explicacao.Caption().empty());
+    t::settle(300);
+    tudo_cabe(f);
+    tudo_legivel(f, "the statement opened again");
+    foto("importacao_24_de_novo.png");
     f.Unload();
 }
 
