@@ -25,18 +25,40 @@ std::int64_t dia(vb::Date d) { return static_cast<std::int64_t>(std::floor(d.ser
 std::string data_sql(std::int64_t serial) { return data_texto(serial, true); }
 std::string data_br(std::int64_t serial) { return data_texto(serial, false); }
 
-std::string valor_br(std::int64_t c) {
+namespace {
+
+// A count of cents as its sign, whole part and cents, the lowest one a count can hold included.
+struct Partes {
+    bool negativo;
+    std::uint64_t inteiro;
+    unsigned centavos;
+};
+Partes partes(std::int64_t c) {
     const bool neg = c < 0;
-    std::uint64_t u = neg ? static_cast<std::uint64_t>(-(c + 1)) + 1 : static_cast<std::uint64_t>(c);
-    std::string inteiro = std::to_string(u / 100);
+    const std::uint64_t u = neg ? static_cast<std::uint64_t>(-(c + 1)) + 1 : static_cast<std::uint64_t>(c);
+    return {neg, u / 100, static_cast<unsigned>(u % 100)};
+}
+
+}  // namespace
+
+std::string valor_br(std::int64_t c) {
+    const Partes p = partes(c);
+    const std::string inteiro = std::to_string(p.inteiro);
     std::string com_pontos;
     for (std::size_t i = 0; i < inteiro.size(); ++i) {
         if (i > 0 && (inteiro.size() - i) % 3 == 0) com_pontos += '.';
         com_pontos += inteiro[i];
     }
     char cent[4];
-    std::snprintf(cent, sizeof cent, "%02u", static_cast<unsigned>(u % 100));
-    return (neg ? "-" : "") + com_pontos + "," + cent;
+    std::snprintf(cent, sizeof cent, "%02u", p.centavos);
+    return (p.negativo ? "-" : "") + com_pontos + "," + cent;
+}
+
+std::string valor_sql(std::int64_t c) {
+    const Partes p = partes(c);
+    char b[32];
+    std::snprintf(b, sizeof b, "%s%llu.%02u", p.negativo ? "-" : "", static_cast<unsigned long long>(p.inteiro), p.centavos);
+    return b;
 }
 
 std::int64_t i64(const vb::Variant& v) {

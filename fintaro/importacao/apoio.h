@@ -30,6 +30,8 @@ inline std::int64_t centavos(vb::Currency c) { return c.scaled / 100; }
 inline vb::Currency de_centavos(std::int64_t c) { return vb::Currency::from_scaled(c * 100); }
 // "1.234,56", "-0,05".
 std::string valor_br(std::int64_t centavos);
+// "1234.56", "-0.05": as the database prints a DECIMAL of two places.
+std::string valor_sql(std::int64_t centavos);
 
 std::int64_t i64(const vb::Variant& v);
 inline vb::ByteArray bytes(const std::string& s) { return vb::ByteArray(s.begin(), s.end()); }

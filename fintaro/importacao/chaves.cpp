@@ -26,16 +26,11 @@ std::string chave_db(const std::string& k) {
 
 std::string estado_de(const EntradaFeita& e) {
     auto ou_traco = [](std::int32_t v) { return v ? std::to_string(v) : std::string("-"); };
-    // The amount as DECIMAL(14,2) prints it.
-    const std::uint64_t abs = e.valor < 0 ? static_cast<std::uint64_t>(-(e.valor + 1)) + 1 : static_cast<std::uint64_t>(e.valor);
-    char valor[32];
-    std::snprintf(valor, sizeof valor, "%s%llu.%02llu", e.valor < 0 ? "-" : "", static_cast<unsigned long long>(abs / 100),
-                  static_cast<unsigned long long>(abs % 100));
     // In Estado's order: the header (observations '' as the save writes them, the form's mode
     // 0), then the row and its entry's count of rows.
     const std::string s = std::to_string(e.codfin) + '|' + std::to_string(e.tipo) + '|' + std::to_string(e.conta) + '|' +
                           ou_traco(e.destino) + '|' + ou_traco(e.contato) + '|' + ou_traco(e.categoria) + "||0|" +
-                          data_sql(e.data) + '|' + e.documento + '|' + e.historico + '|' + valor + '|' +
+                          data_sql(e.data) + '|' + e.documento + '|' + e.historico + '|' + valor_sql(e.valor) + '|' +
                           (e.pago ? "1" : "0") + "|1";
     return pelisk::md5_hex(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -42,6 +43,25 @@ using importacao::testing::Trn;
 using Importacao = importacao::testing::ImportacaoTest;
 
 constexpr Acao N = Acao::Novo, P = Acao::Pagamento, T = Acao::Transferencia, J = Acao::JaImportado;
+
+// Cents as the messages show them and as the database prints a DECIMAL (the undo's digests
+// are made of the latter), the extremes of a count of cents included.
+TEST(ValoresDaImportacao, CentsAreWrittenAsTheMessagesAndAsTheDatabaseWriteThem) {
+    struct Caso {
+        std::int64_t centavos;
+        const char* br;
+        const char* sql;
+    };
+    for (const Caso& c : {Caso{0, "0,00", "0.00"}, Caso{5, "0,05", "0.05"}, Caso{-5, "-0,05", "-0.05"},
+                          Caso{100, "1,00", "1.00"}, Caso{123456, "1.234,56", "1234.56"},
+                          Caso{-123456789, "-1.234.567,89", "-1234567.89"},
+                          Caso{INT64_MAX, "92.233.720.368.547.758,07", "92233720368547758.07"},
+                          Caso{INT64_MIN, "-92.233.720.368.547.758,08", "-92233720368547758.08"}}) {
+        SCOPED_TRACE(c.centavos);
+        EXPECT_EQ(detalhe::valor_br(c.centavos), c.br);
+        EXPECT_EQ(detalhe::valor_sql(c.centavos), c.sql);
+    }
+}
 
 // --- keys: re-import, overlap, identical lines, repeated FITID ---
 
