@@ -1257,16 +1257,36 @@ TEST_F(Restauracao, ALargeRestoreThatFailsOnAnOlderFullDataFolderGrowsItsSystemT
     proprio.admin("SET GLOBAL innodb_file_per_table = 0");
     proprio.admin("CREATE TABLE fintaro_antiga.tbl_da_primeira_versao (C_COD INT AUTO_INCREMENT PRIMARY KEY, "
                   "C_DADOS MEDIUMBLOB) ENGINE=InnoDB");
-    bool cheio = false;
-    for (int i = 0; i < 1000 && !cheio; ++i) {
-        try {
-            proprio.admin("INSERT INTO fintaro_antiga.tbl_da_primeira_versao (C_DADOS) VALUES (REPEAT('x', 65536))");
-        } catch (const vb::Error& e) {
-            ASSERT_NE(e.description().find("is full"), std::string::npos) << e.description();
-            cheio = true;
+    // One row a statement, each small enough to stay in its index page (two a page). A row
+    // stored off the page is written in two steps, its record and then its pages: when the
+    // second finds no room, taking the record back is a change of the tree that needs room
+    // too, and when the server's background work took the last of it meanwhile (a loaded
+    // machine) the server aborts ("[FATAL] InnoDB: Error (Out of disk space) in rollback") and
+    // the link is lost. A row that fits its page is refused before any of it is written.
+    // The rows that went in before the first one refused for want of room; -1 on any other end.
+    const auto encher = [&] {
+        for (int i = 0; i < 8000; ++i) {
+            try {
+                proprio.admin("INSERT INTO fintaro_antiga.tbl_da_primeira_versao (C_DADOS) VALUES (REPEAT('x', 7000))");
+            } catch (const vb::Error& e) {
+                if (e.description().find("is full") != std::string::npos) return i;
+                ADD_FAILURE() << e.description();
+                return -1;
+            }
         }
+        ADD_FAILURE() << "ibdata1 held 8,000 rows and was not full";
+        return -1;
+    };
+    // Full for good: the undo of what was written before, purged later, would give back room
+    // that holds what a restore needs there. So the server purges all of it, and the rows take
+    // what it gave back, until a row finds no room right after a purge.
+    int entraram = -1;
+    for (int volta = 0; volta < 5 && entraram != 0; ++volta) {
+        proprio.admin("SET GLOBAL innodb_max_purge_lag_wait = 0");
+        entraram = encher();
+        ASSERT_GE(entraram, 0);
     }
-    ASSERT_TRUE(cheio);
+    ASSERT_EQ(entraram, 0) << "the purges kept giving room back";
     // Started again as the program's server: the file grows when it must, by the step of my.ini.
     {
         std::ofstream cnf(proprio.folder() / "my.cnf", std::ios::app);

@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/base/error.h"
+#include "platform/data/session.h"
 
 extern char** environ;
 
@@ -44,6 +46,21 @@ unsigned free_port() {
 
 [[noreturn]] void fail(const std::string& what) {
     throw vb::Error(static_cast<int>(vb::ErrorNumber::PathFileAccessError), what, "PrivateServer");
+}
+
+// The end of a server's error.log, from a line's start: what it said last before it failed to
+// start or dropped a link (an abort writes its cause, then a stack and its limits, some 60
+// lines).
+std::string log_tail(const fs::path& log_file) {
+    constexpr std::size_t most = 8000;
+    std::ifstream log(log_file, std::ios::binary);
+    if (!log.is_open()) return "(no error.log)";
+    std::string text((std::istreambuf_iterator<char>(log)), {});
+    if (text.size() > most) {
+        const std::size_t cut = text.find('\n', text.size() - most);
+        text.erase(0, cut == std::string::npos ? text.size() - most : cut + 1);
+    }
+    return text;
 }
 
 // A new server's data folder. The server's own tool takes seconds to make the system tables,
@@ -144,11 +161,7 @@ void PrivateServer::start() {
         server_.reset();
         // Another program may have taken the port between the probe and the start.
     }
-    if (!server_) {
-        std::ifstream log(folder_ / "error.log");
-        std::string text((std::istreambuf_iterator<char>(log)), {});
-        fail("the private server did not start: " + text.substr(text.size() > 2000 ? text.size() - 2000 : 0));
-    }
+    if (!server_) fail("the private server did not start: " + log_tail(folder_ / "error.log"));
     std::string u = user, p = password;
     admin("CREATE USER IF NOT EXISTS '" + u + "'@'127.0.0.1' IDENTIFIED BY '" + p + "'");
     admin("CREATE USER IF NOT EXISTS '" + u + "'@'localhost' IDENTIFIED BY '" + p + "'");
@@ -166,11 +179,8 @@ void PrivateServer::restart(std::string_view options) {
     server_ = std::make_unique<LocalServer>(folder_ / "my.cnf");
     server_->set_die_with_parent(true);
     server_->Start();
-    if (!server_->WaitUntilReady(std::chrono::seconds(60))) {
-        std::ifstream log(folder_ / "error.log");
-        std::string text((std::istreambuf_iterator<char>(log)), {});
-        fail("the private server did not start again: " + text.substr(text.size() > 2000 ? text.size() - 2000 : 0));
-    }
+    if (!server_->WaitUntilReady(std::chrono::seconds(60)))
+        fail("the private server did not start again: " + log_tail(folder_ / "error.log"));
 }
 
 PrivateServer::~PrivateServer() {
@@ -222,19 +232,33 @@ int PrivateServer::run_client(std::string_view database, const std::string& sql)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string PrivateServer::failure_report(int code) {
+    // The folder, and the log with it, goes with this object: a server that dropped the link
+    // or is gone says why now. One that is ending (an abort writing its stack) is given a
+    // moment to finish its say.
+    if (!detail::link_lost(code)) return {};
+    for (int i = 0; i < 100 && server_ && server_->running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool gone = !server_ || !server_->running();
+    return std::string("\n") + (gone ? "The server is no longer running" : "The server still runs") +
+           "; the end of its error.log:\n" + log_tail(folder_ / "error.log");
+}
+
 void PrivateServer::admin(std::string_view sql) {
     MYSQL* m = mysql_init(nullptr);
     unsigned protocol = MYSQL_PROTOCOL_SOCKET;
     mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
     if (!mysql_real_connect(m, nullptr, "root", "", nullptr, 0, socket_.c_str(), 0)) {
+        const int code = static_cast<int>(mysql_errno(m));
         std::string e = mysql_error(m);
         mysql_close(m);
-        fail("cannot reach the private server as root: " + e);
+        fail("cannot reach the private server as root: " + e + failure_report(code));
     }
     if (mysql_real_query(m, sql.data(), sql.size()) != 0) {
+        const int code = static_cast<int>(mysql_errno(m));
         std::string e = mysql_error(m);
         mysql_close(m);
-        fail("administrative statement failed: " + e);
+        fail("administrative statement failed: " + e + failure_report(code));
     }
     mysql_close(m);
 }

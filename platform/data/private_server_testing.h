@@ -42,7 +42,9 @@ public:
     // added to its [mysqld] section (after the earlier ones, so they win); raises vb::Error
     // when it does not come back.
     void restart(std::string_view options);
-    // Runs administrative SQL as root through the socket.
+    // Runs administrative SQL as root through the socket. A statement that fails raises
+    // vb::Error with the server's message; when the link was lost or the server is gone, the
+    // end of the server's error.log follows it.
     void admin(std::string_view sql);
     // Runs `sql` on `database` with the mariadb command-line client as a user starts it
     // (connect, run, print every row, here to /dev/null): the peer of the benchmarks. 0 when
@@ -51,6 +53,10 @@ public:
 
 private:
     void start();
+    // For a failure with the client library's number `code`: when it is a lost link (the
+    // server gone among the causes), a line break, whether the server still runs and the end
+    // of its error.log; else empty.
+    std::string failure_report(int code);
     std::filesystem::path folder_;
     std::string options_;
     std::string socket_;
