@@ -12,7 +12,8 @@
 // - Read + review + save of 1,000 and 10,000 lines against the peer: one transaction of
 //   multi-row inserts of the same entries, rows and import keys, the update of the rows the
 //   statement pays and one update each of the balance, the budget's sums and the change
-//   counter (aim: within 1.3x).
+//   counter (aim: within 1.3x); and the ratio itself, measured in pairs of the two run one right
+//   after the other (BM_CaminhoContraSql).
 // - Where the save's server time goes, statement by statement and trigger by trigger; where
 //   the window's road of 100,000 lines goes, statement by statement.
 //
