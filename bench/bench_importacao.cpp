@@ -658,7 +658,10 @@ void BM_CaminhoContraSql(benchmark::State& state) {
     state.counters["cpu_sql_ms"] = mediana(cpu_sql);
     bench_livros::contar_processadores(state);
 }
-BENCHMARK(BM_CaminhoContraSql)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+// A pair of 1,000 lines is a tenth of a second, where a moment of the machine's other work
+// weighs more: twenty-five pairs of them.
+BENCHMARK(BM_CaminhoContraSql)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(25);
+BENCHMARK(BM_CaminhoContraSql)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 // Where the road of 1,000 and 10,000 lines goes, after one road not counted: the reading, the review and
 // the save apart (wall time, this program's and the server's processor time), and each kind of
