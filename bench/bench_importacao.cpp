@@ -677,7 +677,7 @@ void BM_LerRevisarSalvarPorDeclaracao(benchmark::State& state) {
         esperar_limpeza(*b.c);
     }
     Declaracoes declaracoes;
-    declaracoes.largura = 110;
+    declaracoes.largura = 170;  // the matching's and the pairing's reads part after 120
     struct Etapa {
         const char* nome;
         double parede = 0, cpu = 0, servidor = 0;

@@ -74,6 +74,19 @@ std::string de_hex(const std::string& h) {
     return out;
 }
 
+std::string literal_bytes(std::string_view b) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(b.size() * 2 + 3);
+    out += "X'";
+    for (unsigned char c : b) {
+        out += Hex[c >> 4];
+        out += Hex[c & 15];
+    }
+    out += '\'';
+    return out;
+}
+
 std::string ajustar(const std::string& s, std::size_t n) {
     std::size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return {};

@@ -39,6 +39,16 @@ std::string de_hex(const std::string& h);
 inline vb::Variant chave_ou_nulo(std::int32_t v) { return v ? vb::Variant(v) : vb::Variant::null(); }
 inline vb::Variant opcional(const std::optional<std::int32_t>& v) { return v ? vb::Variant(*v) : vb::Variant::null(); }
 
+// The program's own numbers, days and keys written into a statement's text, for the reads of
+// a long list of them (a statement's amounts, its keys): with thousands of markers a statement
+// is prepared and run in two trips and the server plans its list again at the run, while as
+// text it is read once and, from a thousand values on, looked up as a table of its own. These
+// write digits, a sign, a point, a quoted day and hex digits alone: never a text from outside.
+inline std::string literal(std::int64_t n) { return std::to_string(n); }
+inline std::string literal_valor(std::int64_t centavos) { return valor_sql(centavos); }
+inline std::string literal_data(std::int64_t serial) { return "'" + data_sql(serial) + "'"; }
+std::string literal_bytes(std::string_view b);  // X'4142'
+
 // Trims blanks and keeps at most `n` characters of UTF-8 text (a column's width).
 std::string ajustar(const std::string& s, std::size_t n);
 // Letter case folded for the rules and the contacts' names: ASCII and the accented capitals

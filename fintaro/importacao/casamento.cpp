@@ -11,15 +11,17 @@ namespace {
 
 // The rows of the account (income and transfers in counting positive, the rest negative) that
 // no key of the account holds. A transfer from the account to itself is none of its movements.
-// `RowsDe` then how the rows are reached, then `RowsDaConta`.
+// `RowsDe` then how the rows are reached, then `rows_da_conta`.
 constexpr const char* RowsDe =
     "SELECT c.C_CODFIN_COMP, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS SIGNED), c.C_HISTORICO, "
     "f.C_TIPO, f.C_CODCTA, c.C_CONCLUIDO FROM tbl_financeiro_comp c ";
-constexpr const char* RowsDaConta =
-    " tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN "
-    "WHERE c.C_DATA BETWEEN ? AND ? AND f.C_TIPO IN (0, 1, 2) AND (f.C_CODCTA = ? OR (f.C_TIPO = 2 AND "
-    "f.C_CODCTA_DEST = ?)) AND NOT (f.C_TIPO = 2 AND f.C_CODCTA_DEST = f.C_CODCTA) AND NOT EXISTS (SELECT 1 FROM "
-    "tbl_importacao_chaves k WHERE k.C_CODFIN_COMP = c.C_CODFIN_COMP AND k.C_CODCTA = ?)";
+// Its days and account as markers ("?") or as the program's own literals.
+std::string rows_da_conta(const std::string& de, const std::string& ate, const std::string& conta) {
+    return " tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE c.C_DATA BETWEEN " + de + " AND " + ate +
+           " AND f.C_TIPO IN (0, 1, 2) AND (f.C_CODCTA = " + conta + " OR (f.C_TIPO = 2 AND f.C_CODCTA_DEST = " + conta +
+           ")) AND NOT (f.C_TIPO = 2 AND f.C_CODCTA_DEST = f.C_CODCTA) AND NOT EXISTS (SELECT 1 FROM "
+           "tbl_importacao_chaves k WHERE k.C_CODFIN_COMP = c.C_CODFIN_COMP AND k.C_CODCTA = " + conta + ")";
+}
 
 Candidato candidato_da_linha(ado::Recordset& rs, std::int32_t conta) {
     Candidato k;
@@ -61,14 +63,18 @@ Casamento::Casamento(Sql& sql, std::int32_t conta, std::int64_t de, std::int64_t
     // hundred amounts the server estimates each amount's rows instead of looking, and could
     // otherwise read the whole period of every account; named, it takes each amount's days
     // straight from the index without looking first. A few thousand amounts a statement.
+    // The amounts, days and account are the program's own numbers, written into the text.
     constexpr std::size_t Valores = 5000;
+    const std::string texto = std::string(RowsDe) + "FORCE INDEX (ix_financeiro_comp_valor_data) STRAIGHT_JOIN" +
+                              rows_da_conta(literal_data(de - tolerancia_dias), literal_data(ate + tolerancia_dias),
+                                            literal(conta)) +
+                              " AND c.C_VALOR IN (";
     for (std::size_t ini = 0; ini < absolutos.size(); ini += Valores) {
         const std::size_t n = std::min(Valores, absolutos.size() - ini);
-        std::vector<vb::Variant> v{data_sql(de - tolerancia_dias), data_sql(ate + tolerancia_dias), conta, conta, conta};
-        for (std::size_t j = 0; j < n; ++j) v.emplace_back(de_centavos(absolutos[ini + j]));
-        auto rs = sql(std::string(RowsDe) + "FORCE INDEX (ix_financeiro_comp_valor_data) STRAIGHT_JOIN" + RowsDaConta +
-                          " AND c.C_VALOR IN (" + marcas(n, "?") + ")",
-                      v);
+        std::string lista;
+        lista.reserve(n * 10);
+        for (std::size_t j = 0; j < n; ++j) (lista += j ? ", " : "") += literal_valor(absolutos[ini + j]);
+        auto rs = sql(texto + lista + ")");
         for (; !rs->EOF_(); rs->MoveNext()) linhas_.incluir(candidato_da_linha(*rs, conta));
     }
     linhas_.ordenar();
@@ -92,7 +98,7 @@ std::vector<Candidata> candidatas(ado::Connection& c, std::int32_t conta, const 
     // Income and transfers in for a line of money in; expenses and transfers out for one of money out.
     const std::string lado = v < 0 ? " AND ((f.C_TIPO = 1 AND f.C_CODCTA = ?) OR (f.C_TIPO = 2 AND f.C_CODCTA = ?))"
                                    : " AND ((f.C_TIPO = 0 AND f.C_CODCTA = ?) OR (f.C_TIPO = 2 AND f.C_CODCTA_DEST = ?))";
-    auto rs = sql(std::string(RowsDe) + "JOIN" + RowsDaConta + " AND c.C_VALOR = ?" + lado +
+    auto rs = sql(std::string(RowsDe) + "JOIN" + rows_da_conta("?", "?", "?") + " AND c.C_VALOR = ?" + lado +
                       " ORDER BY ABS(DATEDIFF(c.C_DATA, ?)), c.C_CONCLUIDO, c.C_CODFIN_COMP LIMIT ?",
                   {data_sql(d - 60), data_sql(d + 60), conta, conta, conta, de_centavos(std::llabs(v)), conta, conta,
                    data_sql(d), quantas});

@@ -26,12 +26,12 @@ std::string chave_db(std::string k) {
 
 std::string estado_de(const EntradaFeita& e) {
     auto ou_traco = [](std::int32_t v) { return v ? std::to_string(v) : std::string("-"); };
-    // In Estado's order: the header (observations '' as the save writes them, the form's mode
-    // 0), then the row and its entry's count of rows.
+    // In Estado's order: the header, then the row and its entry's count of rows.
     const std::string s = std::to_string(e.codfin) + '|' + std::to_string(e.tipo) + '|' + std::to_string(e.conta) + '|' +
-                          ou_traco(e.destino) + '|' + ou_traco(e.contato) + '|' + ou_traco(e.categoria) + "||0|" +
+                          ou_traco(e.destino) + '|' + ou_traco(e.contato) + '|' + ou_traco(e.categoria) + '|' +
+                          (e.observacoes ? *e.observacoes : std::string("-")) + '|' + std::to_string(e.modo) + '|' +
                           data_sql(e.data) + '|' + e.documento + '|' + e.historico + '|' + valor_sql(e.valor) + '|' +
-                          (e.pago ? "1" : "0") + "|1";
+                          (e.pago ? "1" : "0") + '|' + std::to_string(e.linhas);
     return pelisk::md5_hex(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
 }
 
@@ -57,16 +57,21 @@ std::vector<std::optional<Importada>> importadas(Sql& sql, std::int32_t conta,
     std::sort(unicas.begin(), unicas.end());
     unicas.erase(std::unique(unicas.begin(), unicas.end()), unicas.end());
     std::unordered_map<std::string, Guardada> achadas;
-    for (std::size_t ini = 0; ini < unicas.size(); ini += Bloco) {
-        const std::size_t n = std::min(Bloco, unicas.size() - ini);
-        std::vector<vb::Variant> v{conta};
-        for (std::size_t j = 0; j < n; ++j) v.emplace_back(bytes(unicas[ini + j]));
-        auto rs = sql("SELECT HEX(k.C_CHAVE), IFNULL(c.C_HISTORICO, ''), IFNULL(DATEDIFF(c.C_DATA, '1899-12-30'), "
-                      "DATEDIFF(k.C_DATA, '1899-12-30')), IFNULL(CAST(c.C_VALOR * 100 AS SIGNED), 0), "
-                      "IFNULL(DATEDIFF(k.C_DATA, '1899-12-30'), 0) "
-                      "FROM tbl_importacao_chaves k LEFT JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
-                      "k.C_CODFIN_COMP WHERE k.C_CODCTA = ? AND k.C_CHAVE IN (" + marcas(n, "?") + ")",
-                      v);
+    // The keys are the program's own digests and the line's identifiers, written into the text
+    // as hex (apoio.h: a long list reads faster so).
+    const std::string texto =
+        "SELECT HEX(k.C_CHAVE), IFNULL(c.C_HISTORICO, ''), IFNULL(DATEDIFF(c.C_DATA, '1899-12-30'), "
+        "DATEDIFF(k.C_DATA, '1899-12-30')), IFNULL(CAST(c.C_VALOR * 100 AS SIGNED), 0), "
+        "IFNULL(DATEDIFF(k.C_DATA, '1899-12-30'), 0) FROM tbl_importacao_chaves k LEFT JOIN tbl_financeiro_comp c ON "
+        "c.C_CODFIN_COMP = k.C_CODFIN_COMP WHERE k.C_CODCTA = " + literal(conta) + " AND k.C_CHAVE IN (";
+    // A statement of at most `Bloco` keys and about 1 MiB of text (keys run to 3,000 bytes, twice
+    // that in hex), well within the packet any server takes.
+    constexpr std::size_t Texto = std::size_t(1) << 20;
+    for (std::size_t ini = 0, n = 0; ini < unicas.size(); ini += n) {
+        std::string lista;
+        for (n = 0; ini + n < unicas.size() && n < Bloco && lista.size() < Texto; ++n)
+            (lista += n ? ", " : "") += literal_bytes(unicas[ini + n]);
+        auto rs = sql(texto + lista + ")");
         for (; !rs->EOF_(); rs->MoveNext())
             achadas.emplace(de_hex(rs->Fields(0).Value().to_string()),
                             Guardada{Importada{rs->Fields(1).Value().to_string(), i64(rs->Fields(2).Value()),

@@ -37,8 +37,12 @@ struct EntradaFeita {
     std::string documento, historico;
     std::int64_t valor = 0;  // cents, as stored
     bool pago = false;
+    // What a row already in the books may hold otherwise: observations (none: NULL), the form's
+    // mode, its entry's count of rows.
+    std::optional<std::string> observacoes = std::string();
+    std::int64_t modo = 0, linhas = 1;
 };
-// The digest Estado gives such an entry straight after its insert (no observations, the form's
+// The digest Estado gives such an entry (straight after its insert: no observations, the form's
 // mode 0, one row): so the save writes it with the key instead of reading the rows back.
 std::string estado_de(const EntradaFeita& e);
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/aprendizado.h"
+#include "fintaro/importacao/chaves.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/importacao_testing.h"
 #include "fintaro/importacao/livros_importacao_testing.h"
@@ -141,6 +143,91 @@ TEST_F(Importacao, KeysDifferingOnlyInCaseOrTrailingBlanksAreTwoLinesAndALongKey
     EXPECT_EQ(contar("tbl_financeiro"), 5);
     Revisao r = revisar(*ConexaoDb, 1, e);
     EXPECT_EQ(acoes(r), (std::vector<Acao>{J, J, J, J, J}));
+}
+
+// The keys already imported are asked for by their bytes, written into the statement as hex: a
+// key of any bytes (a quote, a backslash, a NUL, bytes past ASCII, a statement's own words) is
+// found again, and one that differs in a single byte is not.
+TEST_F(Importacao, KeysOfAnyBytesAreFoundAgainAndADifferentByteIsAnotherLine) {
+    std::string todos;
+    for (int b = 0; b < 256; ++b) todos += static_cast<char>(b);
+    const std::vector<std::string> chaves = {"O'Brien",
+                                             "a\\'b\\",
+                                             std::string("nul\0meio", 8),
+                                             "\xff\xfe\x80",
+                                             "x' OR '1'='1",
+                                             "?; DELETE FROM tbl_financeiro; --",
+                                             "X'41'",
+                                             todos};
+    extrato::Extrato e;
+    for (std::size_t i = 0; i < chaves.size(); ++i) {
+        extrato::Lancamento l = linha(data(2026, 3, 9), -100 - static_cast<std::int64_t>(i), "Chave " + std::to_string(i));
+        l.definir_chave(chaves[i]);
+        e.lancamentos.push_back(l);
+    }
+    EXPECT_GT(importar(1, e), 0);
+    EXPECT_EQ(contar("tbl_financeiro"), static_cast<std::int64_t>(chaves.size()));
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    EXPECT_EQ(acoes(r), std::vector<Acao>(chaves.size(), J));
+    EXPECT_EQ(r.linhas[2].casado, "Chave 2");
+    // One byte changed (the last, or a NUL where a quote was): new lines.
+    extrato::Extrato outra;
+    for (const std::string& k : {std::string("O'Brieo"), std::string("O\0Brien", 7), todos.substr(0, 255) + "!"}) {
+        extrato::Lancamento l = linha(data(2026, 3, 9), -100, "Outra");
+        l.definir_chave(k);
+        outra.lancamentos.push_back(l);
+    }
+    EXPECT_EQ(acoes(revisar(*ConexaoDb, 1, outra)), (std::vector<Acao>{N, N, N}));
+
+    // Keys of the longest kept, more than a statement's text holds: asked in several statements,
+    // every one found again.
+    extrato::Extrato longas;
+    for (int i = 0; i < 400; ++i) {
+        extrato::Lancamento l = linha(data(2026, 3, 10), -1000 - i, "Longa " + std::to_string(i));
+        l.definir_chave(std::to_string(i) + std::string(2990, static_cast<char>('a' + i % 26)));
+        longas.lancamentos.push_back(l);
+    }
+    EXPECT_GT(importar(1, longas), 0);
+    int consultas = 0;
+    detalhe::AoExecutarSql = [&](const std::string& texto, double) {
+        consultas += texto.rfind("SELECT HEX(k.C_CHAVE)", 0) == 0;
+        EXPECT_LT(texto.size(), std::size_t(2) << 20);
+    };
+    const Revisao de_novo = revisar(*ConexaoDb, 1, longas);
+    detalhe::AoExecutarSql = nullptr;
+    EXPECT_EQ(acoes(de_novo), std::vector<Acao>(longas.lancamentos.size(), J));
+    EXPECT_GE(consultas, 3);
+}
+
+// The matching asks for the rows of the lines' amounts written into the statement; from a
+// thousand amounts on the server reads such a list as a table of its own. Both ways find the
+// rows of the first, a middle and the last amount of the list (the smallest and largest amounts
+// a row holds among them), and nothing of amounts the lines do not have.
+TEST_F(Importacao, TheMatchingFindsTheRowsOfAnyAmountOfStatementsBelowAndAboveAThousandAmounts) {
+    for (const std::int64_t quantos : {std::int64_t{999}, std::int64_t{1200}}) {
+        SCOPED_TRACE(quantos);
+        sql("DELETE FROM tbl_importacao_chaves");
+        sql("DELETE FROM tbl_importacao_lotes");
+        sql("DELETE FROM tbl_financeiro_comp");
+        sql("DELETE FROM tbl_financeiro");
+        // Open expenses of 0,01, of a middle amount and of 99.999.999,99 (the largest a row holds).
+        const std::int64_t meio = 1 + quantos / 2 * 7, maior = 9999999999;
+        sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1), (2, 1, 1), (3, 1, 1), (4, 1, 1)");
+        sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+            "(1, 1, '2026-03-09', 'menor', 0.01, 0), (2, 2, '2026-03-09', 'meio', " + detalhe::valor_sql(meio) +
+            ", 0), (3, 3, '2026-03-09', 'maior', 99999999.99, 0), (4, 4, '2026-03-09', 'fora da lista', 0.02, 0)");
+        extrato::Extrato e;
+        // Distinct amounts 0,01, 0,08, 0,15 ... (steps of 7 cents: never 0,02), then the largest.
+        for (std::int64_t i = 0; i + 1 < quantos; ++i)
+            e.lancamentos.push_back(linha(data(2026, 3, 10), -(1 + i * 7), "Linha " + std::to_string(i)));
+        e.lancamentos.push_back(linha(data(2026, 3, 10), -maior, "Maior"));
+        const Revisao r = revisar(*ConexaoDb, 1, e);
+        std::vector<std::pair<std::int64_t, std::int32_t>> pagas;
+        for (const LinhaRevisao& l : r.linhas)
+            if (l.acao == P) pagas.emplace_back(detalhe::centavos(l.lancamento.valor), l.parcela);
+        std::sort(pagas.begin(), pagas.end());
+        EXPECT_EQ(pagas, (std::vector<std::pair<std::int64_t, std::int32_t>>{{-maior, 3}, {-meio, 2}, {-1, 1}}));
+    }
 }
 
 TEST_F(Importacao, ALineImportedUnderItsOlderKeyIsFoundOnItsDayOnlyAndTheSaveKeepsTheNewKey) {
@@ -514,8 +601,14 @@ TEST_F(Importacao, TheUndosDigestOfEveryRowOfABatchIsWhatTheServerComputesFromTh
             lr.categoria = casos[i].categoria;
         }
     }
+    // Every digest made by the save itself, none read back from the rows (which the books would
+    // give the same, so only the statements sent tell).
+    std::vector<std::string> enviadas;
+    detalhe::AoExecutarSql = [&](const std::string& texto, double) { enviadas.push_back(texto); };
     const std::int64_t lote = salvar(*ConexaoDb, r);
+    detalhe::AoExecutarSql = nullptr;
     ASSERT_GT(lote, 0);
+    for (const std::string& t : enviadas) EXPECT_EQ(t.find("SET k.C_ESTADO"), std::string::npos) << t;
     const std::string junta = " FROM tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
                               "k.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE k.C_CODLOTE = " +
                               std::to_string(lote);
@@ -539,6 +632,66 @@ TEST_F(Importacao, TheUndosDigestOfEveryRowOfABatchIsWhatTheServerComputesFromTh
 // Books whose rows the server keeps apart from what the save sent - a table of another
 // character set, a trigger of another program's that rewrites the rows' text: the digests the
 // save makes from its values must still be the server's, or every undo would be refused.
+// The undo's digest the save makes of a row already in the books, over the shapes such a row
+// and its header take (observations none, empty or with a pipe; the form's mode; an entry of
+// several rows; a transfer; a contact and a category), equals the server's of the same row.
+TEST_F(Importacao, TheDigestOfARowOfTheBooksIsTheServersWhateverItsHeaderHolds) {
+    struct Caso {
+        const char* nome;
+        const char* cabecalho;  // C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, C_OBSERVACOES, C_MODO_FORMULARIO
+        const char* parcela;    // C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO
+        EntradaFeita e;
+        int linhas = 1;
+    };
+    auto feita = [](int tipo, std::int32_t conta, std::int32_t destino, std::int32_t contato, std::int32_t categoria,
+                    std::optional<std::string> obs, std::int64_t modo, std::string doc, std::string hist,
+                    std::int64_t valor, bool pago) {
+        EntradaFeita e;
+        e.tipo = tipo;
+        e.conta = conta;
+        e.destino = destino;
+        e.contato = contato;
+        e.categoria = categoria;
+        e.observacoes = std::move(obs);
+        e.modo = modo;
+        e.data = vb::days_from_civil(2026, 3, 10);
+        e.documento = std::move(doc);
+        e.historico = std::move(hist);
+        e.valor = valor;
+        e.pago = pago;
+        return e;
+    };
+    const std::vector<Caso> casos = {
+        {"observations none", "1, 1, NULL, NULL, NULL, NULL, 0", "'2026-03-10', '', 'Luz', 99.90, 1",
+         feita(1, 1, 0, 0, 0, std::nullopt, 0, "", "Luz", 9990, true)},
+        {"observations empty, the form's mode 1", "0, 1, NULL, 2, 1, '', 1", "'2026-03-10', 'NF 9', 'Venda', 0.01, 0",
+         feita(0, 1, 0, 2, 1, std::string(), 1, "NF 9", "Venda", 1, false)},
+        {"observations with a pipe and accents", "1, 2, NULL, 1, 2, 'a|b ção', 0",
+         "'2026-03-10', 'x|y', 'Padaria – São João', 1234567.89, 1",
+         feita(1, 2, 0, 1, 2, std::string("a|b ção"), 0, "x|y", "Padaria – São João", 123456789, true)},
+        {"a transfer", "2, 1, 2, NULL, NULL, '', 0", "'2026-03-10', '', 'Poupança', 500, 1",
+         feita(2, 1, 2, 0, 0, std::string(), 0, "", "Poupança", 50000, true)},
+        {"an entry of three rows", "1, 1, NULL, NULL, 3, NULL, 1", "'2026-03-10', '', 'Escola 1/3', 150, 0",
+         feita(1, 1, 0, 0, 3, std::nullopt, 1, "", "Escola 1/3", 15000, false), 3},
+    };
+    std::int32_t codfin = 700;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++codfin;
+        sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, C_OBSERVACOES, "
+            "C_MODO_FORMULARIO) VALUES (" + std::to_string(codfin) + ", " + c.cabecalho + ")");
+        for (int i = 0; i < c.linhas; ++i)
+            sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, "
+                "C_CONCLUIDO) VALUES (" + std::to_string(codfin) + ", " + c.parcela + ")");
+        EntradaFeita e = c.e;
+        e.codfin = codfin;
+        e.linhas = c.linhas;
+        EXPECT_EQ(estado_de(e), valor("SELECT " + std::string(detalhe::Estado) + " FROM tbl_financeiro_comp c JOIN "
+                                      "tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE f.C_CODFIN = " +
+                                      std::to_string(codfin) + " ORDER BY c.C_CODFIN_COMP LIMIT 1"));
+    }
+}
+
 TEST_F(Importacao, ABatchInBooksThatKeepTheRowsApartFromWhatWasSentIsUndoneWhole) {
     const std::vector<std::pair<const char*, const char*>> livros_assim = {
         {"latin1 rows", "ALTER TABLE tbl_financeiro_comp CONVERT TO CHARACTER SET latin1 COLLATE latin1_swedish_ci"},

@@ -31,10 +31,16 @@ struct Gravacao {
     std::optional<std::int32_t> tipo_antes, conta_antes, dest_antes, contato_antes, categoria_antes;
     std::optional<std::int64_t> data_antes;
     std::optional<vb::Currency> valor_antes;  // the amount of the row a module set right
-    // The undo's digest of a row the save made, from the values it wrote; empty where the
-    // server reads it from the row (a row paid, matched or paired, or one a module changed).
+    // The undo's digest of the row, from the values the save wrote and read; empty where the
+    // server reads it from the row (a row paired, one a module changed, one holding a NULL or a
+    // zero where the digest could not tell them apart).
     std::string estado;
+    bool texto_alem_do_ascii = false;  // in the row's description or document
 };
+
+bool alem_do_ascii(const std::string& t) {
+    return std::any_of(t.begin(), t.end(), [](char ch) { return ch & 0x80; });
+}
 
 std::string descrever(const LinhaRevisao& l) {
     return citar(l.lancamento.descricao, dia(l.lancamento.data), centavos(l.lancamento.valor));
@@ -157,17 +163,24 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
     if (em_sequencia && !novas.empty()) saldos.emplace(sql);
     for (std::size_t ini = 0; ini < novas.size(); ini += bloco) {
         const std::size_t n = std::min(bloco, novas.size() - ini);
+        // A block without transfers leaves the other account to its default (NULL), as the
+        // income and expense forms do: a value less a row to send.
+        const bool transferencias =
+            std::any_of(novas.begin() + static_cast<std::ptrdiff_t>(ini),
+                        novas.begin() + static_cast<std::ptrdiff_t>(ini + n), [](const NovaLinha& l) { return l.destino != 0; });
         std::vector<vb::Variant> v;
         v.reserve(n * 6);
         for (std::size_t j = 0; j < n; ++j) {
             const NovaLinha& l = novas[ini + j];
-            v.insert(v.end(), {l.tipo, l.conta, chave_ou_nulo(l.destino), chave_ou_nulo(l.contato),
-                               chave_ou_nulo(l.categoria), std::string()});
+            v.insert(v.end(), {l.tipo, l.conta});
+            if (transferencias) v.push_back(chave_ou_nulo(l.destino));
+            v.insert(v.end(), {chave_ou_nulo(l.contato), chave_ou_nulo(l.categoria), std::string()});
         }
         // The form's mode written, not left to the column's default: the undo's digest of the
         // row is made from these values (estado_de).
-        sql("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, C_OBSERVACOES, "
-            "C_MODO_FORMULARIO) VALUES " + marcas(n, "(?, ?, ?, ?, ?, ?, 0)"),
+        sql(std::string("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, ") + (transferencias ? "C_CODCTA_DEST, " : "") +
+                "C_CODCON, C_CODCAT, C_OBSERVACOES, C_MODO_FORMULARIO) VALUES " +
+                marcas(n, transferencias ? "(?, ?, ?, ?, ?, ?, 0)" : "(?, ?, ?, ?, ?, 0)"),
             v);
         const auto primeiro = static_cast<std::int32_t>(sql.ultimo_id);
         v.clear();
@@ -184,6 +197,7 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
             const NovaLinha& l = novas[ini + j];
             l.g->parcela = primeira + static_cast<std::int32_t>(j);
             l.g->criado = true;
+            l.g->texto_alem_do_ascii = alem_do_ascii(l.historico) || alem_do_ascii(l.documento);
             l.g->estado = estado_de({l.g->codfin, l.tipo, l.conta, l.destino, l.contato, l.categoria, l.data, l.documento,
                                      l.historico, l.valor, l.pago});
         }
@@ -201,11 +215,36 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
 // A row a line pays, matches or pairs with, and its entry, read and locked until the commit.
 struct Travada {
     bool existe = false, pago = false, ligada = false;
-    std::int64_t data = 0, valor = 0, tipo = 0, ori = 0, des = 0, linhas = 0;
+    std::int64_t data = 0, valor = 0, tipo = 0, ori = 0, des = 0, linhas = 0, modo = 0;
     std::int32_t codfin = 0;
-    std::string historico;
+    std::string historico, documento;
     std::optional<std::int32_t> contato, categoria;
+    std::optional<std::string> observacoes;
+    // Every value of the undo's digest read as it is: none NULL where the digest takes a NULL
+    // out, none 0 where it writes a NULL as "-".
+    bool digerivel = false;
 };
+
+// The undo's digest of a paid or matched row as the batch leaves it (its day and whether paid),
+// its header untouched; empty where the server has to read it.
+std::string estado_da_travada(const Travada& t, std::int64_t data, bool pago) {
+    if (!t.digerivel) return {};
+    EntradaFeita e{t.codfin,
+                   static_cast<int>(t.tipo),
+                   static_cast<std::int32_t>(t.ori),
+                   static_cast<std::int32_t>(t.des),
+                   t.contato.value_or(0),
+                   t.categoria.value_or(0),
+                   data,
+                   t.documento,
+                   t.historico,
+                   t.valor,
+                   pago};
+    e.observacoes = t.observacoes;
+    e.modo = t.modo;
+    e.linhas = t.linhas;
+    return estado_de(e);
+}
 
 // The rows the batch pays, matches or pairs with, read and locked at once in key order (two
 // saves take them in the same order), with whether a key of the account holds each already.
@@ -219,9 +258,9 @@ std::unordered_map<std::int32_t, Travada> travar(Sql& sql, std::int32_t conta, s
         auto rs = sql("SELECT c.C_CODFIN_COMP, c.C_CONCLUIDO, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS "
                       "SIGNED), f.C_TIPO, f.C_CODCTA, IFNULL(f.C_CODCTA_DEST, 0), c.C_CODFIN, c.C_HISTORICO, f.C_CODCON, "
                       "f.C_CODCAT, (SELECT COUNT(*) FROM tbl_financeiro_comp n WHERE n.C_CODFIN = f.C_CODFIN), EXISTS "
-                      "(SELECT 1 FROM tbl_importacao_chaves k WHERE k.C_CODFIN_COMP = c.C_CODFIN_COMP AND k.C_CODCTA = ?) "
-                      "FROM tbl_financeiro_comp c JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE "
-                      "c.C_CODFIN_COMP IN (" + marcas(n, "?") + ") ORDER BY c.C_CODFIN_COMP FOR UPDATE",
+                      "(SELECT 1 FROM tbl_importacao_chaves k WHERE k.C_CODFIN_COMP = c.C_CODFIN_COMP AND k.C_CODCTA = ?), "
+                      "c.C_NUMERO_DOCUMENTO, f.C_OBSERVACOES, f.C_MODO_FORMULARIO, f.C_CODCTA_DEST FROM "
+                      "tbl_financeiro_comp c JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE c.C_CODFIN_COMP IN (" + marcas(n, "?") + ") ORDER BY c.C_CODFIN_COMP FOR UPDATE",
                       v);
         for (; !rs->EOF_(); rs->MoveNext()) {
             Travada t;
@@ -238,6 +277,14 @@ std::unordered_map<std::int32_t, Travada> travar(Sql& sql, std::int32_t conta, s
             if (!rs->Fields(10).Value().is_null()) t.categoria = static_cast<std::int32_t>(i64(rs->Fields(10).Value()));
             t.linhas = i64(rs->Fields(11).Value());
             t.ligada = i64(rs->Fields(12).Value()) != 0;
+            t.documento = rs->Fields(13).Value().to_string();
+            if (!rs->Fields(14).Value().is_null()) t.observacoes = rs->Fields(14).Value().to_string();
+            t.modo = i64(rs->Fields(15).Value());
+            auto nulo = [&](int i) { return rs->Fields(i).Value().is_null(); };
+            const std::int64_t concluido = i64(rs->Fields(1).Value());
+            t.digerivel = !nulo(1) && (concluido == 0 || concluido == 1) && !nulo(2) && !nulo(3) && !nulo(4) &&
+                          !nulo(5) && !nulo(8) && !nulo(13) && !nulo(15) && t.contato.value_or(1) != 0 &&
+                          t.categoria.value_or(1) != 0 && (nulo(16) || i64(rs->Fields(16).Value()) != 0);
             out.emplace(static_cast<std::int32_t>(i64(rs->Fields(0).Value())), std::move(t));
         }
     }
@@ -299,9 +346,10 @@ std::vector<std::int32_t> parcelas_de(const std::vector<Gravacao>& gs) {
     return p;
 }
 
-std::int64_t abrir_lote(Sql& sql, const Revisao& r) {
-    sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_PASTA, C_LINHAS) VALUES (?, NOW(), ?, ?, 0)",
-        {r.conta, ajustar(r.arquivo, 255), ajustar(r.pasta, 1024)});
+// The batch with its count of lines: the transaction stores it whole or not at all.
+std::int64_t abrir_lote(Sql& sql, const Revisao& r, std::size_t linhas) {
+    sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_PASTA, C_LINHAS) VALUES (?, NOW(), ?, ?, ?)",
+        {r.conta, ajustar(r.arquivo, 255), ajustar(r.pasta, 1024), static_cast<std::int64_t>(linhas)});
     return static_cast<std::int64_t>(sql.ultimo_id);
 }
 
@@ -385,6 +433,8 @@ void pagar(const Travadas& ts, const Revisao& r, Gravacao& g, std::vector<std::p
     g.parcela = l.parcela;
     g.data_antes = t.data;
     pagas.emplace_back(l.parcela, dia(l.lancamento.data));
+    g.estado = estado_da_travada(t, dia(l.lancamento.data), true);
+    g.texto_alem_do_ascii = alem_do_ascii(t.historico) || alem_do_ascii(t.documento);
 }
 
 void pagar_todas(Sql& sql, const std::vector<std::pair<std::int32_t, std::int64_t>>& pagas) {
@@ -410,10 +460,13 @@ void conciliar_linha(Sql& sql, const Travadas& ts, const Revisao& r, Gravacao& g
     g.codfin = t.codfin;
     g.parcela = l.parcela;
     const std::int64_t d = dia(l.lancamento.data);
-    if (l.data_do_extrato && d != t.data) {
+    const bool mudar = l.data_do_extrato && d != t.data;
+    if (mudar) {
         g.data_antes = t.data;
         sql("UPDATE tbl_financeiro_comp SET C_DATA = ? WHERE C_CODFIN_COMP = ?", {data_sql(d), l.parcela});
     }
+    g.estado = estado_da_travada(t, mudar ? d : t.data, t.pago);
+    g.texto_alem_do_ascii = alem_do_ascii(t.historico) || alem_do_ascii(t.documento);
 }
 
 // A transfer: a new one as the transfer form writes it (from the account the money left), or
@@ -462,11 +515,13 @@ void transferir(Sql& sql, const Travadas& ts, const Revisao& r, Gravacao& g, std
 // had (a line another computer saved meanwhile has no key here, and its row is that one's); a
 // row the save made and the module changed has its digest read from the row as it is now.
 void guardar_acertos(Sql& sql, std::vector<Gravacao>& gs, const std::vector<Acerto>& acertos) {
-    std::unordered_map<std::int32_t, Gravacao*> criadas;
+    // A row the module changed has its digest read from the row: one the save made, or one a
+    // line paid or matched.
+    std::unordered_map<std::int32_t, Gravacao*> com_row;
     for (Gravacao& g : gs)
-        if (g.criado) criadas.emplace(g.parcela, &g);
+        if (g.parcela) com_row.emplace(g.parcela, &g);
     for (const Acerto& a : acertos) {
-        if (auto it = criadas.find(a.parcela); it != criadas.end()) it->second->estado.clear();
+        if (auto it = com_row.find(a.parcela); it != com_row.end()) it->second->estado.clear();
     }
     for (const Acerto& a : acertos)
         for (Gravacao& g : gs) {
@@ -495,17 +550,37 @@ void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vec
                 g.data_antes ? vb::Variant(data_sql(*g.data_antes)) : vb::Variant::null(),
                 g.valor_antes ? vb::Variant(*g.valor_antes) : vb::Variant::null()};
     };
-    for (std::size_t ini = 0; ini < gs.size(); ini += Bloco) {
-        const std::size_t n = std::min(Bloco, gs.size() - ini);
-        std::vector<std::array<vb::Variant, NAntes>> de_antes;
-        de_antes.reserve(n);
+    // The lines that held nothing before (most: the new ones) apart from the rest, each in blocks:
+    // a column no line of a block holds, or one value every line of it holds (the action, the
+    // row made), is not sent for each line.
+    std::vector<const Gravacao*> ordem;
+    ordem.reserve(gs.size());
+    std::vector<std::array<vb::Variant, NAntes>> de_antes;
+    de_antes.reserve(gs.size());
+    std::vector<std::pair<std::size_t, std::size_t>> blocos;  // first line, count
+    for (int parte = 0; parte < 2; ++parte) {
+        const std::size_t inicio = ordem.size();
+        for (const Gravacao& g : gs) {
+            std::array<vb::Variant, NAntes> a = antes(g);
+            const bool nada = std::all_of(a.begin(), a.end(), [](const vb::Variant& x) { return x.is_null(); });
+            if (nada != (parte == 0)) continue;
+            ordem.push_back(&g);
+            de_antes.push_back(std::move(a));
+        }
+        for (std::size_t ini = inicio; ini < ordem.size(); ini += Bloco)
+            blocos.emplace_back(ini, std::min(Bloco, ordem.size() - ini));
+    }
+    for (const auto& [ini, n] : blocos) {
         std::array<bool, NAntes> usa{};
+        bool uma_acao = true, um_criado = true;
         for (std::size_t j = 0; j < n; ++j) {
-            de_antes.push_back(antes(gs[ini + j]));
-            for (std::size_t a = 0; a < NAntes; ++a) usa[a] = usa[a] || !de_antes.back()[a].is_null();
+            for (std::size_t a = 0; a < NAntes; ++a) usa[a] = usa[a] || !de_antes[ini + j][a].is_null();
+            uma_acao = uma_acao && ordem[ini + j]->acao == ordem[ini]->acao;
+            um_criado = um_criado && ordem[ini + j]->criado == ordem[ini]->criado;
         }
         std::string colunas = "C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_ESTADO, C_DATA, C_CODFIN, C_CODFIN_COMP, C_CRIADO";
-        std::string linha = "(?, ?, ?, ?, ?, ?, ?, ?, ?";
+        std::string linha = std::string("(?, ?, ?, ") + (uma_acao ? literal(ordem[ini]->acao) : "?") + ", ?, ?, ?, ?, " +
+                            (um_criado ? (ordem[ini]->criado ? "1" : "0") : "?");
         for (std::size_t a = 0; a < NAntes; ++a)
             if (usa[a]) {
                 colunas += std::string(", ") + Antes[a];
@@ -515,11 +590,14 @@ void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vec
         std::vector<vb::Variant> v;
         v.reserve(n * (NAntes + 9));
         for (std::size_t j = 0; j < n; ++j) {
-            const Gravacao& g = gs[ini + j];
-            v.insert(v.end(), {r.conta, bytes(g.chave), lote, g.acao, g.estado, data_sql(dia(g.linha->lancamento.data)),
-                               chave_ou_nulo(g.codfin), chave_ou_nulo(g.parcela), g.criado ? 1 : 0});
+            const Gravacao& g = *ordem[ini + j];
+            v.insert(v.end(), {r.conta, bytes(g.chave), lote});
+            if (!uma_acao) v.push_back(g.acao);
+            v.insert(v.end(), {g.estado, data_sql(dia(g.linha->lancamento.data)), chave_ou_nulo(g.codfin),
+                               chave_ou_nulo(g.parcela)});
+            if (!um_criado) v.push_back(g.criado ? 1 : 0);
             for (std::size_t a = 0; a < NAntes; ++a)
-                if (usa[a]) v.push_back(std::move(de_antes[j][a]));
+                if (usa[a]) v.push_back(std::move(de_antes[ini + j][a]));
         }
         try {
             sql("INSERT INTO tbl_importacao_chaves (" + colunas + ") VALUES " + marcas(n, linha.c_str()), v);
@@ -530,23 +608,30 @@ void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vec
     }
 }
 
-// Each row the batch paid, matched or paired (or made and a module changed) gets its digest for
-// the undo from the row itself, found by the row's index; the rows it made carry theirs from
-// their insert. The batch its count.
+// Each row the batch paired (or changed by a module, or whose digest the save could not make)
+// gets its digest for the undo from the row itself, found by the row's index; the rows it made,
+// paid or matched carry theirs from their key's insert.
 // Books whose tables keep their text in another character set (or whose rows the server
-// otherwise reads apart from what the save sent) would have every undo refused: the digests
-// of the first row made and of the first with text beyond ASCII are held against the server's,
-// and where either differs every row of the batch gets its digest from the server.
+// otherwise reads apart from what the save sent or read) would have every undo refused: the
+// digests of the first row made, the first paid or matched and the first with text beyond ASCII
+// are held against the server's, and where one differs every row of the batch gets its digest
+// from the server.
 void fechar_lote(Sql& sql, std::int64_t lote, std::vector<Gravacao>& gs) {
     std::vector<vb::Variant> amostra{lote};
-    for (const Gravacao& g : gs) {
-        if (g.estado.empty() || !g.parcela) continue;
-        const auto& l = g.linha->lancamento;
-        auto fora = [](const std::string& t) { return std::any_of(t.begin(), t.end(), [](char ch) { return ch & 0x80; }); };
-        const bool alem_do_ascii = fora(l.descricao.str()) || fora(l.documento.str());
-        if (amostra.size() == 1 || (amostra.size() == 2 && alem_do_ascii)) amostra.emplace_back(g.parcela);
-        if (amostra.size() == 3) break;
-    }
+    std::vector<std::int32_t> tomadas;
+    auto tomar = [&](auto&& qual) {
+        for (const Gravacao& g : gs)
+            if (!g.estado.empty() && g.parcela && qual(g)) {
+                if (std::find(tomadas.begin(), tomadas.end(), g.parcela) == tomadas.end()) {
+                    tomadas.push_back(g.parcela);
+                    amostra.emplace_back(g.parcela);
+                }
+                return;
+            }
+    };
+    tomar([](const Gravacao& g) { return g.criado; });
+    tomar([](const Gravacao& g) { return !g.criado; });
+    tomar([](const Gravacao& g) { return g.texto_alem_do_ascii; });
     if (amostra.size() > 1 &&
         i64(sql(std::string("SELECT COUNT(*) FROM tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
                             "k.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE k.C_CODLOTE = ? AND "
@@ -566,7 +651,6 @@ void fechar_lote(Sql& sql, std::int64_t lote, std::vector<Gravacao>& gs) {
                 Estado + " WHERE k.C_CODLOTE = ? AND k.C_CODFIN_COMP IN (" + marcas(n, "?") + ")",
             v);
     }
-    sql("UPDATE tbl_importacao_lotes SET C_LINHAS = ? WHERE C_CODLOTE = ?", {static_cast<int>(gs.size()), lote});
 }
 
 std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
@@ -577,7 +661,7 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
 
     return em_transacao(c, [&]() -> std::int64_t {
         travar_conta(sql, r.conta);
-        const std::int64_t lote = abrir_lote(sql, r);
+        const std::int64_t lote = abrir_lote(sql, r, gs.size());
         const Travadas ts = travar(sql, r.conta, parcelas_de(gs));
         ContatosNovos contatos(sql);
         std::vector<NovaLinha> novas;
