@@ -460,7 +460,7 @@ public:
         const auto& pagas = pagas_;
         const auto& r = r_;
         c_.BeginTrans();
-        c_.Execute("SET @fintaro_saldos_do_lote = 1");
+        c_.Execute("SET @fintaro_lote_soma = 1");
         const auto lote = static_cast<std::int64_t>(
             sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (?, NOW(), 'sql', ?)",
                 {Conta, static_cast<int>(r.linhas.size())}));
@@ -540,7 +540,7 @@ public:
         }
         c_.Execute("INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1) ON "
                    "DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1");
-        c_.Execute("SET @fintaro_saldos_do_lote = NULL");
+        c_.Execute("SET @fintaro_lote_soma = NULL");
         c_.CommitTrans();
         return lote;
     }

@@ -481,12 +481,14 @@ CREATE TABLE IF NOT EXISTS tbl_orcamento (
 -- the full sum whenever the triggers were missing or not these, and after a restore or an
 -- update script.
 --
--- A statement import adds thousands of paid rows in one transaction: with
--- @fintaro_saldos_do_lote set, the two insert triggers leave the figures alone and the
--- import adds its rows' sum to them itself, once, in the same transaction (and only after
--- finding these triggers in place, so a program that made other ones counts as before). The
--- insert triggers of the budget's sums and of the change counter below do the same: one
--- statement for a batch instead of one for each of its rows.
+-- A statement import adds thousands of paid rows in one transaction: with @fintaro_lote_soma
+-- set, the two insert triggers leave the figures alone and the import adds its rows' sum to
+-- them itself, once, in the same transaction. The rows' trigger says so (@fintaro_lote_saldos):
+-- the import counts only what a trigger told it it left, so under triggers another version
+-- made (one that counts each row, or one that left them on an earlier setting's name and
+-- says nothing) every row still counts once. The insert triggers of the budget's sums and of
+-- the change counter below do the same: one statement for a batch instead of one for each
+-- of its rows.
 CREATE OR REPLACE VIEW SALDOCONTAS_PAGOS AS
 SELECT u.C_CODCTA AS C_CODCTA, SUM(u.C_VALOR) AS C_SALDO
 FROM (
@@ -503,7 +505,7 @@ FROM (
 GROUP BY u.C_CODCTA;
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
-IF @fintaro_saldos_do_lote IS NULL THEN
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO)
 SELECT m.C_CODCTA, SUM(m.C_VALOR) FROM (
   SELECT f.C_CODCTA AS C_CODCTA, IF(f.C_TIPO = 0, NEW.C_VALOR, -NEW.C_VALOR) AS C_VALOR
@@ -515,6 +517,8 @@ SELECT m.C_CODCTA, SUM(m.C_VALOR) FROM (
 WHERE NEW.C_CONCLUIDO = 1
 GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
 ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
+ELSE
+SET @fintaro_lote_saldos = 1;
 END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_parcela_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
@@ -552,7 +556,7 @@ GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
 ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_lancamento_inclusao AFTER INSERT ON tbl_financeiro FOR EACH ROW
-IF @fintaro_saldos_do_lote IS NULL THEN
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO)
 SELECT m.C_CODCTA, SUM(m.C_SINAL * d.C_VALOR) FROM (
   SELECT NEW.C_CODCTA AS C_CODCTA, IF(NEW.C_TIPO = 0, 1, -1) AS C_SINAL FROM DUAL WHERE NEW.C_TIPO IN (0, 1, 2)
@@ -597,8 +601,9 @@ ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
 -- full sum with them (a row whose entry is gone counts for nothing, as there): the budget reads
 -- a year of a category in a few rows instead of every row of the year. They read an entry's rows
 -- through its own index, as the balances' triggers do, and lock nothing more than those. An
--- import's batch (@fintaro_saldos_do_lote set) adds its new rows' sums itself, once, in its
--- own transaction, as it does for the balances.
+-- import's batch (@fintaro_lote_soma set) adds its new rows' sums itself, once, in its own
+-- transaction, as it does for the balances, once the rows' trigger said so
+-- (@fintaro_lote_orcamento).
 CREATE TABLE IF NOT EXISTS tbl_orcamento_realizado (
   C_TIPO INT NOT NULL,
   C_CODCAT INT NOT NULL,
@@ -609,11 +614,13 @@ CREATE TABLE IF NOT EXISTS tbl_orcamento_realizado (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
-IF @fintaro_saldos_do_lote IS NULL THEN
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
 SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(NEW.C_DATA), MONTH(NEW.C_DATA), NEW.C_VALOR
 FROM tbl_financeiro f WHERE f.C_CODFIN = NEW.C_CODFIN AND f.C_TIPO IN (0, 1) AND NEW.C_DATA IS NOT NULL
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+ELSE
+SET @fintaro_lote_orcamento = 1;
 END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_parcela_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
@@ -637,7 +644,7 @@ FROM tbl_financeiro f WHERE f.C_CODFIN = OLD.C_CODFIN AND f.C_TIPO IN (0, 1) AND
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_lancamento_inclusao AFTER INSERT ON tbl_financeiro FOR EACH ROW
-IF @fintaro_saldos_do_lote IS NULL THEN
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
 SELECT NEW.C_TIPO, COALESCE(NEW.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), SUM(d.C_VALOR)
 FROM tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) WHERE d.C_CODFIN = NEW.C_CODFIN AND NEW.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL
@@ -712,7 +719,7 @@ CREATE TABLE IF NOT EXISTS tbl_restauracao (
 -- delete, transfer, series, holiday or import is seen there within seconds, and a change that
 -- was rolled back is never counted. Each link counts in a row of its own (its id modulo 1024),
 -- so the saves of two computers do not queue here (two links that share a row take turns).
--- An import's batch (@fintaro_saldos_do_lote set) counts its new entries and rows once, itself.
+-- An import's batch (@fintaro_lote_soma set) counts its new entries and rows once, itself.
 CREATE TABLE IF NOT EXISTS tbl_alteracoes (
   C_ORIGEM SMALLINT NOT NULL,
   C_CONTADOR BIGINT NOT NULL DEFAULT 0,
@@ -792,7 +799,7 @@ INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 10
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_financeiro_inclusao AFTER INSERT ON tbl_financeiro FOR EACH ROW
-IF @fintaro_saldos_do_lote IS NULL THEN
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 END IF;
@@ -806,7 +813,7 @@ INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 10
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_financeiro_comp_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
-IF @fintaro_saldos_do_lote IS NULL THEN
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 END IF;

@@ -6,7 +6,8 @@
 // is undone or its entries edited and deleted; the triggers counting again for the next
 // statement on the same connection, also after a batch refused half-way, and on another
 // computer's link throughout; and books whose triggers another version of the program made
-// (counting every row themselves) still counted once.
+// (counting every row themselves, or leaving them on the setting's earlier name) still
+// counted once, by this version's batch and by an earlier version's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,7 +115,7 @@ TEST_F(ImportacaoSaldos, EveryAccountIsTheFullSumOfItsPaidRowsAfterABatchAndAfte
               "24");
     // The other computers learn of the batch.
     EXPECT_NE(alteracoes(), alteracoes_antes);
-    EXPECT_EQ(valor("SELECT @fintaro_saldos_do_lote"), "NULL");
+    EXPECT_EQ(valor("SELECT CONCAT_WS(',', @fintaro_lote_soma, @fintaro_lote_saldos, @fintaro_lote_orcamento)"), "");
     digitar();
     EXPECT_EQ(orcamento(), orcamento_completo());
     // The next save on this connection, a row typed in the entry form, counts through its trigger.
@@ -174,23 +175,33 @@ TEST_F(ImportacaoSaldos, ABatchRefusedHalfWayLeavesTheBalancesAndTheTriggersAsTh
     EXPECT_EQ(valor("SELECT CAST(C_SALDO AS CHAR) FROM tbl_saldos_contas WHERE C_CODCTA = 2"), "80.00");
     EXPECT_EQ(saldos(), completos());
     EXPECT_EQ(orcamento(), orcamento_completo());
-    EXPECT_EQ(valor("SELECT @fintaro_saldos_do_lote"), "NULL");
+    EXPECT_EQ(valor("SELECT CONCAT_WS(',', @fintaro_lote_soma, @fintaro_lote_saldos, @fintaro_lote_orcamento)"), "");
+}
+
+// The trigger as the version before this one wrote it: it left the rows to a batch under the
+// setting's earlier name and said nothing of it.
+std::string ao_nome_anterior(std::string gatilho) {
+    const std::string linha = "FOR EACH ROW ";
+    gatilho.insert(gatilho.find(linha) + linha.size(), "IF @fintaro_saldos_do_lote IS NULL THEN ");
+    return gatilho + "; END IF";
 }
 
 TEST_F(ImportacaoSaldos, BooksWhoseTriggersAnotherVersionMadeCountEachRowOnce) {
     struct Caso {
         const char* nome;
-        bool saldos, orcamento;
+        bool saldos, orcamento, nome_anterior;
     };
-    for (const Caso& caso : {Caso{"saldos", true, false}, Caso{"orcamento", false, true}, Caso{"ambos", true, true}}) {
+    for (const Caso& caso : {Caso{"saldos", true, false, false}, Caso{"orcamento", false, true, false},
+                             Caso{"ambos", true, true, false}, Caso{"saldos pelo nome anterior", true, false, true},
+                             Caso{"ambos pelo nome anterior", true, true, true}}) {
         SCOPED_TRACE(caso.nome);
         if (caso.saldos) {
             sql("DROP TRIGGER trg_saldos_parcela_inclusao");
-            sql(GatilhoAnterior);
+            sql(caso.nome_anterior ? ao_nome_anterior(GatilhoAnterior) : std::string(GatilhoAnterior));
         }
         if (caso.orcamento) {
             sql("DROP TRIGGER trg_saldos_orcamento_parcela_inclusao");
-            sql(GatilhoOrcamentoAnterior);
+            sql(caso.nome_anterior ? ao_nome_anterior(GatilhoOrcamentoAnterior) : std::string(GatilhoOrcamentoAnterior));
         }
         const std::int64_t lote = salvar(*ConexaoDb, lote_grande());
         ASSERT_GT(lote, 0);
@@ -202,11 +213,30 @@ TEST_F(ImportacaoSaldos, BooksWhoseTriggersAnotherVersionMadeCountEachRowOnce) {
         ManterSaldos(*ConexaoDb);
         EXPECT_EQ(valor("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
                         "EVENT_OBJECT_TABLE = 'tbl_financeiro_comp' AND EVENT_MANIPULATION = 'INSERT' AND "
-                        "ACTION_STATEMENT LIKE '%@fintaro\\_saldos\\_do\\_lote IS NULL%'"),
+                        "ACTION_STATEMENT LIKE '%@fintaro\\_lote\\_soma IS NULL%'"),
                   "3");
         EXPECT_EQ(saldos(), completos());
         EXPECT_EQ(orcamento(), orcamento_completo());
     }
+}
+
+// The version before this one, saving a batch on books with this version's triggers: it set
+// the setting's earlier name and added its rows' sums only where it found its own triggers in
+// place by their text. It finds none, and these triggers count each of its rows.
+TEST_F(ImportacaoSaldos, AnEarlierVersionsBatchIsCountedByTheseTriggers) {
+    sql("SET @fintaro_saldos_do_lote = 1");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+                    "TRIGGER_NAME IN ('trg_saldos_parcela_inclusao', 'trg_saldos_orcamento_parcela_inclusao') AND "
+                    "EVENT_OBJECT_TABLE = 'tbl_financeiro_comp' AND ACTION_STATEMENT LIKE "
+                    "'%@fintaro\\_saldos\\_do\\_lote IS NULL%'"),
+              "0");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (9002, 0, 2, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (9002, '2026-03-05', 7.77, 1), "
+        "(9002, '2026-04-05', 1.11, 0)");
+    sql("SET @fintaro_saldos_do_lote = NULL");
+    EXPECT_EQ(saldos(), completos());
+    EXPECT_EQ(orcamento(), orcamento_completo());
+    EXPECT_EQ(valor("SELECT CONCAT_WS(',', @fintaro_lote_saldos, @fintaro_lote_orcamento)"), "");
 }
 
 }  // namespace

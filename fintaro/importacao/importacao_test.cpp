@@ -646,20 +646,18 @@ TEST_F(Importacao, TheDigestOfARowOfTheBooksIsTheServersWhateverItsHeaderHolds) 
     auto feita = [](int tipo, std::int32_t conta, std::int32_t destino, std::int32_t contato, std::int32_t categoria,
                     std::optional<std::string> obs, std::int64_t modo, std::string doc, std::string hist,
                     std::int64_t valor, bool pago) {
-        EntradaFeita e;
-        e.tipo = tipo;
-        e.conta = conta;
-        e.destino = destino;
-        e.contato = contato;
-        e.categoria = categoria;
-        e.observacoes = std::move(obs);
-        e.modo = modo;
-        e.data = vb::days_from_civil(2026, 3, 10);
-        e.documento = std::move(doc);
-        e.historico = std::move(hist);
-        e.valor = valor;
-        e.pago = pago;
-        return e;
+        return EntradaFeita{.tipo = tipo,
+                            .conta = conta,
+                            .destino = destino,
+                            .contato = contato,
+                            .categoria = categoria,
+                            .data = vb::days_from_civil(2026, 3, 10),
+                            .documento = std::move(doc),
+                            .historico = std::move(hist),
+                            .valor = valor,
+                            .pago = pago,
+                            .observacoes = std::move(obs),
+                            .modo = modo};
     };
     const std::vector<Caso> casos = {
         {"observations none", "1, 1, NULL, NULL, NULL, NULL, 0", "'2026-03-10', '', 'Luz', 99.90, 1",

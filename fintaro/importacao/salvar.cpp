@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -72,7 +73,7 @@ struct NovaLinha {
 class SaldosDoLote {
 public:
     explicit SaldosDoLote(Sql& sql) : sql_(sql) {
-        sql_("SET @fintaro_saldos_do_lote = 1");
+        sql_("SET @fintaro_lote_soma = 1, @fintaro_lote_saldos = NULL, @fintaro_lote_orcamento = NULL");
         ligado_ = true;
     }
     ~SaldosDoLote() {
@@ -85,22 +86,17 @@ public:
     void desligar() {
         if (!ligado_) return;
         ligado_ = false;
-        sql_("SET @fintaro_saldos_do_lote = NULL");
+        sql_("SET @fintaro_lote_soma = NULL, @fintaro_lote_saldos = NULL, @fintaro_lote_orcamento = NULL");
     }
-    // Which of the rows' triggers in place leave them to the batch: another version's trigger
-    // counted them already. Asked once rows are in the table, so the triggers cannot be
-    // replaced before the commit (that waits for this transaction).
+    // Which of the rows' triggers left them to the batch: each of this version's says so on
+    // the link that inserted the rows. Another version's trigger counted them itself, or (one
+    // that left them on an earlier setting's name, not set here) counted them too, and says
+    // nothing. Asked once rows are in the table: its triggers cannot be replaced before the
+    // commit (that waits for this transaction), so every row of the batch met the same ones.
     void perguntar_gatilhos() {
         if (!ligado_ || perguntado_) return;
         perguntado_ = true;
-        // The setting read on the link that inserted the rows: a save repeated on a new link
-        // (the old one lost with its setting) counts by the batch only where it set it again.
-        auto rs = sql_("SELECT IFNULL(SUM(TRIGGER_NAME = 'trg_saldos_parcela_inclusao'), 0), "
-                       "IFNULL(SUM(TRIGGER_NAME = 'trg_saldos_orcamento_parcela_inclusao'), 0) FROM "
-                       "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND TRIGGER_NAME IN "
-                       "('trg_saldos_parcela_inclusao', 'trg_saldos_orcamento_parcela_inclusao') AND "
-                       "EVENT_OBJECT_TABLE = 'tbl_financeiro_comp' AND ACTION_STATEMENT LIKE "
-                       "'%@fintaro\\_saldos\\_do\\_lote IS NULL%' AND @fintaro_saldos_do_lote = 1");
+        auto rs = sql_("SELECT IFNULL(@fintaro_lote_saldos, 0), IFNULL(@fintaro_lote_orcamento, 0)");
         saldos_ = i64(rs->Fields(0).Value()) == 1;
         orcamento_ = i64(rs->Fields(1).Value()) == 1;
     }
@@ -229,21 +225,20 @@ struct Travada {
 // its header untouched; empty where the server has to read it.
 std::string estado_da_travada(const Travada& t, std::int64_t data, bool pago) {
     if (!t.digerivel) return {};
-    EntradaFeita e{t.codfin,
-                   static_cast<int>(t.tipo),
-                   static_cast<std::int32_t>(t.ori),
-                   static_cast<std::int32_t>(t.des),
-                   t.contato.value_or(0),
-                   t.categoria.value_or(0),
-                   data,
-                   t.documento,
-                   t.historico,
-                   t.valor,
-                   pago};
-    e.observacoes = t.observacoes;
-    e.modo = t.modo;
-    e.linhas = t.linhas;
-    return estado_de(e);
+    return estado_de({.codfin = t.codfin,
+                      .tipo = static_cast<int>(t.tipo),
+                      .conta = static_cast<std::int32_t>(t.ori),
+                      .destino = static_cast<std::int32_t>(t.des),
+                      .contato = t.contato.value_or(0),
+                      .categoria = t.categoria.value_or(0),
+                      .data = data,
+                      .documento = t.documento,
+                      .historico = t.historico,
+                      .valor = t.valor,
+                      .pago = pago,
+                      .observacoes = t.observacoes,
+                      .modo = t.modo,
+                      .linhas = t.linhas});
 }
 
 // The rows the batch pays, matches or pairs with, read and locked at once in key order (two
@@ -553,23 +548,22 @@ void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vec
     // The lines that held nothing before (most: the new ones) apart from the rest, each in blocks:
     // a column no line of a block holds, or one value every line of it holds (the action, the
     // row made), is not sent for each line.
-    std::vector<const Gravacao*> ordem;
+    std::vector<const Gravacao*> ordem, outras;
+    std::vector<std::array<vb::Variant, NAntes>> de_antes, de_antes_outras;
     ordem.reserve(gs.size());
-    std::vector<std::array<vb::Variant, NAntes>> de_antes;
     de_antes.reserve(gs.size());
-    std::vector<std::pair<std::size_t, std::size_t>> blocos;  // first line, count
-    for (int parte = 0; parte < 2; ++parte) {
-        const std::size_t inicio = ordem.size();
-        for (const Gravacao& g : gs) {
-            std::array<vb::Variant, NAntes> a = antes(g);
-            const bool nada = std::all_of(a.begin(), a.end(), [](const vb::Variant& x) { return x.is_null(); });
-            if (nada != (parte == 0)) continue;
-            ordem.push_back(&g);
-            de_antes.push_back(std::move(a));
-        }
-        for (std::size_t ini = inicio; ini < ordem.size(); ini += Bloco)
-            blocos.emplace_back(ini, std::min(Bloco, ordem.size() - ini));
+    for (const Gravacao& g : gs) {
+        std::array<vb::Variant, NAntes> a = antes(g);
+        const bool nada = std::all_of(a.begin(), a.end(), [](const vb::Variant& x) { return x.is_null(); });
+        (nada ? ordem : outras).push_back(&g);
+        (nada ? de_antes : de_antes_outras).push_back(std::move(a));
     }
+    const std::size_t primeiras = ordem.size();
+    ordem.insert(ordem.end(), outras.begin(), outras.end());
+    std::move(de_antes_outras.begin(), de_antes_outras.end(), std::back_inserter(de_antes));
+    std::vector<std::pair<std::size_t, std::size_t>> blocos;  // first line, count
+    for (const auto& [inicio, fim] : {std::pair{std::size_t{0}, primeiras}, std::pair{primeiras, ordem.size()}})
+        for (std::size_t ini = inicio; ini < fim; ini += Bloco) blocos.emplace_back(ini, std::min(Bloco, fim - ini));
     for (const auto& [ini, n] : blocos) {
         std::array<bool, NAntes> usa{};
         bool uma_acao = true, um_criado = true;

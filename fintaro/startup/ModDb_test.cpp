@@ -66,6 +66,20 @@ TEST(Script, SplitsAtSemicolonsOutsideQuotesAndComments) {
     EXPECT_EQ(s[1], "INSERT INTO t VALUES ('a\\';b')");
 }
 
+// A trigger's compound statement is one statement of the script whatever its branches; a
+// word that only starts like END or ELSE ends nothing.
+TEST(Script, KeepsATriggersBranchesInOneStatement) {
+    auto s = fintaro::DividirScript("CREATE TRIGGER g AFTER INSERT ON t FOR EACH ROW\nIF @a IS NULL THEN\nINSERT INTO u "
+                                    "VALUES (1);\nELSEIF @a = 2 THEN\nSET @b = 2;\nELSE\nSET @b = 1;\nEND IF;\n"
+                                    "SELECT 1;\nENDING_TABLE;\nELSEWHERE;\n");
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(s[0], "CREATE TRIGGER g AFTER INSERT ON t FOR EACH ROW\nIF @a IS NULL THEN\nINSERT INTO u VALUES (1);\n"
+                    "ELSEIF @a = 2 THEN\nSET @b = 2;\nELSE\nSET @b = 1;\nEND IF");
+    EXPECT_EQ(s[1], "SELECT 1");
+    EXPECT_EQ(s[2], "ENDING_TABLE");
+    EXPECT_EQ(s[3], "ELSEWHERE");
+}
+
 // The structure script saved with CR LF or a lone CR (an editor's choice) makes the same
 // database as with LF: its comment lines end at either, instead of taking every statement
 // after them along.

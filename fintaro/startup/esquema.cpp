@@ -28,12 +28,15 @@ std::vector<std::string> DividirScript(std::string_view texto) {
         }
         atual.clear();
     };
-    // A ';' followed by END closes a statement inside a compound one (a trigger's
-    // "IF ... THEN ...; END IF"), not the script's statement: no statement starts with END.
-    auto antes_de_end = [&](std::size_t p) {
+    // A ';' followed by END, ELSE or ELSEIF closes a statement inside a compound one (a
+    // trigger's "IF ... THEN ...; ELSE ...; END IF"), not the script's statement: no statement
+    // starts with those words.
+    auto dentro_de_composta = [&](std::size_t p) {
         while (p < texto.size() && (texto[p] == ' ' || texto[p] == '\t' || texto[p] == '\r' || texto[p] == '\n')) ++p;
-        if (texto.size() - p < 3 || !vb::ascii_iequal(texto.substr(p, 3), "END")) return false;
-        return p + 3 == texto.size() || !(std::isalnum(static_cast<unsigned char>(texto[p + 3])) || texto[p + 3] == '_');
+        std::size_t fim = p;
+        while (fim < texto.size() && (std::isalnum(static_cast<unsigned char>(texto[fim])) || texto[fim] == '_')) ++fim;
+        const std::string_view palavra = texto.substr(p, fim - p);
+        return vb::ascii_iequal(palavra, "END") || vb::ascii_iequal(palavra, "ELSE") || vb::ascii_iequal(palavra, "ELSEIF");
     };
     for (std::size_t i = 0; i < texto.size(); ++i) {
         char c = texto[i];
@@ -53,7 +56,7 @@ std::vector<std::string> DividirScript(std::string_view texto) {
             // A comment ends with its line, whichever line end the file was saved with.
             while (i < texto.size() && texto[i] != '\n' && texto[i] != '\r') ++i;
             atual += '\n';
-        } else if (c == ';' && !antes_de_end(i + 1)) {
+        } else if (c == ';' && !dentro_de_composta(i + 1)) {
             fechar();
         } else {
             atual += c;
