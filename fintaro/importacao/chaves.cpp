@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <span>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "pelisk2012/foundation/checksum.h"
 
@@ -45,33 +47,38 @@ std::vector<std::optional<Importada>> importadas(Sql& sql, std::int32_t conta,
     std::vector<std::string> chaves, anteriores;
     chaves.reserve(linhas.size());
     anteriores.reserve(linhas.size());
-    std::vector<std::string> unicas;
-    unicas.reserve(linhas.size());
     for (const extrato::Lancamento* l : linhas) {
         chaves.push_back(chave_db(l->chave()));
-        unicas.push_back(chaves.back());
         const std::string anterior = l->chave_anterior();
         anteriores.push_back(anterior.empty() ? std::string() : chave_db(anterior));
-        if (!anteriores.back().empty()) unicas.push_back(anteriores.back());
     }
-    std::sort(unicas.begin(), unicas.end());
-    unicas.erase(std::unique(unicas.begin(), unicas.end()), unicas.end());
+    // Each key asked once (a hash rather than a sort: keys of one bank share long beginnings).
+    std::vector<std::string_view> unicas;
+    unicas.reserve(linhas.size());
+    std::unordered_set<std::string_view> vistas;
+    vistas.reserve(linhas.size() * 2);
+    for (const std::string& k : chaves)
+        if (vistas.insert(k).second) unicas.push_back(k);
+    for (const std::string& k : anteriores)
+        if (!k.empty() && vistas.insert(k).second) unicas.push_back(k);
     std::unordered_map<std::string, Guardada> achadas;
     // The keys are the program's own digests and the line's identifiers, written into the text
-    // as hex (apoio.h: a long list reads faster so).
+    // as hex (apoio.h: a long list reads faster so), as a table of values the keys' index is
+    // looked up from, key by key: as a list of IN the server would first weigh and sort every key
+    // as a range of the index, which cost more than the lookups themselves.
     const std::string texto =
-        "SELECT HEX(k.C_CHAVE), IFNULL(c.C_HISTORICO, ''), IFNULL(DATEDIFF(c.C_DATA, '1899-12-30'), "
+        ") SELECT HEX(k.C_CHAVE), IFNULL(c.C_HISTORICO, ''), IFNULL(DATEDIFF(c.C_DATA, '1899-12-30'), "
         "DATEDIFF(k.C_DATA, '1899-12-30')), IFNULL(CAST(c.C_VALOR * 100 AS SIGNED), 0), "
-        "IFNULL(DATEDIFF(k.C_DATA, '1899-12-30'), 0) FROM tbl_importacao_chaves k LEFT JOIN tbl_financeiro_comp c ON "
-        "c.C_CODFIN_COMP = k.C_CODFIN_COMP WHERE k.C_CODCTA = " + literal(conta) + " AND k.C_CHAVE IN (";
+        "IFNULL(DATEDIFF(k.C_DATA, '1899-12-30'), 0) FROM v STRAIGHT_JOIN tbl_importacao_chaves k ON k.C_CODCTA = " +
+        literal(conta) + " AND k.C_CHAVE = v.C_CHAVE LEFT JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = k.C_CODFIN_COMP";
     // A statement of at most `Bloco` keys and about 1 MiB of text (keys run to 3,000 bytes, twice
     // that in hex), well within the packet any server takes.
     constexpr std::size_t Texto = std::size_t(1) << 20;
     for (std::size_t ini = 0, n = 0; ini < unicas.size(); ini += n) {
-        std::string lista;
+        std::string lista = "WITH v (C_CHAVE) AS (VALUES ";
         for (n = 0; ini + n < unicas.size() && n < Bloco && lista.size() < Texto; ++n)
-            (lista += n ? ", " : "") += literal_bytes(unicas[ini + n]);
-        auto rs = sql(texto + lista + ")");
+            ((lista += n ? ", (" : "(") += literal_bytes(unicas[ini + n])) += ')';
+        auto rs = sql(lista + texto);
         for (; !rs->EOF_(); rs->MoveNext())
             achadas.emplace(de_hex(rs->Fields(0).Value().to_string()),
                             Guardada{Importada{rs->Fields(1).Value().to_string(), i64(rs->Fields(2).Value()),

@@ -190,7 +190,7 @@ TEST_F(Importacao, KeysOfAnyBytesAreFoundAgainAndADifferentByteIsAnotherLine) {
     EXPECT_GT(importar(1, longas), 0);
     int consultas = 0;
     detalhe::AoExecutarSql = [&](const std::string& texto, double) {
-        consultas += texto.rfind("SELECT HEX(k.C_CHAVE)", 0) == 0;
+        consultas += texto.find("SELECT HEX(k.C_CHAVE)") != std::string::npos;
         EXPECT_LT(texto.size(), std::size_t(2) << 20);
     };
     const Revisao de_novo = revisar(*ConexaoDb, 1, longas);
