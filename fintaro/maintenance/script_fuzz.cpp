@@ -1,7 +1,7 @@
 // Any text as a script for the splitter of the program's scripts: every statement it gives is
 // trimmed, not empty and holds no ";" outside quotes (it would have been split there) but one
-// that END follows, which closes a statement inside a compound one (the triggers' "IF ... THEN
-// ...; END IF" of the structure script).
+// that END, ELSE or ELSEIF follows, which closes a statement inside a compound one (the
+// triggers' "IF ... THEN ...; ELSE ...; END IF" of the structure script).
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +14,13 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Whether the word END, in any case, comes after blanks from `i` on.
-bool end_follows(const std::string& s, std::size_t i) {
+// Whether the word END, ELSE or ELSEIF, in any case, comes after blanks from `i` on.
+bool branch_follows(const std::string& s, std::size_t i) {
     while (i < s.size() && blank(s[i])) ++i;
-    if (s.size() - i < 3) return false;
-    for (std::size_t k = 0; k < 3; ++k)
-        if (std::toupper(static_cast<unsigned char>(s[i + k])) != "END"[k]) return false;
-    return i + 3 == s.size() || !(std::isalnum(static_cast<unsigned char>(s[i + 3])) || s[i + 3] == '_');
+    std::string word;
+    while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_'))
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(s[i++])));
+    return word == "END" || word == "ELSE" || word == "ELSEIF";
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 else if (c == quote) quote = 0;
             } else if (c == '\'' || c == '"' || c == '`') {
                 quote = c;
-            } else if (c == ';' && !end_follows(s, i + 1)) {
+            } else if (c == ';' && !branch_follows(s, i + 1)) {
                 __builtin_trap();
             }
         }
