@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
                 std::fputs(sql.c_str(), stdout);
             } else {
                 fintaro::GravarArquivoPrivado(saida, sql);
-                std::printf("fintaro-setup: %s written (readable by this user alone); run it on the server with "
-                            "sudo mariadb < %s, then delete it\n",
+                std::printf("fintaro-setup: %s gravado (só este usuário o lê); execute-o no servidor com "
+                            "sudo mariadb < %s e depois apague-o\n",
                             saida.c_str(), saida.c_str());
             }
             return 0;
@@ -128,11 +128,19 @@ int main(int argc, char** argv) {
         }
         vb::use_private_umask();
         janela = fintaro::MostrarPrimeiroUso();
-        if (janela) o.passo = [&janela](int percent, const std::string& passo) { janela->Passo(percent, passo); };
+        // A set-up that waits for another one of the folder says so in the terminal too, once.
+        bool aguardando = false;
+        o.passo = [&janela, &aguardando](int percent, const std::string& passo) {
+            if (passo == fintaro::MensagemAguardandoOutraPreparacao && !aguardando) {
+                aguardando = true;
+                std::fprintf(stderr, "fintaro-setup: %s\n", passo.c_str());
+            }
+            if (janela) janela->Passo(percent, passo);
+        };
         auto r = fintaro::Instalar(o);
         if (janela) janela->Unload();
-        std::printf("fintaro-setup: %s ready%s\n", o.pasta.c_str(),
-                    r.dados_criados || r.servico_registrado || r.conta_criada || r.config_escrito ? "" : " (nothing changed)");
+        std::printf("fintaro-setup: a pasta %s está pronta%s\n", o.pasta.c_str(),
+                    r.dados_criados || r.servico_registrado || r.conta_criada || r.config_escrito ? "" : " (nada mudou)");
     } catch (const vb::Error& e) {
         if (janela) janela->Unload();
         std::fprintf(stderr, "fintaro-setup: %s\n", e.description().c_str());

@@ -4,6 +4,7 @@
 #include <openssl/sha.h>
 #include <sodium.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -108,6 +109,32 @@ std::string fim_do_registro(const fs::path& arquivo) {
     return s.str();
 }
 
+// Two starts of a new user's first start (the program started with the desktop and by hand, a
+// double click that came twice) would run two set-ups on one folder, each making the server's
+// data in the same place. The set-up holds a lock on the folder for its whole run; another set-up
+// of the folder waits for it (and says so), then finds the work done. The server the set-up
+// starts must not inherit it (O_CLOEXEC), or the lock would last as long as the server.
+class TrancaDaPasta {
+public:
+    TrancaDaPasta(const fs::path& pasta, const std::function<void()>& aguardando) {
+        const fs::path arquivo = pasta / ".preparacao.lock";
+        fd_ = ::open(arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0) falha("não foi possível criar " + arquivo.string() + ": " + std::strerror(errno));
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) falha("não foi possível trancar " + arquivo.string() + ": " + std::strerror(errno));
+            // Told again while it waits: the first start's window stays drawn meanwhile.
+            if (aguardando) aguardando();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+    ~TrancaDaPasta() { ::close(fd_); }
+    TrancaDaPasta(const TrancaDaPasta&) = delete;
+    TrancaDaPasta& operator=(const TrancaDaPasta&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 std::string senha_aleatoria() {
     static const char letras[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
     if (sodium_init() < 0) falha("libsodium não iniciou");
@@ -202,8 +229,27 @@ void copiar_se_mais_novo(const fs::path& origem, const fs::path& alvo) {
 }  // namespace
 
 std::string MensagemFalhaInstalacao(const std::string& motivo) {
-    std::string texto = "Atenção: a instalação do " + std::string(NomeProduto) + " parou: " + motivo;
-    if (!texto.ends_with('.')) texto += '.';
+    // A reason of many lines (a system tool's output) would make a box taller than the screen:
+    // the box shows its beginning, the terminal gets it whole.
+    constexpr std::size_t max_linhas = 6, max_letras = 600;
+    std::string curto;
+    std::size_t linhas = 1;
+    for (std::size_t i = 0; i < motivo.size(); ++i) {
+        if (motivo[i] == '\n' && ++linhas > max_linhas) break;
+        if (curto.size() >= max_letras) {
+            // Cut between characters, never inside one of UTF-8's.
+            while (!curto.empty() && (static_cast<unsigned char>(curto.back()) & 0xC0) == 0x80) curto.pop_back();
+            if (!curto.empty() && static_cast<unsigned char>(curto.back()) >= 0xC0) curto.pop_back();
+            break;
+        }
+        curto += motivo[i];
+    }
+    if (curto.size() < motivo.size()) {
+        while (!curto.empty() && std::isspace(static_cast<unsigned char>(curto.back()))) curto.pop_back();
+        curto += " […]";
+    }
+    std::string texto = "Atenção: a instalação do " + std::string(NomeProduto) + " parou: " + curto;
+    if (!texto.ends_with('.') && !texto.ends_with("[…]")) texto += '.';
     return texto;
 }
 
@@ -459,6 +505,7 @@ RelatoInstalacao instalar(const OpcoesInstalacao& o) {
     };
     passo(0, "Preparando a pasta do programa…");
     exigir_pasta_gravavel(pasta);
+    TrancaDaPasta tranca(pasta, [&] { passo(0, MensagemAguardandoOutraPreparacao); });
     // The reports come first: they need no server, so a rerun brings newer templates in even
     // when the server is not running.
     CopiarRelatorios(o.origem_relatorios, pasta.string());
@@ -531,7 +578,12 @@ RelatoInstalacao instalar(const OpcoesInstalacao& o) {
         } catch (const vb::Error& e) {
             limpar();
             if (sem_espaco(pasta, e.description())) falta_espaco(pasta);
-            falha("não foi possível criar os dados do servidor em " + dados.string() + ": " + e.description());
+            // The tool's own words are English and many (a box of them was taller than the
+            // screen): they go to a file of the server's folder, which the message names.
+            const fs::path registro = servidor / "mariadb-install-db.log";
+            std::ofstream(registro, std::ios::binary | std::ios::trunc) << e.description() << "\n";
+            falha("não foi possível criar os dados do servidor em " + dados.string() +
+                  "; o que a ferramenta do servidor disse está em " + registro.string());
         }
         fs::remove(temporario, ec);
         fs::remove_all(tabelas, ec);

@@ -1211,6 +1211,40 @@ TEST_F(Instalacao, AServerStillStartingIsWaitedForPastTheShortWait) {
 
 // The report files go into the program folder, where the report driver looks for them: new
 // and newer files are copied, a file the program does not ship is kept.
+// A system tool's output as the reason (a data folder the server's tool could not make: its
+// English, line after line) made a box taller than the screen: the box shows the reason's
+// beginning, cut between characters; a short reason stays whole.
+TEST(MensagemFalha, AReasonOfManyLinesIsCutToAFewForTheBox) {
+    std::string longo = "não foi possível criar os dados do servidor: ";
+    for (int i = 0; i < 200; ++i) longo += "2026-12-17 18:00:00 0 [ERROR] InnoDB: linha número " + std::to_string(i) + " ção\n";
+    // The cut falls inside a character of two bytes.
+    std::string cedilhas(301, 'a');
+    for (int i = 0; i < 300; ++i) cedilhas += "ç";
+    struct Caso {
+        std::string motivo;
+        bool inteiro;
+    };
+    for (const Caso& c : {Caso{"o disco é somente leitura", true}, Caso{longo, false},
+                          Caso{std::string(5000, 'x'), false}, Caso{cedilhas, false}}) {
+        const std::string texto = fintaro::MensagemFalhaInstalacao(c.motivo);
+        EXPECT_LE(std::count(texto.begin(), texto.end(), '\n'), 5) << c.motivo.substr(0, 40);
+        EXPECT_LE(texto.size(), 700u) << c.motivo.substr(0, 40);
+        EXPECT_EQ(texto.find(c.motivo) != std::string::npos, c.inteiro) << c.motivo.substr(0, 40);
+        EXPECT_EQ(texto.ends_with(" […]"), !c.inteiro) << texto;
+        // Whole characters of UTF-8 only.
+        for (std::size_t i = 0; i < texto.size();) {
+            const auto b = static_cast<unsigned char>(texto[i]);
+            const std::size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+            ASSERT_GT(n, 0u) << "a continuation byte without its start at " << i;
+            ASSERT_LE(i + n, texto.size());
+            for (std::size_t k = 1; k < n; ++k) ASSERT_EQ(static_cast<unsigned char>(texto[i + k]) & 0xC0, 0x80) << i;
+            i += n;
+        }
+    }
+    EXPECT_EQ(fintaro::MensagemFalhaInstalacao("o disco é somente leitura"),
+              "Atenção: a instalação do Fintaro parou: o disco é somente leitura.");
+}
+
 TEST(RelatoriosInstalados, NewAndNewerFilesAreCopiedOthersKept) {
     fs::path raiz = fs::path("/tmp") / ("fintaro-rel-" + std::to_string(::getpid()));
     fs::remove_all(raiz);

@@ -178,7 +178,7 @@ public:
                 deiconify(w, activate);
             } else if (visible) {
                 SDL_Window* focused = activate ? nullptr : focused_window();
-                SDL_ShowWindow(w);
+                show_until_mapped(w, SDL_ShowWindow);
                 // The program's first window: the desktop's start-up feedback may end.
                 if (!started_ && normal_.count(id)) {
                     started_ = true;
@@ -214,7 +214,7 @@ public:
             return;
         }
         // Only a window the manager has can be made iconic: one never shown yet is mapped first.
-        if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) && !iconic_.count(id)) SDL_ShowWindow(w);
+        if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) && !iconic_.count(id)) show_until_mapped(w, SDL_ShowWindow);
         iconify(w);
         iconic_.insert(id);
     }

@@ -4,10 +4,15 @@
 
 #include <SDL_syswm.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <unistd.h>
 #include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -91,6 +96,50 @@ bool with_x_window(SDL_Window* window, Act&& act) {
 
 }  // namespace
 #endif
+
+void show_until_mapped(SDL_Window* window, void (*show)(SDL_Window*)) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    if (!x_window(window, d, w)) {
+        show(window);
+        return;
+    }
+    const std::string server = DisplayString(d);
+    std::mutex m;
+    std::condition_variable shown;
+    bool done = false;
+    std::thread guard([&] {
+        ::Display* own = nullptr;
+        std::unique_lock<std::mutex> lock(m);
+        // A manager that takes the request in time has mapped the window well within this.
+        auto wait = std::chrono::milliseconds(1000);
+        while (!shown.wait_for(lock, wait, [&] { return done; })) {
+            lock.unlock();
+            if (!own) own = XOpenDisplay(server.c_str());
+            XWindowAttributes a{};
+            // A window destroyed meanwhile is no error of anyone's (on_x_error drops it).
+            if (own && XGetWindowAttributes(own, w, &a) && a.map_state == IsUnmapped) {
+                XMapRaised(own, w);
+                XFlush(own);
+            }
+            wait = std::chrono::milliseconds(500);
+            lock.lock();
+        }
+        lock.unlock();
+        if (own) XCloseDisplay(own);
+    });
+    show(window);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    shown.notify_all();
+    guard.join();
+#else
+    show(window);
+#endif
+}
 
 void drop_errors_about_gone_windows() {
 #if defined(SDL_VIDEO_DRIVER_X11)

@@ -21,6 +21,14 @@ void take_no_pointer_input(SDL_Window* window);
 // the whole window.
 void set_bounding_shape(SDL_Window* window, const std::optional<std::vector<Rect>>& rects);
 
+// Runs `show` (SDL_ShowWindow), which waits without a limit for the X server to say that the
+// window is mapped. A window manager that starts at that moment (a program started with the
+// desktop at login) may take the map request and drop it: the window would stay unmapped, its
+// program waiting for good. While `show` runs, a connection of its own looks at the window and,
+// finding it still unmapped after a moment, asks for the map again (the manager now there takes
+// it, or the server maps it itself), until `show` returns.
+void show_until_mapped(SDL_Window* window, void (*show)(SDL_Window*));
+
 // Whether the window has the X server's keyboard focus right now (false elsewhere).
 bool has_input_focus(SDL_Window* window);
 
