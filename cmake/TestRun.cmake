@@ -48,6 +48,10 @@ function(add_test)
     list(APPEND args COMMAND_EXPAND_LISTS)
   endif()
   _add_test(${args})
+  # A test that cannot run here (a script that needs root, run by a user) says why and exits 77:
+  # CTest reports it as skipped, apart from the passed ones, and scripts/test.sh lists it with
+  # its reason (tools/deps/skipped_cases.py).
+  set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
 
 # The dependency above, as the build tool sees it.

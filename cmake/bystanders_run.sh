@@ -13,12 +13,12 @@
 #
 #   bystanders_run.sh <command> [arguments...]
 #
-# Needs root (a user is added, the namespace is made); prints "skipped: ..." and exits 0
-# where it cannot.
+# Needs root (a user is added, the namespace is made); prints "skipped: ..." and exits 77 where
+# it cannot, which CTest reports as skipped (SKIP_RETURN_CODE), never as passed.
 set -uo pipefail
 
 if [ "${BYSTANDERS_INSIDE:-}" != 1 ]; then
-    if [ "$(id -u)" != 0 ]; then echo "skipped: needs root"; exit 0; fi
+    if [ "$(id -u)" != 0 ]; then echo "skipped: needs root to add a user and make a PID namespace"; exit 77; fi
     for t in unshare setpriv useradd userdel Xvfb mariadbd mariadb-install-db; do
         command -v "$t" >/dev/null || { echo "FAIL: $t is missing (scripts/deps.sh installs it)"; exit 1; }
     done

@@ -31,12 +31,13 @@
 # The test keeps to its own folders: lintian and the package's build get the test's temporary
 # folder, and each user a temporary and a runtime folder of their own.
 # The catalog's screenshot is checked where AppStream reads it, in a mount namespace of its own.
-# Needs root (to add the users); skips otherwise.
+# Needs root (to add the users); elsewhere it says why and exits 77, which CTest reports as
+# skipped (SKIP_RETURN_CODE), never as passed.
 # Usage: instalado_test.sh <source folder> <build folder>
 set -euo pipefail
 src="$1"
 build="$2"
-if [ "$(id -u)" != 0 ]; then echo "skipped: needs root to add a user"; exit 0; fi
+if [ "$(id -u)" != 0 ]; then echo "skipped: needs root to add a user"; exit 77; fi
 for t in Xvfb xdotool xprop xev dpkg useradd setpriv mariadb identify gio update-mime-database update-desktop-database; do
   command -v "$t" >/dev/null || { echo "FAIL: $t is missing (scripts/deps.sh installs it)"; exit 1; }
 done

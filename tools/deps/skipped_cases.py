@@ -5,7 +5,10 @@ A test program's case that skips leaves its CTest entry passed: without this lis
 skipped for want of a program, a mount or a user of its own would go unseen. Some skips are the
 suite's design (the X server cases in their module's ordinary entry, which hides any X server;
 the window manager's cases in an entry without one; the cases a helper process runs); every
-other skip is listed by entry, case and reason.
+other skip is listed by entry, case and reason. A whole entry that cannot run here (a script
+that needs root, run by a user) prints "skipped: <reason>" and exits 77, which CTest reports as
+skipped (SKIP_RETURN_CODE) but its log as passed: those are counted and listed apart, with their
+reasons, and are never the design.
 
     skipped_cases.py <LastTest.log> [--strict]
 
@@ -39,6 +42,10 @@ SUMMARY_HEAD = re.compile(r"^\[  SKIPPED \] \d+ tests?, listed below:$")
 SUMMARY_CASE = re.compile(r"^\[  SKIPPED \] (\S+)$")
 # A test's own note of a table row it could not run.
 OWN_NOTE = re.compile(r"^skipped \((.+)\): (.+)$")
+# A whole entry's note that it did not run (its exit status 77).
+ENTRY_SKIPPED = re.compile(r"^skipped: (.+)$")
+# The case itself is no place: the entry's note stands for the whole entry.
+WHOLE_ENTRY = "(the whole entry)"
 
 
 def x_entry(name):
@@ -107,6 +114,9 @@ def read(path):
                 m = OWN_NOTE.match(line)
                 if m:
                     found[entry].append((m.group(2), m.group(1), ""))
+                m = ENTRY_SKIPPED.match(line)
+                if m:
+                    found[entry].append((WHOLE_ENTRY, m.group(1), ""))
         i += 1
     close()
     return found
@@ -120,9 +130,12 @@ def main(argv):
     found = read(argv[1])
     design = Counter()
     other = []
+    entries = []
     for entry in sorted(found):
         for case, reason, where in found[entry]:
-            if by_design(entry, reason):
+            if case == WHOLE_ENTRY:
+                entries.append((entry, reason))
+            elif by_design(entry, reason):
                 design[reason] += 1
             else:
                 other.append((entry, case, reason, where))
@@ -132,7 +145,10 @@ def main(argv):
         print(f"  by design, {n}x: {reason}")
     for entry, case, reason, where in other:
         print(f"  SKIPPED {entry}: " + (f"{case}: " if case else "") + reason + (f" ({where})" if where else ""))
-    return 1 if strict and other else 0
+    print(f"Skipped tests: {len(entries)}")
+    for entry, reason in entries:
+        print(f"  SKIPPED TEST {entry}: {reason}")
+    return 1 if strict and (other or entries) else 0
 
 
 if __name__ == "__main__":
