@@ -51,9 +51,13 @@ sufixo="$(basename "$work" | sed 's/^fintaro_pacote\.//' | tr 'A-Z' 'a-z')"
 nomes=("fintaro-pkg-a$sufixo" "fintaro-pkg-b$sufixo")
 usuarios=()
 xpids=()
+# What this run ends is what it started: a user's id may be another's in a container or chroot
+# beside it (cmake/own_processes.sh).
+. "$src/cmake/own_processes.sh"
+raiz="$(run_root)"
 cleanup() {
   set +e
-  for u in "${usuarios[@]}"; do pkill -KILL -u "$u" 2>/dev/null; done
+  for u in "${usuarios[@]}"; do end_own_processes "$raiz" KILL -u "$u"; done
   for p in "${xpids[@]}"; do kill "$p" 2>/dev/null; done
   sleep 0.5
   for u in "${usuarios[@]}"; do userdel "$u" 2>/dev/null; done
@@ -231,9 +235,9 @@ janela() {  # waits up to $3 seconds for a visible window named $2 on user $1's 
   return 1
 }
 terminar() {  # ends user $1's program as a session end does, and waits for it
-  pkill -TERM -u "$1" -x fintaro 2>/dev/null || true
-  for _ in $(seq 60); do pgrep -u "$1" -x fintaro >/dev/null || return 0; sleep 0.5; done
-  pkill -KILL -u "$1" -x fintaro 2>/dev/null || true
+  end_own_processes "$raiz" TERM -u "$1" -x fintaro
+  for _ in $(seq 60); do [ -n "$(own_processes "$raiz" -u "$1" -x fintaro)" ] || return 0; sleep 0.5; done
+  end_own_processes "$raiz" KILL -u "$1" -x fintaro
   fail "$1's program did not end on SIGTERM"
 }
 parar_servidor() {
@@ -243,7 +247,7 @@ parar_servidor() {
 }
 servidor() {  # user $1's database server processes (not one that has ended and waits to be reaped)
   local p
-  for p in $(pgrep -u "$1" -x mariadbd || true); do
+  for p in $(own_processes "$raiz" -u "$1" -x mariadbd); do
     [ "$(cut -d' ' -f3 "/proc/$p/stat" 2>/dev/null)" = Z ] || echo "$p"
   done
 }
@@ -376,7 +380,7 @@ parar_servidor "$a"
 
 # One user ended: the other goes on.
 sleep 3
-pgrep -u "$b" -x fintaro >/dev/null || { cat "$work/programa-$b.log"; fail "$b's program ended with $a's"; }
+[ -n "$(own_processes "$raiz" -u "$b" -x fintaro)" ] || { cat "$work/programa-$b.log"; fail "$b's program ended with $a's"; }
 janela "$b" '^Fintaro - Gerenciador financeiro' 5 || fail "$b's main window went with $a's"
 [ "$(sql "$b" "SELECT C_NOME FROM tbl_contas WHERE C_NOME = 'Conta do Bruno'")" = "Conta do Bruno" ] ||
   fail "$b's server stopped with $a's"
@@ -419,7 +423,7 @@ for u in "$a" "$b"; do
     { tail -n 20 "${pasta[$u]}/Servidor/mariadbd.err"; fail "$u's database server did not stop cleanly"; }
 done
 sleep 4
-pgrep -u "$a" -x fintaro >/dev/null || { cat "$work/programa-$a.log"; fail "the running program ended when the package went"; }
+[ -n "$(own_processes "$raiz" -u "$a" -x fintaro)" ] || { cat "$work/programa-$a.log"; fail "the running program ended when the package went"; }
 # A form asked for then (Cadastros, Contas, Contas: its file went with the package): the person
 # is told why in a box, and the program goes on.
 DISPLAY="${display[$a]}" xdotool mousemove 108 90 click 1
@@ -431,7 +435,7 @@ for _ in $(seq 20); do
   DISPLAY="${display[$a]}" xdotool search --onlyvisible --name '^Fintaro$' >/dev/null 2>&1 || break
   DISPLAY="${display[$a]}" xdotool key Return
 done
-pgrep -u "$a" -x fintaro >/dev/null || { cat "$work/programa-$a.log"; fail "the program ended on a form whose file went with the package"; }
+[ -n "$(own_processes "$raiz" -u "$a" -x fintaro)" ] || { cat "$work/programa-$a.log"; fail "the program ended on a form whose file went with the package"; }
 janela "$a" '^Fintaro - Gerenciador financeiro' 5 || fail "the main window went with the package"
 terminar "$a"
 [ -z "$(servidor "$a")" ] || fail "$a's program started its server again after the removal"
