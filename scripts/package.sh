@@ -21,7 +21,7 @@ if [ ! -f "$build/build.ninja" ] || [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target fintaro fintaro-setup fintaro-extrato pelisk2012 \
-  fintaro_structure_db fintaro_side_files
+  fintaro_structure_db fintaro_side_files fintaro_paginas_manual
 
 version="$(sed -n 's/^project(Fintaro VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 [ -n "$version" ] || { echo "package.sh: no version in CMakeLists.txt" >&2; exit 1; }
