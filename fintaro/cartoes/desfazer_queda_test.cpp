@@ -230,6 +230,11 @@ TEST_P(DesfazerComQueda, TheBooksAreWholeAndASecondUndoFinishesIt) {
     // trigger disarmed, and the books read by a link of their own - whole.
     std::string na_pergunta;
     ao_perguntar_ = [&] {
+        // The strike's thread first: the question may come while it still reaps the killed
+        // server, and the server then still looked alive here and was never started again (a
+        // loaded machine: the retry failed, the program ended and the case went on without a
+        // connection).
+        if (golpe.joinable()) golpe.join();
         religar();
         relay_.fora = false;
         soltar();
@@ -245,7 +250,7 @@ TEST_P(DesfazerComQueda, TheBooksAreWholeAndASecondUndoFinishesIt) {
         outra.Close();
     };
     desfazer_pela_tela(marco);
-    golpe.join();
+    if (golpe.joinable()) golpe.join();
     ASSERT_TRUE(preso_) << "the undo never reached the trigger";
     EXPECT_EQ(perguntas_, 1);
     EXPECT_EQ(na_pergunta, "300.02 1") << "the undo's half seen by another link";
@@ -275,6 +280,8 @@ TEST_P(DesfazerComQueda, TheBooksAreWholeAndASecondUndoFinishesIt) {
     } else {
         EXPECT_EQ(finais_, 0);
     }
+    // A program that ended has no connection: the checks below would read through none.
+    ASSERT_TRUE(ConexaoDb) << "the program ended";
     EXPECT_EQ(mensagens_.back().prompt, "Importação desfeita com sucesso.");
     // Undone to the cent: the rows, each invoice, the balances as before March's statement.
     EXPECT_EQ(livros(), antes);
