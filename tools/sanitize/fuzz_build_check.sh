@@ -8,7 +8,9 @@
 # writes today stops here instead of at its first input in a fuzzing run. A fuzzer without
 # seeds runs over a few hundred inputs of its own.
 #
-#   fuzz_build_check.sh <source folder> <build folder>     (JOBS: the build's jobs, 2 by default)
+#   fuzz_build_check.sh <source folder> <build folder>
+#       FUZZ_JOBS (else JOBS): the build's jobs; by default the cores this process may use
+#       (scripts/test.sh gives the number of tests it runs at once)
 set -euo pipefail
 src="$1" build="$2"
 for t in clang clang++; do
@@ -24,15 +26,20 @@ trap 'rm -rf "$build"' EXIT
 if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$src}" CCACHE_STATSLOG="$build/ccache-stats.log"
 fi
+jobs="${FUZZ_JOBS:-${JOBS:-$(nproc)}}"
 started=$SECONDS
+# Built to be checked and run over its seeds once, not to fuzz for hours: -O1 and line tables
+# (what a sanitizer's report names) compile a fifth faster than -O2 -g under the sanitizers.
+light="-O1 -gline-tables-only -DNDEBUG"
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="$light" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$light" \
       -DPELISK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; echo "FAIL: the fuzz tree does not configure"; exit 1; }
 echo "configured in $((SECONDS - started)) s"
 started=$SECONDS
-cmake --build "$build" -j "${JOBS:-2}" >"$build/build.log" 2>&1 ||
+cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1 ||
   { grep -B2 -A20 -m3 "FAILED\|error:" "$build/build.log" || tail -40 "$build/build.log"; echo "FAIL: the fuzz tree does not build whole"; exit 1; }
-echo "built in $((SECONDS - started)) s ($(grep -c '^\[' "$build/build.log") steps)"
+echo "built in $((SECONDS - started)) s ($(grep -c '^\[' "$build/build.log") steps, $jobs jobs)"
 if [ -f "$build/ccache-stats.log" ]; then
   ccache --show-log-stats 2>/dev/null | grep -E '^ *(Hits|Misses):' || true
 fi
