@@ -92,7 +92,7 @@ duas)
         wait "${pids[$i]}" || fail "set-up $((i + 1)) failed"
     done
     pids=()
-    grep -qF "aguardando que ela termine" "$work/segunda.log" || fail "the second start does not say that it waits for the first"
+    grep -qF "Aguardando outra preparação desta pasta terminar" "$work/segunda.log" || fail "the second start does not say that it waits for the first"
     grep -qF "está pronta" "$work/segunda.log" || fail "the second start does not say that the folder is ready"
     [ -d "$work/pasta/Servidor/data/mysql" ] || fail "no data folder"
     [ ! -e "$work/pasta/Servidor/data.nova" ] || fail "a second data folder was left beside the first"

@@ -47,7 +47,7 @@ inline std::uint64_t EspacoDadosNovos = 160ull << 20;
 // What a set-up tells (as a step, at 0 %) while another set-up of the same folder runs: it
 // waits for that one to end, then goes on (and finds its work done).
 inline constexpr const char* MensagemAguardandoOutraPreparacao =
-    "Outra preparação do programa está em andamento nesta pasta; aguardando que ela termine…";
+    "Aguardando outra preparação desta pasta terminar…";
 
 // Raises vb::Error with the reason, in Portuguese, when a step fails (a full disk says so, and
 // how much room is needed); what was done stays done, and a rerun goes on from there. Nothing
