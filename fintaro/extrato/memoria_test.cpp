@@ -205,6 +205,38 @@ TEST(Memoria, AnOfxReadThroughTheWindowGivesWhatItsTextGives) {
     }
 }
 
+// A tag longer than any bank writes (an unknown one, its attributes running on) is refused or
+// taken for what it is, never for where the window over the file happens to end: blanks before
+// it of every length around the window's size and its blocks', tags around the bound and the
+// window, read from the disk and from memory, give one answer.
+TEST(Memoria, ALongTagGetsOneAnswerWhateverTheBlanksBeforeIt) {
+    const std::string base = ofx_longo(40);
+    const std::size_t onde = base.find("<BANKTRANLIST>");
+    Pasta pasta;
+    Opcoes o;
+    o.hoje = vb::Date{static_cast<double>(vb::days_from_civil(2025, 12, 31))};
+    for (const std::size_t marca : {std::size_t{16000}, std::size_t{16384}, std::size_t{20000}, std::size_t{98000},
+                                    std::size_t{100000}, std::size_t{110000}, std::size_t{140000}, std::size_t{170000}}) {
+        for (const std::size_t brancos :
+             {std::size_t{0}, std::size_t{1}, std::size_t{4000}, std::size_t{30000}, std::size_t{60000},
+              std::size_t{65536 - 600}, std::size_t{65536}, std::size_t{70000}, std::size_t{98000}, std::size_t{100000},
+              std::size_t{120000}, std::size_t{131072}, std::size_t{140000}, std::size_t{180000}}) {
+            std::string texto = base;
+            texto.insert(onde, std::string(brancos, ' ') + "<XYZ " + std::string(marca - 6, 'a') + ">\r\n");
+            const auto caminho = pasta.path() / "extrato.ofx";
+            std::ofstream(caminho, std::ios::binary | std::ios::trunc) << texto;
+            const Resultado a = ler(texto, o), b = ler_arquivo(caminho.string(), o);
+            const std::string nome = "a tag of " + std::to_string(marca) + " bytes after " + std::to_string(brancos) + " blanks";
+            mesma_leitura(a, b, nome);
+            // Within the bound the tag is passed over like any other; past it the file is refused.
+            EXPECT_EQ(a.erro.has_value(), marca > MaximoBytesLinha) << nome << (a.erro ? ": " + a.erro->motivo : "");
+            if (a.erro) {
+                EXPECT_NE(a.erro->motivo.find("marca com mais de 16384 bytes"), std::string::npos) << a.erro->motivo;
+            }
+        }
+    }
+}
+
 // The same for a CSV: its records, quoted line breaks and faults past the first windows, the
 // header looked for and a mapping's layout checked on windows of their own.
 TEST(Memoria, ACsvReadThroughTheWindowGivesWhatItsTextGives) {

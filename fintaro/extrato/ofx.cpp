@@ -471,9 +471,16 @@ struct Leitor {
                 p = *proxima;
                 continue;
             }
-            // A tag runs to its ">" before any other "<"; one longer than the window is no bank's.
-            const void* fecha = std::memchr(s.data() + lt + 1, '>', n - lt - 1);
-            const void* outra = std::memchr(s.data() + lt + 1, '<', n - lt - 1);
+            // A tag runs to its ">" before any other "<", within a line's bound: a longer one is
+            // no bank's. The bound, not the window, decides, so that where the window happens
+            // to end never changes the answer (it always holds the bound's bytes after "<").
+            const std::size_t resto = n - lt - 1, alcance = std::min(resto, MaximoBytesLinha);
+            const void* fecha = std::memchr(s.data() + lt + 1, '>', alcance);
+            const void* outra = std::memchr(s.data() + lt + 1, '<', alcance);
+            if (!fecha && !outra && resto > alcance) {
+                falhar(j.linha(lt), "marca com mais de " + std::to_string(MaximoBytesLinha) + " bytes: não é a de um extrato");
+                break;
+            }
             if (!fecha || (outra && outra < fecha)) {
                 falhar(j.linha(lt), "marca sem \">\"");
                 break;
