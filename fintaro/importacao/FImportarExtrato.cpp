@@ -156,7 +156,8 @@ void ler_arquivo(FImportarExtrato::Trabalho& t, vb::Date hoje) {
     };
     t.resultado = extrato::ler_arquivo(t.caminho, opcoes);
     const std::string& f = t.resultado.formato;
-    if (!t.resultado.cancelado && !f.empty() && f != "OFX" && f != "PDF" && f != "planilha" && f != "HTML" && f != "ZIP") {
+    if (!t.resultado.cancelado && !f.empty() && f != "OFX" && f != "PDF" && f != "planilha" && f != "HTML" && f != "ZIP" &&
+        f != "UTF-16") {
         try {
             std::ifstream in(t.caminho, std::ios::binary);
             std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

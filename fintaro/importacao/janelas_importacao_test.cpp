@@ -280,6 +280,19 @@ TEST_F(TelasImportacao, FilesOfAnotherKindAreNamedNeverMappedAndWhatAFileLeavesO
         EXPECT_EQ(mapeamentos, 0);
         EXPECT_EQ(grade(f).ListCount(), 0);
     }
+    // A statement saved as UTF-16 (a spreadsheet's "Texto Unicode"): named, with the way to
+    // import it, never mapped.
+    {
+        std::string unicode("\xFF\xFE", 2);
+        for (char c : std::string("Data;Valor;Historico\r\n05/03/2024;-10,00;Padaria\r\n")) unicode += std::string{c, '\0'};
+        FImportarExtrato& f = abrir(arquivo("extrato_unicode.csv", unicode));
+        const auto a = avisos();
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_THAT(a[0], ::testing::HasSubstr("Este arquivo está em UTF-16: salve-o como UTF-8"));
+        EXPECT_FALSE(ctl<pelisk::USButton>(f, "USBtn", 5).Enabled());
+        EXPECT_EQ(mapeamentos, 0);
+        EXPECT_EQ(grade(f).ListCount(), 0);
+    }
     // A bank's OFX whose balance is empty: its lines are read, and the window says the balance is missing.
     std::string sem_saldo = Ofx;
     sem_saldo.replace(sem_saldo.find("<BALAMT>1034.41"), 15, "<BALAMT>");
