@@ -94,7 +94,11 @@ std::optional<std::string> ler_pedido(int pasta, const char* nome, std::chrono::
 }  // namespace
 
 bool NomeDeExtrato(const std::string& arquivo) {
-    const std::string fim = vb::ascii_lower(arquivo.size() > 4 ? arquivo.substr(arquivo.size() - 4) : std::string());
+    // Blanks after the type ("extrato.ofx ", which a download or a rename may leave) keep it a
+    // statement's name: the file is still read by its content, and is the one the name gives.
+    std::string_view nome = arquivo;
+    while (!nome.empty() && (nome.back() == ' ' || nome.back() == '\t')) nome.remove_suffix(1);
+    const std::string fim = vb::ascii_lower(nome.size() > 4 ? nome.substr(nome.size() - 4) : std::string_view());
     // .qfx: the OFX statements that banks give for Quicken, read as OFX. (Not .ofc: no reader of
     // that older format exists.)
     return fim == ".ofx" || fim == ".qfx" || fim == ".csv";

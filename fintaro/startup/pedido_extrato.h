@@ -13,7 +13,7 @@
 namespace fintaro {
 
 // Whether a file's name is one of a statement the import reads (.ofx, .qfx, .csv), the
-// types the program's menu entry takes.
+// types the program's menu entry takes; blanks after the type too ("extrato.ofx ").
 bool NomeDeExtrato(const std::string& arquivo);
 
 // The statement file named by a command line (one path, in quotes or not) when it is one the
