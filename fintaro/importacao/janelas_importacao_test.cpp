@@ -671,6 +671,23 @@ TEST_F(TelasImportacao, TheBoxTheQuestionAndTheBatchTakeOneAccountOnEveryRoad) {
                                                   "Extrato importado com sucesso."}));
 }
 
+// Thousands of files handed over during a review, a few at a time as the main window takes
+// them: each wait their turn, and what tells the person so names the first few and counts the
+// others, however many wait.
+TEST_F(TelasImportacao, ThousandsOfFilesHandedOverWaitAndAreCountedNotListed) {
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
+    ASSERT_EQ(f.Revisao().linhas.size(), 3u);
+    std::vector<std::string> muitos;
+    for (int i = 0; i < 5000; ++i) muitos.push_back((pasta_ / ("extrato " + std::to_string(i) + ".ofx")).string());
+    for (std::size_t de = 0; de < muitos.size(); de += 500)
+        FImportarExtrato::Mostrar(nullptr, std::vector<std::string>(muitos.begin() + de, muitos.begin() + de + 500));
+    EXPECT_EQ(f.Fila(), std::deque<std::string>(muitos.begin(), muitos.end()));
+    EXPECT_EQ(f.Revisao().arquivo, "maio.ofx");
+    EXPECT_EQ(UltimoBalao().mensagem, "Há uma revisão em andamento. Os extratos extrato 0.ofx, extrato 1.ofx e mais 4.998 "
+                                      "foram postos na fila e serão abertos depois que este for salvo.");
+    EXPECT_NE(texto_de(f, "lblSituacao").find("Na fila: extrato 0.ofx, extrato 1.ofx e mais 4.998."), std::string::npos);
+}
+
 // Files handed over (a drop, second starts) while a review is under way wait their turn and open
 // one after the other as each is saved; a file that names no account asks which once, and the
 // next of its layout goes there without asking; a re-import is said in words.

@@ -145,8 +145,10 @@ bool PedirExtrato(const std::string& pasta_programa, const std::string& arquivo)
     return feito;
 }
 
-std::vector<std::string> TomarPedidosExtrato(const std::string& pasta_programa, std::chrono::seconds validade) {
+std::vector<std::string> TomarPedidosExtrato(const std::string& pasta_programa, std::chrono::seconds validade,
+                                             std::size_t maximo, bool* restam) {
     std::vector<std::string> out;
+    if (restam) *restam = false;
     const int pasta = abrir_pasta(PastaPedidosExtrato(pasta_programa), false);
     if (pasta < 0) {
         // A link or a file in the folder's place is no folder of ours: it goes (the link only,
@@ -172,6 +174,12 @@ std::vector<std::string> TomarPedidosExtrato(const std::string& pasta_programa, 
             nomes.push_back(n);
         }
         ::closedir(d);
+    }
+    // Only the oldest `maximo` are ordered and taken: the others wait, in the folder.
+    if (nomes.size() > maximo) {
+        std::nth_element(nomes.begin(), nomes.begin() + static_cast<std::ptrdiff_t>(maximo), nomes.end());
+        nomes.resize(maximo);
+        if (restam) *restam = true;
     }
     std::sort(nomes.begin(), nomes.end());
     for (const std::string& n : nomes) {
