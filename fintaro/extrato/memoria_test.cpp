@@ -129,6 +129,38 @@ TEST(Memoria, WithinTwiceTheFilesSizeWhateverItsShape) {
     }
 }
 
+// fintaro-extrato ler as a person runs it on a long statement: the file read and its listing
+// written out, within twice the file's size all along (the listing is never held whole beside
+// the lines), and the listing written is the one the tests compare.
+TEST(Memoria, TheToolsListingWithinTwiceTheFilesSize) {
+    Pasta pasta;
+    const std::pair<const char*, std::string> casos[] = {{"a Nubank CSV of 60,000 lines", nubank_longo(60000)},
+                                                         {"an OFX of 40,000 lines", ofx_longo(40000)}};
+    for (const auto& [nome, bytes] : casos) {
+        const auto caminho = pasta.path() / "extrato";
+        std::ofstream(caminho, std::ios::binary | std::ios::trunc) << bytes;
+        const auto saida = pasta.path() / "listagem";
+        std::FILE* f = std::fopen(saida.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::size_t pico = 0;
+        bool escrito = false;
+        {
+            vb::testing::AllocationProbe sonda(std::size_t(1) << 30);
+            const Resultado r = ler_arquivo(caminho.string());
+            escrito = !r.erro && escrever_listagem(r, f);
+            pico = sonda.peak();
+        }
+        std::fclose(f);
+        EXPECT_TRUE(escrito) << nome;
+        EXPECT_LE(pico, 2 * bytes.size()) << nome;
+        std::printf("%-46s %9zu bytes  peak with its listing %10zu (%.2fx)\n", nome, bytes.size(), pico,
+                    static_cast<double>(pico) / bytes.size());
+        std::ifstream lido(saida, std::ios::binary);
+        const std::string escrita{std::istreambuf_iterator<char>(lido), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(escrita, listagem(ler_arquivo(caminho.string()))) << nome;
+    }
+}
+
 // Where the k-th `marca` of the text begins.
 std::size_t nth(const std::string& t, const std::string& marca, int k) {
     std::size_t p = 0;
