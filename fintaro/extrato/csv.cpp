@@ -40,7 +40,15 @@ bool Registros::proximo(Registro& r) {
         const std::size_t n = t_.size();
         if (p_ >= n) break;
         if (contexto_ && !contexto_->andou(posicao())) return false;
-        r.campos.clear();
+        // The record's fields are written into the texts of the one before, whose room most
+        // records fit in: no text made and dropped per field.
+        std::size_t k = 0;
+        const auto campo = [&](std::string_view bytes) {
+            if (k == r.campos.size()) r.campos.emplace_back();
+            std::string& c = r.campos[k++];
+            c.clear();
+            vb::append_mixed_text(c, bytes);
+        };
         r.linha = linha_;
         const std::size_t inicio = p_;
         // Past this the record is longer than any bank's line.
@@ -52,7 +60,8 @@ bool Registros::proximo(Registro& r) {
             return false;
         };
         while (true) {
-            if (r.campos.size() >= MaximoColunas) {
+            if (k >= MaximoColunas) {
+                r.campos.resize(k);
                 fora_dos_limites = true;
                 erro = detalhe::erro(r.linha, "a linha tem mais de " + std::to_string(MaximoColunas) +
                                                   " colunas: não é a linha de um extrato");
@@ -96,12 +105,12 @@ bool Registros::proximo(Registro& r) {
                     erro = detalhe::erro(linha_, "texto depois das aspas que fecham um campo");
                     return false;
                 }
-                r.campos.push_back(texto(cru_));
+                campo(cru_);
             } else {
                 q = p_;
                 while (q < limite && t_[q] != sep_ && t_[q] != '\r' && t_[q] != '\n') ++q;
                 if (q >= limite && limite < n) return longa();
-                r.campos.push_back(texto(t_.substr(p_, q - p_)));
+                campo(t_.substr(p_, q - p_));
             }
             if (q < n && t_[q] == sep_) {
                 p_ = q + 1;
@@ -111,6 +120,7 @@ bool Registros::proximo(Registro& r) {
             fim_de_linha(p_);
             break;
         }
+        r.campos.resize(k);
         const bool vazio =
             std::all_of(r.campos.begin(), r.campos.end(), [](const std::string& c) { return apara(c).empty(); });
         if (!vazio) return true;

@@ -144,26 +144,39 @@ std::optional<vb::Date> data_formato(std::string_view t, std::string_view f) {
 vb::Currency moeda(std::int64_t c) { return vb::Currency::from_scaled(c * 100); }
 std::int64_t em_centavos(vb::Currency c) { return c.scaled / 100; }
 
+// Both are written for every line of a listing and every key: digits set by hand, one text
+// made, no formatting call.
 std::string texto_valor(vb::Currency c) {
     std::int64_t v = em_centavos(c);
-    std::string s;
-    if (v < 0) {
-        s = "-";
-        v = -v;
-    }
-    s += std::to_string(v / 100);
-    s += '.';
-    s += static_cast<char>('0' + (v % 100) / 10);
-    s += static_cast<char>('0' + v % 10);
-    return s;
+    char b[32];
+    char* p = b + sizeof b;
+    const bool negativo = v < 0;
+    std::uint64_t u = negativo ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    *--p = static_cast<char>('0' + u % 10);
+    *--p = static_cast<char>('0' + u / 10 % 10);
+    *--p = '.';
+    u /= 100;
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negativo) *--p = '-';
+    return std::string(p, b + sizeof b);
 }
 
 std::string texto_data(vb::Date d) {
     int a, m, dia;
     vb::civil_from_days(static_cast<std::int64_t>(d.serial), a, m, dia);
-    char b[16];
-    std::snprintf(b, sizeof b, "%04d-%02d-%02d", a, m, dia);
-    return b;
+    if (a < 0 || a > 9999) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%04d-%02d-%02d", a, m, dia);
+        return b;
+    }
+    char b[10] = {static_cast<char>('0' + a / 1000), static_cast<char>('0' + a / 100 % 10),
+                  static_cast<char>('0' + a / 10 % 10), static_cast<char>('0' + a % 10), '-',
+                  static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), '-',
+                  static_cast<char>('0' + dia / 10), static_cast<char>('0' + dia % 10)};
+    return std::string(b, sizeof b);
 }
 
 std::string_view apara(std::string_view s) {
@@ -334,37 +347,35 @@ std::string resumo(std::string_view texto) {
 
 namespace {
 
-// The text as a key keeps it: whole when it fits, else its start and the digest of all of it.
-// `cortado` gets what earlier versions kept (the start alone).
-std::string guardado(std::string_view texto, std::size_t n, std::string* cortado) {
+// The key's text: `antes`, then the text as a key keeps it (whole when it fits in `n` bytes,
+// else its start and the digest of all of it), then `depois`, with room for the number that
+// follows it; `anterior` gets what earlier versions kept (the start alone), only when cut.
+std::string com_texto(std::string_view antes, std::string_view texto, std::size_t n, std::string_view depois,
+                      std::string* anterior) {
     const std::string_view inicio = ate(texto, n);
-    if (cortado) cortado->assign(inicio);
-    if (inicio.size() == texto.size()) return std::string(texto);
-    return std::string(inicio) + resumo(texto);
+    const bool cortado = inicio.size() != texto.size();
+    std::string k;
+    k.reserve(antes.size() + inicio.size() + (cortado ? 33 : 0) + depois.size() + 12);
+    k.append(antes).append(inicio);
+    if (cortado) k += resumo(texto);
+    k.append(depois);
+    if (anterior && cortado) {
+        anterior->clear();
+        anterior->append(antes).append(inicio).append(depois);
+    }
+    return k;
 }
 
 }  // namespace
 
 std::string chave_fitid(std::string_view fitid, vb::Currency valor, std::string* anterior) {
-    std::string cortado;
-    const std::string texto = guardado(fitid, 200, anterior ? &cortado : nullptr);
-    const std::string v = texto_valor(valor);
-    std::string k;
-    k.reserve(texto.size() + v.size() + 2);
-    k.append("F").append(texto).append("|").append(v);
-    if (anterior && cortado.size() != texto.size()) *anterior = "F" + cortado + "|" + v;
-    return k;
+    return com_texto("F", fitid, 200, "|" + texto_valor(valor), anterior);
 }
 
 std::string chave_linha(vb::Date d, vb::Currency valor, std::string_view descricao, std::string* anterior) {
-    const std::string base = "D" + texto_data(d) + "|" + texto_valor(valor) + "|";
-    std::string cortado;
-    const std::string texto = guardado(descricao, 160, anterior ? &cortado : nullptr);
-    std::string k;
-    k.reserve(base.size() + texto.size());
-    k.append(base).append(texto);
-    if (anterior && cortado.size() != texto.size()) *anterior = base + cortado;
-    return k;
+    std::string base = "D";
+    base.append(texto_data(d)).append("|").append(texto_valor(valor)).append("|");
+    return com_texto(base, descricao, 160, {}, anterior);
 }
 
 // The lines of each account (bank, agency, account, card or not) are put in the order of
