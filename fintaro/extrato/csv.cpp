@@ -235,6 +235,7 @@ struct Leitor {
     const Registros* lendo = nullptr;  // the file's records being read
 
     explicit Leitor(Contexto& c) : contexto(c) {}
+    std::string limpa_descricao_, limpo_documento_;  // a line's texts made clean, when they were not
 
     Extrato& extrato() { return r.extratos.back(); }
 
@@ -282,12 +283,12 @@ struct Leitor {
         return c;
     }
 
-    void lancar(const Registro& reg, vb::Date d, std::int64_t c, std::string descricao, std::string documento,
+    void lancar(const Registro& reg, vb::Date d, std::int64_t c, std::string_view descricao, std::string_view documento,
                 bool documento_unico) {
         Lancamento l;
         l.data = d;
         l.valor = moeda(c);
-        const std::string doc = limpo(documento);
+        const std::string_view doc = limpo(documento, limpo_documento_);
         l.descricao = contexto.textos.guardar(descricao);
         l.documento = contexto.textos.guardar(doc);
         l.chave_dos_campos(documento_unico && !doc.empty());
@@ -305,7 +306,7 @@ struct Leitor {
         if (!data_) return;
         const auto c = valor(reg, *v, '.', 0);
         if (!c) return;
-        lancar(reg, *data_, *c, limpo(*desc), *id, true);
+        lancar(reg, *data_, *c, limpo(*desc, limpa_descricao_), *id, true);
     }
 
     void nubank_cartao(const Registro& reg, std::size_t n) {
@@ -319,7 +320,7 @@ struct Leitor {
         const auto c = valor(reg, *v, '.', 0);
         if (!c) return;
         // On the card's export a purchase is positive: money out of the account.
-        lancar(reg, *data_, -*c, limpo(*titulo), {}, false);
+        lancar(reg, *data_, -*c, limpo(*titulo, limpa_descricao_), {}, false);
     }
 
     void inter_antes(const Registro& reg) {
@@ -421,7 +422,8 @@ struct Leitor {
         const std::string* desc = coluna(reg, m.coluna_descricao, n);
         const std::string* doc = coluna(reg, m.coluna_documento, n);
         if (falha) return;
-        lancar(reg, *data_, total, desc ? limpo(*desc) : std::string(), doc ? *doc : std::string(), false);
+        lancar(reg, *data_, total, desc ? limpo(*desc, limpa_descricao_) : std::string_view(),
+               doc ? std::string_view(*doc) : std::string_view(), false);
     }
 
     Resultado ler(const Fonte& t, const Mapeamento* m) {

@@ -202,6 +202,23 @@ std::string limpo(std::string_view s) {
     return r;
 }
 
+std::string_view limpo(std::string_view s, std::string& lugar) {
+    bool antes = true;  // a blank before (the start counts as one, so a leading blank is to mend)
+    for (char c : s) {
+        const bool b = branco(c);
+        if (b && (c != ' ' || antes)) {
+            lugar = limpo(s);
+            return lugar;
+        }
+        antes = b;
+    }
+    if (antes && !s.empty()) {
+        lugar = limpo(s);
+        return lugar;
+    }
+    return s;
+}
+
 std::string dobrado(std::string_view s) {
     static const std::map<char32_t, char> sem_acento = {
         {U'á', 'a'}, {U'à', 'a'}, {U'â', 'a'}, {U'ã', 'a'}, {U'ä', 'a'}, {U'é', 'e'}, {U'ê', 'e'},
@@ -296,12 +313,21 @@ void Janela::avancar(std::size_t de, std::size_t minimo) {
 int Janela::linha(std::size_t pos) {
     if (pos > t_.size()) pos = t_.size();
     // A CR ends a line; an LF too, unless it ends a CR LF: nothing ahead is looked at, so a
-    // CR LF split between two reads counts once.
-    for (; contado_ < pos; ++contado_) {
-        const char c = t_[contado_];
-        if (c == '\r' || (c == '\n' && anterior_ != '\r')) ++linha_;
-        anterior_ = c;
+    // CR LF split between two reads counts once. Every tag asks: the bytes above CR (all but
+    // blanks and controls) are passed over with one test each.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(t_.data());
+    std::size_t i = contado_;
+    while (i < pos) {
+        if (p[i] > '\r') {
+            ++i;
+            continue;
+        }
+        const char c = static_cast<char>(p[i]);
+        if (c == '\r' || (c == '\n' && (i == contado_ ? anterior_ : static_cast<char>(p[i - 1])) != '\r')) ++linha_;
+        ++i;
     }
+    if (pos > contado_) anterior_ = static_cast<char>(p[pos - 1]);
+    contado_ = std::max(contado_, pos);
     return linha_;
 }
 

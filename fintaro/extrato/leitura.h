@@ -36,6 +36,9 @@ std::string texto_data(vb::Date d);
 
 // Blanks (spaces, tabs, line breaks) cut from both ends and runs of them inside made one space.
 std::string limpo(std::string_view s);
+// The same without a new text when there is nothing to change (most of a statement's texts):
+// `s` itself, else the clean text written into `lugar`.
+std::string_view limpo(std::string_view s, std::string& lugar);
 std::string_view apara(std::string_view s);
 // For comparing header names: ASCII lower case, accents of Portuguese letters dropped,
 // blanks made single, "º"/"°" dropped.
