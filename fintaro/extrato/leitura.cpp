@@ -6,6 +6,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -290,24 +291,39 @@ void Janela::avancar(std::size_t de, std::size_t minimo) {
         inicio_ += de;
         return;
     }
-    buf_.erase(0, de);
+    // What is passed is dropped by moving the window's start; the bytes kept are moved down
+    // only when the room after them is short of a block, so they are moved about once per
+    // room's worth read and never once per read.
+    de_ += de;
     inicio_ += de;
     static constexpr std::size_t Bloco = std::size_t{1} << 16;
-    while (!fim_ && (buf_.size() < minimo || buf_.empty())) {
-        const std::size_t tinha = buf_.size();
-        buf_.resize(tinha + Bloco);
-        const ssize_t n = ::pread(fd_, buf_.data() + tinha, Bloco, static_cast<off_t>(desloc_ + inicio_ + tinha));
-        const int e = errno;
-        buf_.resize(tinha + static_cast<std::size_t>(n > 0 ? n : 0));
-        if (n < 0) {
-            if (e == EINTR) continue;
-            throw FalhaDeLeitura{e, false};
+    while (!fim_ && (ate_ - de_ < minimo || ate_ == de_)) {
+        if (capacidade_ - ate_ < Bloco) {
+            const std::size_t tem = ate_ - de_;
+            if (capacidade_ - tem < Bloco + Bloco / 2) {
+                // Room for what must be ahead and two blocks: a larger buffer.
+                const std::size_t nova = std::max(2 * capacidade_, tem + 2 * Bloco + minimo);
+                auto b = std::make_unique_for_overwrite<char[]>(nova);
+                std::memcpy(b.get(), buf_.get() + de_, tem);
+                buf_ = std::move(b);
+                capacidade_ = nova;
+            } else {
+                std::memmove(buf_.get(), buf_.get() + de_, tem);
+            }
+            de_ = 0;
+            ate_ = tem;
         }
+        const ssize_t n = ::pread(fd_, buf_.get() + ate_, Bloco, static_cast<off_t>(desloc_ + inicio_ + (ate_ - de_)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FalhaDeLeitura{errno, false};
+        }
+        ate_ += static_cast<std::size_t>(n);
         if (n == 0) fim_ = true;
-        if (inicio_ + buf_.size() > MaximoBytesArquivo) throw FalhaDeLeitura{0, true};
-        if (inicio_ + buf_.size() > total_) total_ = inicio_ + buf_.size();
+        if (inicio_ + (ate_ - de_) > MaximoBytesArquivo) throw FalhaDeLeitura{0, true};
+        if (inicio_ + (ate_ - de_) > total_) total_ = inicio_ + (ate_ - de_);
     }
-    t_ = buf_;
+    t_ = std::string_view(buf_.get() + de_, ate_ - de_);
 }
 
 int Janela::linha(std::size_t pos) {

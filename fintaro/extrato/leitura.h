@@ -140,7 +140,8 @@ public:
     int linha(std::size_t pos);
 
 private:
-    std::string buf_;
+    std::unique_ptr<char[]> buf_;  // the file's bytes read: texto() is [de_, ate_) of it
+    std::size_t capacidade_ = 0, de_ = 0, ate_ = 0;
     std::string_view t_;
     int fd_ = -1;
     std::uint64_t desloc_ = 0;  // the file's offset of texto()[0]
