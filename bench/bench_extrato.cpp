@@ -9,10 +9,18 @@
 // (a month's statement) and not only where it is not. A Nubank CSV of the same sizes shows the
 // CSV reader's growth; the first read of a file that is not in the page cache (dropped with
 // posix_fadvise after an fsync) is timed in real time, as a person's first import meets it.
+//
+// A person's first read is in a fresh process: nothing of the heap, the pages and the caches
+// of the reads before it. `BM_Frio_Ferramenta` times `fintaro-extrato ler` started on the file
+// (fork and exec, its listing to /dev/null, until it ends), `BM_Frio_Ler` and `BM_Frio_Libofx`
+// a child forked for one read (ler_arquivo; libofx_proc_file as above) and ended, each in real
+// time with the fork, so the two readers are compared like for like from a cold start; the
+// figures are in bytes of the file a second.
 #include <benchmark/benchmark.h>
 #include <libofx/libofx.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -174,13 +182,17 @@ int coleta(const struct OfxTransactionData d, void* dados) {
     return 0;
 }
 
+void sem_mensagens_do_libofx() {
+    for (int* m : {&ofx_PARSER_msg, &ofx_DEBUG_msg, &ofx_DEBUG1_msg, &ofx_DEBUG2_msg, &ofx_DEBUG3_msg, &ofx_DEBUG4_msg,
+                   &ofx_DEBUG5_msg, &ofx_STATUS_msg, &ofx_INFO_msg, &ofx_WARNING_msg, &ofx_ERROR_msg})
+        *m = 0;
+}
+
 void BM_Extrato_Libofx(benchmark::State& state) {
     int esperados = 0;
     const std::string& caminho = arquivo(static_cast<int>(state.range(0)), &esperados);
     // Its console messages off: they only cost it time.
-    for (int* m : {&ofx_PARSER_msg, &ofx_DEBUG_msg, &ofx_DEBUG1_msg, &ofx_DEBUG2_msg, &ofx_DEBUG3_msg, &ofx_DEBUG4_msg,
-                   &ofx_DEBUG5_msg, &ofx_STATUS_msg, &ofx_INFO_msg, &ofx_WARNING_msg, &ofx_ERROR_msg})
-        *m = 0;
+    sem_mensagens_do_libofx();
     for (auto _ : state) {
         std::vector<Linha> linhas;
         LibofxContextPtr ctx = libofx_get_new_context();
@@ -192,6 +204,75 @@ void BM_Extrato_Libofx(benchmark::State& state) {
     }
     state.SetLabel(std::to_string(state.range(0)) + " lines");
     state.SetItemsProcessed(state.iterations() * esperados);
+}
+
+// A child process forked to run `trabalho` once, waited for: false when it failed.
+template <class Trabalho>
+bool num_filho(Trabalho trabalho) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) ::_exit(trabalho() ? 0 : 1);
+    int estado = 0;
+    while (::waitpid(pid, &estado, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+}
+
+// The file's size, in bytes processed, for the figures in MB/s.
+void por_bytes(benchmark::State& state, const std::string& caminho, const char* o_que) {
+    state.SetLabel(std::to_string(state.range(0)) + " lines, " + o_que);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(caminho)));
+}
+
+const std::string& arquivo_frio(benchmark::State& state) {
+    return state.range(1) ? arquivo_csv(static_cast<int>(state.range(0))) : arquivo(static_cast<int>(state.range(0)));
+}
+
+// fintaro-extrato ler on the file, as a person runs it: a fresh process to its end.
+void BM_Frio_Ferramenta(benchmark::State& state) {
+    const std::string& caminho = arquivo_frio(state);
+    for (auto _ : state) {
+        const bool ok = num_filho([&] {
+            const int nulo = ::open("/dev/null", O_WRONLY);
+            if (nulo < 0 || ::dup2(nulo, 1) < 0) return false;
+            ::execl(FINTARO_EXTRATO_FERRAMENTA, "fintaro-extrato", "ler", caminho.c_str(), static_cast<char*>(nullptr));
+            return false;
+        });
+        if (!ok) state.SkipWithError("fintaro-extrato failed");
+    }
+    por_bytes(state, caminho, state.range(1) ? "CSV, fintaro-extrato ler" : "OFX, fintaro-extrato ler");
+}
+
+// One ler_arquivo in a child forked for it.
+void BM_Frio_Ler(benchmark::State& state) {
+    const std::string& caminho = arquivo_frio(state);
+    for (auto _ : state) {
+        const bool ok = num_filho([&] {
+            const auto r = fintaro::extrato::ler_arquivo(caminho);
+            return !r.erro && r.extratos.size() == 1;
+        });
+        if (!ok) state.SkipWithError("the reading failed");
+    }
+    por_bytes(state, caminho, state.range(1) ? "CSV, first read in a child" : "OFX, first read in a child");
+}
+
+// One libofx_proc_file in a child forked for it.
+void BM_Frio_Libofx(benchmark::State& state) {
+    int esperados = 0;
+    const std::string& caminho = arquivo(static_cast<int>(state.range(0)), &esperados);
+    sem_mensagens_do_libofx();
+    for (auto _ : state) {
+        const bool ok = num_filho([&] {
+            std::vector<Linha> linhas;
+            LibofxContextPtr ctx = libofx_get_new_context();
+            ofx_set_transaction_cb(ctx, coleta, &linhas);
+            libofx_proc_file(ctx, caminho.c_str(), OFX);
+            libofx_free_context(ctx);
+            return static_cast<int>(linhas.size()) == esperados;
+        });
+        if (!ok) state.SkipWithError("libofx: wrong number of lines");
+    }
+    por_bytes(state, caminho, "OFX, libofx's first read in a child");
 }
 
 // Each file's two readers one after the other, so that they meet the same load of the machine.
@@ -207,12 +288,47 @@ void registrar() {
         ->Iterations(5)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
+    // From a cold start: the OFX through libofx and ours, then the CSV through ours (second
+    // argument 1).
+    for (int n : {10000, 100000}) {
+        benchmark::RegisterBenchmark("BM_Frio_Libofx", BM_Frio_Libofx)->Args({n, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_Frio_Ler", BM_Frio_Ler)->Args({n, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_Frio_Ferramenta", BM_Frio_Ferramenta)->Args({n, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
+    }
+    for (int n : {10000, 100000}) {
+        benchmark::RegisterBenchmark("BM_Frio_Ler", BM_Frio_Ler)->Args({n, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_Frio_Ferramenta", BM_Frio_Ferramenta)->Args({n, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
+    }
 }
 
 class Razoes : public RatioReporter {
 public:
+    // The runs from a cold start are timed in real time (the work is in the child): kept apart.
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if ((median || single) && run.iterations > 0) reais[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
+        RatioReporter::ReportRuns(runs);
+    }
     void Finalize() override {
         RatioReporter::Finalize();
+        std::printf("\nfrom a cold start (real time; MB/s of the file):\n");
+        for (int csv : {0, 1}) {
+            for (int n : {10000, 100000}) {
+                const std::string arg = "/" + std::to_string(n) + "/" + std::to_string(csv) + "/real_time";
+                const double mb = static_cast<double>(std::filesystem::file_size(csv ? arquivo_csv(n) : arquivo(n))) / 1e6;
+                std::printf("  %s %6d lines:", csv ? "CSV" : "OFX", n);
+                for (const char* nome : {"BM_Frio_Ferramenta", "BM_Frio_Ler", "BM_Frio_Libofx"}) {
+                    const auto t = reais.find(nome + arg);
+                    if (t != reais.end() && t->second > 0) std::printf("  %s %.0f MB/s", nome + 8, mb / (t->second / 1e3));
+                }
+                const double r = ratio(reais, "BM_Frio_Ler" + arg, "BM_Frio_Libofx" + arg);
+                if (r >= 0) std::printf("  (ours %.3fx of libofx's time)", r);
+                std::printf("\n");
+            }
+        }
         std::printf("\nratio to libofx (lower is better):\n");
         for (int n : k_linhas) {
             const std::string arg = "/" + std::to_string(n);
@@ -231,6 +347,9 @@ public:
             std::printf("\n");
         }
     }
+
+private:
+    std::map<std::string, double> reais;
 };
 
 }  // namespace

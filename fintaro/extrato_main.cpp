@@ -32,9 +32,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", argv[2], r.erro->motivo.c_str());
             return 1;
         }
-        const std::string saida = fintaro::extrato::listagem(r);
-        std::fwrite(saida.data(), 1, saida.size(), stdout);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        if (!fintaro::extrato::escrever_listagem(r, stdout)) {
             std::fprintf(stderr, "%s: não foi possível escrever a listagem\n", argv[2]);
             return 1;
         }

@@ -1,5 +1,6 @@
 #include "fintaro/cartoes/extrato_cartao.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -74,11 +75,13 @@ std::optional<ParcelaDoExtrato> parcela_do_extrato(std::string_view d) {
 bool mesma_loja(std::string_view a, std::string_view b) {
     const auto pa = palavras(a), pb = palavras(b);
     if (pa.empty() || pb.empty()) return false;
-    const auto& curta = pa.size() <= pb.size() ? pa : pb;
-    const auto& longa = pa.size() <= pb.size() ? pb : pa;
-    for (const std::string& w : longa)
-        if (w == curta.front()) return true;
-    return false;
+    const auto primeira_em = [](const std::vector<std::string>& curta, const std::vector<std::string>& longa) {
+        return std::find(longa.begin(), longa.end(), curta.front()) != longa.end();
+    };
+    // Of two names of as many words either is the shorter, so that the order they are given in
+    // never changes the answer.
+    if (pa.size() == pb.size()) return primeira_em(pa, pb) || primeira_em(pb, pa);
+    return pa.size() < pb.size() ? primeira_em(pa, pb) : primeira_em(pb, pa);
 }
 
 }  // namespace fintaro::cartoes

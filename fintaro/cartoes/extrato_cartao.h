@@ -18,7 +18,7 @@ struct ParcelaDoExtrato {
 std::optional<ParcelaDoExtrato> parcela_do_extrato(std::string_view descricao);
 
 // Whether two descriptions name the same shop: folded (case, accents, blanks), the shorter's
-// first word is a word of the longer.
+// first word is a word of the longer (of two as long, either's first word a word of the other).
 bool mesma_loja(std::string_view a, std::string_view b);
 
 }  // namespace fintaro::cartoes

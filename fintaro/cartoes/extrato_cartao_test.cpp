@@ -45,5 +45,28 @@ TEST(ExtratoDoCartao, OneShopUnderTheNamesTheBankAndThePersonGiveIt) {
     EXPECT_FALSE(mesma_loja("", "Posto"));
 }
 
+// The same answer whichever name comes first, names of as many words included.
+TEST(ExtratoDoCartao, TheShopsAreComparedAlikeInEitherOrder) {
+    const struct {
+        const char *a, *b;
+        bool mesma;
+    } pares[] = {
+        {"Posto Shell", "Shell Select", true},
+        {"Padaria Pão Quente", "Quente Padaria Pão", true},
+        {"Loja Azul", "Loja Verde", true},
+        {"Mercado Bom", "Posto Shell", false},
+        {"Shell", "Posto Shell Select", true},
+        {"Posto", "Shell Select", false},
+        {"Farmácia São João", "FARMACIA SAO JOAO 123", true},
+        {"Televisão", "MAGAZINE TELEVISAO CENTRO", true},
+        {"", "Posto", false},
+        {"", "", false},
+    };
+    for (const auto& p : pares) {
+        EXPECT_EQ(mesma_loja(p.a, p.b), p.mesma) << p.a << " / " << p.b;
+        EXPECT_EQ(mesma_loja(p.b, p.a), p.mesma) << p.b << " / " << p.a;
+    }
+}
+
 }  // namespace
 }  // namespace fintaro::cartoes

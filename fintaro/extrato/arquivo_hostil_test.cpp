@@ -1,15 +1,19 @@
 // Statement files as one who read the readers would craft them, and as people's folders hold
-// them: a zero byte in a description, in an amount or all through a file saved as UTF-16
-// refuses it naming the line; bytes that are not UTF-8 are read as Windows-1252, line by
+// them: a zero byte in a description or in an amount refuses it naming the line; a file saved
+// as UTF-16 is named as such; bytes that are not UTF-8 are read as Windows-1252, line by
 // line; a PDF, a spreadsheet or a page is named; a line past the bounds or dated where no
 // statement is refused naming it; long FITIDs keep keys apart.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/extrato/leitura.h"
 #include "fintaro/extrato/listagem.h"
+#include "platform/base/text.h"
 
 namespace fintaro::extrato {
 namespace {
@@ -27,9 +31,14 @@ std::string trocado(std::string s, const std::string& de, const std::string& par
     return s.replace(s.find(de), de.size(), para);
 }
 
-std::string utf16le(const std::string& ascii) {
-    std::string out("\xFF\xFE", 2);
-    for (char c : ascii) out += std::string{c, '\0'};
+// UTF-8 text (of the first 256 code points) as UTF-16, little- or big-endian, with its
+// byte-order mark or without.
+std::string utf16(const std::string& utf8, bool little = true, bool marca = true) {
+    std::string out = marca ? (little ? std::string("\xFF\xFE", 2) : std::string("\xFE\xFF", 2)) : std::string();
+    for (char32_t c : vb::utf8_to_u32(utf8)) {
+        const char alto = static_cast<char>(c >> 8), baixo = static_cast<char>(c & 0xFF);
+        out += little ? std::string{baixo, alto} : std::string{alto, baixo};
+    }
     return out;
 }
 
@@ -41,7 +50,6 @@ TEST(ArquivoHostil, AZeroByteRefusesTheFileNamingItsLine) {
         {trocado(Ofx, "Pix enviado", std::string("Pix\0enviado", 11)), 8},
         {trocado(Ofx, "1234.56", std::string("1234\0.56", 8)), 9},
         {trocado(Csv, "Loja", std::string("Lo\0ja", 5)), 2},
-        {utf16le("Data,Valor,Identificador,Descricao\n01/05/2024,-10.00,abc,Loja\n"), 1},
     };
     for (const Caso& c : casos) {
         const Resultado r = ler(c.arquivo);
@@ -52,6 +60,47 @@ TEST(ArquivoHostil, AZeroByteRefusesTheFileNamingItsLine) {
         EXPECT_EQ(r.erro->motivo, "Linha " + std::to_string(c.linha) +
                                       ": caractere nulo (byte 0) no arquivo: não é o texto de um extrato");
     }
+}
+
+// A statement saved as UTF-16 (a spreadsheet's "Texto Unicode") is named as such, with the way
+// to import it, as a PDF or a spreadsheet is; read from memory or from the disk, short or long,
+// its columns never offered to map. A zero byte or two in a text are still named by their line.
+TEST(ArquivoHostil, AFileInUtf16IsNamedAsSuch) {
+    std::string longo = Csv;
+    for (int i = 0; i < 300; ++i) longo += "03/05/2024,-1.00,x" + std::to_string(i) + ",Padaria São João\n";
+    const std::vector<std::pair<const char*, std::string>> casos = {
+        {"a CSV, little-endian", utf16(Csv)},
+        {"a CSV, big-endian", utf16(Csv, false)},
+        {"an OFX without its byte-order mark", utf16(Ofx, true, false)},
+        {"an OFX, big-endian, without it", utf16(Ofx, false, false)},
+        {"a long CSV (read through the window)", utf16(longo)},
+        {"a long CSV without its byte-order mark", utf16(longo, true, false)},
+        {"only the byte-order mark", utf16("")},
+    };
+    const std::string motivo =
+        "Este arquivo está em UTF-16: salve-o como UTF-8 ou exporte o extrato em OFX ou CSV no site do banco.";
+    const std::string caminho = ::testing::TempDir() + "/extrato_utf16.csv";
+    for (const auto& [nome, bytes] : casos) {
+        SCOPED_TRACE(nome);
+        EXPECT_TRUE(em_utf16(bytes));
+        std::FILE* f = std::fopen(caminho.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        for (const Resultado& r : {ler(bytes), ler_arquivo(caminho)}) {
+            ASSERT_TRUE(r.erro);
+            EXPECT_EQ(r.erro->motivo, motivo);
+            EXPECT_EQ(r.erro->linha, 0);
+            EXPECT_EQ(r.formato, "UTF-16");
+            EXPECT_FALSE(r.precisa_mapeamento);
+            EXPECT_TRUE(r.extratos.empty());
+        }
+        EXPECT_TRUE(primeiras_linhas(bytes).empty());
+    }
+    std::remove(caminho.c_str());
+    // Text with a stray zero byte, or zeros throughout, is no UTF-16.
+    for (const std::string& t : {trocado(Csv, "Loja", std::string("Lo\0ja", 5)), std::string(4096, '\0'), Ofx})
+        EXPECT_FALSE(em_utf16(t));
 }
 
 TEST(ArquivoHostil, BytesThatAreNotUtf8AreWindows1252) {

@@ -40,7 +40,15 @@ bool Registros::proximo(Registro& r) {
         const std::size_t n = t_.size();
         if (p_ >= n) break;
         if (contexto_ && !contexto_->andou(posicao())) return false;
-        r.campos.clear();
+        // The record's fields are written into the texts of the one before, whose room most
+        // records fit in: no text made and dropped per field.
+        std::size_t k = 0;
+        const auto campo = [&](std::string_view bytes) {
+            if (k == r.campos.size()) r.campos.emplace_back();
+            std::string& c = r.campos[k++];
+            c.clear();
+            vb::append_mixed_text(c, bytes);
+        };
         r.linha = linha_;
         const std::size_t inicio = p_;
         // Past this the record is longer than any bank's line.
@@ -52,7 +60,8 @@ bool Registros::proximo(Registro& r) {
             return false;
         };
         while (true) {
-            if (r.campos.size() >= MaximoColunas) {
+            if (k >= MaximoColunas) {
+                r.campos.resize(k);
                 fora_dos_limites = true;
                 erro = detalhe::erro(r.linha, "a linha tem mais de " + std::to_string(MaximoColunas) +
                                                   " colunas: não é a linha de um extrato");
@@ -96,12 +105,12 @@ bool Registros::proximo(Registro& r) {
                     erro = detalhe::erro(linha_, "texto depois das aspas que fecham um campo");
                     return false;
                 }
-                r.campos.push_back(texto(cru_));
+                campo(cru_);
             } else {
                 q = p_;
                 while (q < limite && t_[q] != sep_ && t_[q] != '\r' && t_[q] != '\n') ++q;
                 if (q >= limite && limite < n) return longa();
-                r.campos.push_back(texto(t_.substr(p_, q - p_)));
+                campo(t_.substr(p_, q - p_));
             }
             if (q < n && t_[q] == sep_) {
                 p_ = q + 1;
@@ -111,6 +120,7 @@ bool Registros::proximo(Registro& r) {
             fim_de_linha(p_);
             break;
         }
+        r.campos.resize(k);
         const bool vazio =
             std::all_of(r.campos.begin(), r.campos.end(), [](const std::string& c) { return apara(c).empty(); });
         if (!vazio) return true;
@@ -225,6 +235,7 @@ struct Leitor {
     const Registros* lendo = nullptr;  // the file's records being read
 
     explicit Leitor(Contexto& c) : contexto(c) {}
+    std::string limpa_descricao_, limpo_documento_;  // a line's texts made clean, when they were not
 
     Extrato& extrato() { return r.extratos.back(); }
 
@@ -272,12 +283,12 @@ struct Leitor {
         return c;
     }
 
-    void lancar(const Registro& reg, vb::Date d, std::int64_t c, std::string descricao, std::string documento,
+    void lancar(const Registro& reg, vb::Date d, std::int64_t c, std::string_view descricao, std::string_view documento,
                 bool documento_unico) {
         Lancamento l;
         l.data = d;
         l.valor = moeda(c);
-        const std::string doc = limpo(documento);
+        const std::string_view doc = limpo(documento, limpo_documento_);
         l.descricao = contexto.textos.guardar(descricao);
         l.documento = contexto.textos.guardar(doc);
         l.chave_dos_campos(documento_unico && !doc.empty());
@@ -295,7 +306,7 @@ struct Leitor {
         if (!data_) return;
         const auto c = valor(reg, *v, '.', 0);
         if (!c) return;
-        lancar(reg, *data_, *c, limpo(*desc), *id, true);
+        lancar(reg, *data_, *c, limpo(*desc, limpa_descricao_), *id, true);
     }
 
     void nubank_cartao(const Registro& reg, std::size_t n) {
@@ -309,7 +320,7 @@ struct Leitor {
         const auto c = valor(reg, *v, '.', 0);
         if (!c) return;
         // On the card's export a purchase is positive: money out of the account.
-        lancar(reg, *data_, -*c, limpo(*titulo), {}, false);
+        lancar(reg, *data_, -*c, limpo(*titulo, limpa_descricao_), {}, false);
     }
 
     void inter_antes(const Registro& reg) {
@@ -411,7 +422,8 @@ struct Leitor {
         const std::string* desc = coluna(reg, m.coluna_descricao, n);
         const std::string* doc = coluna(reg, m.coluna_documento, n);
         if (falha) return;
-        lancar(reg, *data_, total, desc ? limpo(*desc) : std::string(), doc ? *doc : std::string(), false);
+        lancar(reg, *data_, total, desc ? limpo(*desc, limpa_descricao_) : std::string_view(),
+               doc ? std::string_view(*doc) : std::string_view(), false);
     }
 
     Resultado ler(const Fonte& t, const Mapeamento* m) {

@@ -80,6 +80,19 @@ std::optional<Erro> datas_fora(const Resultado& r, vb::Date hoje) {
 
 }  // namespace
 
+bool em_utf16(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return true;
+    // Without its byte-order mark: the zero high bytes of its letters, on one side of most pairs
+    // of the first bytes and on the other side of almost none (a file of zeros is not text).
+    const std::size_t pares = std::min<std::size_t>(bytes.size(), 4096) / 2;
+    if (pares < 2) return false;
+    std::size_t zeros[2] = {0, 0};
+    for (std::size_t i = 0; i < 2 * pares; ++i)
+        if (bytes[i] == '\0') ++zeros[i % 2];
+    const std::size_t mais = std::max(zeros[0], zeros[1]), menos = std::min(zeros[0], zeros[1]);
+    return 4 * mais >= 3 * pares && 8 * menos < pares;
+}
+
 std::string outro_tipo(std::string_view bytes) {
     const std::string_view t = sem_bom(bytes);
     if (t.starts_with("%PDF")) return "um PDF";
@@ -124,6 +137,13 @@ std::optional<Resultado> recusa_previa(std::string_view inicio, bool vazio, std:
         // Banks offer these beside OFX and CSV; a statement in them is for reading, not importing.
         r.formato = tipo == "um PDF" ? "PDF" : tipo == "uma planilha" ? "planilha" : tipo == "uma página HTML" ? "HTML" : "ZIP";
         r.erro = erro(0, "Este arquivo é " + tipo + ": exporte o extrato em OFX ou CSV no site do banco.");
+        return r;
+    }
+    // Saved as UTF-16 (a spreadsheet's "Texto Unicode"): every other byte a zero, which no
+    // reader takes; said as such rather than as the zero byte it meets first.
+    if (em_utf16(inicio)) {
+        r.formato = "UTF-16";
+        r.erro = erro(0, "Este arquivo está em UTF-16: salve-o como UTF-8 ou exporte o extrato em OFX ou CSV no site do banco.");
         return r;
     }
     if (vazio) {
@@ -214,7 +234,7 @@ Resultado ler(std::string_view bytes, const Opcoes& opcoes) {
 std::vector<std::vector<std::string>> primeiras_linhas(std::string_view bytes, int quantas, char separador) {
     const std::string_view texto = sem_bom(bytes);
     std::vector<std::vector<std::string>> linhas;
-    if (quantas <= 0 || parece_ofx(texto) || !outro_tipo(texto).empty()) return linhas;
+    if (quantas <= 0 || parece_ofx(texto) || !outro_tipo(texto).empty() || em_utf16(texto)) return linhas;
     std::vector<Registro> rs;
     const char sep = separador ? separador : separador_de(texto, 0);
     // A quote left open further on does not keep the first rows from being shown.

@@ -117,7 +117,8 @@ struct Resultado {
     std::vector<Extrato> extratos;  // empty when erro is set
     std::optional<Erro> erro;
     std::string formato;            // "OFX", "Nubank conta", "Nubank cartão", "Inter", "Banco do Brasil", "CSV";
-                                    // for a file of another kind "PDF", "planilha", "HTML", "ZIP"
+                                    // for a file of another kind "PDF", "planilha", "HTML", "ZIP",
+                                    // "UTF-16" for a text in UTF-16
     bool precisa_mapeamento = false;  // a CSV of no known bank read without a Mapeamento (or through one of
                                       // another layout): ask for one
     bool cancelado = false;         // Opcoes::cancelar was set: erro says so
@@ -125,7 +126,7 @@ struct Resultado {
                                       // informa o saldo do extrato.")
 };
 
-// What any bank's file keeps within: a line (a CSV record; an OFX value between tags) of more
+// What any bank's file keeps within: a line (a CSV record; an OFX tag, or a value between tags) of more
 // bytes or more columns than these, or a file larger than this, is no statement and is refused
 // as soon as it passes the bound, so that memory follows the statement and not the file's shape.
 inline constexpr std::size_t MaximoBytesLinha = 16 * 1024;
@@ -182,6 +183,9 @@ std::vector<std::string> campos_do_cabecalho(std::string_view bytes, int linhas_
 // What kind of file this is when it is plainly not a statement's text: "um PDF", "uma
 // planilha", "uma página HTML", "um arquivo compactado (ZIP)"; empty otherwise.
 std::string outro_tipo(std::string_view bytes);
+// Whether the text is in UTF-16 (its byte-order mark, or the zero bytes of its letters' other
+// half in its first bytes), which the readers do not take.
+bool em_utf16(std::string_view bytes);
 
 // The first rows of a CSV split into columns (UTF-8), for the user to make a Mapeamento on;
 // the separator is the mapping's when given, else found from the file. Empty when the bytes

@@ -59,11 +59,13 @@ caso "a file of /proc" "não reconhecido" /proc/self/status
 caso "a 1 GiB OFX" "grande demais para ser um extrato" "$tmp/grande.ofx"
 caso "a PDF" "Este arquivo é um PDF: exporte o extrato em OFX ou CSV no site do banco." "$tmp/extrato.pdf"
 caso "a line of 40,000 bytes" "Linha 2: a linha tem mais de 16384 bytes" "$tmp/longa.csv"
+# The cap is below what the 51 MB file's lines take (the tool holds about 1.6 times a CSV's size,
+# the listing written a block at a time), and far above what the tool needs to start.
 # A sanitizer's runtime reserves terabytes of address space for its shadow memory at start, so
 # under a cap of the address space the tool cannot start at all: the case needs a plain build.
 if grep -qa __asan_init "$tool"; then
   echo "skipped (a sanitizer's runtime reserves its shadow memory past any address-space cap): memory running out"
 else
-  caso "memory running out" "emória insuficiente" "$tmp/memoria.csv" 120000
+  caso "memory running out" "emória insuficiente" "$tmp/memoria.csv" 60000
 fi
 exit $falhou

@@ -1,5 +1,6 @@
 // A statement's line: its keys, made from its fields when the reader made it, kept as texts
 // once set or copied.
+#include <charconv>
 #include <cstring>
 #include <new>
 
@@ -18,7 +19,11 @@ struct Lancamento::Proprias {
 namespace {
 
 std::string numerada(std::string base, std::uint32_t n) {
-    if (n) base.append(1, '#').append(std::to_string(n));
+    if (n) {
+        char b[16] = {'#'};
+        const auto fim = std::to_chars(b + 1, b + sizeof b, n).ptr;
+        base.append(b, fim);
+    }
     return base;
 }
 

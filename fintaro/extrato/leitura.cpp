@@ -6,6 +6,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -144,26 +145,39 @@ std::optional<vb::Date> data_formato(std::string_view t, std::string_view f) {
 vb::Currency moeda(std::int64_t c) { return vb::Currency::from_scaled(c * 100); }
 std::int64_t em_centavos(vb::Currency c) { return c.scaled / 100; }
 
+// Both are written for every line of a listing and every key: digits set by hand, one text
+// made, no formatting call.
 std::string texto_valor(vb::Currency c) {
     std::int64_t v = em_centavos(c);
-    std::string s;
-    if (v < 0) {
-        s = "-";
-        v = -v;
-    }
-    s += std::to_string(v / 100);
-    s += '.';
-    s += static_cast<char>('0' + (v % 100) / 10);
-    s += static_cast<char>('0' + v % 10);
-    return s;
+    char b[32];
+    char* p = b + sizeof b;
+    const bool negativo = v < 0;
+    std::uint64_t u = negativo ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    *--p = static_cast<char>('0' + u % 10);
+    *--p = static_cast<char>('0' + u / 10 % 10);
+    *--p = '.';
+    u /= 100;
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negativo) *--p = '-';
+    return std::string(p, b + sizeof b);
 }
 
 std::string texto_data(vb::Date d) {
     int a, m, dia;
     vb::civil_from_days(static_cast<std::int64_t>(d.serial), a, m, dia);
-    char b[16];
-    std::snprintf(b, sizeof b, "%04d-%02d-%02d", a, m, dia);
-    return b;
+    if (a < 0 || a > 9999) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%04d-%02d-%02d", a, m, dia);
+        return b;
+    }
+    char b[10] = {static_cast<char>('0' + a / 1000), static_cast<char>('0' + a / 100 % 10),
+                  static_cast<char>('0' + a / 10 % 10), static_cast<char>('0' + a % 10), '-',
+                  static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), '-',
+                  static_cast<char>('0' + dia / 10), static_cast<char>('0' + dia % 10)};
+    return std::string(b, sizeof b);
 }
 
 std::string_view apara(std::string_view s) {
@@ -187,6 +201,23 @@ std::string limpo(std::string_view s) {
         r += c;
     }
     return r;
+}
+
+std::string_view limpo(std::string_view s, std::string& lugar) {
+    bool antes = true;  // a blank before (the start counts as one, so a leading blank is to mend)
+    for (char c : s) {
+        const bool b = branco(c);
+        if (b && (c != ' ' || antes)) {
+            lugar = limpo(s);
+            return lugar;
+        }
+        antes = b;
+    }
+    if (antes && !s.empty()) {
+        lugar = limpo(s);
+        return lugar;
+    }
+    return s;
 }
 
 std::string dobrado(std::string_view s) {
@@ -260,35 +291,59 @@ void Janela::avancar(std::size_t de, std::size_t minimo) {
         inicio_ += de;
         return;
     }
-    buf_.erase(0, de);
+    // What is passed is dropped by moving the window's start; the bytes kept are moved down
+    // only when the room after them is short of a block, so they are moved about once per
+    // room's worth read and never once per read.
+    de_ += de;
     inicio_ += de;
     static constexpr std::size_t Bloco = std::size_t{1} << 16;
-    while (!fim_ && (buf_.size() < minimo || buf_.empty())) {
-        const std::size_t tinha = buf_.size();
-        buf_.resize(tinha + Bloco);
-        const ssize_t n = ::pread(fd_, buf_.data() + tinha, Bloco, static_cast<off_t>(desloc_ + inicio_ + tinha));
-        const int e = errno;
-        buf_.resize(tinha + static_cast<std::size_t>(n > 0 ? n : 0));
-        if (n < 0) {
-            if (e == EINTR) continue;
-            throw FalhaDeLeitura{e, false};
+    while (!fim_ && (ate_ - de_ < minimo || ate_ == de_)) {
+        if (capacidade_ - ate_ < Bloco) {
+            const std::size_t tem = ate_ - de_;
+            if (capacidade_ - tem < Bloco + Bloco / 2) {
+                // Room for what must be ahead and two blocks: a larger buffer.
+                const std::size_t nova = std::max(2 * capacidade_, tem + 2 * Bloco + minimo);
+                auto b = std::make_unique_for_overwrite<char[]>(nova);
+                std::memcpy(b.get(), buf_.get() + de_, tem);
+                buf_ = std::move(b);
+                capacidade_ = nova;
+            } else {
+                std::memmove(buf_.get(), buf_.get() + de_, tem);
+            }
+            de_ = 0;
+            ate_ = tem;
         }
+        const ssize_t n = ::pread(fd_, buf_.get() + ate_, Bloco, static_cast<off_t>(desloc_ + inicio_ + (ate_ - de_)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FalhaDeLeitura{errno, false};
+        }
+        ate_ += static_cast<std::size_t>(n);
         if (n == 0) fim_ = true;
-        if (inicio_ + buf_.size() > MaximoBytesArquivo) throw FalhaDeLeitura{0, true};
-        if (inicio_ + buf_.size() > total_) total_ = inicio_ + buf_.size();
+        if (inicio_ + (ate_ - de_) > MaximoBytesArquivo) throw FalhaDeLeitura{0, true};
+        if (inicio_ + (ate_ - de_) > total_) total_ = inicio_ + (ate_ - de_);
     }
-    t_ = buf_;
+    t_ = std::string_view(buf_.get() + de_, ate_ - de_);
 }
 
 int Janela::linha(std::size_t pos) {
     if (pos > t_.size()) pos = t_.size();
     // A CR ends a line; an LF too, unless it ends a CR LF: nothing ahead is looked at, so a
-    // CR LF split between two reads counts once.
-    for (; contado_ < pos; ++contado_) {
-        const char c = t_[contado_];
-        if (c == '\r' || (c == '\n' && anterior_ != '\r')) ++linha_;
-        anterior_ = c;
+    // CR LF split between two reads counts once. Every tag asks: the bytes above CR (all but
+    // blanks and controls) are passed over with one test each.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(t_.data());
+    std::size_t i = contado_;
+    while (i < pos) {
+        if (p[i] > '\r') {
+            ++i;
+            continue;
+        }
+        const char c = static_cast<char>(p[i]);
+        if (c == '\r' || (c == '\n' && (i == contado_ ? anterior_ : static_cast<char>(p[i - 1])) != '\r')) ++linha_;
+        ++i;
     }
+    if (pos > contado_) anterior_ = static_cast<char>(p[pos - 1]);
+    contado_ = std::max(contado_, pos);
     return linha_;
 }
 
@@ -334,37 +389,35 @@ std::string resumo(std::string_view texto) {
 
 namespace {
 
-// The text as a key keeps it: whole when it fits, else its start and the digest of all of it.
-// `cortado` gets what earlier versions kept (the start alone).
-std::string guardado(std::string_view texto, std::size_t n, std::string* cortado) {
+// The key's text: `antes`, then the text as a key keeps it (whole when it fits in `n` bytes,
+// else its start and the digest of all of it), then `depois`, with room for the number that
+// follows it; `anterior` gets what earlier versions kept (the start alone), only when cut.
+std::string com_texto(std::string_view antes, std::string_view texto, std::size_t n, std::string_view depois,
+                      std::string* anterior) {
     const std::string_view inicio = ate(texto, n);
-    if (cortado) cortado->assign(inicio);
-    if (inicio.size() == texto.size()) return std::string(texto);
-    return std::string(inicio) + resumo(texto);
+    const bool cortado = inicio.size() != texto.size();
+    std::string k;
+    k.reserve(antes.size() + inicio.size() + (cortado ? 33 : 0) + depois.size() + 12);
+    k.append(antes).append(inicio);
+    if (cortado) k += resumo(texto);
+    k.append(depois);
+    if (anterior && cortado) {
+        anterior->clear();
+        anterior->append(antes).append(inicio).append(depois);
+    }
+    return k;
 }
 
 }  // namespace
 
 std::string chave_fitid(std::string_view fitid, vb::Currency valor, std::string* anterior) {
-    std::string cortado;
-    const std::string texto = guardado(fitid, 200, anterior ? &cortado : nullptr);
-    const std::string v = texto_valor(valor);
-    std::string k;
-    k.reserve(texto.size() + v.size() + 2);
-    k.append("F").append(texto).append("|").append(v);
-    if (anterior && cortado.size() != texto.size()) *anterior = "F" + cortado + "|" + v;
-    return k;
+    return com_texto("F", fitid, 200, "|" + texto_valor(valor), anterior);
 }
 
 std::string chave_linha(vb::Date d, vb::Currency valor, std::string_view descricao, std::string* anterior) {
-    const std::string base = "D" + texto_data(d) + "|" + texto_valor(valor) + "|";
-    std::string cortado;
-    const std::string texto = guardado(descricao, 160, anterior ? &cortado : nullptr);
-    std::string k;
-    k.reserve(base.size() + texto.size());
-    k.append(base).append(texto);
-    if (anterior && cortado.size() != texto.size()) *anterior = base + cortado;
-    return k;
+    std::string base = "D";
+    base.append(texto_data(d)).append("|").append(texto_valor(valor)).append("|");
+    return com_texto(base, descricao, 160, {}, anterior);
 }
 
 // The lines of each account (bank, agency, account, card or not) are put in the order of

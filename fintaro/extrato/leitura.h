@@ -36,6 +36,9 @@ std::string texto_data(vb::Date d);
 
 // Blanks (spaces, tabs, line breaks) cut from both ends and runs of them inside made one space.
 std::string limpo(std::string_view s);
+// The same without a new text when there is nothing to change (most of a statement's texts):
+// `s` itself, else the clean text written into `lugar`.
+std::string_view limpo(std::string_view s, std::string& lugar);
 std::string_view apara(std::string_view s);
 // For comparing header names: ASCII lower case, accents of Portuguese letters dropped,
 // blanks made single, "º"/"°" dropped.
@@ -137,7 +140,8 @@ public:
     int linha(std::size_t pos);
 
 private:
-    std::string buf_;
+    std::unique_ptr<char[]> buf_;  // the file's bytes read: texto() is [de_, ate_) of it
+    std::size_t capacidade_ = 0, de_ = 0, ate_ = 0;
     std::string_view t_;
     int fd_ = -1;
     std::uint64_t desloc_ = 0;  // the file's offset of texto()[0]

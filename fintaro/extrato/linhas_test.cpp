@@ -142,6 +142,27 @@ TEST(Linhas, KeysMadeWhenAskedAreTheKeysTheTextsGive) {
 
 // A copy keeps the key it had while its fields change (the review cuts a description, a test
 // sets an amount), and the texts of a reading outlive its result, on another thread too.
+// The texts written digit by digit or made clean without a new text when nothing is to change
+// are the texts the plain ways give.
+TEST(Linhas, DatesAmountsAndCleanTextsAsThePlainWaysGiveThem) {
+    for (const char* s : {"", " ", "a", "a b", " a", "a ", "a  b", "a\tb", "\r\na b\n", "Compra no débito - Mercado 3",
+                          "x\vy", "a \fb", "  "}) {
+        std::string lugar = "velho";
+        EXPECT_EQ(detalhe::limpo(s, lugar), detalhe::limpo(s)) << s;
+    }
+    for (const std::int64_t c : {0LL, 1LL, -1LL, 9LL, 10LL, -99LL, 100LL, 123456LL, -123456789LL, 90'000'000'000'000'000LL}) {
+        std::string esperado = c < 0 ? "-" : "";
+        const std::int64_t a = c < 0 ? -c : c;
+        esperado += std::to_string(a / 100) + "." + std::to_string(a % 100 / 10) + std::to_string(a % 10);
+        EXPECT_EQ(detalhe::texto_valor(detalhe::moeda(c)), esperado) << c;
+    }
+    for (const auto& [a, m, d] : {std::tuple{1900, 1, 1}, {2026, 3, 5}, {9999, 12, 31}, {2000, 2, 29}}) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%04d-%02d-%02d", a, m, d);
+        EXPECT_EQ(detalhe::texto_data(*detalhe::data(a, m, d)), b);
+    }
+}
+
 TEST(Linhas, ACopyKeepsItsKeyAndTheTextsOutliveTheReading) {
     const std::string longa(300, 'd');
     std::vector<Lancamento> copias;

@@ -129,6 +129,38 @@ TEST(Memoria, WithinTwiceTheFilesSizeWhateverItsShape) {
     }
 }
 
+// fintaro-extrato ler as a person runs it on a long statement: the file read and its listing
+// written out, within twice the file's size all along (the listing is never held whole beside
+// the lines), and the listing written is the one the tests compare.
+TEST(Memoria, TheToolsListingWithinTwiceTheFilesSize) {
+    Pasta pasta;
+    const std::pair<const char*, std::string> casos[] = {{"a Nubank CSV of 60,000 lines", nubank_longo(60000)},
+                                                         {"an OFX of 40,000 lines", ofx_longo(40000)}};
+    for (const auto& [nome, bytes] : casos) {
+        const auto caminho = pasta.path() / "extrato";
+        std::ofstream(caminho, std::ios::binary | std::ios::trunc) << bytes;
+        const auto saida = pasta.path() / "listagem";
+        std::FILE* f = std::fopen(saida.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::size_t pico = 0;
+        bool escrito = false;
+        {
+            vb::testing::AllocationProbe sonda(std::size_t(1) << 30);
+            const Resultado r = ler_arquivo(caminho.string());
+            escrito = !r.erro && escrever_listagem(r, f);
+            pico = sonda.peak();
+        }
+        std::fclose(f);
+        EXPECT_TRUE(escrito) << nome;
+        EXPECT_LE(pico, 2 * bytes.size()) << nome;
+        std::printf("%-46s %9zu bytes  peak with its listing %10zu (%.2fx)\n", nome, bytes.size(), pico,
+                    static_cast<double>(pico) / bytes.size());
+        std::ifstream lido(saida, std::ios::binary);
+        const std::string escrita{std::istreambuf_iterator<char>(lido), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(escrita, listagem(ler_arquivo(caminho.string()))) << nome;
+    }
+}
+
 // Where the k-th `marca` of the text begins.
 std::size_t nth(const std::string& t, const std::string& marca, int k) {
     std::size_t p = 0;
@@ -202,6 +234,38 @@ TEST(Memoria, AnOfxReadThroughTheWindowGivesWhatItsTextGives) {
         const bool falha = n.find("over 16") != n.npos || n.find("over the bound") != n.npos || n.find("far down") != n.npos || n == "cut short";
         EXPECT_EQ(a.erro.has_value(), falha) << nome << (a.erro ? ": " + a.erro->motivo : "");
         mesma_leitura(a, b, nome);
+    }
+}
+
+// A tag longer than any bank writes (an unknown one, its attributes running on) is refused or
+// taken for what it is, never for where the window over the file happens to end: blanks before
+// it of every length around the window's size and its blocks', tags around the bound and the
+// window, read from the disk and from memory, give one answer.
+TEST(Memoria, ALongTagGetsOneAnswerWhateverTheBlanksBeforeIt) {
+    const std::string base = ofx_longo(40);
+    const std::size_t onde = base.find("<BANKTRANLIST>");
+    Pasta pasta;
+    Opcoes o;
+    o.hoje = vb::Date{static_cast<double>(vb::days_from_civil(2025, 12, 31))};
+    for (const std::size_t marca : {std::size_t{16000}, std::size_t{16384}, std::size_t{20000}, std::size_t{98000},
+                                    std::size_t{100000}, std::size_t{110000}, std::size_t{140000}, std::size_t{170000}}) {
+        for (const std::size_t brancos :
+             {std::size_t{0}, std::size_t{1}, std::size_t{4000}, std::size_t{30000}, std::size_t{60000},
+              std::size_t{65536 - 600}, std::size_t{65536}, std::size_t{70000}, std::size_t{98000}, std::size_t{100000},
+              std::size_t{120000}, std::size_t{131072}, std::size_t{140000}, std::size_t{180000}}) {
+            std::string texto = base;
+            texto.insert(onde, std::string(brancos, ' ') + "<XYZ " + std::string(marca - 6, 'a') + ">\r\n");
+            const auto caminho = pasta.path() / "extrato.ofx";
+            std::ofstream(caminho, std::ios::binary | std::ios::trunc) << texto;
+            const Resultado a = ler(texto, o), b = ler_arquivo(caminho.string(), o);
+            const std::string nome = "a tag of " + std::to_string(marca) + " bytes after " + std::to_string(brancos) + " blanks";
+            mesma_leitura(a, b, nome);
+            // Within the bound the tag is passed over like any other; past it the file is refused.
+            EXPECT_EQ(a.erro.has_value(), marca > MaximoBytesLinha) << nome << (a.erro ? ": " + a.erro->motivo : "");
+            if (a.erro) {
+                EXPECT_NE(a.erro->motivo.find("marca com mais de 16384 bytes"), std::string::npos) << a.erro->motivo;
+            }
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 // sequence) and none longer than a bank's line, so memory follows the statement's lines and not
 // the file. What a fault must name later is kept as its line number, never as a position.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "fintaro/extrato/leitura.h"
@@ -49,16 +51,35 @@ constexpr Nome nomes[] = {
     {"DTSTART", Marca::Dtstart},
 };
 
-Marca marca_de(std::string_view n) {
-    char maiusculas[16];
-    if (n.size() < 3 || n.size() > sizeof maiusculas) return Marca::Outra;
+// A name of up to 16 bytes as two numbers (its bytes, zeros after them), in capitals when
+// `maiusculas`: every tag's name is looked up, so it is compared as two numbers, not as text.
+struct Chave16 {
+    std::uint64_t a = 0, b = 0;
+    bool operator==(const Chave16&) const = default;
+};
+
+Chave16 chave16(std::string_view n, bool maiusculas) {
+    unsigned char b[16] = {};
     for (std::size_t i = 0; i < n.size(); ++i) {
-        const char c = n[i];
-        maiusculas[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        const auto c = static_cast<unsigned char>(n[i]);
+        b[i] = maiusculas && c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
     }
-    for (const Nome& x : nomes) {
-        if (x.texto.size() == n.size() && std::memcmp(x.texto.data(), maiusculas, n.size()) == 0) return x.marca;
-    }
+    Chave16 k;
+    std::memcpy(&k.a, b, 8);
+    std::memcpy(&k.b, b + 8, 8);
+    return k;
+}
+
+Marca marca_de(std::string_view n) {
+    static const auto tabela = [] {
+        std::array<Chave16, std::size(nomes)> t{};
+        for (std::size_t i = 0; i < std::size(nomes); ++i) t[i] = chave16(nomes[i].texto, false);
+        return t;
+    }();
+    if (n.size() < 3 || n.size() > 16) return Marca::Outra;
+    const Chave16 k = chave16(n, true);
+    for (std::size_t i = 0; i < tabela.size(); ++i)
+        if (tabela[i] == k) return nomes[i].marca;
     return Marca::Outra;
 }
 
@@ -148,6 +169,12 @@ struct Trecho {
         return true;
     }
     bool depois() const { return visto && !brancos.empty(); }
+    // Empty again, its texts' room kept for the next value.
+    void limpar() {
+        visto = antes = false;
+        cru.clear();
+        brancos.clear();
+    }
 
     static bool branco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 };
@@ -158,6 +185,8 @@ struct Leitor {
     Resultado r;
     std::optional<Erro> falha;
     std::string valor_;  // the value of the tag being read
+    std::string decodificado_;  // a stretch of it as text, before its references
+    Trecho trecho_;             // a stretch of it as the file has it
 
     bool em_extrato = false, em_trn = false, em_conta = false, em_destino = false, em_saldo = false,
          em_favorecido = false, em_lista = false;
@@ -184,13 +213,17 @@ struct Leitor {
 
     // The next `padrao` at or after `de` (moved with the window), reading on as needed and
     // dropping what is passed; nothing when the file ends first. `trecho` gets the bytes passed.
+    // `ja_visto`: where the pattern is known to be next in the window as it stands (a tag's
+    // search already went past it), so its bytes are not searched twice.
     std::optional<std::size_t> achar(std::size_t de, std::string_view padrao, Trecho* trecho = nullptr,
-                                     std::string* cru = nullptr, bool* longo = nullptr) {
+                                     std::string* cru = nullptr, bool* longo = nullptr,
+                                     std::size_t ja_visto = std::string_view::npos) {
         while (true) {
             const std::string_view s = t();
             de = std::min(de, s.size());
             const std::size_t e =
-                padrao.size() == 1
+                ja_visto >= de && ja_visto < s.size() ? ja_visto
+                : padrao.size() == 1
                     ? [&] {
                           const void* a = de < s.size() ? std::memchr(s.data() + de, padrao[0], s.size() - de) : nullptr;
                           return a ? static_cast<std::size_t>(static_cast<const char*>(a) - s.data()) : std::string_view::npos;
@@ -215,6 +248,7 @@ struct Leitor {
             if (j.no_fim()) return std::nullopt;
             j.avancar(corte, Folga);
             de = 0;
+            ja_visto = std::string_view::npos;
         }
     }
 
@@ -392,13 +426,17 @@ struct Leitor {
     // The text after a tag up to the next tag, <![CDATA[...]]> sections in it taken as text
     // (a "<" in them included), into valor_ when `guardar`; where the next tag begins (the
     // window moved on as needed).
-    std::optional<std::size_t> valor(std::size_t de, bool guardar, int linha_marca) {
+    // `proxima`: where the next "<" is when the tag's search saw it.
+    std::optional<std::size_t> valor(std::size_t de, bool guardar, int linha_marca,
+                                     std::size_t proxima = std::string_view::npos) {
         valor_.clear();
         std::size_t q = de;
         while (true) {
-            Trecho trecho;
+            Trecho& trecho = trecho_;
+            trecho.limpar();
             bool longo = false;
-            const auto achado = achar(q, "<", guardar ? &trecho : nullptr, nullptr, &longo);
+            const auto achado = achar(q, "<", guardar ? &trecho : nullptr, nullptr, &longo, proxima);
+            proxima = std::string_view::npos;
             if (longo) {
                 longo_demais(linha_marca);
                 return std::nullopt;
@@ -411,12 +449,15 @@ struct Leitor {
                     return std::nullopt;
                 }
                 if (trecho.antes) valor_ += ' ';
-                valor_ += sem_referencias(texto(trecho.cru));
+                decodificado_.clear();
+                vb::append_mixed_text(decodificado_, trecho.cru);
+                if (decodificado_.find('&') == std::string::npos) valor_ += decodificado_;
+                else valor_ += sem_referencias(decodificado_);
                 if (trecho.depois()) valor_ += ' ';
             }
             if (!achado) return e;
             garantir(e, 9);
-            if (t().compare(e, 9, "<![CDATA[") == 0) {
+            if (e + 1 < t().size() && t()[e + 1] == '!' && t().compare(e, 9, "<![CDATA[") == 0) {
                 const int linha_cdata = j.linha(e);
                 std::string cru;
                 const auto fim = achar(e + 9, "]]>", nullptr, guardar ? &cru : nullptr, &longo);
@@ -454,7 +495,9 @@ struct Leitor {
             garantir(lt, Folga);
             const std::string_view s = t();
             const std::size_t n = s.size();
-            if (s.compare(lt, 4, "<!--") == 0) {
+            // "<!--" and "<![CDATA[" are rare: the byte after "<" tells most tags from them.
+            const bool exclamacao = lt + 1 < n && s[lt + 1] == '!';
+            if (exclamacao && s.compare(lt, 4, "<!--") == 0) {
                 const int linha = j.linha(lt);
                 const auto fim = achar(lt + 4, "-->");
                 if (!fim) {
@@ -464,16 +507,23 @@ struct Leitor {
                 p = *fim + 3;
                 continue;
             }
-            if (s.compare(lt, 9, "<![CDATA[") == 0) {
+            if (exclamacao && s.compare(lt, 9, "<![CDATA[") == 0) {
                 // Text between aggregates: passed over like the blanks there.
                 const auto proxima = valor(lt, false, j.linha(lt));
                 if (!proxima) break;
                 p = *proxima;
                 continue;
             }
-            // A tag runs to its ">" before any other "<"; one longer than the window is no bank's.
-            const void* fecha = std::memchr(s.data() + lt + 1, '>', n - lt - 1);
-            const void* outra = std::memchr(s.data() + lt + 1, '<', n - lt - 1);
+            // A tag runs to its ">" before any other "<", within a line's bound: a longer one is
+            // no bank's. The bound, not the window, decides, so that where the window happens
+            // to end never changes the answer (it always holds the bound's bytes after "<").
+            const std::size_t resto = n - lt - 1, alcance = std::min(resto, MaximoBytesLinha);
+            const void* fecha = std::memchr(s.data() + lt + 1, '>', alcance);
+            const void* outra = std::memchr(s.data() + lt + 1, '<', alcance);
+            if (!fecha && !outra && resto > alcance) {
+                falhar(j.linha(lt), "marca com mais de " + std::to_string(MaximoBytesLinha) + " bytes: não é a de um extrato");
+                break;
+            }
             if (!fecha || (outra && outra < fecha)) {
                 falhar(j.linha(lt), "marca sem \">\"");
                 break;
@@ -494,7 +544,7 @@ struct Leitor {
             const bool guardar = !fechando && !vazia && tem_valor(m);
             const std::uint64_t pos = j.inicio() + lt;
             const int linha = j.linha(lt);
-            const auto proxima = valor(gt + 1, guardar, linha);
+            const auto proxima = valor(gt + 1, guardar, linha, outra ? static_cast<const char*>(outra) - s.data() : std::string_view::npos);
             if (!proxima) break;
             p = *proxima;
             if (!guardar) valor_.clear();

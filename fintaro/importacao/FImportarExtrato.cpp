@@ -93,6 +93,25 @@ std::string numero(std::size_t n) {
     return s;
 }
 
+// A name shown in the status line: a file's or an account's of any length keeps its start and
+// its end (a file's kind), so the line has room for what it says besides.
+std::string nome_curto(const std::string& nome) {
+    constexpr std::size_t Maximo = 32, Fim = 8;
+    if (vb::char_count(nome) <= Maximo) return nome;
+    return vb::substr_chars(nome, 0, Maximo - Fim - 1) + "\u2026" + vb::substr_chars(nome, vb::char_count(nome) - Fim, Fim);
+}
+
+// The files waiting, the first few by name and the others counted ("a.ofx, b.csv e mais 3"), so
+// that the status line or a balloon holds them however many wait: `nome` gives the i-th one's.
+template <class Nome>
+std::string nomes_na_fila(std::size_t quantos, Nome nome) {
+    constexpr std::size_t Nomeados = 2;
+    std::string nomes;
+    for (std::size_t i = 0; i < quantos && i < Nomeados; ++i) nomes += (i == 0 ? "" : ", ") + nome_curto(nome(i));
+    if (quantos > Nomeados) nomes += " e mais " + numero(quantos - Nomeados);
+    return nomes;
+}
+
 // A cell's text with its tabs as blanks (a tab parts the cells of a row added whole); most
 // texts have none and are kept as they are.
 std::string sem_tabs(std::string s) {
@@ -156,7 +175,8 @@ void ler_arquivo(FImportarExtrato::Trabalho& t, vb::Date hoje) {
     };
     t.resultado = extrato::ler_arquivo(t.caminho, opcoes);
     const std::string& f = t.resultado.formato;
-    if (!t.resultado.cancelado && !f.empty() && f != "OFX" && f != "PDF" && f != "planilha" && f != "HTML" && f != "ZIP") {
+    if (!t.resultado.cancelado && !f.empty() && f != "OFX" && f != "PDF" && f != "planilha" && f != "HTML" && f != "ZIP" &&
+        f != "UTF-16") {
         try {
             std::ifstream in(t.caminho, std::ios::binary);
             std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -416,8 +436,8 @@ void FImportarExtrato::Receber(const std::vector<std::string>& arquivos) {
     if (!carregado_) return;
     mostrar_situacao();
     if (!fila_.empty() && EmRevisao() && txtArquivo) {
-        std::string nomes;
-        for (const std::string& a : fila_) nomes += (nomes.empty() ? "" : ", ") + std::filesystem::path(a).filename().string();
+        const std::string nomes =
+            nomes_na_fila(fila_.size(), [this](std::size_t i) { return std::filesystem::path(fila_[i]).filename().string(); });
         const bool um = fila_.size() == 1;
         BalaoAtencao(*txtArquivo,
                      "Há uma revisão em andamento. " + std::string(um ? "O extrato " : "Os extratos ") + nomes +
@@ -925,15 +945,6 @@ importacao::LinhaRevisao* FImportarExtrato::linha_atual() {
     return &revisao_.linhas[i];
 }
 
-namespace {
-// A name shown in the status line: a file's or an account's of any length keeps its start and
-// its end (a file's kind), so the line has room for what it says besides.
-std::string nome_curto(const std::string& nome) {
-    constexpr std::size_t Maximo = 32, Fim = 8;
-    if (vb::char_count(nome) <= Maximo) return nome;
-    return vb::substr_chars(nome, 0, Maximo - Fim - 1) + "\u2026" + vb::substr_chars(nome, vb::char_count(nome) - Fim, Fim);
-}
-}  // namespace
 
 std::string FImportarExtrato::TextoSituacao(const Situacao& e) {
     std::string s;
@@ -959,12 +970,8 @@ std::string FImportarExtrato::TextoSituacao(const Situacao& e) {
         for (const std::string& a : e.avisos) s += (s.empty() ? "" : " ") + a;
     }
     if (!e.fila.empty()) {
-        // The first few by name, the others counted: the line holds them all.
-        constexpr std::size_t Nomeados = 2;
-        std::string nomes;
-        for (std::size_t i = 0; i < e.fila.size() && i < Nomeados; ++i) nomes += (i == 0 ? "" : ", ") + nome_curto(e.fila[i]);
-        if (e.fila.size() > Nomeados) nomes += " e mais " + numero(e.fila.size() - Nomeados);
-        s += (s.empty() ? "" : " ") + std::string("Na fila: ") + nomes + ".";
+        s += (s.empty() ? "" : " ") + std::string("Na fila: ") +
+             nomes_na_fila(e.fila.size(), [&e](std::size_t i) { return e.fila[i]; }) + ".";
     }
     return DuplicarEComercial(s);
 }

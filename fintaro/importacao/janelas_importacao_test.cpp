@@ -280,6 +280,19 @@ TEST_F(TelasImportacao, FilesOfAnotherKindAreNamedNeverMappedAndWhatAFileLeavesO
         EXPECT_EQ(mapeamentos, 0);
         EXPECT_EQ(grade(f).ListCount(), 0);
     }
+    // A statement saved as UTF-16 (a spreadsheet's "Texto Unicode"): named, with the way to
+    // import it, never mapped.
+    {
+        std::string unicode("\xFF\xFE", 2);
+        for (char c : std::string("Data;Valor;Historico\r\n05/03/2024;-10,00;Padaria\r\n")) unicode += std::string{c, '\0'};
+        FImportarExtrato& f = abrir(arquivo("extrato_unicode.csv", unicode));
+        const auto a = avisos();
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_THAT(a[0], ::testing::HasSubstr("Este arquivo está em UTF-16: salve-o como UTF-8"));
+        EXPECT_FALSE(ctl<pelisk::USButton>(f, "USBtn", 5).Enabled());
+        EXPECT_EQ(mapeamentos, 0);
+        EXPECT_EQ(grade(f).ListCount(), 0);
+    }
     // A bank's OFX whose balance is empty: its lines are read, and the window says the balance is missing.
     std::string sem_saldo = Ofx;
     sem_saldo.replace(sem_saldo.find("<BALAMT>1034.41"), 15, "<BALAMT>");
@@ -656,6 +669,23 @@ TEST_F(TelasImportacao, TheBoxTheQuestionAndTheBatchTakeOneAccountOnEveryRoad) {
     f.USBtn_Click(1);
     EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma a importação de 3 linhas do extrato para a conta Poupança?",
                                                   "Extrato importado com sucesso."}));
+}
+
+// Thousands of files handed over during a review, a few at a time as the main window takes
+// them: each wait their turn, and what tells the person so names the first few and counts the
+// others, however many wait.
+TEST_F(TelasImportacao, ThousandsOfFilesHandedOverWaitAndAreCountedNotListed) {
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
+    ASSERT_EQ(f.Revisao().linhas.size(), 3u);
+    std::vector<std::string> muitos;
+    for (int i = 0; i < 5000; ++i) muitos.push_back((pasta_ / ("extrato " + std::to_string(i) + ".ofx")).string());
+    for (std::size_t de = 0; de < muitos.size(); de += 500)
+        FImportarExtrato::Mostrar(nullptr, std::vector<std::string>(muitos.begin() + de, muitos.begin() + de + 500));
+    EXPECT_EQ(f.Fila(), std::deque<std::string>(muitos.begin(), muitos.end()));
+    EXPECT_EQ(f.Revisao().arquivo, "maio.ofx");
+    EXPECT_EQ(UltimoBalao().mensagem, "Há uma revisão em andamento. Os extratos extrato 0.ofx, extrato 1.ofx e mais 4.998 "
+                                      "foram postos na fila e serão abertos depois que este for salvo.");
+    EXPECT_NE(texto_de(f, "lblSituacao").find("Na fila: extrato 0.ofx, extrato 1.ofx e mais 4.998."), std::string::npos);
 }
 
 // Files handed over (a drop, second starts) while a review is under way wait their turn and open

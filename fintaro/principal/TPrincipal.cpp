@@ -60,6 +60,10 @@ namespace {
 // How often the main window looks at the books for another session's saves and restores (the
 // look is one statement whatever the number of entries).
 constexpr win::UINT IntervaloLivros = 3000;
+// Requests of files handed over taken at one look, and the wait before the next look while
+// more are waiting.
+constexpr std::size_t PedidosPorVez = 50;
+constexpr win::UINT IntervaloPedidos = 20;
 
 // Sign colours (COLORREF: red in the low byte).
 constexpr std::uint32_t CorNegativa = 128;                          // 128, 0, 0
@@ -1102,11 +1106,20 @@ void TPrincipal::abrir_extrato_da_linha_de_comando() {
 
 // Statements handed over by later starts of the program on the same program folder (one start
 // per file): taken, in the order they came, only while the window would take a drop (no box of
-// its own in front of it), else left for the next look.
+// its own in front of it), else left for the next look. A few at a time: when more wait (a
+// folder's files opened at once), the next few are taken on a short timer of their own, so the
+// window answers between them and none waits long enough to grow stale.
 void TPrincipal::atender_pedido_de_extrato() {
     if (!carregado_ || !hWnd() || !win::IsWindowEnabled(hWnd())) return;
-    if (const std::vector<std::string> arquivos = TomarPedidosExtrato(vb::App().Path()); !arquivos.empty())
-        ArquivosSoltos(arquivos);
+    bool restam = false;
+    const std::vector<std::string> arquivos =
+        TomarPedidosExtrato(vb::App().Path(), std::chrono::minutes(10), PedidosPorVez, &restam);
+    if (restam)
+        win::SetTimer(hWnd(), TimerDosPedidos, IntervaloPedidos, [this](win::HWND h, win::UINT, win::UINT_PTR, win::DWORD) {
+            win::KillTimer(h, TimerDosPedidos);
+            atender_pedido_de_extrato();
+        });
+    if (!arquivos.empty()) ArquivosSoltos(arquivos);
 }
 
 void TPrincipal::ArquivosSoltos(const std::vector<std::string>& arquivos) {

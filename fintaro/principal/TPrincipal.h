@@ -120,6 +120,7 @@ private:
     void caber_na_tela();
     static constexpr win::UINT_PTR TimerDoDia = 0x5A1;
     static constexpr win::UINT_PTR TimerDosLivros = 0x5A2;
+    static constexpr win::UINT_PTR TimerDosPedidos = 0x5A3;
     bool conferindo_ = false;
 
     bool carregado_ = false;

@@ -686,6 +686,59 @@ TEST_F(PrincipalTest, AStatementHandedByASecondStartOpensTheImportOnceAndAForeig
     EXPECT_EQ(pedidos, tres);
 }
 
+// Thousands of files handed over at once (a folder's files opened together, one start each):
+// each look of the window takes a few of them, the next look comes at once while more wait, so
+// the window answers between them; all reach the import, each once, in the order they came.
+TEST_F(PrincipalTest, ThousandsOfHandedStatementsAreTakenAFewAtATimeAllOfThemInOrder) {
+    dados();
+    std::vector<std::vector<std::string>> levas;
+    telas().ImportarExtrato = [&](const std::vector<std::string>& a, vb::Form*) { levas.push_back(a); };
+    TPrincipal& p = abrir();
+    ASSERT_TRUE(levas.empty());
+    // The requests as later starts leave them, without each one's wait for the disk.
+    const std::string pasta_pedidos = PastaPedidosExtrato(pasta_.string());
+    std::filesystem::create_directories(pasta_pedidos);
+    ::chmod(pasta_pedidos.c_str(), 0700);
+    constexpr int Total = 5000;
+    std::vector<std::string> arquivos;
+    char nome[64];
+    for (int i = 0; i < Total; ++i) {
+        arquivos.push_back((pasta_ / ("extrato " + std::to_string(i) + ".ofx")).string());
+        std::ofstream(arquivos.back()) << "OFXHEADER:100\n";
+        std::snprintf(nome, sizeof nome, "/%020d-1-%d", i + 1, i);
+        std::ofstream(pasta_pedidos + nome) << arquivos.back();
+        ::chmod((pasta_pedidos + nome).c_str(), 0600);
+    }
+    p.Form_Activate();
+    ASSERT_EQ(levas.size(), 1u);
+    EXPECT_LT(levas[0].size(), 200u) << "one look takes a few";
+    // The next looks follow within a fraction of a second, not the periodic look's seconds.
+    int passos = 0;
+    std::size_t recebidos = levas[0].size();
+    while (recebidos < arquivos.size() && passos < 10 * Total) {
+        t::headless_display().advance(100);
+        t::pump();
+        ++passos;
+        recebidos = 0;
+        for (const auto& l : levas) {
+            EXPECT_LT(l.size(), 200u);
+            recebidos += l.size();
+        }
+    }
+    EXPECT_LE(passos * 100, 60'000) << "all within a minute";
+    std::vector<std::string> todos;
+    for (const auto& l : levas) todos.insert(todos.end(), l.begin(), l.end());
+    EXPECT_EQ(todos, arquivos);
+    EXPECT_TRUE(std::filesystem::is_empty(pasta_pedidos));
+    // Nothing more comes.
+    t::headless_display().advance(3000);
+    t::pump();
+    EXPECT_EQ(todos.size(), arquivos.size());
+    std::size_t depois = 0;
+    for (const auto& l : levas) depois += l.size();
+    EXPECT_EQ(depois, arquivos.size());
+}
+
 TEST_F(PrincipalTest, TheStartExtendsTheRecurringBillsBeforeTheListsShow) {
     dados();
     recorrencias::Recorrencia r;

@@ -94,7 +94,11 @@ std::optional<std::string> ler_pedido(int pasta, const char* nome, std::chrono::
 }  // namespace
 
 bool NomeDeExtrato(const std::string& arquivo) {
-    const std::string fim = vb::ascii_lower(arquivo.size() > 4 ? arquivo.substr(arquivo.size() - 4) : std::string());
+    // Blanks after the type ("extrato.ofx ", which a download or a rename may leave) keep it a
+    // statement's name: the file is still read by its content, and is the one the name gives.
+    std::string_view nome = arquivo;
+    while (!nome.empty() && (nome.back() == ' ' || nome.back() == '\t')) nome.remove_suffix(1);
+    const std::string fim = vb::ascii_lower(nome.size() > 4 ? nome.substr(nome.size() - 4) : std::string_view());
     // .qfx: the OFX statements that banks give for Quicken, read as OFX. (Not .ofc: no reader of
     // that older format exists.)
     return fim == ".ofx" || fim == ".qfx" || fim == ".csv";
@@ -141,8 +145,10 @@ bool PedirExtrato(const std::string& pasta_programa, const std::string& arquivo)
     return feito;
 }
 
-std::vector<std::string> TomarPedidosExtrato(const std::string& pasta_programa, std::chrono::seconds validade) {
+std::vector<std::string> TomarPedidosExtrato(const std::string& pasta_programa, std::chrono::seconds validade,
+                                             std::size_t maximo, bool* restam) {
     std::vector<std::string> out;
+    if (restam) *restam = false;
     const int pasta = abrir_pasta(PastaPedidosExtrato(pasta_programa), false);
     if (pasta < 0) {
         // A link or a file in the folder's place is no folder of ours: it goes (the link only,
@@ -168,6 +174,12 @@ std::vector<std::string> TomarPedidosExtrato(const std::string& pasta_programa, 
             nomes.push_back(n);
         }
         ::closedir(d);
+    }
+    // Only the oldest `maximo` are ordered and taken: the others wait, in the folder.
+    if (nomes.size() > maximo) {
+        std::nth_element(nomes.begin(), nomes.begin() + static_cast<std::ptrdiff_t>(maximo), nomes.end());
+        nomes.resize(maximo);
+        if (restam) *restam = true;
     }
     std::sort(nomes.begin(), nomes.end());
     for (const std::string& n : nomes) {

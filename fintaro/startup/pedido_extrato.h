@@ -13,7 +13,7 @@
 namespace fintaro {
 
 // Whether a file's name is one of a statement the import reads (.ofx, .qfx, .csv), the
-// types the program's menu entry takes.
+// types the program's menu entry takes; blanks after the type too ("extrato.ofx ").
 bool NomeDeExtrato(const std::string& arquivo);
 
 // The statement file named by a command line (one path, in quotes or not) when it is one the
@@ -33,10 +33,12 @@ bool PedidoAceitavel(const std::string& arquivo);
 // written.
 bool PedirExtrato(const std::string& pasta_programa, const std::string& arquivo);
 
-// Takes every request of the program folder, oldest first: each request file is removed
-// whatever it holds; a path is returned only when the request is a plain file of this user's,
-// open to no one else, younger than `validade`, and names a file PedidoAceitavel takes.
+// Takes the requests of the program folder, oldest first, at most `maximo` of them (the rest
+// wait for the next call; `restam` says whether any do): each request file is removed whatever
+// it holds; a path is returned only when the request is a plain file of this user's, open to no
+// one else, younger than `validade`, and names a file PedidoAceitavel takes.
 std::vector<std::string> TomarPedidosExtrato(const std::string& pasta_programa,
-                                             std::chrono::seconds validade = std::chrono::minutes(10));
+                                             std::chrono::seconds validade = std::chrono::minutes(10),
+                                             std::size_t maximo = static_cast<std::size_t>(-1), bool* restam = nullptr);
 
 }  // namespace fintaro

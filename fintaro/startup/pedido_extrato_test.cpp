@@ -67,6 +67,32 @@ TEST_F(PedidoExtrato, EachSecondStartLeavesARequestOfItsOwnTakenInTheOrderTheyCa
     EXPECT_EQ(fintaro::TomarPedidosExtrato(pasta), (std::vector<std::string>{arquivos[0], arquivos[0]}));
 }
 
+// A name that ends in a blank after its type names a statement like any other: the command
+// line gives it whole, a second start hands it over and the running one takes it as written.
+TEST_F(PedidoExtrato, ANameEndingInABlankIsHandedOverAndTakenAsWritten) {
+    const std::string pasta = pasta_.string();
+    for (const char* n : {"Extrato de março.ofx ", "conta.csv  ", "cartao.QFX\t"}) {
+        SCOPED_TRACE(n);
+        const std::string arquivo = criar(pasta_ / n);
+        EXPECT_TRUE(fintaro::NomeDeExtrato(arquivo));
+        EXPECT_EQ(fintaro::ExtratoDoComando("\"" + arquivo + "\""), arquivo);
+        ASSERT_TRUE(fintaro::PedirExtrato(pasta, arquivo));
+        EXPECT_EQ(fintaro::TomarPedidosExtrato(pasta), std::vector<std::string>{arquivo});
+    }
+    EXPECT_FALSE(fintaro::NomeDeExtrato("extrato.ofx x"));
+    EXPECT_FALSE(fintaro::NomeDeExtrato("    "));
+
+    // A second start on it leaves the request, and no box.
+    const std::string ofx = criar(pasta_ / "Extrato de abril.ofx ");
+    vb::App().PrevInstance = true;
+    vb::set_command_line("\"" + ofx + "\"");
+    fintaro::Main();
+    vb::App().PrevInstance = false;
+    vb::set_command_line("");
+    EXPECT_EQ(fintaro::TomarPedidosExtrato(pasta), std::vector<std::string>{ofx});
+    for (const auto& m : mensagens_) EXPECT_EQ(m.prompt.find("Arraste"), std::string::npos) << m.prompt;
+}
+
 // What the running one would refuse is refused at the second start, where its box tells the
 // person: a name with a line break, no statement, a missing file.
 TEST_F(PedidoExtrato, ANameTheRunningOneWouldRefuseIsRefusedAtTheSecondStart) {
