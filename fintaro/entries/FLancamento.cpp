@@ -474,6 +474,8 @@ void FLancamento::LimparCampos() {
         if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(&c)) t->Text("");
         else if (auto* k = dynamic_cast<pelisk::USCheckBox*>(&c)) k->Value(c.Tag == "C" ? 1 : 0);
     }
+    // A new entry is dated today, as the form opens.
+    if (txtData) txtData->Text(TextoDeData(vb::Today()));
     limpar_extra();
     if (auto* c = primeiro_combo()) DefinirFoco(*c);
     Lembrar();

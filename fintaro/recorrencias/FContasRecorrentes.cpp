@@ -5,6 +5,7 @@
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/recorrencias/FLanRecorrente.h"
 #include "fintaro/recorrencias/FPerguntaCampo.h"
+#include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/modMenu.h"
@@ -97,6 +98,8 @@ std::vector<std::string> FContasRecorrentes::Celulas(const SerieListada& s) {
     case vencimentos::Fim::Quantidade: c.push_back(std::to_string(r.serie.quantidade) + (r.serie.quantidade == 1 ? " vez" : " vezes")); break;
     default: c.push_back("Sem término"); break;
     }
+    // What tells two series of one contact apart (two rents).
+    c.push_back(r.historico);
     return c;
 }
 
@@ -113,7 +116,7 @@ void FContasRecorrentes::CarregarGrid() {
             const std::int32_t i = g.AddItem(linha);
             g.RowData(i, s.r.codigo);
             const std::uint32_t cor = s.r.pausada || !s.proxima ? CorParada : s.r.tipo == 1 ? CorDespesa : s.r.tipo == 0 ? CorReceita : 0;
-            for (int c = 0; c <= 6; ++c) {
+            for (int c = 0; c <= 7; ++c) {
                 g.CellAlignment(i, c, c == 3 ? pelisk::grid::AlignToRightCenter : pelisk::grid::AlignToLeftCenter);
                 if (cor) g.CellForeColor(i, c, cor);
             }
@@ -250,7 +253,7 @@ void FContasRecorrentes::adiar() {
     const std::int32_t codrec = s->r.codigo;
     const int numero = s->numero_proxima;
     const Dia antes = *s->proxima;
-    const auto para = PerguntarData("Adiar vencimento", "Adiar o vencimento de " + dia_texto(antes) + " para:", antes + 1, this);
+    const auto para = PerguntarAdiamento(codrec, antes, *this);
     if (!para) return;
     escrever([&] { recorrencias::AdiarOcorrencia(codrec, numero, antes, *para, Name()); });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // "Contas recorrentes": every series (kind, contact or destination account, category, amount,
-// rule, next due date, end), to open its next bill, edit it (from its next due date on), make
+// rule, next due date, end, description), to open its next bill, edit it (from its next due date on), make
 // a new one, pause, resume or end it, and skip ("pular") or postpone ("adiar para") its next
 // bill. All by keyboard: the list has the focus, Enter opens, the buttons' letters act, Esc
 // leaves. What it does is written at once; the list is read again after each action and when

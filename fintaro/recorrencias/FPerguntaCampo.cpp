@@ -12,6 +12,8 @@
 #include "pelisk2012/textinput/USTextBox.h"
 #include "pelisk2012/textinput/number_text.h"
 #include "platform/base/datetime.h"
+#include "platform/base/format.h"
+#include "platform/base/variant.h"
 #include "platform/user/user.h"
 #include "platform/vb/intrinsics.h"
 
@@ -42,7 +44,9 @@ std::optional<vencimentos::Dia> PerguntarData(const std::string& titulo, const s
 
 std::optional<vb::Currency> PerguntarValor(const std::string& titulo, const std::string& pergunta, vb::Currency inicial,
                                            vb::Form* dono) {
-    const auto texto = perguntar(FPerguntaCampo::Tipo::Valor, titulo, pergunta, TextoDeValor(inicial), dono);
+    // With its cents, as every amount box shows one: "250,00".
+    const auto texto =
+        perguntar(FPerguntaCampo::Tipo::Valor, titulo, pergunta, vb::Format(vb::Variant(inicial), "#,##0.00"), dono);
     if (!texto) return std::nullopt;
     // The Brazilian form as the amount boxes read it: "1.234,56".
     pelisk::textinput::AmountOptions o;

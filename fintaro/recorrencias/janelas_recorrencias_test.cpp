@@ -13,6 +13,8 @@
 #include "fintaro/recorrencias/FPerguntaCampo.h"
 #include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/recorrencias/avisos.h"
+#include "fintaro/recorrencias/campos_da_serie.h"
+#include "fintaro/vencimentos/boleto.h"
 #include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/ocorrencias.h"
@@ -517,6 +519,189 @@ TEST_F(AluguelDeJunho, EditedByEveryRoadAndAnswerIsOneRowPerMonth) {
             EXPECT_EQ(meses(), esperado);
             f.USBtn_Click(4);
             EXPECT_FALSE(f.loaded());
+        }
+}
+
+// August's rent opened from the main list, a boleto's line pasted into it and saved by each
+// answer of the scope question: the boleto is that bill's (its row keeps the bar code, the
+// following ones none), shown again when the bill is opened, and the same line in a new expense
+// is asked about. Cancelar stores nothing.
+TEST_F(AluguelDeJunho, ABoletoTypedIntoABillIsKeptByEveryAnswer) {
+    static constexpr const char* Escopo = "vencimentos de um lançamento recorrente";
+    const std::string barras = BarrasDeBoleto(200000, vencimentos::dia_de(2027, 8, 5), 805);
+    const std::string linha = vencimentos::linha_do_codigo_de_barras(barras);
+    const struct {
+        const char* nome;
+        int resposta;
+        const char* setembro;  // September's amount afterwards
+    } respostas[] = {{"Somente este", vb::vbYes, "1500"}, {"Este e os seguintes", vb::vbNo, "2000"},
+                     {"Cancelar", vb::vbCancel, "1500"}};
+    const auto de_agosto = [&] {
+        const auto l = linhas("SELECT C_CODFIN FROM tbl_financeiro_comp WHERE MONTH(C_DATA) = 8");
+        return l.size() == 1 ? std::stoi(l[0][0]) : 0;
+    };
+    for (const auto& r : respostas) {
+        SCOPED_TRACE(r.nome);
+        nova_serie();
+        FLanDespesasS& f = FLanDespesasS::Obter();
+        f.CarregarTbl(de_agosto(), true, nullptr);
+        win::testing::pump();
+        caixa(f, "txtLinhaDigitavel").Text(linha);
+        EXPECT_EQ(caixa(f, "txtValor").Text(), "2.000,00");
+        EXPECT_EQ(caixa(f, "txtData").Text(), "05/08/2027");
+        respostas_.clear();
+        respostas_[Escopo] = r.resposta;
+        f.USBtn_Click(1);
+        EXPECT_EQ(linhas("SELECT C_VALOR FROM tbl_financeiro_comp WHERE MONTH(C_DATA) = 9"), (Linhas{{r.setembro}}));
+        if (r.resposta == vb::vbCancel) {
+            EXPECT_EQ(contar("tbl_financeiro_comp WHERE C_CODIGO_BARRAS IS NOT NULL"), 0);
+            EXPECT_EQ(caixa(f, "txtLinhaDigitavel").Text(), linha) << "the typing stays";
+            respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+            f.Unload();
+            continue;
+        }
+        EXPECT_EQ(linhas("SELECT C_DATA, C_VALOR, C_CODIGO_BARRAS, C_BOLETO_VEZ FROM tbl_financeiro_comp WHERE "
+                         "C_CODIGO_BARRAS IS NOT NULL"),
+                  (Linhas{{"2027-08-05", "2000", barras, "0"}}));
+        EXPECT_EQ(meses().size(), 12u);
+        EXPECT_EQ(contar("tbl_financeiro_comp WHERE MONTH(C_DATA) = 8"), 1) << "one August";
+        // Opened again: its line is there.
+        FLanDespesasS& g = FLanDespesasS::Obter();
+        g.Show();
+        g.CarregarTbl(de_agosto(), false, nullptr);
+        EXPECT_EQ(vencimentos::digitos_do_boleto(caixa(g, "txtLinhaDigitavel").Text()), vencimentos::digitos_do_boleto(linha));
+        // The same line in a new expense: asked, and Não leaves nothing of it.
+        respostas_["incluir um novo registro"] = vb::vbYes;
+        g.USBtn_Click(0);
+        avisos();
+        respostas_["já foi lançado"] = vb::vbNo;
+        caixa(g, "txtLinhaDigitavel").Text(linha);
+        EXPECT_EQ(avisos(), std::vector<std::string>{"Atenção: Este boleto já foi lançado em 05/08/2027 (R$ 2.000,00): "
+                                                     "lançar de novo?"});
+        EXPECT_EQ(caixa(g, "txtLinhaDigitavel").Text(), "");
+        EXPECT_NE(caixa(g, "txtValor").Text(), "2.000,00");
+        respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+        g.Unload();
+    }
+}
+
+// A weekly or fortnightly series falls on its first due date's weekday: the weekday follows the
+// date typed (before or after the kind is chosen) until the person picks one, and the date
+// typed is the first bill.
+TEST_F(JanelasRecorrencias, AWeeklySeriesBeginsOnItsFirstDueDate) {
+    const struct {
+        const char* nome;
+        Frequencia frequencia;
+        bool data_antes;  // the date typed before the kind is chosen
+        std::vector<std::string> datas;
+    } casos[] = {
+        {"weekly, the date first", Frequencia::Semanal, true, {"05/01/2027", "12/01/2027", "19/01/2027"}},
+        {"weekly, the kind first", Frequencia::Semanal, false, {"05/01/2027", "12/01/2027", "19/01/2027"}},
+        {"fortnightly, the date first", Frequencia::Quinzenal, true, {"05/01/2027", "19/01/2027", "02/02/2027"}},
+        {"fortnightly, the kind first", Frequencia::Quinzenal, false, {"05/01/2027", "19/01/2027", "02/02/2027"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("DELETE FROM tbl_financeiro_comp");
+        sql("DELETE FROM tbl_financeiro");
+        sql("DELETE FROM tbl_recorrencias_ocorrencias");
+        sql("DELETE FROM tbl_recorrencias");
+        FLanRecorrente& f = despesa();
+        if (c.data_antes) caixa(f, "txtInicio").Text("05/01/2027");
+        combo(f, "txtPeriodo").ListIndex(static_cast<int>(c.frequencia));
+        if (!c.data_antes) caixa(f, "txtInicio").Text("05/01/2027");
+        EXPECT_EQ(combo(f, "txtDiaSemana").ListIndex(), 2) << "Terça-feira";
+        const auto p = f.Campos().previa();
+        ASSERT_GE(p.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(p[i].substr(0, 10), c.datas[i]);
+        combo(f, "txtCategoria").ListIndex(0);
+        caixa(f, "txtHistorico").Text("Diarista");
+        caixa(f, "txtValor").Text("150,00");
+        respostas_["cadastrar uma nova"] = vb::vbNo;
+        f.USBtn_Click(0);
+        ASSERT_FALSE(f.loaded()) << UltimoBalao().controle << ": " << UltimoBalao().mensagem;
+        EXPECT_EQ(linhas("SELECT C_DIA_DA_SEMANA, C_INTERVALO FROM tbl_recorrencias"),
+                  (Linhas{{"2", c.frequencia == Frequencia::Quinzenal ? "2" : "1"}}));
+        EXPECT_EQ(linhas("SELECT DATE_FORMAT(C_DATA, '%d/%m/%Y') FROM tbl_financeiro_comp ORDER BY C_DATA LIMIT 3"),
+                  (Linhas{{c.datas[0]}, {c.datas[1]}, {c.datas[2]}}));
+    }
+    // A weekday the person picks stays when the date changes.
+    FLanRecorrente& f = despesa();
+    combo(f, "txtPeriodo").ListIndex(static_cast<int>(Frequencia::Semanal));
+    combo(f, "txtDiaSemana").ListIndex(5);
+    caixa(f, "txtInicio").Text("05/01/2027");
+    EXPECT_EQ(combo(f, "txtDiaSemana").ListIndex(), 5);
+    EXPECT_EQ(f.Campos().previa()[0].substr(0, 10), "08/01/2027");
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+    f.Unload();
+}
+
+// A bill postponed to a day without banking, from the list or from its own form, where the
+// series moves such days: the person is told, and chooses the series' business day (Sim), the
+// day typed (Não) or nothing (Cancelar). A series that keeps such days asks nothing.
+TEST_F(JanelasRecorrencias, APostponementToADayWithoutBankingIsToldAndOffersTheBusinessDay) {
+    setlocale(LC_ALL, "C.UTF-8");
+    servicos().InicializarFuncoes = [] {};
+    const struct {
+        const char* nome;
+        vencimentos::Ajuste ajuste;
+        int dia;           // January's bill, before
+        const char* para;  // the day typed
+        int resposta;      // to the question, where asked
+        bool perguntado;
+        const char* fica;  // January's bill afterwards
+    } casos[] = {
+        {"Saturday, Sim", vencimentos::Ajuste::Proximo, 5, "09/01/2027", vb::vbYes, true, "2027-01-11"},
+        {"Saturday, Não", vencimentos::Ajuste::Proximo, 5, "09/01/2027", vb::vbNo, true, "2027-01-09"},
+        {"Saturday, Cancelar", vencimentos::Ajuste::Proximo, 5, "09/01/2027", vb::vbCancel, true, "2027-01-05"},
+        {"Sunday, the business day before", vencimentos::Ajuste::Anterior, 5, "10/01/2027", vb::vbYes, true, "2027-01-08"},
+        {"Saturday after a Friday's bill: the day before would be no postponement", vencimentos::Ajuste::Anterior, 8,
+         "09/01/2027", vb::vbYes, true, "2027-01-11"},
+        {"a business day", vencimentos::Ajuste::Proximo, 5, "08/01/2027", vb::vbYes, false, "2027-01-08"},
+        {"a series that keeps such days", vencimentos::Ajuste::Manter, 5, "09/01/2027", vb::vbYes, false, "2027-01-09"},
+    };
+    for (bool pelo_formulario : {false, true})
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(c.nome) + (pelo_formulario ? " (its form)" : " (the list)"));
+            sql("DELETE FROM tbl_recorrencias_excecoes");
+            sql("DELETE FROM tbl_recorrencias_ocorrencias");
+            sql("DELETE FROM tbl_recorrencias");
+            sql("DELETE FROM tbl_financeiro_comp");
+            sql("DELETE FROM tbl_financeiro");
+            recorrencias::Recorrencia r;
+            r.conta = ContaBanco;
+            r.contato = Fornecedor;
+            r.categoria = CatAluguel;
+            r.historico = "Aluguel";
+            r.valor = *vb::currency_from_decimal_text("1500");
+            r.serie.inicio = vencimentos::dia_de(2027, 1, c.dia);
+            r.serie.ajuste = c.ajuste;
+            const std::int32_t cod = recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+            const std::string para = c.para;
+            RespostaDoCampo = [para](const std::string&) -> std::optional<std::string> { return para; };
+            respostas_.clear();
+            respostas_["não tem expediente bancário"] = c.resposta;
+            avisos();
+            if (pelo_formulario) {
+                FLanDespesasS& f = FLanDespesasS::Obter();
+                f.Show();
+                f.CarregarTbl(std::stoi(linhas("SELECT C_CODFIN FROM tbl_recorrencias_ocorrencias WHERE C_NUMERO = 1")[0][0]),
+                              false, nullptr);
+                f.BotaoDeRecorrencia(2);
+                f.Unload();
+            } else {
+                FContasRecorrentes::Mostrar();
+                FContasRecorrentes& l = *FContasRecorrentes::Instancia();
+                l.Selecionar(cod);
+                l.USBtn_Click(7);
+                l.Unload();
+            }
+            const auto ditos = avisos();
+            const bool perguntado = std::any_of(ditos.begin(), ditos.end(), [](const std::string& a) {
+                return a.find("não tem expediente bancário") != std::string::npos;
+            });
+            EXPECT_EQ(perguntado, c.perguntado) << (ditos.empty() ? std::string() : ditos.back());
+            EXPECT_EQ(linhas("SELECT MIN(C_DATA) FROM tbl_financeiro_comp"), (Linhas{{c.fica}}));
         }
 }
 
