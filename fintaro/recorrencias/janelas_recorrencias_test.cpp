@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/recorrencias/FCadFeriados.h"
@@ -67,6 +68,15 @@ protected:
     // A monthly expense of the bank account stored as a series from `inicio` (`quantidade`
     // times, 0: open), on 16/12/2026; its key.
     std::int32_t serie(const char* historico, const char* valor, vencimentos::Dia inicio, int quantidade = 0) {
+        recorrencias::Recorrencia r = regra(historico, valor, inicio);
+        if (quantidade > 0) {
+            r.serie.fim = vencimentos::Fim::Quantidade;
+            r.serie.quantidade = quantidade;
+        }
+        return recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+    }
+    // Such a series, not stored.
+    recorrencias::Recorrencia regra(const char* historico, const char* valor, vencimentos::Dia inicio) {
         recorrencias::Recorrencia r;
         r.conta = ContaBanco;
         r.contato = Fornecedor;
@@ -74,11 +84,7 @@ protected:
         r.historico = historico;
         r.valor = *vb::currency_from_decimal_text(valor);
         r.serie.inicio = inicio;
-        if (quantidade > 0) {
-            r.serie.fim = vencimentos::Fim::Quantidade;
-            r.serie.quantidade = quantidade;
-        }
-        return recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+        return r;
     }
 };
 
@@ -668,17 +674,14 @@ TEST_F(JanelasRecorrencias, APostponementToADayWithoutBankingIsToldAndOffersTheB
             sql("DELETE FROM tbl_recorrencias");
             sql("DELETE FROM tbl_financeiro_comp");
             sql("DELETE FROM tbl_financeiro");
-            recorrencias::Recorrencia r;
-            r.conta = ContaBanco;
-            r.contato = Fornecedor;
-            r.categoria = CatAluguel;
-            r.historico = "Aluguel";
-            r.valor = *vb::currency_from_decimal_text("1500");
-            r.serie.inicio = vencimentos::dia_de(2027, 1, c.dia);
+            recorrencias::Recorrencia r = regra("Aluguel", "1500", vencimentos::dia_de(2027, 1, c.dia));
             r.serie.ajuste = c.ajuste;
             const std::int32_t cod = recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
             const std::string para = c.para;
-            RespostaDoCampo = [para](const std::string&) -> std::optional<std::string> { return para; };
+            const std::string conta = TextoDeData(vb::Date{static_cast<double>(r.serie.inicio)});
+            RespostaDoCampo = [para, conta](const std::string& pergunta) -> std::optional<std::string> {
+                return pergunta == "Adiar o vencimento de:" ? conta : para;  // the bill, then its new day
+            };
             respostas_.clear();
             respostas_["não tem expediente bancário"] = c.resposta;
             avisos();
@@ -703,6 +706,70 @@ TEST_F(JanelasRecorrencias, APostponementToADayWithoutBankingIsToldAndOffersTheB
             EXPECT_EQ(perguntado, c.perguntado) << (ditos.empty() ? std::string() : ditos.back());
             EXPECT_EQ(linhas("SELECT MIN(C_DATA) FROM tbl_financeiro_comp"), (Linhas{{c.fica}}));
         }
+}
+
+// From the list, Pular and Adiar reach any open bill of the series, not only its next: the
+// date the person types names it (one moved on its own form, or postponed, by where it is now);
+// a day on which the series has no open bill is said and nothing changes.
+TEST_F(JanelasRecorrencias, TheListSkipsOrPostponesAnyOfASeriesBills) {
+    setlocale(LC_ALL, "C.UTF-8");
+    servicos().InicializarFuncoes = [] {};
+    const std::int32_t cod = serie("Aluguel", "1500", vencimentos::dia_de(2027, 1, 5));
+    serie("Garagem", "200", vencimentos::dia_de(2027, 1, 5));
+    // July's bill moved on its own form to the 9th.
+    sql("UPDATE tbl_financeiro_comp SET C_DATA = '2027-07-09' WHERE C_DATA = '2027-07-05' AND C_HISTORICO = 'Aluguel'");
+    FContasRecorrentes::Mostrar();
+    FContasRecorrentes& l = *FContasRecorrentes::Instancia();
+    const auto datas = [&](const char* historico) {
+        return linhas(std::string("SELECT DATE_FORMAT(C_DATA, '%d/%m') FROM tbl_financeiro_comp WHERE C_HISTORICO = '") +
+                      historico + "' ORDER BY C_DATA");
+    };
+    const Linhas garagem_antes = datas("Garagem");
+    std::map<std::string, std::string> resposta;
+    RespostaDoCampo = [&resposta](const std::string& pergunta) -> std::optional<std::string> {
+        const auto r = resposta.find(pergunta);
+        if (r == resposta.end()) return std::nullopt;
+        return r->second;
+    };
+    const struct {
+        const char* nome;
+        int botao;
+        const char* qual;  // the day typed for the bill
+        const char* para;  // Adiar: the day typed
+        const char* some;  // the bill's month and day no longer in the books
+        const char* vem;   // and where it is now (Adiar)
+    } casos[] = {
+        {"March skipped", 6, "05/03/2027", nullptr, "05/03", nullptr},
+        {"December postponed", 7, "06/12/2027", "10/12/2027", "06/12", "10/12"},
+        {"July, moved on its form, skipped where it is", 6, "09/07/2027", nullptr, "09/07", nullptr},
+        {"a postponed one postponed again", 7, "10/12/2027", "14/12/2027", "10/12", "14/12"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        l.Selecionar(cod);
+        const Linhas antes = datas("Aluguel");
+        resposta = {{c.botao == 6 ? "Pular o vencimento de:" : "Adiar o vencimento de:", c.qual}};
+        if (c.para) resposta[std::string("Adiar o vencimento de ") + c.qual + " para:"] = c.para;
+        respostas_["Pular o vencimento de " + std::string(c.qual)] = vb::vbYes;
+        l.USBtn_Click(c.botao);
+        Linhas esperado;
+        for (const auto& d : antes)
+            if (d[0] != c.some) esperado.push_back(d);
+        if (c.vem) esperado.push_back({c.vem});
+        std::sort(esperado.begin(), esperado.end(), [](const auto& a, const auto& b) {
+            return a[0].substr(3) + a[0].substr(0, 2) < b[0].substr(3) + b[0].substr(0, 2);
+        });
+        EXPECT_EQ(datas("Aluguel"), esperado);
+    }
+    EXPECT_EQ(datas("Garagem"), garagem_antes) << "the other series of the contact is untouched";
+    // A day of no bill of the series (March's was skipped): said, nothing changes.
+    const Linhas antes = datas("Aluguel");
+    avisos();
+    l.Selecionar(cod);
+    resposta = {{"Adiar o vencimento de:", "05/03/2027"}};
+    l.USBtn_Click(7);
+    EXPECT_EQ(avisos(), std::vector<std::string>{"Atenção: Esta recorrência não tem vencimento em aberto em 05/03/2027."});
+    EXPECT_EQ(datas("Aluguel"), antes);
 }
 
 // ---- the holidays register -------------------------------------------------------------------
@@ -878,16 +945,21 @@ TEST_F(JanelasRecorrencias, TheListOpensEditsPausesResumesEndsSkipsAndPostponesB
     EXPECT_EQ(linha(1), (std::vector<std::string>{"Transferência", "Banco → Poupança", "", "~ 200,00", "Mensal, dia 20",
                                                   "21/12/2026", "6 vezes"}));
     l.Selecionar(cod);
-    // Skipped: January's goes, February's is next.
+    // Skipped: January's (the next one, as offered) goes, February's is next.
+    std::vector<std::string> perguntas;
+    RespostaDoCampo = [&perguntas](const std::string& pergunta) -> std::optional<std::string> {
+        perguntas.push_back(pergunta);
+        if (pergunta == "Pular o vencimento de:") return "05/01/2027";
+        if (pergunta == "Adiar o vencimento de:") return "05/02/2027";
+        return "10/02/2027";
+    };
     respostas_["Pular o vencimento de 05/01/2027"] = vb::vbYes;
     l.USBtn_Click(6);
     EXPECT_EQ(g.CellText(g.Row(), 5), "05/02/2027");
     // Postponed by the date the person types.
-    RespostaDoCampo = [](const std::string& pergunta) -> std::optional<std::string> {
-        EXPECT_EQ(pergunta, "Adiar o vencimento de 05/02/2027 para:");
-        return "10/02/2027";
-    };
     l.USBtn_Click(7);
+    EXPECT_EQ(perguntas, (std::vector<std::string>{"Pular o vencimento de:", "Adiar o vencimento de:",
+                                                   "Adiar o vencimento de 05/02/2027 para:"}));
     EXPECT_EQ(g.CellText(g.Row(), 5), "10/02/2027");
     EXPECT_EQ(linhas("SELECT MIN(d.C_DATA) FROM tbl_financeiro_comp d JOIN tbl_recorrencias_ocorrencias o ON o.C_CODFIN = "
                      "d.C_CODFIN WHERE o.C_CODREC = " + std::to_string(cod)),
