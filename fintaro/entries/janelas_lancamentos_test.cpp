@@ -120,10 +120,10 @@ TEST_P(CincoFormularios, NovoSalvarNavegarProcurarExcluirAteOFim) {
     EXPECT_EQ(contar("tbl_financeiro"), 1);
     EXPECT_EQ(contar("tbl_financeiro_comp"), 1);
 
-    // A new one.
+    // A new one, dated today as the form opened.
     f.USBtn_Click(0);
     EXPECT_EQ(f.CodigoAtual(), 0);
-    EXPECT_EQ(caixa(f, "txtData").Text().find_first_of("0123456789"), std::string::npos);
+    EXPECT_EQ(caixa(f, "txtData").Text(), "20/05/2024");
     preencher(def, f, "11/05/2024", 10, "B");
     f.USBtn_Click(1);
     std::int32_t segundo = f.CodigoAtual();

@@ -89,7 +89,10 @@ void FPerguntaCampo::Form_Load() {
         // An amount box shows its bare figure while it is typed in ("250"): the amount offered
         // keeps its cents there, chosen whole so that typing replaces it.
         // Written once the window has given the box the keyboard (and the box its bare form).
-        win::SetTimer(hWnd(), TimerDoValor, 0, [this, caixa](win::HWND h, win::UINT, win::UINT_PTR id, win::DWORD) {
+        win::SetTimer(hWnd(), TimerDoValor, 10, [this, caixa](win::HWND h, win::UINT, win::UINT_PTR id, win::DWORD) {
+            const win::HWND foco = win::GetFocus();
+            const win::HWND h_caixa = caixa->vb::Control::hWnd();
+            if (loaded() && foco != h_caixa && !win::IsChild(h_caixa, foco)) return;
             win::KillTimer(h, id);
             if (!loaded()) return;
             caixa->Text(inicial_);

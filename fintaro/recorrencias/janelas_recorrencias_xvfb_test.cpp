@@ -18,6 +18,7 @@
 #include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/startup/mensagens.h"
+#include "fintaro/vencimentos/boleto.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/dialogs/qj_tooltip.h"
@@ -355,6 +356,99 @@ TEST_F(RecorrenciasXvfb, TheListTellsTwoRentsApartAndAPostponementToASaturdayIsT
     EXPECT_EQ(pagos->at(comp), vb::Currency::from_scaled(2500000));
     win::KillTimer(win::HWND(), relogio);
     l.Unload();
+}
+
+// Semanal and Quinzenal chosen by the keyboard after the first due date typed (a Tuesday): the
+// weekday is the date's, the date is the first bill, and so it is saved.
+TEST_F(RecorrenciasXvfb, AWeeklySeriesTypedByTheKeyboardBeginsOnItsFirstDueDate) {
+    FLanDespesasR& f = FLanDespesasR::Obter();
+    f.Show();
+    t::settle(400);
+    na_tela(f);
+    ctl<pelisk::USComboBox>(f, "txtContato").ListIndex(1);
+    ctl<pelisk::USComboBox>(f, "txtCategoria").ListIndex(0);
+    ctl<pelisk::USTextBoxEx>(f, "txtHistorico").Text("Diarista");
+    ctl<pelisk::USTextBoxEx>(f, "txtValor").Text("150,00");
+    auto& inicio = ctl<pelisk::USTextBoxEx>(f, "txtInicio");
+    win::SetFocus(inicio.vb::Control::hWnd());
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtInicio"; }, 5000)) << com_teclado(f);
+    tecla("ctrl+a");
+    digitar("05012027");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtPeriodo");
+    tecla("Down");
+    tecla("Down");
+    t::settle(400);
+    auto& semana = ctl<pelisk::USComboBox>(f, "txtDiaSemana");
+    EXPECT_EQ(ctl<pelisk::USComboBox>(f, "txtPeriodo").Text(), "Semanal");
+    EXPECT_EQ(semana.Text(), "Terça-feira");
+    auto previa = f.Campos().previa();
+    ASSERT_GE(previa.size(), 2u);
+    EXPECT_EQ(previa[0].substr(0, 10), "05/01/2027");
+    EXPECT_EQ(previa[1].substr(0, 10), "12/01/2027");
+    foto("recorrente_4_semanal.png");
+    tecla("Down");
+    t::settle(400);
+    EXPECT_EQ(ctl<pelisk::USComboBox>(f, "txtPeriodo").Text(), "Quinzenal");
+    EXPECT_EQ(semana.Text(), "Terça-feira");
+    previa = f.Campos().previa();
+    ASSERT_GE(previa.size(), 2u);
+    EXPECT_EQ(previa[0].substr(0, 10), "05/01/2027");
+    EXPECT_EQ(previa[1].substr(0, 10), "19/01/2027");
+    foto("recorrente_5_quinzenal.png");
+    win::SetFocus(ctl<pelisk::USButton>(f, "USBtn", 0).vb::Control::hWnd());
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "USBtn(0)"; }, 5000)) << com_teclado(f);
+    tecla("Return");
+    ASSERT_TRUE(t::pump_until([&] { return !f.loaded(); }, 10000))
+        << (mensagens_.empty() ? std::string() : mensagens_.back().prompt);
+    EXPECT_EQ(linhas("SELECT C_DIA_DA_SEMANA, C_INTERVALO FROM tbl_recorrencias"),
+              (std::vector<std::vector<std::string>>{{"2", "2"}}));
+    EXPECT_EQ(linhas("SELECT MIN(C_DATA) FROM tbl_financeiro_comp"), (std::vector<std::vector<std::string>>{{"2027-01-05"}}));
+}
+
+// August's rent opened from the main list, its boleto's line typed and Salvar pressed by the
+// keyboard, "Somente este": the bar code is stored with August's bill and the line is there when
+// the bill is opened again.
+TEST_F(RecorrenciasXvfb, ABoletoTypedIntoAugustsRentByTheKeyboardIsKept) {
+    InstalarRecorrencias();
+    InstalarAcoesDeRecorrencia();
+    recorrencias::Recorrencia r = aluguel("Aluguel");
+    r.valor = vb::Currency::from_scaled(20000000);
+    recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+    const std::string barras = BarrasDeBoleto(200000, vencimentos::dia_de(2027, 8, 5), 805);
+    const auto agosto = [&] {
+        return std::stoi(linhas("SELECT C_CODFIN FROM tbl_financeiro_comp WHERE MONTH(C_DATA) = 8")[0][0]);
+    };
+    vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
+        mensagens_.push_back(r);
+        return vb::vbYes;  // "Somente este", and Sim to any other question
+    });
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.CarregarTbl(agosto(), true, nullptr);
+    t::settle(400);
+    na_tela(f);
+    auto& linha = ctl<pelisk::USTextBoxEx>(f, "txtLinhaDigitavel");
+    win::SetFocus(linha.vb::Control::hWnd());
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtLinhaDigitavel"; }, 5000)) << com_teclado(f);
+    digitar(vencimentos::linha_do_codigo_de_barras(barras));
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtValor").Text(), "2.000,00");
+    foto("boleto_agosto_0_digitado.png");
+    tecla("alt+s");
+    ASSERT_TRUE(t::pump_until([&] { return !f.loaded(); }, 10000))
+        << (mensagens_.empty() ? std::string() : mensagens_.back().prompt);
+    bool escopo = false;
+    for (const auto& m : mensagens_) escopo = escopo || m.prompt.find("vencimentos de um lançamento recorrente") != std::string::npos;
+    EXPECT_TRUE(escopo);
+    EXPECT_EQ(linhas("SELECT C_DATA, C_CODIGO_BARRAS FROM tbl_financeiro_comp WHERE C_CODIGO_BARRAS IS NOT NULL"),
+              (std::vector<std::vector<std::string>>{{"2027-08-05", barras}}));
+    FLanDespesasS& g = FLanDespesasS::Obter();
+    g.Show();
+    g.CarregarTbl(agosto(), false, nullptr);
+    t::settle(400);
+    EXPECT_EQ(vencimentos::digitos_do_boleto(ctl<pelisk::USTextBoxEx>(g, "txtLinhaDigitavel").Text()),
+              vencimentos::digitos_do_boleto(vencimentos::linha_do_codigo_de_barras(barras)));
+    foto("boleto_agosto_1_reaberto.png");
+    g.Unload();
 }
 
 }  // namespace
