@@ -1,6 +1,7 @@
 #include "fintaro/entries/FLancamento.h"
 
 #include "fintaro/entries/FFiltroLancamentos.h"
+#include "fintaro/entries/busca_no_combo.h"
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
@@ -78,6 +79,7 @@ void FLancamento::Form_Load() {
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
     for (pelisk::USTextBoxEx* caixa : {txtData, txtValor})
         if (caixa) LigarBalao(*caixa, conexoes_);
+    if (txtCategoria) LigarBuscaPorInicio(*txtCategoria, conexoes_);
     // On a screen shorter than the form (1024x600) the instalments list gives height, down to
     // half of it, and the remarks and buttons under it move up; the forms without the list fit.
     altura_.caber_pela_lista(*this, controls().find("GridContas"));
@@ -474,6 +476,8 @@ void FLancamento::LimparCampos() {
         if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(&c)) t->Text("");
         else if (auto* k = dynamic_cast<pelisk::USCheckBox*>(&c)) k->Value(c.Tag == "C" ? 1 : 0);
     }
+    // A new entry is dated today, as the form opens.
+    if (txtData) txtData->Text(TextoDeData(vb::Today()));
     limpar_extra();
     if (auto* c = primeiro_combo()) DefinirFoco(*c);
     Lembrar();

@@ -1,6 +1,7 @@
 #include "fintaro/entries/entries_testing.h"
 
 #include <charconv>
+#include <cstdio>
 #include <utility>
 
 #include "fintaro/entries/FFiltroLancamentos.h"
@@ -14,6 +15,7 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/mensagens.h"
+#include "fintaro/vencimentos/boleto.h"
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "platform/base/convert.h"
@@ -24,6 +26,15 @@
 #include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
+
+std::string BarrasDeBoleto(std::int64_t centavos, std::int32_t vencimento, int numero) {
+    // The due date's factor counts days from 07/10/1997, from 1000 again every 9000 days.
+    const int fator = static_cast<int>((vencimento - vencimentos::dia_de(1997, 10, 7) - 1000) % 9000) + 1000;
+    char meio[64];
+    std::snprintf(meio, sizeof meio, "%04d%010lld%025d", fator, static_cast<long long>(centavos), numero);
+    const std::string sem_dv = std::string("0019") + meio;
+    return sem_dv.substr(0, 4) + static_cast<char>('0' + vencimentos::modulo11_bancario(sem_dv)) + sem_dv.substr(4);
+}
 
 std::string LinhasDeCadaDiaDaSemana(const std::vector<int>& codigos) {
     std::string linhas;

@@ -51,6 +51,10 @@ std::string LinhasDeCadaDiaDaSemana(const std::vector<int>& codigos);
 inline constexpr const char* BoletoBancario = "00190.00009 02222.333342 44455.556603 1 16670000123456";
 inline constexpr const char* BoletoBancarioBarras = "00191166700001234560000002222333344445555660";
 inline constexpr const char* BoletoConcessionaria = "818500000003459912345670890123456785901234567894";
+// The bar code of a synthetic bank boleto of `centavos` due on `vencimento`, told apart from
+// others by `numero` (in its free field), with right check digits; its typed line is
+// vencimentos::linha_do_codigo_de_barras of it.
+std::string BarrasDeBoleto(std::int64_t centavos, std::int32_t vencimento, int numero);
 
 // A control of a form, by name (and index).
 template <class T>

@@ -120,10 +120,10 @@ TEST_P(CincoFormularios, NovoSalvarNavegarProcurarExcluirAteOFim) {
     EXPECT_EQ(contar("tbl_financeiro"), 1);
     EXPECT_EQ(contar("tbl_financeiro_comp"), 1);
 
-    // A new one.
+    // A new one, dated today as the form opened.
     f.USBtn_Click(0);
     EXPECT_EQ(f.CodigoAtual(), 0);
-    EXPECT_EQ(caixa(f, "txtData").Text().find_first_of("0123456789"), std::string::npos);
+    EXPECT_EQ(caixa(f, "txtData").Text(), "20/05/2024");
     preencher(def, f, "11/05/2024", 10, "B");
     f.USBtn_Click(1);
     std::int32_t segundo = f.CodigoAtual();
@@ -1024,11 +1024,12 @@ TEST_F(Janelas, TransferenciaDuasContasDiferentesEConcluidaPorPadrao) {
     EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT FROM tbl_financeiro"),
               (Linhas{{"2", "1", "4", "NULL", "NULL"}}));
     EXPECT_EQ(linhas("SELECT C_DATA, C_CONCLUIDO FROM tbl_financeiro_comp"), (Linhas{{"2024-05-20", "1"}}));
-    // Yes to "a new one" cleared the fields: the box ticked, no date.
+    // Yes to "a new one" cleared the fields: the box ticked, dated today, no amount.
     EXPECT_EQ(f.CodigoAtual(), 0);
     EXPECT_EQ(marca(f, "txtConcluido").Value(), 1);
+    EXPECT_EQ(caixa(f, "txtData").Text(), "20/05/2024");
     f.USBtn_Click(1);
-    EXPECT_EQ(UltimoBalao().mensagem, "Data inválida.");
+    EXPECT_EQ(UltimoBalao().mensagem, "Informe o valor.");
 }
 }  // namespace
 }  // namespace fintaro::testing

@@ -80,7 +80,14 @@ void LinhaDigitavel::mudou() {
         if (digitos >= antes + 2) ler(true);
         return;
     case Completude::Incompleta:
-        // A line taken apart is read afresh when whole again.
+        // A line taken apart is read afresh when whole again, and what it wrote in the boxes
+        // (still as it wrote it) goes with it: no amount or date of a boleto no longer there.
+        if (!lido_.empty()) {
+            if (!escrito_valor_.empty() && valor_->Text() == escrito_valor_) escrever(*valor_, padrao_valor_);
+            if (!escrito_data_.empty() && vencimento_->Text() == escrito_data_) escrever(*vencimento_, padrao_data_);
+            escrito_valor_.clear();
+            escrito_data_.clear();
+        }
         lido_.clear();
         return;
     }
@@ -128,7 +135,7 @@ bool LinhaDigitavel::ler(bool avisar) {
     if (b.vencimento) {
         data = dia(*b.vencimento);
         if (*b.vencimento < hoje() &&
-            MsgBoxEx("<b>Atenção</b>: Este boleto está vencido em " + data + ". Você deseja lançá-lo com a data de hoje (" +
+            MsgBoxEx("<b>Atenção</b>: Este boleto venceu em " + data + ". Você deseja lançá-lo com a data de hoje (" +
                          dia(hoje()) + ")?",
                      vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
             data = dia(hoje());

@@ -178,15 +178,15 @@ TEST_F(LinhaDigitavelDespesa, TheBoxAsksBeforeReplacingTypedValuesOnAnExpiredBol
         vb::set_clock_for_testing(&hoje_);
         f.USBtn_Click(0);
         avisos();
-        respostas_["vencido"] = resposta;
+        respostas_["venceu em"] = resposta;
         caixa(f, "txtLinhaDigitavel").Text(BoletoBancario);
-        EXPECT_EQ(avisos(), std::vector<std::string>{"Atenção: Este boleto está vencido em 21/12/2026. Você deseja "
+        EXPECT_EQ(avisos(), std::vector<std::string>{"Atenção: Este boleto venceu em 21/12/2026. Você deseja "
                                                      "lançá-lo com a data de hoje (28/12/2026)?"});
         EXPECT_EQ(caixa(f, "txtData").Text(), resposta == vb::vbYes ? "28/12/2026" : "21/12/2026");
     }
     hoje_ = vb::DateSerial(2026, 12, 16);
     vb::set_clock_for_testing(&hoje_);
-    respostas_.erase("vencido");
+    respostas_.erase("venceu em");
 
     // Entered once; typed again (as its bar code): asked, and "Não" takes nothing of it.
     respostas_["cadastrar uma nova"] = vb::vbYes;
@@ -242,6 +242,45 @@ TEST_F(LinhaDigitavelDespesa, AnIncomeHasNoBoletoLine) {
     FLanReceitasS& f = FLanReceitasS::Obter();
     f.Show();
     EXPECT_EQ(f.controls().find("txtLinhaDigitavel"), nullptr);
+}
+
+// A line replaced by one cut short (pasted over it, or a block deleted) takes back the amount
+// and the date it wrote: no boleto's figures stay where no boleto is. What the person typed
+// after the line stays.
+TEST_F(LinhaDigitavelDespesa, ALineReplacedByAnIncompleteOneTakesBackWhatItWrote) {
+    FLanDespesasS& f = despesa();
+    const std::string valor = caixa(f, "txtValor").Text(), data = caixa(f, "txtData").Text();
+    EXPECT_EQ(data, TextoDeData(hoje_));
+    for (const char* curta : {"00190.00009 02222.333342", "0019000009022223333424445555660311667000012345", ""}) {
+        SCOPED_TRACE(curta);
+        caixa(f, "txtLinhaDigitavel").Text(BoletoBancario);
+        ASSERT_EQ(caixa(f, "txtData").Text(), "21/12/2026");
+        caixa(f, "txtLinhaDigitavel").Text(curta);
+        EXPECT_EQ(caixa(f, "txtValor").Text(), valor);
+        EXPECT_EQ(caixa(f, "txtData").Text(), data);
+    }
+    caixa(f, "txtLinhaDigitavel").Text(BoletoBancario);
+    caixa(f, "txtValor").Text("99,00");
+    caixa(f, "txtLinhaDigitavel").Text("0019");
+    EXPECT_EQ(caixa(f, "txtValor").Text(), "99,00");
+    EXPECT_EQ(caixa(f, "txtData").Text(), data);
+}
+
+// Saved, and "cadastrar uma nova?" answered Sim: the new entry is dated today, as a form opened
+// for a new one is, and holds nothing typed.
+TEST_F(LinhaDigitavelDespesa, ANewEntryAfterASaveIsDatedToday) {
+    FLanDespesasS& f = despesa();
+    ctl<pelisk::USComboBox>(f, "txtCategoria").ListIndex(0);
+    caixa(f, "txtHistorico").Text("Padaria");
+    caixa(f, "txtValor").Text("12,00");
+    caixa(f, "txtData").Text("10/12/2026");
+    respostas_["cadastrar uma nova"] = vb::vbYes;
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT C_DATA FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Padaria'"),
+              (std::vector<std::vector<std::string>>{{"2026-12-10"}}));
+    EXPECT_EQ(f.CodigoAtual(), 0);
+    EXPECT_EQ(caixa(f, "txtData").Text(), TextoDeData(hoje_));
+    EXPECT_FALSE(f.TemAlteracoes());
 }
 
 }  // namespace

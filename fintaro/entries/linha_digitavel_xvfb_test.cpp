@@ -180,7 +180,7 @@ TEST_F(LinhaDigitavelXvfb, APrefixNeverFillsAndTheSameBoletoTwiceAndOnePastDueAr
         EXPECT_NE(caixas_[i].find("Este boleto já foi lançado em 21/12/2026 (R$ 1.234,56): lançar de novo?"),
                   std::string::npos)
             << caixas_[i];
-    EXPECT_NE(caixas_[2].find("vencido em 21/12/2026"), std::string::npos) << caixas_[2];
+    EXPECT_NE(caixas_[2].find("venceu em 21/12/2026"), std::string::npos) << caixas_[2];
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtData").Text(), "28/12/2026") << "today's date, as Sim took it";
     foto("boleto_prefixo_2_vencido.png");
     // Left unsaved: "Não" to the question on the way out.

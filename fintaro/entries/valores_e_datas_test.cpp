@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
@@ -13,10 +16,12 @@
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/pesquisa_grid.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/currency_text.h"
 #include "platform/base/convert.h"
@@ -267,6 +272,36 @@ TEST_F(ValoresEDatas, ColunasDeDataOrdenamPorData) {
         f->Unload();
     }
     EXPECT_EQ(grades, 6);
+}
+
+// The category typed by the start of its name in the single and instalment forms: "Ac" takes
+// "Academia" (not the first name with a C, as the list's one-letter search would), "aç" and
+// "ac" take "Açougue" over "Academia" only when typed so, and a pause starts over.
+TEST_F(ValoresEDatas, ACategoryIsChosenByTheStartOfItsName) {
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (10, 'Condomínio'), (11, 'Academia'), (12, 'Açougue'), "
+        "(13, 'Água e esgoto')");
+    for (FLancamento* f : {&static_cast<FLancamento&>(FLanDespesasS::Obter()), &static_cast<FLancamento&>(FLanDespesas::Obter())}) {
+        SCOPED_TRACE(f->Name());
+        f->Show();
+        t::pump();
+        auto& categoria = ctl<pelisk::USComboBox>(*f, "txtCategoria");
+        const struct {
+            const char* digitado;
+            const char* escolhida;
+        } casos[] = {{"ac", "Academia"}, {"ag", "Água e esgoto"}, {"acou", "Açougue"}, {"con", "Condomínio"}};
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.digitado);
+            win::SetFocus(categoria.vb::Control::hWnd());
+            t::pump();
+            for (const char* p = c.digitado; *p; ++p)
+                tecla(std::toupper(static_cast<unsigned char>(*p)), std::string(1, *p));
+            EXPECT_EQ(categoria.Text(), c.escolhida);
+            // A second's pause: the next letters are a new name's.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        }
+        respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+        f->Unload();
+    }
 }
 
 }  // namespace

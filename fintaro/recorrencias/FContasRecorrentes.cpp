@@ -5,6 +5,7 @@
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/recorrencias/FLanRecorrente.h"
 #include "fintaro/recorrencias/FPerguntaCampo.h"
+#include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/modMenu.h"
@@ -97,6 +98,8 @@ std::vector<std::string> FContasRecorrentes::Celulas(const SerieListada& s) {
     case vencimentos::Fim::Quantidade: c.push_back(std::to_string(r.serie.quantidade) + (r.serie.quantidade == 1 ? " vez" : " vezes")); break;
     default: c.push_back("Sem término"); break;
     }
+    // What tells two series of one contact apart (two rents).
+    c.push_back(r.historico);
     return c;
 }
 
@@ -113,7 +116,7 @@ void FContasRecorrentes::CarregarGrid() {
             const std::int32_t i = g.AddItem(linha);
             g.RowData(i, s.r.codigo);
             const std::uint32_t cor = s.r.pausada || !s.proxima ? CorParada : s.r.tipo == 1 ? CorDespesa : s.r.tipo == 0 ? CorReceita : 0;
-            for (int c = 0; c <= 6; ++c) {
+            for (int c = 0; c <= 7; ++c) {
                 g.CellAlignment(i, c, c == 3 ? pelisk::grid::AlignToRightCenter : pelisk::grid::AlignToLeftCenter);
                 if (cor) g.CellForeColor(i, c, cor);
             }
@@ -233,26 +236,40 @@ const SerieListada* FContasRecorrentes::ComProximo() {
     return s;
 }
 
-void FContasRecorrentes::pular() {
+bool FContasRecorrentes::escolher_vencimento(const char* acao, Vencimento& v) {
     const SerieListada* s = ComProximo();
-    if (!s) return;
-    const std::int32_t codrec = s->r.codigo;
-    const int numero = s->numero_proxima;
-    if (MsgBoxEx("<b>Atenção</b>: Pular o vencimento de " + dia_texto(*s->proxima) + "? Ele não será lançado.",
+    if (!s) return false;
+    // Copied: the list is read again when the question's window closes.
+    v = {s->r.codigo, s->numero_proxima, *s->proxima};
+    const auto dia = PerguntarData(std::string(acao) + " vencimento", std::string(acao) + " o vencimento de:", v.data, this);
+    if (!dia) return false;
+    if (*dia == v.data) return true;
+    const int numero = recorrencias::OcorrenciaNoDia(v.codrec, *dia);
+    if (numero <= 0) {
+        MsgBoxEx("<b>Atenção</b>: Esta recorrência não tem vencimento em aberto em " + dia_texto(*dia) + ".",
+                 vb::vbExclamation);
+        return false;
+    }
+    v.numero = numero;
+    v.data = *dia;
+    return true;
+}
+
+void FContasRecorrentes::pular() {
+    Vencimento v;
+    if (!escolher_vencimento("Pular", v)) return;
+    if (MsgBoxEx("<b>Atenção</b>: Pular o vencimento de " + dia_texto(v.data) + "? Ele não será lançado.",
                  vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
         return;
-    escrever([&] { recorrencias::PularOcorrencia(codrec, numero, Name()); });
+    escrever([&] { recorrencias::PularOcorrencia(v.codrec, v.numero, Name()); });
 }
 
 void FContasRecorrentes::adiar() {
-    const SerieListada* s = ComProximo();
-    if (!s) return;
-    const std::int32_t codrec = s->r.codigo;
-    const int numero = s->numero_proxima;
-    const Dia antes = *s->proxima;
-    const auto para = PerguntarData("Adiar vencimento", "Adiar o vencimento de " + dia_texto(antes) + " para:", antes + 1, this);
+    Vencimento v;
+    if (!escolher_vencimento("Adiar", v)) return;
+    const auto para = PerguntarAdiamento(v.codrec, v.data, *this);
     if (!para) return;
-    escrever([&] { recorrencias::AdiarOcorrencia(codrec, numero, antes, *para, Name()); });
+    escrever([&] { recorrencias::AdiarOcorrencia(v.codrec, v.numero, v.data, *para, Name()); });
 }
 
 void FContasRecorrentes::USBtn_Click(int Index) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fintaro/entries/busca_no_combo.h"
 #include "fintaro/entries/FLancamento.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/servicos.h"
@@ -89,6 +90,7 @@ void FLanRecorrente::Form_Load() {
         if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", i)))
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
     for (pelisk::USTextBoxEx* c : {txtValor, txtHistorico}) LigarBalao(*c, conexoes_);
+    if (txtCategoria) LigarBuscaPorInicio(*txtCategoria, conexoes_);
     campos_.ligar(*this, conexoes_);
     ForaDoRegistro(CamposDaSerie::GradeDaPrevia);
     campos_.limpar();

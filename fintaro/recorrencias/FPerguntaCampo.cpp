@@ -12,12 +12,17 @@
 #include "pelisk2012/textinput/USTextBox.h"
 #include "pelisk2012/textinput/number_text.h"
 #include "platform/base/datetime.h"
+#include "platform/base/format.h"
+#include "platform/base/vbstring.h"
+#include "platform/base/variant.h"
 #include "platform/user/user.h"
 #include "platform/vb/intrinsics.h"
 
 namespace fintaro {
 
 namespace {
+
+constexpr win::UINT_PTR TimerDoValor = 0x5E31;
 
 std::optional<std::string> perguntar(FPerguntaCampo::Tipo tipo, const std::string& titulo, const std::string& pergunta,
                                      const std::string& inicial, vb::Form* dono) {
@@ -42,7 +47,9 @@ std::optional<vencimentos::Dia> PerguntarData(const std::string& titulo, const s
 
 std::optional<vb::Currency> PerguntarValor(const std::string& titulo, const std::string& pergunta, vb::Currency inicial,
                                            vb::Form* dono) {
-    const auto texto = perguntar(FPerguntaCampo::Tipo::Valor, titulo, pergunta, TextoDeValor(inicial), dono);
+    // With its cents, as every amount box shows one: "250,00".
+    const auto texto =
+        perguntar(FPerguntaCampo::Tipo::Valor, titulo, pergunta, vb::Format(vb::Variant(inicial), "#,##0.00"), dono);
     if (!texto) return std::nullopt;
     // The Brazilian form as the amount boxes read it: "1.234,56".
     pelisk::textinput::AmountOptions o;
@@ -78,6 +85,21 @@ void FPerguntaCampo::Form_Load() {
     (tipo_ == Tipo::Data ? valor : data)->Visible(false);
     caixa->Text(inicial_);
     LigarBalao(*caixa, conexoes_);
+    if (tipo_ == Tipo::Valor) {
+        // An amount box shows its bare figure while it is typed in ("250"): the amount offered
+        // keeps its cents there, chosen whole so that typing replaces it.
+        // Written once the window has given the box the keyboard (and the box its bare form).
+        win::SetTimer(hWnd(), TimerDoValor, 10, [this, caixa](win::HWND h, win::UINT, win::UINT_PTR id, win::DWORD) {
+            const win::HWND foco = win::GetFocus();
+            const win::HWND h_caixa = caixa->vb::Control::hWnd();
+            if (loaded() && foco != h_caixa && !win::IsChild(h_caixa, foco)) return;
+            win::KillTimer(h, id);
+            if (!loaded()) return;
+            caixa->Text(inicial_);
+            caixa->SelStart(0);
+            caixa->SelLength(static_cast<std::int32_t>(vb::Len(inicial_)));
+        });
+    }
     for (int i = 0; i <= 1; ++i)
         if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", i)))
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));

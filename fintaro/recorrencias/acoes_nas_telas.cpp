@@ -53,7 +53,7 @@ bool adiar(std::int32_t codfin, vb::Form& dono) {
     const auto oc = recorrencias::OcorrenciaDoLancamento(codfin);
     if (!oc) return false;
     const auto s = recorrencias::LerOcorrencia(oc->recorrencia, oc->numero);
-    const auto para = PerguntarData("Adiar vencimento", "Adiar o vencimento de " + dia_texto(s.data) + " para:", s.data + 1, &dono);
+    const auto para = PerguntarAdiamento(oc->recorrencia, s.data, dono);
     if (!para) return false;
     return tentar([&] { recorrencias::AdiarOcorrencia(oc->recorrencia, oc->numero, s.data, *para, dono.Name()); });
 }
@@ -78,6 +78,28 @@ void InstalarAcoesDeRecorrencia() {
     a.Pular = pular;
     a.Adiar = adiar;
     a.Repetir = repetir;
+}
+
+std::optional<std::int32_t> PerguntarAdiamento(std::int32_t codrec, std::int32_t antes, vb::Form& dono) {
+    const auto para = PerguntarData("Adiar vencimento", "Adiar o vencimento de " + dia_texto(antes) + " para:", antes + 1, &dono);
+    if (!para) return std::nullopt;
+    const auto r = recorrencias::LerRecorrencia(codrec);
+    if (!r || r->serie.ajuste == vencimentos::Ajuste::Manter) return para;
+    const vencimentos::Calendario cal = recorrencias::CalendarioAtual();
+    const std::string porque = cal.sem_expediente(*para);
+    if (porque.empty()) return para;
+    // Brought back to the bill's own date or before, a postponement would be none: the next
+    // business day then.
+    Dia util = cal.ajustar(*para, r->serie.ajuste);
+    if (util <= antes) util = cal.proximo_dia_util(*para);
+    const char* regra = r->serie.ajuste == vencimentos::Ajuste::Proximo ? "adia para o próximo dia útil"
+                                                                        : "antecipa para o dia útil anterior";
+    const int resposta = MsgBoxEx("<b>Atenção</b>: " + dia_texto(*para) + " não tem expediente bancário (" + porque +
+                                      "), e esta recorrência " + regra + ". Você deseja adiar o vencimento para " +
+                                      dia_texto(util) + "? Não: fica em " + dia_texto(*para) + ".",
+                                  vb::vbYesNoCancel + vb::vbQuestion);
+    if (resposta == vb::vbCancel) return std::nullopt;
+    return resposta == vb::vbYes ? util : *para;
 }
 
 std::optional<std::map<std::int32_t, vb::Currency>> PerguntarValoresPagos(const std::vector<std::int32_t>& chaves,

@@ -67,11 +67,7 @@ std::string celula_de_data(Dia d) {
 // Why a due date is not its rule's day: "em vez de 21/04 (Tiradentes)", "(domingo)".
 std::string movida(const vencimentos::Calendario& cal, const vencimentos::Ocorrencia& o) {
     if (o.vencimento == o.nominal) return {};
-    static const char* const dias[] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira",
-                                       "quinta-feira", "sexta-feira", "sábado"};
-    std::string porque = cal.nome_do_feriado(o.nominal);
-    if (porque.empty()) porque = dias[vencimentos::dia_da_semana(o.nominal)];
-    return "em vez de " + dia_texto(o.nominal).substr(0, 5) + " (" + porque + ")";
+    return "em vez de " + dia_texto(o.nominal).substr(0, 5) + " (" + cal.sem_expediente(o.nominal) + ")";
 }
 
 constexpr std::uint32_t CinzaPassado = 0x808080;
@@ -114,9 +110,14 @@ void CamposDaSerie::ligar(vb::Form& f, std::vector<com::ScopedConnection>& conex
                    {"Quantidade de vezes", static_cast<int>(Fim::Quantidade)}});
 
     for (pelisk::USComboBox* c : {periodo_, dia_, dia_semana_, ajuste_, fim_, passadas_}) {
-        const bool freq = c == periodo_;
-        conexoes.emplace_back(c->Click.connect([this, freq] { freq ? frequencia_mudou() : atualizar(); }));
-        conexoes.emplace_back(c->Change.connect([this, freq] { freq ? frequencia_mudou() : atualizar(); }));
+        const bool freq = c == periodo_, semana = c == dia_semana_;
+        auto mudou = [this, freq, semana] {
+            // A weekday the person picks stays; until then it follows the first due date.
+            if (semana && !atualizando_) dia_semana_escolhido_ = true;
+            freq ? frequencia_mudou() : atualizar();
+        };
+        conexoes.emplace_back(c->Click.connect(mudou));
+        conexoes.emplace_back(c->Change.connect(mudou));
     }
     for (pelisk::USTextBoxEx* c : {inicio_, intervalo_, ate_, quantidade_, lembrete_}) {
         LigarBalao(*c, conexoes, [this] { atualizar(); });
@@ -136,6 +137,7 @@ void CamposDaSerie::limpar() {
     variavel_->Value(0);
     for (pelisk::USComboBox* c : {periodo_, dia_, ajuste_, fim_}) c->ListIndex(0);
     anterior_ = Frequencia::Mensal;
+    dia_semana_escolhido_ = false;
     dia_semana_->ListIndex(vencimentos::dia_da_semana(hoje()));
     atualizando_ = false;
     frequencia_mudou();
@@ -155,6 +157,7 @@ void CamposDaSerie::mostrar(const recorrencias::Recorrencia& r, Dia inicio) {
     intervalo_->Text(std::to_string(s.intervalo));
     dia_->ListIndex(s.ultimo_dia_util ? 1 : 0);
     dia_semana_->ListIndex(s.dia_da_semana >= 0 ? s.dia_da_semana : vencimentos::dia_da_semana(inicio));
+    dia_semana_escolhido_ = s.periodo == Periodo::Semanal && s.dia_da_semana >= 0;
     for (int i = 0; i < 3; ++i) {
         ajuste_->ListIndex(i);
         if (ajuste_->CurrentItemData() == static_cast<int>(s.ajuste)) break;
@@ -239,6 +242,10 @@ void CamposDaSerie::atualizar() {
     quantidade_->Enabled(fim == static_cast<int>(Fim::Quantidade));
     // The last business day is a business day already: nothing to move.
     ajuste_->Enabled(dia_->CurrentItemData() != 1);
+    // The first due date typed is itself a due date: the weekday is its own.
+    if (!dia_semana_escolhido_)
+        if (const std::optional<vb::Date> inicio = DataDeTexto(inicio_->TextTrim()))
+            dia_semana_->ListIndex(vencimentos::dia_da_semana(static_cast<Dia>(inicio->serial)));
 
     const std::optional<Serie> s = ler();
     const vencimentos::Calendario& cal = *calendario_;

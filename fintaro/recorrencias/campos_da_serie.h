@@ -77,6 +77,7 @@ private:
     recorrencias::Passado passado_;
     bool previa_pendente_ = false;
     bool editando_ = false;
+    bool dia_semana_escolhido_ = false;
     bool atualizando_ = false;
 };
 

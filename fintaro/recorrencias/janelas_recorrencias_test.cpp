@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/recorrencias/FCadFeriados.h"
@@ -13,6 +14,8 @@
 #include "fintaro/recorrencias/FPerguntaCampo.h"
 #include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/recorrencias/avisos.h"
+#include "fintaro/recorrencias/campos_da_serie.h"
+#include "fintaro/vencimentos/boleto.h"
 #include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/ocorrencias.h"
@@ -65,6 +68,15 @@ protected:
     // A monthly expense of the bank account stored as a series from `inicio` (`quantidade`
     // times, 0: open), on 16/12/2026; its key.
     std::int32_t serie(const char* historico, const char* valor, vencimentos::Dia inicio, int quantidade = 0) {
+        recorrencias::Recorrencia r = regra(historico, valor, inicio);
+        if (quantidade > 0) {
+            r.serie.fim = vencimentos::Fim::Quantidade;
+            r.serie.quantidade = quantidade;
+        }
+        return recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+    }
+    // Such a series, not stored.
+    recorrencias::Recorrencia regra(const char* historico, const char* valor, vencimentos::Dia inicio) {
         recorrencias::Recorrencia r;
         r.conta = ContaBanco;
         r.contato = Fornecedor;
@@ -72,11 +84,7 @@ protected:
         r.historico = historico;
         r.valor = *vb::currency_from_decimal_text(valor);
         r.serie.inicio = inicio;
-        if (quantidade > 0) {
-            r.serie.fim = vencimentos::Fim::Quantidade;
-            r.serie.quantidade = quantidade;
-        }
-        return recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+        return r;
     }
 };
 
@@ -520,6 +528,250 @@ TEST_F(AluguelDeJunho, EditedByEveryRoadAndAnswerIsOneRowPerMonth) {
         }
 }
 
+// August's rent opened from the main list, a boleto's line pasted into it and saved by each
+// answer of the scope question: the boleto is that bill's (its row keeps the bar code, the
+// following ones none), shown again when the bill is opened, and the same line in a new expense
+// is asked about. Cancelar stores nothing.
+TEST_F(AluguelDeJunho, ABoletoTypedIntoABillIsKeptByEveryAnswer) {
+    static constexpr const char* Escopo = "vencimentos de um lançamento recorrente";
+    const std::string barras = BarrasDeBoleto(200000, vencimentos::dia_de(2027, 8, 5), 805);
+    const std::string linha = vencimentos::linha_do_codigo_de_barras(barras);
+    const struct {
+        const char* nome;
+        int resposta;
+        const char* setembro;  // September's amount afterwards
+    } respostas[] = {{"Somente este", vb::vbYes, "1500"}, {"Este e os seguintes", vb::vbNo, "2000"},
+                     {"Cancelar", vb::vbCancel, "1500"}};
+    const auto de_agosto = [&] {
+        const auto l = linhas("SELECT C_CODFIN FROM tbl_financeiro_comp WHERE MONTH(C_DATA) = 8");
+        return l.size() == 1 ? std::stoi(l[0][0]) : 0;
+    };
+    for (const auto& r : respostas) {
+        SCOPED_TRACE(r.nome);
+        nova_serie();
+        FLanDespesasS& f = FLanDespesasS::Obter();
+        f.CarregarTbl(de_agosto(), true, nullptr);
+        win::testing::pump();
+        caixa(f, "txtLinhaDigitavel").Text(linha);
+        EXPECT_EQ(caixa(f, "txtValor").Text(), "2.000,00");
+        EXPECT_EQ(caixa(f, "txtData").Text(), "05/08/2027");
+        respostas_.clear();
+        respostas_[Escopo] = r.resposta;
+        f.USBtn_Click(1);
+        EXPECT_EQ(linhas("SELECT C_VALOR FROM tbl_financeiro_comp WHERE MONTH(C_DATA) = 9"), (Linhas{{r.setembro}}));
+        if (r.resposta == vb::vbCancel) {
+            EXPECT_EQ(contar("tbl_financeiro_comp WHERE C_CODIGO_BARRAS IS NOT NULL"), 0);
+            EXPECT_EQ(caixa(f, "txtLinhaDigitavel").Text(), linha) << "the typing stays";
+            respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+            f.Unload();
+            continue;
+        }
+        EXPECT_EQ(linhas("SELECT C_DATA, C_VALOR, C_CODIGO_BARRAS, C_BOLETO_VEZ FROM tbl_financeiro_comp WHERE "
+                         "C_CODIGO_BARRAS IS NOT NULL"),
+                  (Linhas{{"2027-08-05", "2000", barras, "0"}}));
+        EXPECT_EQ(meses().size(), 12u);
+        EXPECT_EQ(contar("tbl_financeiro_comp WHERE MONTH(C_DATA) = 8"), 1) << "one August";
+        // Opened again: its line is there.
+        FLanDespesasS& g = FLanDespesasS::Obter();
+        g.Show();
+        g.CarregarTbl(de_agosto(), false, nullptr);
+        EXPECT_EQ(vencimentos::digitos_do_boleto(caixa(g, "txtLinhaDigitavel").Text()), vencimentos::digitos_do_boleto(linha));
+        // The same line in a new expense: asked, and Não leaves nothing of it.
+        respostas_["incluir um novo registro"] = vb::vbYes;
+        g.USBtn_Click(0);
+        avisos();
+        respostas_["já foi lançado"] = vb::vbNo;
+        caixa(g, "txtLinhaDigitavel").Text(linha);
+        EXPECT_EQ(avisos(), std::vector<std::string>{"Atenção: Este boleto já foi lançado em 05/08/2027 (R$ 2.000,00): "
+                                                     "lançar de novo?"});
+        EXPECT_EQ(caixa(g, "txtLinhaDigitavel").Text(), "");
+        EXPECT_NE(caixa(g, "txtValor").Text(), "2.000,00");
+        respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+        g.Unload();
+    }
+}
+
+// A weekly or fortnightly series falls on its first due date's weekday: the weekday follows the
+// date typed (before or after the kind is chosen) until the person picks one, and the date
+// typed is the first bill.
+TEST_F(JanelasRecorrencias, AWeeklySeriesBeginsOnItsFirstDueDate) {
+    const struct {
+        const char* nome;
+        Frequencia frequencia;
+        bool data_antes;  // the date typed before the kind is chosen
+        std::vector<std::string> datas;
+    } casos[] = {
+        {"weekly, the date first", Frequencia::Semanal, true, {"05/01/2027", "12/01/2027", "19/01/2027"}},
+        {"weekly, the kind first", Frequencia::Semanal, false, {"05/01/2027", "12/01/2027", "19/01/2027"}},
+        {"fortnightly, the date first", Frequencia::Quinzenal, true, {"05/01/2027", "19/01/2027", "02/02/2027"}},
+        {"fortnightly, the kind first", Frequencia::Quinzenal, false, {"05/01/2027", "19/01/2027", "02/02/2027"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("DELETE FROM tbl_financeiro_comp");
+        sql("DELETE FROM tbl_financeiro");
+        sql("DELETE FROM tbl_recorrencias_ocorrencias");
+        sql("DELETE FROM tbl_recorrencias");
+        FLanRecorrente& f = despesa();
+        if (c.data_antes) caixa(f, "txtInicio").Text("05/01/2027");
+        combo(f, "txtPeriodo").ListIndex(static_cast<int>(c.frequencia));
+        if (!c.data_antes) caixa(f, "txtInicio").Text("05/01/2027");
+        EXPECT_EQ(combo(f, "txtDiaSemana").ListIndex(), 2) << "Terça-feira";
+        const auto p = f.Campos().previa();
+        ASSERT_GE(p.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(p[i].substr(0, 10), c.datas[i]);
+        combo(f, "txtCategoria").ListIndex(0);
+        caixa(f, "txtHistorico").Text("Diarista");
+        caixa(f, "txtValor").Text("150,00");
+        respostas_["cadastrar uma nova"] = vb::vbNo;
+        f.USBtn_Click(0);
+        ASSERT_FALSE(f.loaded()) << UltimoBalao().controle << ": " << UltimoBalao().mensagem;
+        EXPECT_EQ(linhas("SELECT C_DIA_DA_SEMANA, C_INTERVALO FROM tbl_recorrencias"),
+                  (Linhas{{"2", c.frequencia == Frequencia::Quinzenal ? "2" : "1"}}));
+        EXPECT_EQ(linhas("SELECT DATE_FORMAT(C_DATA, '%d/%m/%Y') FROM tbl_financeiro_comp ORDER BY C_DATA LIMIT 3"),
+                  (Linhas{{c.datas[0]}, {c.datas[1]}, {c.datas[2]}}));
+    }
+    // A weekday the person picks stays when the date changes.
+    FLanRecorrente& f = despesa();
+    combo(f, "txtPeriodo").ListIndex(static_cast<int>(Frequencia::Semanal));
+    combo(f, "txtDiaSemana").ListIndex(5);
+    caixa(f, "txtInicio").Text("05/01/2027");
+    EXPECT_EQ(combo(f, "txtDiaSemana").ListIndex(), 5);
+    EXPECT_EQ(f.Campos().previa()[0].substr(0, 10), "08/01/2027");
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+    f.Unload();
+}
+
+// A bill postponed to a day without banking, from the list or from its own form, where the
+// series moves such days: the person is told, and chooses the series' business day (Sim), the
+// day typed (Não) or nothing (Cancelar). A series that keeps such days asks nothing.
+TEST_F(JanelasRecorrencias, APostponementToADayWithoutBankingIsToldAndOffersTheBusinessDay) {
+    setlocale(LC_ALL, "C.UTF-8");
+    servicos().InicializarFuncoes = [] {};
+    const struct {
+        const char* nome;
+        vencimentos::Ajuste ajuste;
+        int dia;           // January's bill, before
+        const char* para;  // the day typed
+        int resposta;      // to the question, where asked
+        bool perguntado;
+        const char* fica;  // January's bill afterwards
+    } casos[] = {
+        {"Saturday, Sim", vencimentos::Ajuste::Proximo, 5, "09/01/2027", vb::vbYes, true, "2027-01-11"},
+        {"Saturday, Não", vencimentos::Ajuste::Proximo, 5, "09/01/2027", vb::vbNo, true, "2027-01-09"},
+        {"Saturday, Cancelar", vencimentos::Ajuste::Proximo, 5, "09/01/2027", vb::vbCancel, true, "2027-01-05"},
+        {"Sunday, the business day before", vencimentos::Ajuste::Anterior, 5, "10/01/2027", vb::vbYes, true, "2027-01-08"},
+        {"Saturday after a Friday's bill: the day before would be no postponement", vencimentos::Ajuste::Anterior, 8,
+         "09/01/2027", vb::vbYes, true, "2027-01-11"},
+        {"a business day", vencimentos::Ajuste::Proximo, 5, "08/01/2027", vb::vbYes, false, "2027-01-08"},
+        {"a series that keeps such days", vencimentos::Ajuste::Manter, 5, "09/01/2027", vb::vbYes, false, "2027-01-09"},
+    };
+    for (bool pelo_formulario : {false, true})
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(c.nome) + (pelo_formulario ? " (its form)" : " (the list)"));
+            sql("DELETE FROM tbl_recorrencias_excecoes");
+            sql("DELETE FROM tbl_recorrencias_ocorrencias");
+            sql("DELETE FROM tbl_recorrencias");
+            sql("DELETE FROM tbl_financeiro_comp");
+            sql("DELETE FROM tbl_financeiro");
+            recorrencias::Recorrencia r = regra("Aluguel", "1500", vencimentos::dia_de(2027, 1, c.dia));
+            r.serie.ajuste = c.ajuste;
+            const std::int32_t cod = recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+            const std::string para = c.para;
+            const std::string conta = TextoDeData(vb::Date{static_cast<double>(r.serie.inicio)});
+            RespostaDoCampo = [para, conta](const std::string& pergunta) -> std::optional<std::string> {
+                return pergunta == "Adiar o vencimento de:" ? conta : para;  // the bill, then its new day
+            };
+            respostas_.clear();
+            respostas_["não tem expediente bancário"] = c.resposta;
+            avisos();
+            if (pelo_formulario) {
+                FLanDespesasS& f = FLanDespesasS::Obter();
+                f.Show();
+                f.CarregarTbl(std::stoi(linhas("SELECT C_CODFIN FROM tbl_recorrencias_ocorrencias WHERE C_NUMERO = 1")[0][0]),
+                              false, nullptr);
+                f.BotaoDeRecorrencia(2);
+                f.Unload();
+            } else {
+                FContasRecorrentes::Mostrar();
+                FContasRecorrentes& l = *FContasRecorrentes::Instancia();
+                l.Selecionar(cod);
+                l.USBtn_Click(7);
+                l.Unload();
+            }
+            const auto ditos = avisos();
+            const bool perguntado = std::any_of(ditos.begin(), ditos.end(), [](const std::string& a) {
+                return a.find("não tem expediente bancário") != std::string::npos;
+            });
+            EXPECT_EQ(perguntado, c.perguntado) << (ditos.empty() ? std::string() : ditos.back());
+            EXPECT_EQ(linhas("SELECT MIN(C_DATA) FROM tbl_financeiro_comp"), (Linhas{{c.fica}}));
+        }
+}
+
+// From the list, Pular and Adiar reach any open bill of the series, not only its next: the
+// date the person types names it (one moved on its own form, or postponed, by where it is now);
+// a day on which the series has no open bill is said and nothing changes.
+TEST_F(JanelasRecorrencias, TheListSkipsOrPostponesAnyOfASeriesBills) {
+    setlocale(LC_ALL, "C.UTF-8");
+    servicos().InicializarFuncoes = [] {};
+    const std::int32_t cod = serie("Aluguel", "1500", vencimentos::dia_de(2027, 1, 5));
+    serie("Garagem", "200", vencimentos::dia_de(2027, 1, 5));
+    // July's bill moved on its own form to the 9th.
+    sql("UPDATE tbl_financeiro_comp SET C_DATA = '2027-07-09' WHERE C_DATA = '2027-07-05' AND C_HISTORICO = 'Aluguel'");
+    FContasRecorrentes::Mostrar();
+    FContasRecorrentes& l = *FContasRecorrentes::Instancia();
+    const auto datas = [&](const char* historico) {
+        return linhas(std::string("SELECT DATE_FORMAT(C_DATA, '%d/%m') FROM tbl_financeiro_comp WHERE C_HISTORICO = '") +
+                      historico + "' ORDER BY C_DATA");
+    };
+    const Linhas garagem_antes = datas("Garagem");
+    std::map<std::string, std::string> resposta;
+    RespostaDoCampo = [&resposta](const std::string& pergunta) -> std::optional<std::string> {
+        const auto r = resposta.find(pergunta);
+        if (r == resposta.end()) return std::nullopt;
+        return r->second;
+    };
+    const struct {
+        const char* nome;
+        int botao;
+        const char* qual;  // the day typed for the bill
+        const char* para;  // Adiar: the day typed
+        const char* some;  // the bill's month and day no longer in the books
+        const char* vem;   // and where it is now (Adiar)
+    } casos[] = {
+        {"March skipped", 6, "05/03/2027", nullptr, "05/03", nullptr},
+        {"December postponed", 7, "06/12/2027", "10/12/2027", "06/12", "10/12"},
+        {"July, moved on its form, skipped where it is", 6, "09/07/2027", nullptr, "09/07", nullptr},
+        {"a postponed one postponed again", 7, "10/12/2027", "14/12/2027", "10/12", "14/12"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        l.Selecionar(cod);
+        const Linhas antes = datas("Aluguel");
+        resposta = {{c.botao == 6 ? "Pular o vencimento de:" : "Adiar o vencimento de:", c.qual}};
+        if (c.para) resposta[std::string("Adiar o vencimento de ") + c.qual + " para:"] = c.para;
+        respostas_["Pular o vencimento de " + std::string(c.qual)] = vb::vbYes;
+        l.USBtn_Click(c.botao);
+        Linhas esperado;
+        for (const auto& d : antes)
+            if (d[0] != c.some) esperado.push_back(d);
+        if (c.vem) esperado.push_back({c.vem});
+        std::sort(esperado.begin(), esperado.end(), [](const auto& a, const auto& b) {
+            return a[0].substr(3) + a[0].substr(0, 2) < b[0].substr(3) + b[0].substr(0, 2);
+        });
+        EXPECT_EQ(datas("Aluguel"), esperado);
+    }
+    EXPECT_EQ(datas("Garagem"), garagem_antes) << "the other series of the contact is untouched";
+    // A day of no bill of the series (March's was skipped): said, nothing changes.
+    const Linhas antes = datas("Aluguel");
+    avisos();
+    l.Selecionar(cod);
+    resposta = {{"Adiar o vencimento de:", "05/03/2027"}};
+    l.USBtn_Click(7);
+    EXPECT_EQ(avisos(), std::vector<std::string>{"Atenção: Esta recorrência não tem vencimento em aberto em 05/03/2027."});
+    EXPECT_EQ(datas("Aluguel"), antes);
+}
+
 // ---- the holidays register -------------------------------------------------------------------
 
 TEST_F(JanelasRecorrencias, TheHolidaysRegisterAddsChangesRefusesATakenDayAndDeletes) {
@@ -693,16 +945,21 @@ TEST_F(JanelasRecorrencias, TheListOpensEditsPausesResumesEndsSkipsAndPostponesB
     EXPECT_EQ(linha(1), (std::vector<std::string>{"Transferência", "Banco → Poupança", "", "~ 200,00", "Mensal, dia 20",
                                                   "21/12/2026", "6 vezes"}));
     l.Selecionar(cod);
-    // Skipped: January's goes, February's is next.
+    // Skipped: January's (the next one, as offered) goes, February's is next.
+    std::vector<std::string> perguntas;
+    RespostaDoCampo = [&perguntas](const std::string& pergunta) -> std::optional<std::string> {
+        perguntas.push_back(pergunta);
+        if (pergunta == "Pular o vencimento de:") return "05/01/2027";
+        if (pergunta == "Adiar o vencimento de:") return "05/02/2027";
+        return "10/02/2027";
+    };
     respostas_["Pular o vencimento de 05/01/2027"] = vb::vbYes;
     l.USBtn_Click(6);
     EXPECT_EQ(g.CellText(g.Row(), 5), "05/02/2027");
     // Postponed by the date the person types.
-    RespostaDoCampo = [](const std::string& pergunta) -> std::optional<std::string> {
-        EXPECT_EQ(pergunta, "Adiar o vencimento de 05/02/2027 para:");
-        return "10/02/2027";
-    };
     l.USBtn_Click(7);
+    EXPECT_EQ(perguntas, (std::vector<std::string>{"Pular o vencimento de:", "Adiar o vencimento de:",
+                                                   "Adiar o vencimento de 05/02/2027 para:"}));
     EXPECT_EQ(g.CellText(g.Row(), 5), "10/02/2027");
     EXPECT_EQ(linhas("SELECT MIN(d.C_DATA) FROM tbl_financeiro_comp d JOIN tbl_recorrencias_ocorrencias o ON o.C_CODFIN = "
                      "d.C_CODFIN WHERE o.C_CODREC = " + std::to_string(cod)),

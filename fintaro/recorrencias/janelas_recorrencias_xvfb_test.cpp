@@ -4,7 +4,10 @@
 // screenshots of each step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
@@ -15,6 +18,7 @@
 #include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/startup/mensagens.h"
+#include "fintaro/vencimentos/boleto.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/dialogs/qj_tooltip.h"
@@ -35,6 +39,36 @@ namespace t = win::testing;
 class RecorrenciasXvfb : public LancamentosXvfbTest {
 protected:
     RecorrenciasXvfb() : LancamentosXvfbTest(vb::DateSerial(2026, 12, 16)) {}
+    // A monthly rent of R$ 1.500,00 from 05/01/2027, the landlord's, not stored.
+    static recorrencias::Recorrencia aluguel(const char* historico) {
+        recorrencias::Recorrencia r;
+        r.conta = 1;
+        r.contato = 2;
+        r.categoria = 1;
+        r.historico = historico;
+        r.valor = vb::Currency::from_scaled(15000000);
+        r.serie.inicio = vencimentos::dia_de(2027, 1, 5);
+        return r;
+    }
+    // The small windows that take a date or an amount run their own loops, so what the person
+    // does in them comes from a timer: each new one's offered text goes to `ofertas`, then
+    // `acao` (given how many came so far) types in it, and Enter confirms. The timer's id.
+    win::UINT_PTR responder_campos(std::vector<std::string>& ofertas, std::function<void(std::size_t)> acao) {
+        return win::SetTimer(win::HWND(), 0, 400, [this, &ofertas, acao](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+            vb::Form* janela = nullptr;
+            for (vb::Form* f : vb::Forms())
+                if (f->Name() == "FPerguntaCampo" && f->loaded() && f->Visible()) janela = f;
+            if (!janela || win::GetActiveWindow() != janela->hWnd()) return;
+            if (std::find(vistas_.begin(), vistas_.end(), janela->hWnd()) != vistas_.end()) return;
+            vistas_.push_back(janela->hWnd());
+            auto* valor = dynamic_cast<pelisk::USTextBoxEx*>(janela->controls().find("txtValor"));
+            auto* data = dynamic_cast<pelisk::USTextBoxEx*>(janela->controls().find("txtData"));
+            ofertas.push_back(valor && valor->Visible() ? valor->Text() : data ? data->Text() : std::string());
+            if (acao) acao(ofertas.size());
+            t::xdo("key Return");
+        });
+    }
+    std::vector<win::HWND> vistas_;
 };
 
 TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
@@ -148,13 +182,7 @@ TEST_F(RecorrenciasXvfb, TheSeriesListByTheKeyboard) {
     // The bills' own buttons, as the program sets them at start.
     InstalarRecorrencias();
     InstalarAcoesDeRecorrencia();
-    recorrencias::Recorrencia r;
-    r.conta = 1;
-    r.contato = 2;
-    r.categoria = 1;
-    r.historico = "Aluguel";
-    r.valor = vb::Currency::from_scaled(15000000);
-    r.serie.inicio = vencimentos::dia_de(2027, 1, 5);
+    recorrencias::Recorrencia r = aluguel("Aluguel");
     recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
     r.historico = "Internet";
     r.contato.reset();
@@ -177,27 +205,26 @@ TEST_F(RecorrenciasXvfb, TheSeriesListByTheKeyboard) {
     const std::int32_t linha = g.Row();
     ASSERT_EQ(g.CellText(linha, 1), "Internet");
     EXPECT_EQ(g.CellText(linha, 5), "18/12/2026");
-    tecla("alt+l");  // Pular: its question answered Sim
-    t::settle(300);
-    EXPECT_EQ(g.CellText(g.Row(), 5), "04/01/2027") << "the next one, New Year moved to the Monday";
-    // Adiar: a small window of its own takes the date; it runs its own loop, so what the person
-    // does in it comes from a timer.
-    bool na_janela = false;
-    win::SetTimer(win::HWND(), 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
-        vb::Form* janela = nullptr;
-        for (vb::Form* f : vb::Forms())
-            if (f->Name() == "FPerguntaCampo" && f->loaded() && f->Visible()) janela = f;
-        if (!janela || win::GetActiveWindow() != janela->hWnd()) return;
-        win::KillTimer(win::HWND(), id);
-        na_janela = true;
+    // Pular and Adiar ask in a small window of their own which bill (the next one offered: Enter
+    // takes it), then Adiar the day; each window runs its own loop, so what the person does in it
+    // comes from a timer: Enter, or the keys `teclas` before it.
+    std::vector<std::string> janelas;  // the date each window offered
+    const win::UINT_PTR relogio = responder_campos(janelas, [this](std::size_t n) {
+        if (n != 3) return;
         foto("contas_recorrentes_1_adiar.png");
         t::xdo("key ctrl+a");
         t::xdo("type --delay 40 '08012027'");
-        t::xdo("key Return");
     });
+    tecla("alt+l");  // Pular: the next one, its question answered Sim
+    ASSERT_TRUE(t::pump_until([&] { return g.CellText(g.Row(), 5) == "04/01/2027"; }, 20000)) << g.CellText(g.Row(), 5);
+    ASSERT_EQ(janelas.size(), 1u);
+    EXPECT_EQ(janelas[0].substr(0, 10), "18/12/2026") << "the next one is offered";
     tecla("alt+d");
-    ASSERT_TRUE(t::pump_until([&] { return na_janela && g.CellText(g.Row(), 5) == "08/01/2027"; }, 20000))
+    ASSERT_TRUE(t::pump_until([&] { return janelas.size() == 3 && g.CellText(g.Row(), 5) == "08/01/2027"; }, 20000))
         << g.CellText(g.Row(), 5);
+    EXPECT_EQ(janelas[1].substr(0, 10), "04/01/2027");
+    EXPECT_EQ(janelas[2].substr(0, 10), "05/01/2027") << "the day after it offered";
+    win::KillTimer(win::HWND(), relogio);
     tecla("alt+p");
     t::settle(300);
     EXPECT_EQ(g.CellText(g.Row(), 5), "Pausada");
@@ -257,6 +284,171 @@ TEST_F(RecorrenciasXvfb, TheSeriesListByTheKeyboard) {
     t::settle(300);
     EXPECT_FALSE(FContasRecorrentes::Carregado());
     EXPECT_EQ(mensagens_.size(), 4u) << "Pular, Pausar, Retomar and Encerrar asked";
+}
+
+// Two rents of one landlord told apart by their descriptions, a transfer's kind whole; Adiar to
+// a Saturday by the keyboard is told and takes the Monday (Sim); the amount paid of a bill of
+// variable amount is offered with its cents.
+TEST_F(RecorrenciasXvfb, TheListTellsTwoRentsApartAndAPostponementToASaturdayIsTold) {
+    InstalarRecorrencias();
+    InstalarAcoesDeRecorrencia();
+    recorrencias::Recorrencia r = aluguel("Aluguel apartamento 101");
+    const std::int32_t apartamento = recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+    r.historico = "Aluguel da garagem";
+    r.valor = vb::Currency::from_scaled(2500000);
+    recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+    recorrencias::Recorrencia t2;
+    t2.tipo = 2;
+    t2.conta = 1;
+    t2.conta_destino = 4;
+    t2.historico = "Poupança do mês";
+    t2.valor = vb::Currency::from_scaled(2500000);
+    t2.valor_variavel = true;
+    t2.serie.inicio = vencimentos::dia_de(2026, 12, 21);
+    recorrencias::CriarRecorrencia(t2, vencimentos::dia_de(2026, 12, 16));
+    FContasRecorrentes::Mostrar();
+    FContasRecorrentes& l = *FContasRecorrentes::Instancia();
+    t::settle(400);
+    na_tela(l);
+    auto& g = l.Grid();
+    ASSERT_EQ(g.ListCount(), 3);
+    std::vector<std::string> descricoes;
+    for (int i = 0; i < 3; ++i) descricoes.push_back(g.CellText(i, 0) + "|" + g.CellText(i, 7));
+    std::sort(descricoes.begin(), descricoes.end());
+    EXPECT_EQ(descricoes, (std::vector<std::string>{"Despesa|Aluguel apartamento 101", "Despesa|Aluguel da garagem",
+                                                    "Transferência|Poupança do mês"}));
+    foto("contas_recorrentes_6_dois_alugueis.png");
+
+    std::vector<std::string> ofertas;
+    const win::UINT_PTR relogio = responder_campos(ofertas, [this](std::size_t n) {
+        if (n == 2) {
+            foto("contas_recorrentes_7_adiar_sabado.png");
+            t::xdo("key ctrl+a");
+            t::xdo("type --delay 40 '09012027'");
+        }
+        if (n == 3) foto("contas_recorrentes_8_valor_pago.png");
+    });
+    l.Selecionar(apartamento);
+    l.Grid().SetFocus();
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(l) == "GridRecorrencias"; }, 5000));
+    mensagens_.clear();
+    // Sim to the question of the day without banking.
+    vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
+        mensagens_.push_back(r);
+        return vb::vbYes;
+    });
+    tecla("alt+d");
+    ASSERT_TRUE(t::pump_until([&] { return ofertas.size() == 2 && g.CellText(g.Row(), 5) == "11/01/2027"; }, 20000))
+        << g.CellText(g.Row(), 5);
+    EXPECT_EQ(ofertas, (std::vector<std::string>{"05/01/2027", "06/01/2027"}));
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("09/01/2027 não tem expediente bancário (sábado), e esta recorrência adia para o "
+                                        "próximo dia útil. Você deseja adiar o vencimento para 11/01/2027?"),
+              std::string::npos)
+        << mensagens_[0].prompt;
+
+    // The transfer's bill of 21/12 paid: its amount asked, offered as an amount box shows one.
+    const std::int32_t comp = std::stoi(linhas("SELECT C_CODFIN_COMP FROM tbl_financeiro_comp WHERE C_DATA = '2026-12-21'")[0][0]);
+    const auto pagos = PerguntarValoresPagos({comp}, &l);
+    ASSERT_TRUE(pagos);
+    ASSERT_EQ(ofertas.size(), 3u);
+    EXPECT_EQ(ofertas[2], "250,00");
+    EXPECT_EQ(pagos->at(comp), vb::Currency::from_scaled(2500000));
+    win::KillTimer(win::HWND(), relogio);
+    l.Unload();
+}
+
+// Semanal and Quinzenal chosen by the keyboard after the first due date typed (a Tuesday): the
+// weekday is the date's, the date is the first bill, and so it is saved.
+TEST_F(RecorrenciasXvfb, AWeeklySeriesTypedByTheKeyboardBeginsOnItsFirstDueDate) {
+    FLanDespesasR& f = FLanDespesasR::Obter();
+    f.Show();
+    t::settle(400);
+    na_tela(f);
+    ctl<pelisk::USComboBox>(f, "txtContato").ListIndex(1);
+    ctl<pelisk::USComboBox>(f, "txtCategoria").ListIndex(0);
+    ctl<pelisk::USTextBoxEx>(f, "txtHistorico").Text("Diarista");
+    ctl<pelisk::USTextBoxEx>(f, "txtValor").Text("150,00");
+    auto& inicio = ctl<pelisk::USTextBoxEx>(f, "txtInicio");
+    win::SetFocus(inicio.vb::Control::hWnd());
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtInicio"; }, 5000)) << com_teclado(f);
+    tecla("ctrl+a");
+    digitar("05012027");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtPeriodo");
+    tecla("Down");
+    tecla("Down");
+    t::settle(400);
+    auto& semana = ctl<pelisk::USComboBox>(f, "txtDiaSemana");
+    EXPECT_EQ(ctl<pelisk::USComboBox>(f, "txtPeriodo").Text(), "Semanal");
+    EXPECT_EQ(semana.Text(), "Terça-feira");
+    auto previa = f.Campos().previa();
+    ASSERT_GE(previa.size(), 2u);
+    EXPECT_EQ(previa[0].substr(0, 10), "05/01/2027");
+    EXPECT_EQ(previa[1].substr(0, 10), "12/01/2027");
+    foto("recorrente_4_semanal.png");
+    tecla("Down");
+    t::settle(400);
+    EXPECT_EQ(ctl<pelisk::USComboBox>(f, "txtPeriodo").Text(), "Quinzenal");
+    EXPECT_EQ(semana.Text(), "Terça-feira");
+    previa = f.Campos().previa();
+    ASSERT_GE(previa.size(), 2u);
+    EXPECT_EQ(previa[0].substr(0, 10), "05/01/2027");
+    EXPECT_EQ(previa[1].substr(0, 10), "19/01/2027");
+    foto("recorrente_5_quinzenal.png");
+    win::SetFocus(ctl<pelisk::USButton>(f, "USBtn", 0).vb::Control::hWnd());
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "USBtn(0)"; }, 5000)) << com_teclado(f);
+    tecla("Return");
+    ASSERT_TRUE(t::pump_until([&] { return !f.loaded(); }, 10000))
+        << (mensagens_.empty() ? std::string() : mensagens_.back().prompt);
+    EXPECT_EQ(linhas("SELECT C_DIA_DA_SEMANA, C_INTERVALO FROM tbl_recorrencias"),
+              (std::vector<std::vector<std::string>>{{"2", "2"}}));
+    EXPECT_EQ(linhas("SELECT MIN(C_DATA) FROM tbl_financeiro_comp"), (std::vector<std::vector<std::string>>{{"2027-01-05"}}));
+}
+
+// August's rent opened from the main list, its boleto's line typed and Salvar pressed by the
+// keyboard, "Somente este": the bar code is stored with August's bill and the line is there when
+// the bill is opened again.
+TEST_F(RecorrenciasXvfb, ABoletoTypedIntoAugustsRentByTheKeyboardIsKept) {
+    InstalarRecorrencias();
+    InstalarAcoesDeRecorrencia();
+    recorrencias::Recorrencia r = aluguel("Aluguel");
+    r.valor = vb::Currency::from_scaled(20000000);
+    recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+    const std::string barras = BarrasDeBoleto(200000, vencimentos::dia_de(2027, 8, 5), 805);
+    const auto agosto = [&] {
+        return std::stoi(linhas("SELECT C_CODFIN FROM tbl_financeiro_comp WHERE MONTH(C_DATA) = 8")[0][0]);
+    };
+    vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
+        mensagens_.push_back(r);
+        return vb::vbYes;  // "Somente este", and Sim to any other question
+    });
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.CarregarTbl(agosto(), true, nullptr);
+    t::settle(400);
+    na_tela(f);
+    auto& linha = ctl<pelisk::USTextBoxEx>(f, "txtLinhaDigitavel");
+    win::SetFocus(linha.vb::Control::hWnd());
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtLinhaDigitavel"; }, 5000)) << com_teclado(f);
+    digitar(vencimentos::linha_do_codigo_de_barras(barras));
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtValor").Text(), "2.000,00");
+    foto("boleto_agosto_0_digitado.png");
+    tecla("alt+s");
+    ASSERT_TRUE(t::pump_until([&] { return !f.loaded(); }, 10000))
+        << (mensagens_.empty() ? std::string() : mensagens_.back().prompt);
+    bool escopo = false;
+    for (const auto& m : mensagens_) escopo = escopo || m.prompt.find("vencimentos de um lançamento recorrente") != std::string::npos;
+    EXPECT_TRUE(escopo);
+    EXPECT_EQ(linhas("SELECT C_DATA, C_CODIGO_BARRAS FROM tbl_financeiro_comp WHERE C_CODIGO_BARRAS IS NOT NULL"),
+              (std::vector<std::vector<std::string>>{{"2027-08-05", barras}}));
+    FLanDespesasS& g = FLanDespesasS::Obter();
+    g.Show();
+    g.CarregarTbl(agosto(), false, nullptr);
+    t::settle(400);
+    EXPECT_EQ(vencimentos::digitos_do_boleto(ctl<pelisk::USTextBoxEx>(g, "txtLinhaDigitavel").Text()),
+              vencimentos::digitos_do_boleto(vencimentos::linha_do_codigo_de_barras(barras)));
+    foto("boleto_agosto_1_reaberto.png");
+    g.Unload();
 }
 
 }  // namespace

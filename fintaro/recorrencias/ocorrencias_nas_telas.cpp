@@ -81,8 +81,10 @@ std::int32_t alterar(std::int32_t codfin, const CabecalhoLancamento& cab, const 
             novos.serie.dia_do_mes = 0;
         }
     }
+    std::optional<recorrencias::BoletoDigitado> boleto;
+    if (parcela.codigo_barras) boleto = recorrencias::BoletoDigitado{*parcela.codigo_barras, parcela.boleto_vez};
     return recorrencias::AlterarOcorrencia(codfin, novos, alcance, static_cast<recorrencias::Dia>(vb::Today().serial),
-                                           Objeto);
+                                           Objeto, boleto);
 }
 
 void excluir(std::int32_t codfin, Alcance a) { recorrencias::ExcluirOcorrencia(codfin, da_pergunta(a), Objeto); }

@@ -151,6 +151,27 @@ std::int32_t gravar_lancamento(const Recorrencia& r, Dia vencimento, const std::
     return static_cast<std::int32_t>(codfin);
 }
 
+[[noreturn]] void recusar_boleto_repetido() {
+    recusar("Este boleto acabou de ser lançado em outro computador. Salve de novo para ver quando.");
+}
+
+// The first occurrence of the series `r` (stored, its key set), made inside the caller's
+// transaction with the boleto typed for it: its key is taken with the series, and the
+// person was asked already if it had been entered before.
+void primeira_com_boleto(const Recorrencia& r, const BoletoDigitado& boleto) {
+    Executar("Insert Into tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO) Values (?, 1)", {vb::Variant(r.codigo)});
+    std::int32_t codfin = 0;
+    try {
+        codfin = gravar_lancamento(r, vencimentos::ocorrencia(r.serie, CalendarioAtual(), 1).vencimento,
+                                   boleto.codigo_de_barras, boleto.vez);
+    } catch (const vb::Error& e) {
+        if (boleto_repetido(e)) recusar_boleto_repetido();
+        throw;
+    }
+    Executar("Update tbl_recorrencias_ocorrencias Set C_CODFIN=? Where C_CODREC=? And C_NUMERO=1",
+             {vb::Variant(codfin), vb::Variant(r.codigo)});
+}
+
 void excluir_lancamento(std::int32_t codfin) {
     Executar("Delete From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codfin)});
     Executar("Delete From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codfin)});
@@ -581,20 +602,7 @@ std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto, 
             // What fell due between it and today is not made.
             for (int n = 2; n < primeira_futura; ++n) nome(n, vb::Variant::null());
         } else if (!opcoes.codigo_de_barras.empty()) {
-            // The boleto is the first occurrence's, made here so that its key is taken with the
-            // series: the person was asked already if it had been entered before.
-            nome(1, vb::Variant::null());
-            std::int32_t codfin = 0;
-            try {
-                codfin = gravar_lancamento(r, vencimentos::ocorrencia(r.serie, CalendarioAtual(), 1).vencimento,
-                                           opcoes.codigo_de_barras, opcoes.boleto_vez);
-            } catch (const vb::Error& e) {
-                if (boleto_repetido(e))
-                    recusar("Este boleto acabou de ser lançado em outro computador. Salve de novo para ver quando.");
-                throw;
-            }
-            Executar("Update tbl_recorrencias_ocorrencias Set C_CODFIN=? Where C_CODREC=? And C_NUMERO=1",
-                     {vb::Variant(codfin), vb::Variant(r.codigo)});
+            primeira_com_boleto(r, {opcoes.codigo_de_barras, opcoes.boleto_vez});
         }
         MarcarResultado(r.codigo);
         t.confirmar();
@@ -649,7 +657,7 @@ std::optional<Ocorrencia> OcorrenciaDoLancamento(std::int32_t codfin) {
 }
 
 std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance alcance, Dia hoje,
-                               std::string_view objeto) {
+                               std::string_view objeto, const std::optional<BoletoDigitado>& boleto) {
     if (alcance == Alcance::SoEsta) {
         if (novos.valor.scaled <= 0) recusar("Informe o valor da recorrência.");
         GravarComReconexao<Nada>(objeto, "SalvarTbl", [&] {
@@ -670,6 +678,18 @@ std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Al
             Executar("Update tbl_financeiro_comp Set C_DATA=?, C_NUMERO_DOCUMENTO=?, C_HISTORICO=?, C_VALOR=? Where C_CODFIN=?",
                      {data(novos.serie.inicio), vb::Variant(novos.documento), vb::Variant(novos.historico),
                       vb::Variant(novos.valor), vb::Variant(codfin)});
+            if (boleto) {
+                // Kept with the row, a boleto typed again later on any PC is asked about.
+                const bool nenhum = boleto->codigo_de_barras.empty();
+                try {
+                    Executar("Update tbl_financeiro_comp Set C_CODIGO_BARRAS=?, C_BOLETO_VEZ=? Where C_CODFIN=?",
+                             {nenhum ? vb::Variant::null() : vb::Variant(boleto->codigo_de_barras),
+                              vb::Variant(static_cast<std::int32_t>(nenhum ? 0 : boleto->vez)), vb::Variant(codfin)});
+                } catch (const vb::Error& e) {
+                    if (boleto_repetido(e)) recusar_boleto_repetido();
+                    throw;
+                }
+            }
             MarcarResultado(Nada{});
             t.confirmar();
             return Nada{};
@@ -685,6 +705,8 @@ std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Al
         const Ocorrencia oc = ocorrencia_ou_recusa(codfin);
         TransacaoDb t;
         dividir(oc.recorrencia, oc.numero, nova);
+        // This due date is made again as the new series' first: with the boleto typed for it.
+        if (boleto && !boleto->codigo_de_barras.empty()) primeira_com_boleto(nova, *boleto);
         MarcarResultado(nova.codigo);
         t.confirmar();
         return nova.codigo;
@@ -818,6 +840,31 @@ SituacaoOcorrencia LerOcorrencia(std::int32_t codrec, int numero) {
     s.data = dia_do_campo(*rs, "C_DATA");
     s.paga = CampoInteiro(*rs, "C_CONCLUIDO") != 0;
     return s;
+}
+
+int OcorrenciaNoDia(std::int32_t codrec, Dia dia) {
+    const auto r = LerRecorrencia(codrec);
+    if (!r || !vencimentos::serie_valida(r->serie)) return 0;
+    // The ones made whose entry is on that day, the ones postponed to it, and the rule's.
+    std::set<int> candidatas;
+    auto rs = Executar("Select o.C_NUMERO From tbl_recorrencias_ocorrencias o Join tbl_financeiro_comp d On d.C_CODFIN = "
+                       "o.C_CODFIN Where o.C_CODREC=? And d.C_DATA=? Union Select e.C_NUMERO From "
+                       "tbl_recorrencias_excecoes e Where e.C_CODREC=? And e.C_ACAO=? And e.C_DATA=?",
+                       {vb::Variant(codrec), data(dia), vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(AcaoAdiada)),
+                        data(dia)});
+    for (; !rs->EOF_(); rs->MoveNext()) candidatas.insert(CampoInteiro(*rs, "C_NUMERO"));
+    const Calendario cal = CalendarioAtual();
+    for (int n = vencimentos::primeira_a_partir_de(r->serie, cal, dia); n > 0; ++n) {
+        if (r->serie.fim == vencimentos::Fim::Quantidade && n > r->serie.quantidade) break;
+        const vencimentos::Ocorrencia o = vencimentos::ocorrencia(r->serie, cal, n);
+        if (o.vencimento != dia || (r->serie.fim == vencimentos::Fim::AteData && o.nominal > r->serie.ate)) break;
+        candidatas.insert(n);
+    }
+    for (int n : candidatas) {
+        const SituacaoOcorrencia s = LerOcorrencia(codrec, n);
+        if (s.data == dia && !s.paga && !s.pulada && !s.excluida) return n;
+    }
+    return 0;
 }
 
 void PularOcorrencia(std::int32_t codrec, int numero, std::string_view objeto) {

@@ -138,6 +138,13 @@ std::optional<Ocorrencia> OcorrenciaDoLancamento(std::int32_t codfin);
 
 enum class Alcance { SoEsta, EstaESeguintes };
 
+// The boleto a bill was typed from (see LinhaDigitavel): its bar code (empty: none) and which
+// time it is entered (0 the first).
+struct BoletoDigitado {
+    std::string codigo_de_barras;
+    int vez = 0;
+};
+
 // Changes the occurrence of entry `codfin` (SoEsta: its amount, text, contact, category and
 // due date, as `novos` holds them, the series left as it is) or it and the following ones
 // (EstaESeguintes: the series ends before it, and a new series from it on with `novos`'
@@ -145,8 +152,11 @@ enum class Alcance { SoEsta, EstaESeguintes };
 // series under the same month). Nothing changes a paid occurrence. Raises vb::Error when the
 // entry is no occurrence or is paid (SoEsta). Returns the entry that holds this due date
 // afterwards: `codfin` (SoEsta), or the new series' first (0 while it is not made yet).
+// `boleto`, from a form that has the boleto's box, is this due date's alone: its entry keeps it
+// by either answer (the following ones are made without one); none leaves the stored one.
 std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance alcance, Dia hoje,
-                       std::string_view objeto = "FLancamento");
+                               std::string_view objeto = "FLancamento",
+                               const std::optional<BoletoDigitado>& boleto = std::nullopt);
 
 // Deletes the occurrence (SoEsta) or it and the following open ones (EstaESeguintes, which
 // also ends the series before it). Paid ones after it are kept. Raises vb::Error when the
@@ -177,6 +187,10 @@ struct SituacaoOcorrencia {
     bool paga = false, pulada = false, adiada = false, excluida = false;
 };
 SituacaoOcorrencia LerOcorrencia(std::int32_t codrec, int numero);
+// The number of the occurrence of series `codrec` that falls due on `dia` as it stands (by its
+// rule, moved on its entry or postponed there) and is neither paid, skipped nor deleted; 0
+// when none does.
+int OcorrenciaNoDia(std::int32_t codrec, Dia dia);
 
 // Skips one occurrence: its open entry goes (or it is never made), and it is not made again;
 // refused when it is paid or skipped already. Postpones one to `para` (after its due date):

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -573,6 +574,184 @@ TEST_F(RecorrenciasTest, ABoletoIsEnteredTwiceOnlyAsAnotherTime) {
     o.boleto_vez = 1;
     CriarRecorrencia(r, iso("2026-12-16"), "FLanRecorrente", o);
     EXPECT_EQ(BoletoJaLancado(testing::BoletoBancarioBarras)->vez, 1);
+}
+
+// A year of a household's bills: the rent and the condominium with a boleto typed into each
+// month's bill (the condominium's amount changed from July on, "this and the following"), a
+// cleaner every Tuesday and a gym every other Friday, with postponements and a skip. Every
+// bill's due date, amount and bar code in the books, against a calendar of its own (the
+// national holidays of 2027 move the weekly bills), and each boleto found as entered once.
+TEST_F(RecorrenciasTest, AYearOfAHouseholdsBillsWithBoletosPostponementsAndSkips) {
+    struct Conta {
+        const char* historico;
+        const char* data;
+        std::int64_t centavos;
+        int boleto;  // the boleto's number (its bar code BarrasDeBoleto of these), 0 for none
+    };
+    const Conta esperado[] = {
+        {"Academia", "2027-01-08", 9000, 0},
+        {"Academia", "2027-01-22", 9000, 0},
+        {"Academia", "2027-02-05", 9000, 0},
+        {"Academia", "2027-02-19", 9000, 0},
+        {"Academia", "2027-03-05", 9000, 0},
+        {"Academia", "2027-03-19", 9000, 0},
+        {"Academia", "2027-04-02", 9000, 0},
+        {"Academia", "2027-04-16", 9000, 0},
+        {"Academia", "2027-05-14", 9000, 0},
+        {"Academia", "2027-05-28", 9000, 0},
+        {"Academia", "2027-06-11", 9000, 0},
+        {"Academia", "2027-06-25", 9000, 0},
+        {"Academia", "2027-07-09", 9000, 0},
+        {"Academia", "2027-07-23", 9000, 0},
+        {"Academia", "2027-08-06", 9000, 0},
+        {"Academia", "2027-08-20", 9000, 0},
+        {"Academia", "2027-09-03", 9000, 0},
+        {"Academia", "2027-09-17", 9000, 0},
+        {"Academia", "2027-10-01", 9000, 0},
+        {"Academia", "2027-10-15", 9000, 0},
+        {"Academia", "2027-10-29", 9000, 0},
+        {"Academia", "2027-11-12", 9000, 0},
+        {"Academia", "2027-11-26", 9000, 0},
+        {"Academia", "2027-12-10", 9000, 0},
+        {"Aluguel", "2027-01-05", 200000, 101},
+        {"Aluguel", "2027-02-05", 200000, 102},
+        {"Aluguel", "2027-03-12", 200000, 103},
+        {"Aluguel", "2027-04-05", 200000, 104},
+        {"Aluguel", "2027-05-05", 200000, 105},
+        {"Aluguel", "2027-06-07", 200000, 106},
+        {"Aluguel", "2027-07-05", 200000, 107},
+        {"Aluguel", "2027-08-05", 200000, 108},
+        {"Aluguel", "2027-09-06", 200000, 109},
+        {"Aluguel", "2027-10-05", 200000, 110},
+        {"Aluguel", "2027-11-05", 200000, 111},
+        {"Aluguel", "2027-12-06", 200000, 112},
+        {"Condomínio", "2027-01-11", 65100, 201},
+        {"Condomínio", "2027-02-10", 65200, 202},
+        {"Condomínio", "2027-03-10", 65300, 203},
+        {"Condomínio", "2027-04-15", 65400, 204},
+        {"Condomínio", "2027-05-10", 65500, 205},
+        {"Condomínio", "2027-06-10", 65600, 206},
+        {"Condomínio", "2027-07-12", 70000, 207},
+        {"Condomínio", "2027-08-10", 70100, 208},
+        {"Condomínio", "2027-09-10", 70200, 209},
+        {"Condomínio", "2027-10-11", 70300, 210},
+        {"Condomínio", "2027-11-10", 70400, 211},
+        {"Condomínio", "2027-12-10", 70500, 212},
+        {"Diarista", "2027-01-05", 15000, 0},
+        {"Diarista", "2027-01-12", 15000, 0},
+        {"Diarista", "2027-01-19", 15000, 0},
+        {"Diarista", "2027-01-26", 15000, 0},
+        {"Diarista", "2027-02-02", 15000, 0},
+        {"Diarista", "2027-02-10", 15000, 0},
+        {"Diarista", "2027-02-16", 15000, 0},
+        {"Diarista", "2027-02-23", 15000, 0},
+        {"Diarista", "2027-03-02", 15000, 0},
+        {"Diarista", "2027-03-09", 15000, 0},
+        {"Diarista", "2027-03-16", 15000, 0},
+        {"Diarista", "2027-03-23", 15000, 0},
+        {"Diarista", "2027-03-30", 15000, 0},
+        {"Diarista", "2027-04-06", 15000, 0},
+        {"Diarista", "2027-04-13", 15000, 0},
+        {"Diarista", "2027-04-22", 15000, 0},
+        {"Diarista", "2027-04-27", 15000, 0},
+        {"Diarista", "2027-05-04", 15000, 0},
+        {"Diarista", "2027-05-11", 15000, 0},
+        {"Diarista", "2027-05-18", 15000, 0},
+        {"Diarista", "2027-05-25", 15000, 0},
+        {"Diarista", "2027-06-01", 15000, 0},
+        {"Diarista", "2027-06-08", 15000, 0},
+        {"Diarista", "2027-06-15", 15000, 0},
+        {"Diarista", "2027-06-22", 15000, 0},
+        {"Diarista", "2027-06-29", 15000, 0},
+        {"Diarista", "2027-07-06", 15000, 0},
+        {"Diarista", "2027-07-13", 15000, 0},
+        {"Diarista", "2027-07-20", 15000, 0},
+        {"Diarista", "2027-07-27", 15000, 0},
+        {"Diarista", "2027-08-03", 15000, 0},
+        {"Diarista", "2027-08-10", 15000, 0},
+        {"Diarista", "2027-08-17", 15000, 0},
+        {"Diarista", "2027-08-24", 15000, 0},
+        {"Diarista", "2027-08-31", 15000, 0},
+        {"Diarista", "2027-09-08", 15000, 0},
+        {"Diarista", "2027-09-14", 15000, 0},
+        {"Diarista", "2027-09-21", 15000, 0},
+        {"Diarista", "2027-09-28", 15000, 0},
+        {"Diarista", "2027-10-05", 15000, 0},
+        {"Diarista", "2027-10-13", 15000, 0},
+        {"Diarista", "2027-10-19", 15000, 0},
+        {"Diarista", "2027-10-26", 15000, 0},
+        {"Diarista", "2027-11-03", 15000, 0},
+        {"Diarista", "2027-11-09", 15000, 0},
+        {"Diarista", "2027-11-16", 15000, 0},
+        {"Diarista", "2027-11-23", 15000, 0},
+        {"Diarista", "2027-11-30", 15000, 0},
+        {"Diarista", "2027-12-07", 15000, 0},
+        {"Diarista", "2027-12-14", 15000, 0},
+    };
+    const Dia hoje = iso("2026-12-16");
+    const auto serie = [&](const char* historico, const char* valor, const char* inicio, vencimentos::Periodo periodo,
+                           int intervalo) {
+        Recorrencia r = aluguel(inicio);
+        r.historico = historico;
+        r.valor = reais(valor);
+        r.serie.periodo = periodo;
+        r.serie.intervalo = intervalo;
+        return CriarRecorrencia(r, hoje);
+    };
+    const std::int32_t aluguel_ = serie("Aluguel", "2000", "2027-01-05", vencimentos::Periodo::Mensal, 1);
+    const std::int32_t condominio = serie("Condomínio", "650", "2027-01-10", vencimentos::Periodo::Mensal, 1);
+    const std::int32_t diarista = serie("Diarista", "150", "2027-01-05", vencimentos::Periodo::Semanal, 1);
+    const std::int32_t academia = serie("Academia", "90", "2027-01-08", vencimentos::Periodo::Semanal, 2);
+    AdiarOcorrencia(aluguel_, 3, iso("2027-03-05"), iso("2027-03-12"));
+    AdiarOcorrencia(condominio, 4, iso("2027-04-12"), iso("2027-04-15"));
+    AdiarOcorrencia(diarista, 16, iso("2027-04-20"), iso("2027-04-22"));
+    PularOcorrencia(academia, 9);
+
+    // Each month's boleto typed into its bill, as the expense form saves it.
+    const auto do_mes = [&](const char* historico, int mes) {
+        return std::stoi(linhas(std::string("SELECT C_CODFIN FROM tbl_financeiro_comp WHERE C_HISTORICO = '") + historico +
+                                "' AND MONTH(C_DATA) = " + std::to_string(mes))[0][0]);
+    };
+    for (const Conta& c : esperado) {
+        if (!c.boleto) continue;
+        SCOPED_TRACE(std::string(c.historico) + " " + c.data);
+        const int mes = c.boleto % 100;
+        const std::int32_t lancamento = do_mes(c.historico, mes);
+        const auto oc = OcorrenciaDoLancamento(lancamento);
+        ASSERT_TRUE(oc);
+        Recorrencia novos = *LerRecorrencia(oc->recorrencia);
+        novos.valor = vb::Currency::from_scaled(c.centavos * 100);
+        const BoletoDigitado boleto{testing::BarrasDeBoleto(c.centavos, iso(c.data), c.boleto), 0};
+        Alcance alcance = Alcance::SoEsta;
+        if (c.boleto == 207) {
+            // The condominium's new amount from July on.
+            novos.serie = vencimentos::parte_seguinte(novos.serie, oc->numero);
+            alcance = Alcance::EstaESeguintes;
+        } else {
+            novos.serie.inicio = iso(c.data);
+        }
+        AlterarOcorrencia(lancamento, novos, alcance, hoje, "FLancamento", boleto);
+    }
+    // Made again at a later start: nothing twice, nothing lost.
+    GerarOcorrencias(hoje);
+
+    std::vector<std::vector<std::string>> esperadas;
+    for (const Conta& c : esperado)
+        esperadas.push_back({c.historico, c.data, std::to_string(c.centavos / 100) +
+                                                      (c.centavos % 100 ? "." + std::to_string(c.centavos % 100) : ""),
+                             c.boleto ? testing::BarrasDeBoleto(c.centavos, iso(c.data), c.boleto) : "NULL"});
+    auto lidas = linhas("SELECT d.C_HISTORICO, d.C_DATA, d.C_VALOR, d.C_CODIGO_BARRAS FROM tbl_financeiro_comp d JOIN "
+                        "tbl_recorrencias_ocorrencias o ON o.C_CODFIN = d.C_CODFIN");
+    std::sort(esperadas.begin(), esperadas.end());
+    std::sort(lidas.begin(), lidas.end());
+    EXPECT_EQ(lidas, esperadas);
+    EXPECT_EQ(contar("tbl_financeiro_comp"), static_cast<std::int64_t>(esperadas.size())) << "no bill outside its series";
+    for (const Conta& c : esperado)
+        if (c.boleto) {
+            const auto ja = BoletoJaLancado(testing::BarrasDeBoleto(c.centavos, iso(c.data), c.boleto));
+            ASSERT_TRUE(ja) << c.historico << " " << c.data;
+            EXPECT_EQ(static_cast<Dia>(ja->data.serial), iso(c.data)) << c.historico << " " << c.data;
+        }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/local_server.h"
 #include "platform/display/display.h"
+#include "platform/system/services.h"
 #include "platform/user/user.h"
 #include "platform/vb/runtime.h"
 
@@ -73,6 +74,27 @@ using pelisk::ENUM_SERVICE_START_TYPE;
 using pelisk::ENUM_SERVICE_STATUS;
 using pelisk::ENUM_SERVICE_STATUS_CONTROLS;
 
+// Whether the service's start is under way: its process lives, and no other program listens
+// on the socket it is waited on (the server would wait on that program, or end). Another
+// program there is noted for the message.
+bool partida_em_curso() {
+    const auto processo = win::ServiceProcess(NomeServico);
+    if (!processo) return false;
+    const auto def = win::FindService(NomeServico);
+    if (!def || def->ready.rfind("unix:", 0) != 0) return true;
+    const std::string socket = def->ready.substr(5);
+    const auto dono = ProcessoNoSocket(socket);
+    if (!dono || *dono == *processo) return true;
+    UltimoRelatoServico.socket_ocupado_por = *dono;
+    std::ifstream comm("/proc/" + std::to_string(*dono) + "/comm");
+    std::string programa;
+    std::getline(comm, programa);
+    UltimoRelatoServico.socket_ocupado = "o socket " + socket + " está em uso por outro programa (" +
+                                         (programa.empty() ? std::string("processo ") : programa + ", processo ") +
+                                         std::to_string(*dono) + ")";
+    return false;
+}
+
 // Waits until the service runs or the time is up, handling the program's messages; the
 // state is read on a timer's tick, so the wait costs next to no processor time.
 bool esperar_servico(pelisk::QJ_NTSERVICES& servico) {
@@ -89,9 +111,9 @@ bool esperar_servico(pelisk::QJ_NTSERVICES& servico) {
         }
         // A start cut off while the server works on it would only be told to the person as a
         // server that does not answer, and the second start refused as one already under way.
-        const auto limite =
-            estado == ENUM_SERVICE_STATUS::Status_StartPending ? std::max(LimiteEsperaServico, LimiteServicoPartindo)
-                                                                : LimiteEsperaServico;
+        const bool em_curso = estado == ENUM_SERVICE_STATUS::Status_StartPending && partida_em_curso();
+        if (UltimoRelatoServico.socket_ocupado_por) break;
+        const auto limite = em_curso ? std::max(LimiteEsperaServico, LimiteServicoPartindo) : LimiteEsperaServico;
         if (std::chrono::steady_clock::now() - inicio > limite) break;
         win::WaitMessage();
         vb::DoEvents();
@@ -163,6 +185,8 @@ void servico_local() {
         UltimoRelatoServico.respondeu = true;
         return;
     }
+    // Nothing will answer there while the other program holds the socket.
+    if (UltimoRelatoServico.socket_ocupado_por) return;
     limpar_pid_velhos();
     partir(servico);
     UltimoRelatoServico.respondeu = esperar_servico(servico);
@@ -278,6 +302,19 @@ bool ConectarDb(bool MostrarErro) {
         servico_local();
     } catch (const vb::Error&) {
         // A failing service call is skipped; the open below tells whether the server answers.
+    }
+    // The other program on the socket would be asked for the books (and might never answer).
+    if (!UltimoRelatoServico.socket_ocupado.empty()) {
+        ConexaoDb = nullptr;
+        UltimaFalhaConexao = std::make_shared<vb::Error>(
+            vb::ErrorNumber::InvalidProcedureCall, "O servidor de dados não pode iniciar: " + UltimoRelatoServico.socket_ocupado);
+        if (MostrarErro) {
+            if (FSplash::Carregado()) FSplash::Esconder();
+            MsgBoxEx("<b>Atenção</b>: O servidor de dados não pode iniciar: " + UltimoRelatoServico.socket_ocupado +
+                         ". Feche esse programa e abra o Fintaro de novo.",
+                     vb::vbCritical);
+        }
+        return false;
     }
     if (migrar && UltimoRelatoServico.respondeu) MigrarServidorDepoisDePartir(vb::App().Path());
     // The account on the program's own server follows Config.ini, also while the program uses

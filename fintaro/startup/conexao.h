@@ -30,7 +30,9 @@ inline constexpr const char* ChaveSemTls = "Permitir conexão sem TLS";
 // How long each of the two waits for the service lasts (15 s; tests shorten it), and how
 // often the state is read while the program's messages are handled. A server whose process
 // lives but does not answer yet is still starting (a busy or slow disk, a recovery of its
-// logs): it is waited for up to LimiteServicoPartindo before the start is called failed.
+// logs): it is waited for up to LimiteServicoPartindo before the start is called failed. A
+// start is under way only while its process lives and no other program listens on its socket
+// (the server would wait on that program, or end).
 inline std::chrono::milliseconds LimiteEsperaServico{15000};
 inline std::chrono::milliseconds LimiteServicoPartindo{120000};
 inline std::chrono::milliseconds IntervaloEsperaServico{100};
@@ -95,6 +97,10 @@ struct RelatoServico {
     bool migrado = false;       // the server of an earlier version was made private
     std::string outra_pasta;    // the service runs another program folder's server
     std::string sem_socket;     // why the server has no place for its socket
+    // Another program listens on the server's socket (its process and name): the server cannot
+    // come up while it does.
+    int socket_ocupado_por = 0;
+    std::string socket_ocupado;
 };
 inline RelatoServico UltimoRelatoServico;
 

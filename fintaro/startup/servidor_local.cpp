@@ -14,6 +14,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -126,6 +128,40 @@ fs::path PastaSocketPrivada(const std::string& pasta, const fs::path& base) {
 bool PrepararPastaSocket(const fs::path& pasta_socket) {
     return pasta_socket.has_parent_path() && base_segura(pasta_socket.parent_path()) &&
            vb::own_private_folder(pasta_socket, vb::WhenOpenToOthers::refuse);
+}
+
+std::optional<int> ProcessoNoSocket(const std::string& socket) {
+    if (socket.empty()) return std::nullopt;
+    // The listening sockets bound to that path (the kernel's table), then the process that
+    // holds one of them open.
+    std::vector<std::string> inodes;
+    {
+        std::ifstream tabela("/proc/net/unix");
+        std::string linha;
+        std::getline(tabela, linha);  // the titles
+        while (std::getline(tabela, linha)) {
+            std::istringstream campos(linha);
+            std::string num, refs, protocolo, flags, tipo, estado, inode;
+            if (!(campos >> num >> refs >> protocolo >> flags >> tipo >> estado >> inode)) continue;
+            std::string caminho;
+            std::getline(campos >> std::ws, caminho);
+            const bool escutando = (std::strtoul(flags.c_str(), nullptr, 16) & 0x10000u) != 0;
+            if (escutando && caminho == socket) inodes.push_back("socket:[" + inode + "]");
+        }
+    }
+    if (inodes.empty()) return std::nullopt;
+    std::error_code ec;
+    for (fs::directory_iterator p("/proc", ec), fim; !ec && p != fim; p.increment(ec)) {
+        const std::string nome = p->path().filename().string();
+        if (nome.empty() || !std::all_of(nome.begin(), nome.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        std::error_code ec_fd;
+        for (fs::directory_iterator fd(p->path() / "fd", ec_fd), fim_fd; !ec_fd && fd != fim_fd; fd.increment(ec_fd)) {
+            std::error_code ec_link;
+            const fs::path alvo = fs::read_symlink(fd->path(), ec_link);
+            if (!ec_link && std::find(inodes.begin(), inodes.end(), alvo.string()) != inodes.end()) return std::stoi(nome);
+        }
+    }
+    return std::nullopt;
 }
 
 bool SocketDoUsuario(const std::string& socket) {

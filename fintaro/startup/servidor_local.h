@@ -54,6 +54,9 @@ bool PrepararPastaSocket(const std::filesystem::path& pasta_socket);
 // change: only there is the server one of ours (in a folder another user made first, whoever
 // listens is theirs). Checked before anything connects to the server as its administrator.
 bool SocketDoUsuario(const std::string& socket);
+// The process listening on the Unix socket `socket`, among those this user may look into;
+// none when no process does.
+std::optional<int> ProcessoNoSocket(const std::string& socket);
 
 // The InnoDB buffer pool: a fresh server starts with one that holds books of 50,000 entries
 // ("64M", as my.ini writes it), and the program grows it to its books at each start

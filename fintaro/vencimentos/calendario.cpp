@@ -62,6 +62,15 @@ std::string Calendario::nome_do_feriado(Dia d) const {
     return {};
 }
 
+std::string Calendario::sem_expediente(Dia d) const {
+    if (dia_util(d)) return {};
+    std::string porque = nome_do_feriado(d);
+    if (!porque.empty()) return porque;
+    static const char* const dias[] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira",
+                                       "quinta-feira", "sexta-feira", "sábado"};
+    return dias[dia_da_semana(d)];
+}
+
 bool Calendario::feriado(Dia d) const {
     int ano, mes, dia;
     partes_de(d, ano, mes, dia);

@@ -40,6 +40,9 @@ public:
     bool feriado(Dia d) const;
     // The holiday's name, empty when the day is none.
     std::string nome_do_feriado(Dia d) const;
+    // Why a day has no banking: its holiday's name, else its weekday ("sábado"); empty for a
+    // business day.
+    std::string sem_expediente(Dia d) const;
     bool dia_util(Dia d) const;
     Dia ajustar(Dia d, Ajuste ajuste) const;
     Dia proximo_dia_util(Dia d) const;   // d itself when it is one
