@@ -60,7 +60,7 @@ protected:
         resposta_pergunta_ = vb::vbNo;
         if (FOrcamento* f = FOrcamento::Instancia(); f && f->loaded()) f->Unload();
         if (FLanDespesasS* f = FLanDespesasS::Instancia(); f && f->loaded()) f->Unload();
-        AoGravarLancamento = nullptr;
+        AvisoAoGravarLancamento = nullptr;
         EsquecerBalao();
         vb::set_clock_for_testing(nullptr);
         OrcamentoTest::TearDown();
@@ -221,6 +221,96 @@ TEST_F(JanelaOrcamento, AYearOfAHouseholdsBudgetTypedByKeyboardAndFilledByTheThr
               (std::vector<std::string>{"12", "60000.00"}));
 }
 
+// Enter on a cell not being typed in goes to the category below, as after an amount, so a row
+// left empty keeps every amount under it in its own category; Esc on it leaves the plan for the
+// field before, and from there the window closes as from every field.
+TEST_F(JanelaOrcamento, EnterOnAClosedCellSkipsACategoryAndEscLeavesThePlan) {
+    casa(false);
+    FOrcamento& f = abrir();
+    pelisk::USFlexGrid& g = plano(f);
+    ASSERT_EQ(g.ListCount(), 6);
+    g.SetFocus();
+    ir(g, 0, 2);
+    // February: Aluguel, (Freelance skipped), Lazer, Mercado, (Salário skipped), Transporte.
+    valor("1.500");
+    tecla(win::VK_RETURN, "\r");
+    EXPECT_FALSE(g.EditPending());
+    EXPECT_EQ(g.Row(), 2);
+    valor("300");
+    valor("800");
+    tecla(win::VK_RETURN, "\r");
+    valor("150");
+    EXPECT_FALSE(g.EditPending());
+    const std::vector<std::string> fevereiro{"1.500,00", "", "300,00", "800,00", "", "150,00"};
+    for (std::int32_t r = 0; r < g.ListCount(); ++r) EXPECT_EQ(g.CellText(r, 2), fevereiro[static_cast<std::size_t>(r)]) << r;
+    // Enter on the last category stays there, the cell closed.
+    tecla(win::VK_RETURN, "\r");
+    EXPECT_EQ(g.Row(), 5);
+    EXPECT_FALSE(g.EditPending());
+    // Esc in a cell being typed in drops what was typed; on a closed one it leaves the plan.
+    digitar("99");
+    EXPECT_TRUE(g.EditPending());
+    tecla(win::VK_ESCAPE, "\x1b");
+    EXPECT_FALSE(g.EditPending());
+    EXPECT_EQ(g.CellText(5, 2), "150,00");
+    EXPECT_EQ(f.ActiveControl(), &g);
+    tecla(win::VK_ESCAPE, "\x1b");
+    EXPECT_FALSE(g.EditPending());
+    ASSERT_NE(f.ActiveControl(), nullptr);
+    EXPECT_EQ(f.ActiveControl()->Name(), "cmbMes");
+    EXPECT_EQ(g.CellText(5, 2), "150,00");
+    // Back to the first field, whose Esc closes the window: asked about the typing, Sim saves it.
+    tecla(win::VK_ESCAPE, "\x1b");
+    tecla(win::VK_ESCAPE, "\x1b");
+    EXPECT_EQ(f.ActiveControl()->Name(), "cmbAno");
+    resposta_pergunta_ = vb::vbYes;
+    tecla(win::VK_ESCAPE, "\x1b");
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(linhas("SELECT c.C_DESCRICAO, CAST(o.C_VALOR AS CHAR) FROM tbl_orcamento o JOIN tbl_categorias c ON "
+                     "c.C_CODCAT = o.C_CODCAT WHERE o.C_TIPO = 1 AND o.C_ANO = 2027 AND o.C_MES = 2 AND o.C_VALOR <> 0 "
+                     "ORDER BY c.C_DESCRICAO"),
+              (Linhas{{"Aluguel", "1500.00"}, {"Lazer", "300.00"}, {"Mercado", "800.00"}, {"Transporte", "150.00"}}));
+}
+
+// A cell another computer changed after the window read it is not written: the window says so
+// and shows the budget as it is now, and says no success after it (nor closes on the question).
+TEST_F(JanelaOrcamento, ASaveThatLeftCellsOfAnotherComputerSaysNoSuccess) {
+    const std::string alterado = "Atenção: Alguns valores do orçamento foram modificados por outro usuário";
+    casa();
+    FOrcamento& f = abrir();
+    pelisk::USFlexGrid& g = plano(f);
+    g.SetFocus();
+    // March: Lazer (row 2) here; Mercado (row 3) here and on another computer.
+    ir(g, 2, 3);
+    valor("350");
+    valor("900");
+    sql("UPDATE tbl_orcamento SET C_VALOR = 950 WHERE C_TIPO = 1 AND C_CODCAT = 3 AND C_ANO = 2027 AND C_MES = 3");
+    caixas_.clear();
+    f.USBtn_Click(3);
+    ASSERT_EQ(caixas_.size(), 1u) << "no success after it";
+    EXPECT_EQ(caixas_[0].rfind(alterado, 0), 0u) << caixas_[0];
+    EXPECT_EQ(g.CellText(3, 3), "950,00");
+    EXPECT_EQ(g.CellText(2, 3), "350,00");
+    EXPECT_FALSE(f.Alterado());
+    // Through the question of closing: Sim, the other computer's cell left again, the window stays.
+    ir(g, 3, 3);
+    valor("875");
+    sql("UPDATE tbl_orcamento SET C_VALOR = 990 WHERE C_TIPO = 1 AND C_CODCAT = 3 AND C_ANO = 2027 AND C_MES = 3");
+    caixas_.clear();
+    resposta_pergunta_ = vb::vbYes;
+    f.USBtn_Click(8);
+    ASSERT_EQ(caixas_.size(), 2u);
+    EXPECT_EQ(caixas_[0], PerguntaSalvarAlteracoes);
+    EXPECT_EQ(caixas_[1].rfind(alterado, 0), 0u) << caixas_[1];
+    EXPECT_TRUE(f.loaded());
+    EXPECT_EQ(g.CellText(3, 3), "990,00");
+    // Nothing left to save: it closes without a question.
+    caixas_.clear();
+    f.USBtn_Click(8);
+    EXPECT_TRUE(caixas_.empty());
+    EXPECT_FALSE(f.loaded());
+}
+
 TEST_F(JanelaOrcamento, TheMonthBesideThePlanMarksWhatIsPastTheBudgetAndTotalsItAsTheFiguresDo) {
     casa();
     FOrcamento& f = abrir();
@@ -363,7 +453,8 @@ TEST_F(JanelaOrcamento, TheReportsOfTheMonthAndOfTheYearReadBackFromTheirPdf) {
 }
 
 // Saving an expense that takes its category past the budget says so in a balloon on the
-// category; the save goes on. One that stays under it says nothing.
+// category, or in a message when the save closes the form; the save goes on. One that stays
+// under it says nothing.
 TEST_F(JanelaOrcamento, AnExpenseSavedPastItsBudgetSaysSoInABalloonAndIsSaved) {
     casa();
     InstalarOrcamento();
@@ -398,6 +489,21 @@ TEST_F(JanelaOrcamento, AnExpenseSavedPastItsBudgetSaysSoInABalloonAndIsSaved) {
     EXPECT_EQ(linhas("SELECT CAST(SUM(d.C_VALOR) AS CHAR) FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN "
                      "= d.C_CODFIN WHERE f.C_CODCAT = 4 AND d.C_DATA BETWEEN '2027-03-01' AND '2027-03-31'")[0][0],
               "210.00");
+    // One more, saved by the question of Sair: the form closes, so the word comes in a message.
+    caixas_.clear();
+    escolher(contato, "Fornecedor Dois");
+    escolher(categoria, "Transporte");
+    data.Text("23/03/2027");
+    valor.Text("30,00");
+    resposta_pergunta_ = vb::vbYes;
+    f.USBtn_Click(4);
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(caixas_, (std::vector<std::string>{PerguntaSalvarAlteracoes,
+                                                 "Atenção: Com esta despesa, Transporte passou do orçamento de "
+                                                 "março/2027: gasto 240,00 de 200,00 disponível (40,00 acima)."}));
+    EXPECT_EQ(linhas("SELECT CAST(SUM(d.C_VALOR) AS CHAR) FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN "
+                     "= d.C_CODFIN WHERE f.C_CODCAT = 4 AND d.C_DATA BETWEEN '2027-03-01' AND '2027-03-31'")[0][0],
+              "240.00");
     // An income never warns of a budget.
     EXPECT_EQ(AvisoDoLancamento(CabecalhoLancamento{0, TipoReceita, 1, {}, 1, CatTransporte, "", {}},
                                 {ParcelaLancamento{0, "22/03/2027", "", "", reais("999.00"), true}}),

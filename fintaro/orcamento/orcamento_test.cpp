@@ -99,7 +99,7 @@ TEST_F(Orcamento, CarryOverRunsAcrossMonthsAndTheYearsEnd) {
     };
     // Mercado: December 2026 overspent by 100,00, which January's 800,00 loses; January
     // overspent again, February near its end, then what is left grows month by month and
-    // December's rest reaches January 2028, whose own month (no row) carries no further.
+    // December's rest reaches January 2028, whose months (no row yet) carry on as 2027's did.
     const Caso casos[] = {
         {{2026, 12}, CatMercado, "0.00", "600.00", "700.00", "-100.00", Nivel::Estourado},
         {{2027, 1}, CatMercado, "-100.00", "700.00", "763.05", "-63.05", Nivel::Estourado},
@@ -108,7 +108,7 @@ TEST_F(Orcamento, CarryOverRunsAcrossMonthsAndTheYearsEnd) {
         {{2027, 4}, CatMercado, "346.85", "1146.85", "0.00", "1146.85", Nivel::Livre},
         {{2027, 12}, CatMercado, "6746.85", "7546.85", "0.00", "7546.85", Nivel::Livre},
         {{2028, 1}, CatMercado, "7546.85", "7546.85", "0.00", "7546.85", Nivel::Livre},
-        {{2028, 2}, CatMercado, "0.00", "0.00", "0.00", "0.00", Nivel::SemOrcamento},
+        {{2028, 2}, CatMercado, "7546.85", "7546.85", "0.00", "7546.85", Nivel::Livre},
         // Lazer: a refund on the card gives back to March what it took.
         {{2027, 1}, CatLazer, "0.00", "300.00", "200.00", "100.00", Nivel::Livre},
         {{2027, 2}, CatLazer, "100.00", "400.00", "0.00", "400.00", Nivel::Livre},
@@ -207,7 +207,7 @@ TEST_F(Orcamento, TheMainWindowsWarningsAndTheBalloonOfASavedExpense) {
 TEST_F(Orcamento, TheForecastOfTheMonthIsTheHandMadeTable) {
     casa();
     CartoesNaPrevisao().contas = [] { return std::vector<std::int32_t>{ContaCartao}; };
-    CartoesNaPrevisao().faturas_a_pagar = [](Mes m) { return m == Mes{2027, 3} ? reais("620.00") : vb::Currency{}; };
+    CartoesNaPrevisao().faturas_do_mes = [](Mes m) { return m == Mes{2027, 3} ? reais("620.00") : vb::Currency{}; };
     // March 2027, by hand:
     //   receitas: Salário max(5.000,00 planned, 5.000,00 in) + Freelance max(0, 800,00 open) = 5.800,00
     //   pagas: Aluguel 1.500,00 + Mercado at the bank 380,10 + Transporte 150,00      = 2.030,10
@@ -226,7 +226,7 @@ TEST_F(Orcamento, TheForecastOfTheMonthIsTheHandMadeTable) {
     EXPECT_EQ(TextoDaPrevisao(p), "Previsão de março: livre para gastar 2.427,15");
     EXPECT_EQ(DetalheDaPrevisao(p),
               "Receitas esperadas 5.800,00 - despesas pagas 2.030,10 - ainda a gastar do orçamento 696,85 - contas em "
-              "aberto 25,90 - faturas de cartão a vencer 620,00 = 2.427,15");
+              "aberto 25,90 - faturas de cartão do mês 620,00 = 2.427,15");
     // April: the salary planned and open, the rent not paid yet, everything else of the budget
     // still to spend (Mercado's rest carried in).
     const Previsao abril = PrevisaoDoMes(Mes{2027, 4});
