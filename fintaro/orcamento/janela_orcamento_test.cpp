@@ -19,6 +19,7 @@
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
@@ -365,6 +366,88 @@ TEST_F(JanelaOrcamento, TheMonthBesideThePlanMarksWhatIsPastTheBudgetAndTotalsIt
     EXPECT_FALSE(f.loaded());
     EXPECT_EQ(linhas("SELECT CAST(C_VALOR AS CHAR) FROM tbl_orcamento WHERE C_CODCAT = 3 AND C_ANO = 2027 AND C_MES = 3")[0][0],
               "800.00");
+}
+
+// The fill buttons on the categories selected in the plan (Shift+Down adds the one below) while
+// "Só nas selecionadas" is ticked; on every category otherwise.
+TEST_F(JanelaOrcamento, TheFillButtonsWorkOnTheSelectedCategoriesWhenAsked) {
+    casa(false);
+    FOrcamento& f = abrir();
+    pelisk::USFlexGrid& g = plano(f);
+    g.SetFocus();
+    ir(g, 0, 1);
+    for (const char* v : {"1.500", "50", "300", "800", "5", "200"}) valor(v);
+    auto& so = dynamic_cast<pelisk::USCheckBox&>(f.controls().Item("chkSelecionadas"));
+    so.Value(1);
+    // Lazer and Mercado: January's amount in every month.
+    g.SetFocus();
+    ir(g, 2, 1);
+    t::key_down(win::VK_SHIFT);
+    tecla(win::VK_DOWN);
+    t::key_up(win::VK_SHIFT);
+    EXPECT_EQ(f.CategoriasDoPreenchimento(), (std::optional<Categorias>{Categorias{CatLazer, CatMercado}}));
+    f.USBtn_Click(1);
+    EXPECT_EQ(g.CellText(2, 12), "300,00");
+    EXPECT_EQ(g.CellText(3, 7), "800,00");
+    EXPECT_EQ(g.CellText(0, 12), "");
+    EXPECT_EQ(g.CellText(5, 2), "");
+    // One category: Transporte, the current row alone.
+    ir(g, 5, 1);
+    EXPECT_EQ(f.CategoriasDoPreenchimento(), (std::optional<Categorias>{Categorias{CatTransporte}}));
+    f.USBtn_Click(1);
+    EXPECT_EQ(g.CellText(5, 12), "200,00");
+    EXPECT_EQ(g.CellText(0, 12), "");
+    // Unticked: every category.
+    so.Value(0);
+    EXPECT_EQ(f.CategoriasDoPreenchimento(), std::nullopt);
+    f.USBtn_Click(1);
+    EXPECT_EQ(g.CellText(0, 12), "1.500,00");
+    EXPECT_EQ(g.CellText(1, 12), "50,00");
+}
+
+// Income received above what was planned is no fault: the month's rest of the income is not in
+// the red of an overspent expense, on the window's line nor in the report.
+TEST_F(JanelaOrcamento, IncomeAboveItsPlanIsNotMarkedAsOverspent) {
+    casa();
+    FOrcamento& f = abrir();
+    // March: 5.000,00 planned, 5.800,00 to come (the freelance work unplanned).
+    f.MudarPlano(2027, Tipo::Receita);
+    f.MudarMes(3);
+    EXPECT_EQ(f.TotalDoMes(5), "-800,00");
+    EXPECT_EQ(dynamic_cast<vb::Label&>(f.controls().Item("lblTotalMes", 5)).ForeColor(), 0u);
+    PrepararRelatorioDoMes(f.FigurasAtuais());
+    EXPECT_EQ(linhas("SELECT C_TIPO, C_CATEGORIA, C_SINAL FROM tmp_orcamento_relatorio WHERE C_CATEGORIA IN ('Freelance', "
+                     "'Salário', 'Mercado') ORDER BY C_ORDEM"),
+              (Linhas{{"Despesas", "Mercado", "1"}, {"Receitas", "Freelance", "1"}, {"Receitas", "Salário", "0"}}));
+    // An overspent month of expenses still is red: January's Mercado.
+    f.MudarPlano(2027, Tipo::Despesa);
+    f.MudarMes(1);
+    PrepararRelatorioDoMes(f.FigurasAtuais());
+    EXPECT_EQ(linhas("SELECT C_SINAL FROM tmp_orcamento_relatorio WHERE C_CATEGORIA = 'Mercado'"), (Linhas{{"-1"}}));
+}
+
+// The plan's months hold five-digit amounts whole, in their cells and in the totals line, and
+// every column stays in the grid's width (no scrolling to reach December or the mark).
+TEST_F(JanelaOrcamento, FiveDigitAmountsAndTotalsShowWholeInThePlan) {
+    casa(false);
+    FOrcamento& f = abrir();
+    pelisk::USFlexGrid& g = plano(f);
+    g.SetFocus();
+    for (int mes = 1; mes <= 12; ++mes) {
+        ir(g, 0, mes);
+        for (int r = 0; r < 6; ++r) valor(r < 3 ? "33.333,33" : "");
+    }
+    EXPECT_EQ(g.TotalLineCaption(12), "99.999,99");
+    float soma = 0;
+    for (std::int32_t c = 0; c <= 13; ++c) {
+        const float largura = g.ColWidth(c);
+        soma += largura;
+        if (c < 1 || c > 12) continue;
+        g.SetColumnWidthAutoSize(c);
+        EXPECT_LE(g.ColWidth(c), largura) << c;
+        g.ColWidth(c, largura);
+    }
+    EXPECT_LE(soma, g.Width()) << "every column in sight";
 }
 
 // The chart by its pixels: the month's bars and the category's year as a line, in the

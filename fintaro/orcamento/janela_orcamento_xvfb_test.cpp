@@ -97,6 +97,42 @@ TEST_F(OrcamentoXvfb, TheBudgetTypedByKeyboardAndTheMonthsChartShown) {
     EXPECT_FALSE(f.Alterado());
 }
 
+// Enter on a plan cell not being typed in goes to the category below, so the amounts typed after
+// a row left empty stay in their own categories; Esc there leaves the plan for the field before.
+TEST_F(OrcamentoXvfb, EnterSkipsACategoryAndEscLeavesThePlan) {
+    orcamento::testing::Casa(false);
+    FOrcamento::Mostrar();
+    FOrcamento& f = *FOrcamento::Instancia();
+    t::settle(400);
+    for (int i = 0; i < 3; ++i) tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "GridPlano");
+    // February: Aluguel, Freelance left empty, Lazer, Mercado, Salário left empty, Transporte.
+    tecla("ctrl+Home");
+    tecla("Home");
+    tecla("Right");
+    digitar("1.500");
+    tecla("Return");
+    tecla("Return");
+    digitar("300");
+    tecla("Return");
+    digitar("800");
+    tecla("Return");
+    tecla("Return");
+    digitar("150");
+    tecla("Return");
+    foto("orcamento_5_enter_pula.png");
+    EXPECT_FALSE(f.GridPlano()->EditPending());
+    const std::vector<std::string> fevereiro{"1.500,00", "", "300,00", "800,00", "", "150,00"};
+    for (std::int32_t r = 0; r < 6; ++r) EXPECT_EQ(f.GridPlano()->CellText(r, 2), fevereiro[static_cast<std::size_t>(r)]) << r;
+    tecla("Escape");
+    EXPECT_EQ(com_teclado(f), "cmbMes");
+    tecla("alt+s");
+    t::settle(300);
+    EXPECT_EQ(linhas("SELECT C_CODCAT, CAST(C_VALOR AS CHAR) FROM tbl_orcamento WHERE C_ANO = 2027 AND C_MES = 2 AND "
+                     "C_TIPO = 1 AND C_VALOR <> 0 ORDER BY C_CODCAT"),
+              (std::vector<std::vector<std::string>>{{"1", "1500.00"}, {"3", "800.00"}, {"4", "150.00"}, {"5", "300.00"}}));
+}
+
 // Fifty categories: the month's grid scrolls, and the month's totals stay on the screen under it,
 // the whole window with them, in the figures' amounts.
 TEST_F(OrcamentoXvfb, TheMonthsTotalsStayInSightUnderAMonthOfManyCategories) {

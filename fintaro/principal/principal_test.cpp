@@ -591,6 +591,35 @@ TEST_F(PrincipalTest, TheBudgetLineSaysWhatIsFreeToSpendAndWhatIsPastTheBudget) 
     EXPECT_EQ(abertas_, std::vector<std::string>{"FOrcamento"});
 }
 
+// Five categories past or near their budget: the line names as many as its width holds, counts
+// the others, and its tip names them all.
+TEST_F(PrincipalTest, TheBudgetLineNamesTheCategoriesItHasRoomForAndCountsTheOthers) {
+    dados();
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (3, 'Alimentação fora de casa'), (4, 'Educação dos "
+        "filhos'), (5, 'Manutenção do carro'), (6, 'Presentes e festas')");
+    sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 1, 2013, 3, 500), (1, 3, 2013, 3, "
+        "100), (1, 4, 2013, 3, 100), (1, 5, 2013, 3, 100), (1, 6, 2013, 3, 100), (0, 2, 2013, 3, 2000)");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+        "(5, 1, 1, 2, 3, 0), (6, 1, 1, 2, 4, 0), (7, 1, 1, 2, 5, 0), (8, 1, 1, 2, 6, 0)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(50, 5, '2013-03-02', 150, 1), (60, 6, '2013-03-02', 140, 1), (70, 7, '2013-03-02', 130, 1), "
+        "(80, 8, '2013-03-02', 90, 1)");
+    TPrincipal& p = abrir();
+    auto& linha = dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblOrcamento"));
+    ASSERT_TRUE(linha.Visible());
+    EXPECT_LE(linha.CaptionWidth(), linha.ScaleWidth()) << linha.Caption();
+    // The fullest first: Alimentação 150 %, Educação 140 %, Manutenção 130 %, Aluguel 115 %, Presentes 90 %.
+    const std::string& c = linha.Caption();
+    EXPECT_EQ(c.rfind("<b>Orçamento de março:</b> livre para gastar ", 0), 0u) << c;
+    EXPECT_NE(c.find("<c=128,0,0>Alimentação fora de casa 150,0 % (estourado)</c>"), std::string::npos) << c;
+    const std::size_t mais = c.find(" e mais ");
+    ASSERT_NE(mais, std::string::npos) << c;
+    EXPECT_EQ(c.find("Presentes e festas"), std::string::npos) << c;
+    for (const char* nome : {"Alimentação fora de casa 150,0 %", "Educação dos filhos 140,0 %",
+                             "Manutenção do carro 130,0 %", "Aluguel 115,0 %", "Presentes e festas 90,0 %"})
+        EXPECT_NE(linha.ToolTipText.find(nome), std::string::npos) << nome;
+}
+
 // The budget line's forecast with cards: each invoice due this month counts by its lines,
 // paid or not (the payment is a transfer, no expense), so paying one moves nothing; the cards'
 // purchases are not the month's paid expenses (their invoice pays them).
