@@ -3,7 +3,8 @@
 // kind chosen (expenses or income), the amount planned for each month typed in its cell
 // ("1.234,56", as the entry forms take it) and, for expenses, whether what is left of a month
 // carries into the next; filled at once by "Copiar do mês anterior", "Mesmo valor no ano" and
-// "Média dos últimos 3 meses". Below, the month chosen (the plan's column follows it): planned
+// "Média dos últimos 3 meses", on every category or, with "Só nas selecionadas", on those
+// selected in the plan. Below, the month chosen (the plan's column follows it): planned
 // beside what was spent, what is left and the share used for each category, those past the
 // budget marked, with the month's totals; or the chart of the month, or of the plan's category
 // over the year. The figures are the budget's one function (Calcular) on the plan as typed, so

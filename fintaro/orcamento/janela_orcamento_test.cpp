@@ -1,5 +1,7 @@
 // The window "Orçamento" as a person drives it (headless): a year of a household's budget typed
-// by keyboard into the plan and filled by the three helpers, saved and read back; the month's
+// by keyboard into the plan and filled by the three helpers (on every category or those
+// selected), Enter and Esc on a cell not being typed in, a save that left another computer's
+// cells, five-digit totals whole, saved and read back; the month's
 // figures beside the plan (over-budget lines marked, the totals of Calcular); the unsaved
 // question; the chart drawn, by its pixels; the reports of the month and of the year read back
 // from their PDF; and the balloon of an expense saved past its budget.

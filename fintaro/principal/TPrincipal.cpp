@@ -540,7 +540,7 @@ void TPrincipal::MostrarOrcamento() {
         for (;; --nomeados) {
             texto_orcamento_ = orcamento::TextoDoOrcamento(f, p, nomeados);
             linha->Caption(texto_orcamento_);
-            if (nomeados == 0 || linha->CaptionWidth() <= linha->ScaleWidth()) break;
+            if (nomeados == 0 || linha->CaptionWidth() <= linha->UserWidth()) break;
         }
         linha->ToolTipText = orcamento::DetalheDaPrevisao(p);
         if (nomeados < avisos) linha->ToolTipText += " | " + orcamento::TextoDosAvisos(f);

@@ -607,7 +607,7 @@ TEST_F(PrincipalTest, TheBudgetLineNamesTheCategoriesItHasRoomForAndCountsTheOth
     TPrincipal& p = abrir();
     auto& linha = dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblOrcamento"));
     ASSERT_TRUE(linha.Visible());
-    EXPECT_LE(linha.CaptionWidth(), linha.ScaleWidth()) << linha.Caption();
+    EXPECT_LE(linha.CaptionWidth(), linha.UserWidth()) << linha.Caption();
     // The fullest first: Alimentação 150 %, Educação 140 %, Manutenção 130 %, Aluguel 115 %, Presentes 90 %.
     const std::string& c = linha.Caption();
     EXPECT_EQ(c.rfind("<b>Orçamento de março:</b> livre para gastar ", 0), 0u) << c;
