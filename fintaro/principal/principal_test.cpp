@@ -640,6 +640,8 @@ TEST_F(PrincipalTest, TheBudgetLineCountsTheInvoicesDueThisMonthPaidOrNot) {
     comprar(4, 3, 4, 80);
     comprar(6, 2, 26, 300);
     comprar(6, 3, 1, 45);
+    // February's invoice of the Master, due in February and never paid: March's counts it no more.
+    comprar(6, 2, 2, 70);
     TPrincipal& p = abrir();
     auto& linha = dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblOrcamento"));
     // By hand, March:
@@ -647,7 +649,8 @@ TEST_F(PrincipalTest, TheBudgetLineCountsTheInvoicesDueThisMonthPaidOrNot) {
     //   pagas: Aluguel's 200,00 (the cards' purchases are no paid expense)   200,00
     //   a gastar: Aluguel past its 500,00                                       0,00
     //   em aberto: 300,00 + 75,00                                            375,00
-    //   faturas: Visa's March 120,00 + Master's March 345,00                 465,00
+    //   faturas: Visa's March 120,00 + Master's March 345,00 (February's 70,00
+    //            left unpaid was February's, not again March's)               465,00
     //   livre                                                                 960,00
     const std::string antes = "Receitas esperadas 2.000,00 - despesas pagas 200,00 - ainda a gastar do orçamento 0,00 - "
                               "contas em aberto 375,00 - faturas de cartão do mês 465,00 = 960,00";
