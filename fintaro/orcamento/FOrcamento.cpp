@@ -228,12 +228,13 @@ void FOrcamento::totais_do_plano() {
 orcamento::Dados FOrcamento::dados_com_plano() const {
     orcamento::Dados d = dados_;
     for (const orcamento::LinhaDoPlano& l : plano_.linhas) {
-        auto& meses = d.previstos[Chave{plano_.tipo, l.categoria.codigo}];
+        const Chave k{plano_.tipo, l.categoria.codigo};
+        auto& meses = d.previstos[k];
         for (int m = 1; m <= 12; ++m) {
             const orcamento::Previsto p{l.meses[static_cast<std::size_t>(m - 1)], l.acumular};
             const int i = Mes{plano_.ano, m}.indice();
-            if (!meses.count(i) && p == orcamento::Previsto{vb::Currency{}, orcamento::Acumula(dados_, Chave{plano_.tipo, l.categoria.codigo}, i)})
-                continue;
+            // A month left as it was read without a row stays without one.
+            if (!meses.count(i) && p == orcamento::Previsto{vb::Currency{}, orcamento::Acumula(dados_, k, i)}) continue;
             meses[i] = p;
         }
     }
