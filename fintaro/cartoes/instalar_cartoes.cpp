@@ -31,18 +31,19 @@ void InstalarCartoes() {
         }
         return v;
     };
-    // The forecast: a card's purchases are paid by its invoice, counted by what is left to pay
-    // of the invoices due in the month (a credit left pays nothing).
+    // The forecast: a card's purchases are paid by its invoice, counted in the month it is due
+    // by its own lines, paid or not (an invoice in credit asks for nothing).
     orcamento::CartoesNaPrevisao().contas = [] {
         std::vector<std::int32_t> v;
         for (const Cartao& c : Cartoes()) v.push_back(c.conta);
         return v;
     };
-    orcamento::CartoesNaPrevisao().faturas_a_pagar = [](orcamento::Mes m) {
+    orcamento::CartoesNaPrevisao().faturas_do_mes = [](orcamento::Mes m) {
         const Dia hoje = static_cast<Dia>(vb::Today().serial);
         std::int64_t soma = 0;
         for (const Cartao& c : Cartoes())
-            if (auto f = FaturaDoMes(c.conta, Mes{m.ano, m.mes}, hoje)) soma += std::max<std::int64_t>(0, centavos(f->restante));
+            if (auto f = FaturaDoMes(c.conta, Mes{m.ano, m.mes}, hoje))
+                soma += std::max<std::int64_t>(0, centavos(f->lancamentos));
         return moeda(soma);
     };
 }

@@ -412,10 +412,23 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
     parcelas_gravadas(parcelas);
     alterado_ = true;
     if (loaded()) Lembrar();
-    // What other modules say of the entry saved (a budget passed ...); not while the form closes.
-    if (!ao_fechar_ && !exibir_formulario_ && loaded() && AoGravarLancamento)
-        Rotina(perfil_.nome, "SalvarTbl", [&] { AoGravarLancamento(*this, cab, parcelas); });
+    avisar_gravado(cab, parcelas);
     return true;
+}
+
+// What other modules say of the entry saved (a budget passed ...): beside the category while the
+// form stays, in a message when the save closes it (the question of a form closing, a form
+// opened to show one entry), where a balloon would go with the form unseen.
+void FLancamento::avisar_gravado(const CabecalhoLancamento& cab, const std::vector<ParcelaLancamento>& parcelas) {
+    if (!loaded() || !AvisoAoGravarLancamento) return;
+    std::string aviso;
+    Rotina(perfil_.nome, "SalvarTbl", [&] { aviso = AvisoAoGravarLancamento(cab, parcelas); });
+    if (aviso.empty()) return;
+    if (ao_fechar_ || exibir_formulario_) {
+        MsgBoxEx("<b>Atenção</b>: " + aviso, vb::vbExclamation);
+    } else if (vb::Control* categoria = controls().find("txtCategoria")) {
+        BalaoAtencao(*categoria, aviso, 2);
+    }
 }
 
 void FLancamento::ExcluirTbl() {

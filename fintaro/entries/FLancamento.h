@@ -117,6 +117,7 @@ protected:
     // saved and shows the entry as it is stored.
     bool gravar(bool ocorrencia, bool& novo);
     bool gravar_ocorrencia(const CabecalhoLancamento& cab, const ParcelaLancamento& parcela);
+    void avisar_gravado(const CabecalhoLancamento& cab, const std::vector<ParcelaLancamento>& parcelas);
     // A change through the recurring bill's series; its refusals told in a box. True when done.
     bool pela_serie(const char* procedimento, const std::function<void()>& acao);
     void depois_de_salvar(bool novo);

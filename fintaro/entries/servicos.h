@@ -33,12 +33,11 @@ ServicosLancamentos& servicos();
 
 void RestaurarServicosPadrao();
 
-// Runs after an entry form saved an entry and stays open with it (before it offers a new one):
-// what was saved, for a word about it beside the form (the budget's balloon for an expense that
-// took its category past its budget). Set by the budget's module at start.
-inline std::function<void(vb::Form& formulario, const CabecalhoLancamento& cab,
-                          const std::vector<ParcelaLancamento>& parcelas)>
-    AoGravarLancamento;
+// What other modules have to say of an entry a form just saved (the budget: an expense that took
+// its category past its budget); empty for nothing. The form says it beside its category field
+// when it stays open, in a message when the save closes it. Set by the budget's module at start.
+inline std::function<std::string(const CabecalhoLancamento& cab, const std::vector<ParcelaLancamento>& parcelas)>
+    AvisoAoGravarLancamento;
 
 // The validation balloon is the program's one (fintaro/startup/mensagens.h).
 

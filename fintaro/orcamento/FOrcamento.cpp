@@ -15,6 +15,7 @@
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/valores.h"
 #include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/grid/USFlexGrid.h"
@@ -92,7 +93,8 @@ void FOrcamento::Form_Load() {
         if (!cmb_ano_ || !cmb_tipo_ || !cmb_mes_ || !grid_plano_ || !grid_mes_ || !grafico_)
             vb::raise(vb::ErrorNumber::ObjectVariableNotSet, "FOrcamento");
         // The lists that choose what is shown, the month's figures and the view are no typing.
-        for (const char* fora : {"cmbAno", "cmbTipo", "cmbMes", "GridMes", "Opcao(0)", "Opcao(1)", "Opcao(2)"})
+        for (const char* fora :
+             {"cmbAno", "cmbTipo", "cmbMes", "GridMes", "Opcao(0)", "Opcao(1)", "Opcao(2)", "chkSelecionadas"})
             ForaDoRegistro(fora);
         passo = 2;
         const vb::Date hoje = vb::Today();
@@ -226,11 +228,13 @@ void FOrcamento::totais_do_plano() {
 orcamento::Dados FOrcamento::dados_com_plano() const {
     orcamento::Dados d = dados_;
     for (const orcamento::LinhaDoPlano& l : plano_.linhas) {
-        auto& meses = d.previstos[Chave{plano_.tipo, l.categoria.codigo}];
+        const Chave k{plano_.tipo, l.categoria.codigo};
+        auto& meses = d.previstos[k];
         for (int m = 1; m <= 12; ++m) {
             const orcamento::Previsto p{l.meses[static_cast<std::size_t>(m - 1)], l.acumular};
             const int i = Mes{plano_.ano, m}.indice();
-            if (p == orcamento::Previsto{} && !meses.count(i)) continue;
+            // A month left as it was read without a row stays without one.
+            if (!meses.count(i) && p == orcamento::Previsto{vb::Currency{}, orcamento::Acumula(dados_, k, i)}) continue;
             meses[i] = p;
         }
     }
@@ -296,7 +300,9 @@ void FOrcamento::mostrar_totais() {
         auto* l = dynamic_cast<vb::Label*>(controls().find("lblTotalMes", c));
         if (!l) continue;
         l->Caption(c == 0 ? "Total de " + orcamento::NomeDoMes(mes_) : valor(totais[c - 1]));
-        l->ForeColor(c == 5 && t.restante.scaled < 0 ? CorEstourado : CorNormal);
+        // Past the budget is of expenses: income above what was planned is no fault.
+        const bool estourado = c == 5 && plano_.tipo == orcamento::Tipo::Despesa && t.restante.scaled < 0;
+        l->ForeColor(estourado ? CorEstourado : CorNormal);
     }
 }
 
@@ -437,22 +443,35 @@ bool FOrcamento::Salvar() {
     if (!recusadas.empty()) MsgBoxEx(orcamento::MsgOrcamentoAlterado, vb::vbExclamation);
     // The main window's warnings and forecast follow the budget.
     if (servicos().InicializarFuncoes) servicos().InicializarFuncoes();
-    return true;
+    // Cells left as another computer saved them are no success: the window stays, showing them.
+    return recusadas.empty();
 }
 
 // ---- the three ways of filling ------------------------------------------------------------------
 
+std::optional<orcamento::Categorias> FOrcamento::CategoriasDoPreenchimento() const {
+    auto* so = dynamic_cast<pelisk::USCheckBox*>(controls().find("chkSelecionadas"));
+    if (!so || so->Value() != 1 || !grid_plano_) return std::nullopt;
+    orcamento::Categorias c;
+    const std::int32_t atual = grid_plano_->Row();
+    for (std::int32_t r = 0; r < grid_plano_->ListCount(); ++r)
+        if (r == atual || grid_plano_->RowSelected(r)) c.insert(grid_plano_->RowData(r));
+    return c;
+}
+
 void FOrcamento::preencher(int botao) {
     if (grid_plano_ && !grid_plano_->UpdateCell(false)) return;
+    const std::optional<orcamento::Categorias> so = CategoriasDoPreenchimento();
+    const orcamento::Categorias* categorias = so ? &*so : nullptr;
     int mudou = 0;
     if (botao == 0) {
-        mudou = orcamento::CopiarDoMesAnterior(plano_, mes_, dados_);
+        mudou = orcamento::CopiarDoMesAnterior(plano_, mes_, dados_, categorias);
     } else if (botao == 1) {
-        mudou = orcamento::MesmoValorNoAno(plano_, mes_);
+        mudou = orcamento::MesmoValorNoAno(plano_, mes_, categorias);
     } else {
         const Mes alvo{plano_.ano, mes_};
         const Mes de = Mes::de_indice(alvo.indice() - 3);
-        mudou = orcamento::MediaDosUltimosTresMeses(plano_, mes_, orcamento::LerDados(de, alvo.anterior()));
+        mudou = orcamento::MediaDosUltimosTresMeses(plano_, mes_, orcamento::LerDados(de, alvo.anterior()), categorias);
     }
     if (mudou == 0) {
         if (auto* b = controls().find("USBtn", botao))
@@ -518,12 +537,35 @@ void FOrcamento::USBtn_Click(int Index) {
 }
 
 void FOrcamento::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
+    tecla_comida_ = 0;
+    // A plan cell opens on typing; one not being typed in takes Enter to the category below, as
+    // after an amount, and Esc back to the field before it, as every field does. (Inside the
+    // cell both are the cell's own: keep or drop what was typed.)
+    if (grid_plano_ && Shift == 0 && (KeyCode == win::VK_RETURN || KeyCode == win::VK_ESCAPE) &&
+        ActiveControl() == grid_plano_ && !grid_plano_->EditPending()) {
+        tecla_comida_ = KeyCode;
+        const bool enter = KeyCode == win::VK_RETURN;
+        KeyCode = 0;
+        FecharBalao();
+        if (enter) {
+            if (grid_plano_->Row() + 1 < grid_plano_->ListCount()) grid_plano_->Row(grid_plano_->Row() + 1);
+        } else if (vb::Control* anterior = next_tab_stop(grid_plano_, false); anterior && anterior != grid_plano_) {
+            anterior->SetFocus();
+        }
+        return;
+    }
     if (EscSai(KeyCode, Shift)) {
         KeyCode = 0;
         USBtn_Click(8);
         return;
     }
     EnterComoTab(*this, KeyCode);
+}
+
+// The character of a key the form took at its key down goes nowhere else.
+void FOrcamento::Form_KeyPress(std::int16_t& KeyAscii) {
+    if (tecla_comida_ != 0 && KeyAscii == tecla_comida_) KeyAscii = 0;
+    tecla_comida_ = 0;
 }
 
 void FOrcamento::Form_QueryUnload(int& Cancel, int UnloadMode) {

@@ -3,13 +3,15 @@
 // kind chosen (expenses or income), the amount planned for each month typed in its cell
 // ("1.234,56", as the entry forms take it) and, for expenses, whether what is left of a month
 // carries into the next; filled at once by "Copiar do mês anterior", "Mesmo valor no ano" and
-// "Média dos últimos 3 meses". Below, the month chosen (the plan's column follows it): planned
+// "Média dos últimos 3 meses", on every category or, with "Só nas selecionadas", on those
+// selected in the plan. Below, the month chosen (the plan's column follows it): planned
 // beside what was spent, what is left and the share used for each category, those past the
 // budget marked, with the month's totals; or the chart of the month, or of the plan's category
 // over the year. The figures are the budget's one function (Calcular) on the plan as typed, so
 // what the window shows is what the reports print and the main window warns of once saved.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,7 @@ public:
     void Form_Load() override;
     void Form_Activate() override;
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
+    void Form_KeyPress(std::int16_t& KeyAscii) override;
     void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
 
@@ -64,11 +67,15 @@ public:
     void MudarPlano(int ano, orcamento::Tipo t);
     void MudarMes(int mes);
     void MudarVista(Vista v);
-    // Stores what was typed; true when it was stored (or there was nothing to store).
+    // Stores what was typed; true when all of it was stored (or there was nothing to store):
+    // false too when cells another computer changed meanwhile were left as it saved them.
     bool Salvar();
     bool SalvarAlteracoes() override { return Salvar(); }
     void USBtn_Click(int Index);
 
+    // The categories the three ways of filling change: those selected in the plan (the current
+    // row at least) while "Só nas selecionadas" is ticked; nothing for every category.
+    std::optional<orcamento::Categorias> CategoriasDoPreenchimento() const;
     pelisk::USFlexGrid* GridPlano() const { return grid_plano_; }
     pelisk::USFlexGrid* GridMes() const { return grid_mes_; }
     chart::ChartControl* Grafico() const { return grafico_; }
@@ -96,7 +103,8 @@ private:
     void relatorio(bool ano, bool pdf);
 
     bool carregado_ = false;
-    bool mudando_ = false;  // the window sets its own lists: their events are not the person's
+    bool mudando_ = false;
+    std::int16_t tecla_comida_ = 0;  // Enter or Esc the plan took at its key down  // the window sets its own lists: their events are not the person's
     int mes_ = 1;
     Vista vista_ = Vista::Tabela;
     orcamento::Dados dados_;

@@ -43,7 +43,7 @@ std::string TextoDosAvisos(const Figuras& f) {
     return s;
 }
 
-std::string TextoDoOrcamento(const Figuras& f, const Previsao& p) {
+std::string TextoDoOrcamento(const Figuras& f, const Previsao& p, std::size_t nomeados) {
     bool orcado = false;
     for (Tipo t : {Tipo::Receita, Tipo::Despesa})
         for (const Linha& l : f.linhas(t)) orcado = orcado || l.orcado();
@@ -51,7 +51,8 @@ std::string TextoDoOrcamento(const Figuras& f, const Previsao& p) {
     std::string s = "<b>Orçamento de " + NomeDoMes(f.mes.mes) + ":</b> livre para gastar ";
     s += p.livre.scaled < 0 ? "<c=128,0,0>" + valor(p.livre) + "</c>" : valor(p.livre);
     const std::vector<const Linha*> avisos = Avisos(f);
-    for (std::size_t i = 0; i < avisos.size(); ++i) {
+    const std::size_t n = std::min(nomeados, avisos.size());
+    for (std::size_t i = 0; i < n; ++i) {
         const Linha& l = *avisos[i];
         s += i ? ", " : " | ";
         const bool estourado = l.nivel == Nivel::Estourado;
@@ -59,6 +60,9 @@ std::string TextoDoOrcamento(const Figuras& f, const Previsao& p) {
         s += l.nome + " " + (l.uso ? TextoDoUso(*l.uso) : std::string("sem saldo")) + (estourado ? " (estourado)" : "");
         s += "</c>";
     }
+    if (const std::size_t resto = avisos.size() - n; resto > 0)
+        s += n ? " e mais " + std::to_string(resto)
+               : " | " + std::to_string(resto) + (resto == 1 ? " categoria" : " categorias") + " no limite";
     return s;
 }
 

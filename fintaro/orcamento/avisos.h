@@ -3,6 +3,7 @@
 // their budget has available, and those that spent more than it (Calcular's levels), as the
 // main window says them and as a save of an expense is told of them.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,8 +24,10 @@ std::string TextoDosAvisos(const Figuras& f);
 // março:</b> livre para gastar 2.427,15 | Mercado 109,0 % (estourado), Aluguel 100,0 %", those
 // past it in dark red, those near its end in dark orange; empty while the month has no budget.
 // `p` is the month's forecast (PrevisaoDoMes).
+// With `avisos` given, only the first that many categories are named and the others counted
+// ("e mais 2"), for a line that has no room for all of them.
 struct Previsao;
-std::string TextoDoOrcamento(const Figuras& f, const Previsao& p);
+std::string TextoDoOrcamento(const Figuras& f, const Previsao& p, std::size_t avisos = SIZE_MAX);
 
 // The share used as the window writes it: "85,3 %" (one decimal, the regional comma).
 std::string TextoDoUso(double uso);

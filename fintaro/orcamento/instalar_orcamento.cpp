@@ -6,9 +6,7 @@
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/orcamento/avisos.h"
-#include "fintaro/startup/mensagens.h"
 #include "platform/base/error.h"
-#include "platform/vb/form.h"
 
 namespace fintaro {
 
@@ -24,18 +22,14 @@ std::string AvisoDoLancamento(const CabecalhoLancamento& cab, const std::vector<
 }
 
 void InstalarOrcamento() {
-    AoGravarLancamento = [](vb::Form& formulario, const CabecalhoLancamento& cab,
-                            const std::vector<ParcelaLancamento>& parcelas) {
-        std::string aviso;
+    AvisoAoGravarLancamento = [](const CabecalhoLancamento& cab, const std::vector<ParcelaLancamento>& parcelas) {
         try {
-            aviso = AvisoDoLancamento(cab, parcelas);
+            return AvisoDoLancamento(cab, parcelas);
         } catch (const vb::Error&) {
             // The entry is saved; a word about its budget that cannot be read now is left to
             // the main window's line, which reads it again.
-            return;
+            return std::string();
         }
-        if (aviso.empty()) return;
-        if (vb::Control* categoria = formulario.controls().find("txtCategoria")) BalaoAtencao(*categoria, aviso, 2);
     };
 }
 

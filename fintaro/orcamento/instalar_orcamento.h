@@ -1,6 +1,6 @@
 #pragma once
 // The budget in the program: the entry forms' word after a save (an expense that took its
-// category past its budget says so in a balloon on the category, and the save goes on).
+// category past its budget says so, and the save goes on).
 
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@ namespace fintaro {
 struct CabecalhoLancamento;
 struct ParcelaLancamento;
 
-// Sets the entry forms' hook (AoGravarLancamento).
+// Sets the entry forms' hook (AvisoAoGravarLancamento).
 void InstalarOrcamento();
 
 // The balloon's words for what a form saved: empty unless it is an expense whose category, in

@@ -1,5 +1,7 @@
 // The window "Orçamento" as a person drives it (headless): a year of a household's budget typed
-// by keyboard into the plan and filled by the three helpers, saved and read back; the month's
+// by keyboard into the plan and filled by the three helpers (on every category or those
+// selected), Enter and Esc on a cell not being typed in, a save that left another computer's
+// cells, five-digit totals whole, saved and read back; the month's
 // figures beside the plan (over-budget lines marked, the totals of Calcular); the unsaved
 // question; the chart drawn, by its pixels; the reports of the month and of the year read back
 // from their PDF; and the balloon of an expense saved past its budget.
@@ -19,6 +21,7 @@
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
@@ -60,7 +63,7 @@ protected:
         resposta_pergunta_ = vb::vbNo;
         if (FOrcamento* f = FOrcamento::Instancia(); f && f->loaded()) f->Unload();
         if (FLanDespesasS* f = FLanDespesasS::Instancia(); f && f->loaded()) f->Unload();
-        AoGravarLancamento = nullptr;
+        AvisoAoGravarLancamento = nullptr;
         EsquecerBalao();
         vb::set_clock_for_testing(nullptr);
         OrcamentoTest::TearDown();
@@ -221,6 +224,96 @@ TEST_F(JanelaOrcamento, AYearOfAHouseholdsBudgetTypedByKeyboardAndFilledByTheThr
               (std::vector<std::string>{"12", "60000.00"}));
 }
 
+// Enter on a cell not being typed in goes to the category below, as after an amount, so a row
+// left empty keeps every amount under it in its own category; Esc on it leaves the plan for the
+// field before, and from there the window closes as from every field.
+TEST_F(JanelaOrcamento, EnterOnAClosedCellSkipsACategoryAndEscLeavesThePlan) {
+    casa(false);
+    FOrcamento& f = abrir();
+    pelisk::USFlexGrid& g = plano(f);
+    ASSERT_EQ(g.ListCount(), 6);
+    g.SetFocus();
+    ir(g, 0, 2);
+    // February: Aluguel, (Freelance skipped), Lazer, Mercado, (Salário skipped), Transporte.
+    valor("1.500");
+    tecla(win::VK_RETURN, "\r");
+    EXPECT_FALSE(g.EditPending());
+    EXPECT_EQ(g.Row(), 2);
+    valor("300");
+    valor("800");
+    tecla(win::VK_RETURN, "\r");
+    valor("150");
+    EXPECT_FALSE(g.EditPending());
+    const std::vector<std::string> fevereiro{"1.500,00", "", "300,00", "800,00", "", "150,00"};
+    for (std::int32_t r = 0; r < g.ListCount(); ++r) EXPECT_EQ(g.CellText(r, 2), fevereiro[static_cast<std::size_t>(r)]) << r;
+    // Enter on the last category stays there, the cell closed.
+    tecla(win::VK_RETURN, "\r");
+    EXPECT_EQ(g.Row(), 5);
+    EXPECT_FALSE(g.EditPending());
+    // Esc in a cell being typed in drops what was typed; on a closed one it leaves the plan.
+    digitar("99");
+    EXPECT_TRUE(g.EditPending());
+    tecla(win::VK_ESCAPE, "\x1b");
+    EXPECT_FALSE(g.EditPending());
+    EXPECT_EQ(g.CellText(5, 2), "150,00");
+    EXPECT_EQ(f.ActiveControl(), &g);
+    tecla(win::VK_ESCAPE, "\x1b");
+    EXPECT_FALSE(g.EditPending());
+    ASSERT_NE(f.ActiveControl(), nullptr);
+    EXPECT_EQ(f.ActiveControl()->Name(), "cmbMes");
+    EXPECT_EQ(g.CellText(5, 2), "150,00");
+    // Back to the first field, whose Esc closes the window: asked about the typing, Sim saves it.
+    tecla(win::VK_ESCAPE, "\x1b");
+    tecla(win::VK_ESCAPE, "\x1b");
+    EXPECT_EQ(f.ActiveControl()->Name(), "cmbAno");
+    resposta_pergunta_ = vb::vbYes;
+    tecla(win::VK_ESCAPE, "\x1b");
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(linhas("SELECT c.C_DESCRICAO, CAST(o.C_VALOR AS CHAR) FROM tbl_orcamento o JOIN tbl_categorias c ON "
+                     "c.C_CODCAT = o.C_CODCAT WHERE o.C_TIPO = 1 AND o.C_ANO = 2027 AND o.C_MES = 2 AND o.C_VALOR <> 0 "
+                     "ORDER BY c.C_DESCRICAO"),
+              (Linhas{{"Aluguel", "1500.00"}, {"Lazer", "300.00"}, {"Mercado", "800.00"}, {"Transporte", "150.00"}}));
+}
+
+// A cell another computer changed after the window read it is not written: the window says so
+// and shows the budget as it is now, and says no success after it (nor closes on the question).
+TEST_F(JanelaOrcamento, ASaveThatLeftCellsOfAnotherComputerSaysNoSuccess) {
+    const std::string alterado = "Atenção: Alguns valores do orçamento foram modificados por outro usuário";
+    casa();
+    FOrcamento& f = abrir();
+    pelisk::USFlexGrid& g = plano(f);
+    g.SetFocus();
+    // March: Lazer (row 2) here; Mercado (row 3) here and on another computer.
+    ir(g, 2, 3);
+    valor("350");
+    valor("900");
+    sql("UPDATE tbl_orcamento SET C_VALOR = 950 WHERE C_TIPO = 1 AND C_CODCAT = 3 AND C_ANO = 2027 AND C_MES = 3");
+    caixas_.clear();
+    f.USBtn_Click(3);
+    ASSERT_EQ(caixas_.size(), 1u) << "no success after it";
+    EXPECT_EQ(caixas_[0].rfind(alterado, 0), 0u) << caixas_[0];
+    EXPECT_EQ(g.CellText(3, 3), "950,00");
+    EXPECT_EQ(g.CellText(2, 3), "350,00");
+    EXPECT_FALSE(f.Alterado());
+    // Through the question of closing: Sim, the other computer's cell left again, the window stays.
+    ir(g, 3, 3);
+    valor("875");
+    sql("UPDATE tbl_orcamento SET C_VALOR = 990 WHERE C_TIPO = 1 AND C_CODCAT = 3 AND C_ANO = 2027 AND C_MES = 3");
+    caixas_.clear();
+    resposta_pergunta_ = vb::vbYes;
+    f.USBtn_Click(8);
+    ASSERT_EQ(caixas_.size(), 2u);
+    EXPECT_EQ(caixas_[0], PerguntaSalvarAlteracoes);
+    EXPECT_EQ(caixas_[1].rfind(alterado, 0), 0u) << caixas_[1];
+    EXPECT_TRUE(f.loaded());
+    EXPECT_EQ(g.CellText(3, 3), "990,00");
+    // Nothing left to save: it closes without a question.
+    caixas_.clear();
+    f.USBtn_Click(8);
+    EXPECT_TRUE(caixas_.empty());
+    EXPECT_FALSE(f.loaded());
+}
+
 TEST_F(JanelaOrcamento, TheMonthBesideThePlanMarksWhatIsPastTheBudgetAndTotalsItAsTheFiguresDo) {
     casa();
     FOrcamento& f = abrir();
@@ -275,6 +368,88 @@ TEST_F(JanelaOrcamento, TheMonthBesideThePlanMarksWhatIsPastTheBudgetAndTotalsIt
     EXPECT_FALSE(f.loaded());
     EXPECT_EQ(linhas("SELECT CAST(C_VALOR AS CHAR) FROM tbl_orcamento WHERE C_CODCAT = 3 AND C_ANO = 2027 AND C_MES = 3")[0][0],
               "800.00");
+}
+
+// The fill buttons on the categories selected in the plan (Shift+Down adds the one below) while
+// "Só nas selecionadas" is ticked; on every category otherwise.
+TEST_F(JanelaOrcamento, TheFillButtonsWorkOnTheSelectedCategoriesWhenAsked) {
+    casa(false);
+    FOrcamento& f = abrir();
+    pelisk::USFlexGrid& g = plano(f);
+    g.SetFocus();
+    ir(g, 0, 1);
+    for (const char* v : {"1.500", "50", "300", "800", "5", "200"}) valor(v);
+    auto& so = dynamic_cast<pelisk::USCheckBox&>(f.controls().Item("chkSelecionadas"));
+    so.Value(1);
+    // Lazer and Mercado: January's amount in every month.
+    g.SetFocus();
+    ir(g, 2, 1);
+    t::key_down(win::VK_SHIFT);
+    tecla(win::VK_DOWN);
+    t::key_up(win::VK_SHIFT);
+    EXPECT_EQ(f.CategoriasDoPreenchimento(), (std::optional<Categorias>{Categorias{CatLazer, CatMercado}}));
+    f.USBtn_Click(1);
+    EXPECT_EQ(g.CellText(2, 12), "300,00");
+    EXPECT_EQ(g.CellText(3, 7), "800,00");
+    EXPECT_EQ(g.CellText(0, 12), "");
+    EXPECT_EQ(g.CellText(5, 2), "");
+    // One category: Transporte, the current row alone.
+    ir(g, 5, 1);
+    EXPECT_EQ(f.CategoriasDoPreenchimento(), (std::optional<Categorias>{Categorias{CatTransporte}}));
+    f.USBtn_Click(1);
+    EXPECT_EQ(g.CellText(5, 12), "200,00");
+    EXPECT_EQ(g.CellText(0, 12), "");
+    // Unticked: every category.
+    so.Value(0);
+    EXPECT_EQ(f.CategoriasDoPreenchimento(), std::nullopt);
+    f.USBtn_Click(1);
+    EXPECT_EQ(g.CellText(0, 12), "1.500,00");
+    EXPECT_EQ(g.CellText(1, 12), "50,00");
+}
+
+// Income received above what was planned is no fault: the month's rest of the income is not in
+// the red of an overspent expense, on the window's line nor in the report.
+TEST_F(JanelaOrcamento, IncomeAboveItsPlanIsNotMarkedAsOverspent) {
+    casa();
+    FOrcamento& f = abrir();
+    // March: 5.000,00 planned, 5.800,00 to come (the freelance work unplanned).
+    f.MudarPlano(2027, Tipo::Receita);
+    f.MudarMes(3);
+    EXPECT_EQ(f.TotalDoMes(5), "-800,00");
+    EXPECT_EQ(dynamic_cast<vb::Label&>(f.controls().Item("lblTotalMes", 5)).ForeColor(), 0u);
+    PrepararRelatorioDoMes(f.FigurasAtuais());
+    EXPECT_EQ(linhas("SELECT C_TIPO, C_CATEGORIA, C_SINAL FROM tmp_orcamento_relatorio WHERE C_CATEGORIA IN ('Freelance', "
+                     "'Salário', 'Mercado') ORDER BY C_ORDEM"),
+              (Linhas{{"Despesas", "Mercado", "1"}, {"Receitas", "Freelance", "1"}, {"Receitas", "Salário", "0"}}));
+    // An overspent month of expenses still is red: January's Mercado.
+    f.MudarPlano(2027, Tipo::Despesa);
+    f.MudarMes(1);
+    PrepararRelatorioDoMes(f.FigurasAtuais());
+    EXPECT_EQ(linhas("SELECT C_SINAL FROM tmp_orcamento_relatorio WHERE C_CATEGORIA = 'Mercado'"), (Linhas{{"-1"}}));
+}
+
+// The plan's months hold five-digit amounts whole, in their cells and in the totals line, and
+// every column stays in the grid's width (no scrolling to reach December or the mark).
+TEST_F(JanelaOrcamento, FiveDigitAmountsAndTotalsShowWholeInThePlan) {
+    casa(false);
+    FOrcamento& f = abrir();
+    pelisk::USFlexGrid& g = plano(f);
+    g.SetFocus();
+    for (int mes = 1; mes <= 12; ++mes) {
+        ir(g, 0, mes);
+        for (int r = 0; r < 6; ++r) valor(r < 3 ? "33.333,33" : "");
+    }
+    EXPECT_EQ(g.TotalLineCaption(12), "99.999,99");
+    float soma = 0;
+    for (std::int32_t c = 0; c <= 13; ++c) {
+        const float largura = g.ColWidth(c);
+        soma += largura;
+        if (c < 1 || c > 12) continue;
+        g.SetColumnWidthAutoSize(c);
+        EXPECT_LE(g.ColWidth(c), largura) << c;
+        g.ColWidth(c, largura);
+    }
+    EXPECT_LE(soma, g.Width()) << "every column in sight";
 }
 
 // The chart by its pixels: the month's bars and the category's year as a line, in the
@@ -363,7 +538,8 @@ TEST_F(JanelaOrcamento, TheReportsOfTheMonthAndOfTheYearReadBackFromTheirPdf) {
 }
 
 // Saving an expense that takes its category past the budget says so in a balloon on the
-// category; the save goes on. One that stays under it says nothing.
+// category, or in a message when the save closes the form; the save goes on. One that stays
+// under it says nothing.
 TEST_F(JanelaOrcamento, AnExpenseSavedPastItsBudgetSaysSoInABalloonAndIsSaved) {
     casa();
     InstalarOrcamento();
@@ -398,6 +574,21 @@ TEST_F(JanelaOrcamento, AnExpenseSavedPastItsBudgetSaysSoInABalloonAndIsSaved) {
     EXPECT_EQ(linhas("SELECT CAST(SUM(d.C_VALOR) AS CHAR) FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN "
                      "= d.C_CODFIN WHERE f.C_CODCAT = 4 AND d.C_DATA BETWEEN '2027-03-01' AND '2027-03-31'")[0][0],
               "210.00");
+    // One more, saved by the question of Sair: the form closes, so the word comes in a message.
+    caixas_.clear();
+    escolher(contato, "Fornecedor Dois");
+    escolher(categoria, "Transporte");
+    data.Text("23/03/2027");
+    valor.Text("30,00");
+    resposta_pergunta_ = vb::vbYes;
+    f.USBtn_Click(4);
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(caixas_, (std::vector<std::string>{PerguntaSalvarAlteracoes,
+                                                 "Atenção: Com esta despesa, Transporte passou do orçamento de "
+                                                 "março/2027: gasto 240,00 de 200,00 disponível (40,00 acima)."}));
+    EXPECT_EQ(linhas("SELECT CAST(SUM(d.C_VALOR) AS CHAR) FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN "
+                     "= d.C_CODFIN WHERE f.C_CODCAT = 4 AND d.C_DATA BETWEEN '2027-03-01' AND '2027-03-31'")[0][0],
+              "240.00");
     // An income never warns of a budget.
     EXPECT_EQ(AvisoDoLancamento(CabecalhoLancamento{0, TipoReceita, 1, {}, 1, CatTransporte, "", {}},
                                 {ParcelaLancamento{0, "22/03/2027", "", "", reais("999.00"), true}}),

@@ -1,7 +1,8 @@
 // The budget window on a real X server through the sdl display, by the keyboard alone: the
 // plan reached by Tab, amounts typed cell after cell, a carry-over mark toggled by Space, a month
 // copied from the one before and its amounts given to the whole year by the helpers' keys, the
-// month's chart shown by its access key and the plan saved by Alt+S; the month's totals in sight
+// month's chart shown by its access key and the plan saved by Alt+S; Enter skipping a category
+// and Esc leaving the plan; the helpers on the categories selected; the month's totals in sight
 // under a month of more categories than its grid shows; at 1024x600 without a window manager
 // and under openbox. Without an X server it skips. PELISK_SCREENSHOTS names a folder
 // for screenshots of each step.
@@ -36,6 +37,19 @@ protected:
     void TearDown() override {
         if (FOrcamento* f = FOrcamento::Instancia(); f && f->loaded()) f->Unload();
         LancamentosXvfbTest::TearDown();
+    }
+    // The household without its budget, the window shown and the plan reached by Tab, in its
+    // first cell.
+    FOrcamento& no_plano() {
+        orcamento::testing::Casa(false);
+        FOrcamento::Mostrar();
+        FOrcamento& f = *FOrcamento::Instancia();
+        t::settle(400);
+        for (int i = 0; i < 3; ++i) tecla("Tab");
+        EXPECT_EQ(com_teclado(f), "GridPlano");
+        tecla("ctrl+Home");
+        tecla("Home");
+        return f;
     }
 };
 
@@ -95,6 +109,58 @@ TEST_F(OrcamentoXvfb, TheBudgetTypedByKeyboardAndTheMonthsChartShown) {
                      "C_TIPO = 1 AND C_CODCAT IN (1, 7) GROUP BY C_CODCAT ORDER BY C_CODCAT"),
               (std::vector<std::vector<std::string>>{{"1", "12", "19200.00"}, {"7", "12", "606.00"}}));
     EXPECT_FALSE(f.Alterado());
+}
+
+// Enter on a plan cell not being typed in goes to the category below, so the amounts typed after
+// a row left empty stay in their own categories; Esc there leaves the plan for the field before.
+TEST_F(OrcamentoXvfb, EnterSkipsACategoryAndEscLeavesThePlan) {
+    FOrcamento& f = no_plano();
+    // February: Aluguel, Freelance left empty, Lazer, Mercado, Salário left empty, Transporte.
+    tecla("Right");
+    digitar("1.500");
+    tecla("Return");
+    tecla("Return");
+    digitar("300");
+    tecla("Return");
+    digitar("800");
+    tecla("Return");
+    tecla("Return");
+    digitar("150");
+    tecla("Return");
+    foto("orcamento_5_enter_pula.png");
+    EXPECT_FALSE(f.GridPlano()->EditPending());
+    const std::vector<std::string> fevereiro{"1.500,00", "", "300,00", "800,00", "", "150,00"};
+    for (std::int32_t r = 0; r < 6; ++r) EXPECT_EQ(f.GridPlano()->CellText(r, 2), fevereiro[static_cast<std::size_t>(r)]) << r;
+    tecla("Escape");
+    EXPECT_EQ(com_teclado(f), "cmbMes");
+    tecla("alt+s");
+    t::settle(300);
+    EXPECT_EQ(linhas("SELECT C_CODCAT, CAST(C_VALOR AS CHAR) FROM tbl_orcamento WHERE C_ANO = 2027 AND C_MES = 2 AND "
+                     "C_TIPO = 1 AND C_VALOR <> 0 ORDER BY C_CODCAT"),
+              (std::vector<std::vector<std::string>>{{"1", "1500.00"}, {"3", "800.00"}, {"4", "150.00"}, {"5", "300.00"}}));
+}
+
+// The fill buttons on a selection, by keyboard: Shift+Down adds Mercado to Lazer, Alt+E ticks
+// "Só nas selecionadas", Alt+V gives January's amounts to the year of those two only.
+TEST_F(OrcamentoXvfb, TheFillButtonsOnTheSelectedCategoriesByKeyboard) {
+    FOrcamento& f = no_plano();
+    for (const char* v : {"1.500", "50", "300", "800", "5", "200"}) {
+        digitar(v);
+        tecla("Return");
+    }
+    tecla("ctrl+Home");
+    tecla("Down");
+    tecla("Down");
+    tecla("shift+Down");
+    tecla("alt+e");
+    t::settle(200);
+    tecla("alt+v");
+    t::settle(300);
+    foto("orcamento_7_selecionadas.png");
+    EXPECT_EQ(f.GridPlano()->CellText(2, 12), "300,00");
+    EXPECT_EQ(f.GridPlano()->CellText(3, 12), "800,00");
+    EXPECT_EQ(f.GridPlano()->CellText(0, 12), "");
+    EXPECT_EQ(f.GridPlano()->CellText(5, 12), "");
 }
 
 // Fifty categories: the month's grid scrolls, and the month's totals stay on the screen under it,

@@ -27,16 +27,12 @@ vb::Currency moeda(const ado::Field& f) {
 
 bool zero(vb::Currency c) { return c.scaled == 0; }
 
-// The month's rest carried into `m` along the chain of months whose rows say so.
+// The month's rest carried into `m` along the chain of months that carry (Acumula).
 vb::Currency acumulado_em(const Dados& d, const Chave& k, int m) {
     auto p = d.previstos.find(k);
     if (p == d.previstos.end()) return {};
     int inicio = m;
-    for (int i = m - 1;; --i) {
-        auto c = p->second.find(i);
-        if (c == p->second.end() || !c->second.acumular) break;
-        inicio = i;
-    }
+    for (int i = m - 1; Acumula(p->second, i); --i) inicio = i;
     if (inicio == m) return {};
     if (inicio < d.desde)
         throw vb::Error(vb::ErrorNumber::InvalidProcedureCall, "Orçamento: meses acumulados não lidos", "Orcamento");
@@ -44,9 +40,10 @@ vb::Currency acumulado_em(const Dados& d, const Chave& k, int m) {
     vb::Currency resto;
     for (int i = inicio; i < m; ++i) {
         auto c = p->second.find(i);
+        const vb::Currency previsto = c == p->second.end() ? vb::Currency{} : c->second.valor;
         const vb::Currency gasto =
             r == d.realizados.end() || !r->second.count(i) ? vb::Currency{} : r->second.at(i);
-        resto = Subtrair(Somar(c->second.valor, resto), gasto);
+        resto = Subtrair(Somar(previsto, resto), gasto);
     }
     return resto;
 }
@@ -68,17 +65,18 @@ Linha linha(const Dados& d, const Chave& k, const std::string& nome, int m) {
     Linha l;
     l.chave = k;
     l.nome = nome;
-    if (auto p = d.previstos.find(k); p != d.previstos.end())
-        if (auto c = p->second.find(m); c != p->second.end()) {
-            l.previsto = c->second.valor;
-            l.acumular = c->second.acumular;
-        }
+    if (auto p = d.previstos.find(k); p != d.previstos.end()) {
+        if (auto c = p->second.find(m); c != p->second.end()) l.previsto = c->second.valor;
+        l.acumular = Acumula(p->second, m);
+    }
     l.acumulado = acumulado_em(d, k, m);
     if (auto r = d.realizados.find(k); r != d.realizados.end())
         if (auto c = r->second.find(m); c != r->second.end()) l.realizado = c->second;
     l.disponivel = Somar(l.previsto, l.acumulado);
     l.restante = Subtrair(l.disponivel, l.realizado);
-    if (l.disponivel.scaled > 0) l.uso = l.realizado.to_double() * 100.0 / l.disponivel.to_double();
+    // A month whose refunds outweigh what it spent used none of it: no share below nothing.
+    if (l.disponivel.scaled > 0)
+        l.uso = l.realizado.scaled <= 0 ? 0.0 : l.realizado.to_double() * 100.0 / l.disponivel.to_double();
     // Nothing planned is no budget: a category the person did not plan for warns of nothing.
     if (l.previsto.scaled <= 0 && zero(l.acumulado)) {
         l.nivel = Nivel::SemOrcamento;
@@ -106,6 +104,16 @@ vb::Currency Subtrair(vb::Currency a, vb::Currency b) {
     std::int64_t r = 0;
     if (__builtin_sub_overflow(a.scaled, b.scaled, &r)) vb::raise(vb::ErrorNumber::Overflow, "Orcamento");
     return vb::Currency::from_scaled(r);
+}
+
+bool Acumula(const std::map<int, Previsto>& meses, int mes) {
+    auto c = meses.upper_bound(mes);
+    return c != meses.begin() && std::prev(c)->second.acumular;
+}
+
+bool Acumula(const Dados& d, const Chave& k, int mes) {
+    auto p = d.previstos.find(k);
+    return p != d.previstos.end() && Acumula(p->second, mes);
 }
 
 Mes MesDoDia(vb::Date dia) { return Mes{vb::Year(dia), vb::Month(dia)}; }
@@ -154,7 +162,7 @@ Dados LerDados(Mes de, Mes ate) {
     int desde = de.indice();
     for (const auto& [k, meses] : d.previstos) {
         int i = de.indice() - 1;
-        for (auto c = meses.find(i); c != meses.end() && c->second.acumular; c = meses.find(--i)) desde = std::min(desde, i);
+        for (; Acumula(meses, i); --i) desde = std::min(desde, i);
     }
     d.desde = desde;
     d.ate = ate.indice();

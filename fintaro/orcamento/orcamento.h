@@ -13,9 +13,11 @@
 // payment of a card's invoice, which is a transfer into the card; a purchase on a card is an
 // expense entry dated the day it was bought, so it counts once, in the month of the purchase.
 //
-// Carry-over ("acumular"): where the row of a month says so, what is left of that month (or
-// what was overspent, as a negative amount) is added to the next month's available amount,
-// across a year's end too; the chain of a category runs as long as its months say so.
+// Carry-over ("acumular"): where a month carries, what is left of it (or what was overspent,
+// as a negative amount) is added to the next month's available amount, across a year's end
+// too; the chain of a category runs as long as its months carry. A month carries when its row
+// says so or, having no row, when the last row before it does: the mark is the category's until
+// a month says otherwise, so a year not typed yet goes on as the one before.
 
 #include <array>
 #include <compare>
@@ -102,17 +104,23 @@ enum class Nivel {
     Estourado,     // more spent than is available (an expense)
 };
 
+// Whether month `mes` (Mes::indice) of a category carries over, from its rows by month (Dados::
+// previstos) as the budget's carry-over rule says.
+bool Acumula(const std::map<int, Previsto>& meses, int mes);
+bool Acumula(const Dados& d, const Chave& k, int mes);
+
 // The figures of one category in one month.
 struct Linha {
     Chave chave;
     std::string nome;
-    bool acumular = false;   // this month's rest carries into the next
+    bool acumular = false;   // this month's rest carries into the next (Acumula)
     vb::Currency previsto;   // typed for the month
     vb::Currency acumulado;  // carried in from the month before (negative: overspent there)
     vb::Currency disponivel; // previsto + acumulado
     vb::Currency realizado;  // the books' sum for the month
     vb::Currency restante;   // disponivel - realizado
-    // realizado / disponivel in percent, while something is available.
+    // realizado / disponivel in percent, while something is available (0 for a month whose
+    // refunds outweigh what it spent).
     std::optional<double> uso;
     Nivel nivel = Nivel::SemOrcamento;
     bool orcado() const { return nivel != Nivel::SemOrcamento; }

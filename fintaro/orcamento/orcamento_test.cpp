@@ -99,7 +99,7 @@ TEST_F(Orcamento, CarryOverRunsAcrossMonthsAndTheYearsEnd) {
     };
     // Mercado: December 2026 overspent by 100,00, which January's 800,00 loses; January
     // overspent again, February near its end, then what is left grows month by month and
-    // December's rest reaches January 2028, whose own month (no row) carries no further.
+    // December's rest reaches January 2028, whose months (no row yet) carry on as 2027's did.
     const Caso casos[] = {
         {{2026, 12}, CatMercado, "0.00", "600.00", "700.00", "-100.00", Nivel::Estourado},
         {{2027, 1}, CatMercado, "-100.00", "700.00", "763.05", "-63.05", Nivel::Estourado},
@@ -108,7 +108,7 @@ TEST_F(Orcamento, CarryOverRunsAcrossMonthsAndTheYearsEnd) {
         {{2027, 4}, CatMercado, "346.85", "1146.85", "0.00", "1146.85", Nivel::Livre},
         {{2027, 12}, CatMercado, "6746.85", "7546.85", "0.00", "7546.85", Nivel::Livre},
         {{2028, 1}, CatMercado, "7546.85", "7546.85", "0.00", "7546.85", Nivel::Livre},
-        {{2028, 2}, CatMercado, "0.00", "0.00", "0.00", "0.00", Nivel::SemOrcamento},
+        {{2028, 2}, CatMercado, "7546.85", "7546.85", "0.00", "7546.85", Nivel::Livre},
         // Lazer: a refund on the card gives back to March what it took.
         {{2027, 1}, CatLazer, "0.00", "300.00", "200.00", "100.00", Nivel::Livre},
         {{2027, 2}, CatLazer, "100.00", "400.00", "0.00", "400.00", Nivel::Livre},
@@ -142,6 +142,52 @@ TEST_F(Orcamento, CarryOverRunsAcrossMonthsAndTheYearsEnd) {
     orcar(Tipo::Despesa, CatMercado, Mes{2027, 4}, "800.00", false);
     EXPECT_EQ(FigurasDoMes(Mes{2027, 5}).linha(Tipo::Despesa, CatMercado)->acumulado, reais("0.00"));
     EXPECT_EQ(FigurasDoMes(Mes{2027, 4}).linha(Tipo::Despesa, CatMercado)->acumulado, reais("346.85"));
+}
+
+// The carry-over mark is the category's until a month says otherwise: a year not typed yet
+// carries on, its plan shows the mark and keeps it on what is typed there; unticked there, that
+// year stops carrying and the year before still carries into it.
+TEST_F(Orcamento, TheCarryOverMarkHoldsIntoAYearNotTypedYet) {
+    casa();
+    const Dados d = LerDados(Mes{2028, 1}, Mes{2028, 12});
+    Plano p = PlanoDoAno(d, Tipo::Despesa, 2028);
+    EXPECT_TRUE(p.linha(CatMercado)->acumular);
+    EXPECT_FALSE(p.linha(CatTransporte)->acumular);
+    EXPECT_TRUE(Alteracoes(p, d).empty()) << "a year only looked at has nothing to save";
+    p.linha(CatMercado)->meses[0] = reais("500.00");
+    const std::vector<Celula> a = Alteracoes(p, d);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].novo, (Previsto{reais("500.00"), true}));
+    EXPECT_TRUE(Gravar(a).empty());
+    // December 2027's rest of 7.546,85 and January's 500,00, nothing spent since, reach March.
+    EXPECT_EQ(FigurasDoMes(Mes{2028, 3}).linha(Tipo::Despesa, CatMercado)->acumulado, reais("8046.85"));
+    EXPECT_TRUE(FigurasDoMes(Mes{2028, 2}).linha(Tipo::Despesa, CatMercado)->acumular);
+
+    const Dados d2 = LerDados(Mes{2028, 1}, Mes{2028, 12});
+    Plano q = PlanoDoAno(d2, Tipo::Despesa, 2028);
+    q.linha(CatMercado)->acumular = false;
+    EXPECT_EQ(Alteracoes(q, d2).size(), 12u);
+    EXPECT_TRUE(Gravar(Alteracoes(q, d2)).empty());
+    EXPECT_EQ(FigurasDoMes(Mes{2028, 1}).linha(Tipo::Despesa, CatMercado)->acumulado, reais("7546.85"));
+    EXPECT_EQ(FigurasDoMes(Mes{2028, 3}).linha(Tipo::Despesa, CatMercado)->acumulado, reais("0.00"));
+    EXPECT_FALSE(PlanoDoAno(LerDados(Mes{2029, 1}, Mes{2029, 12}), Tipo::Despesa, 2029).linha(CatMercado)->acumular);
+}
+
+// A month whose refunds outweigh what it spent used nothing of its budget: its share is 0 %,
+// never below.
+TEST(OrcamentoNiveis, ARefundMonthUsesNoShareBelowNothing) {
+    Dados d;
+    d.categorias = {{1, "Lazer"}};
+    const Chave k{Tipo::Despesa, 1};
+    const Mes m{2027, 6};
+    d.desde = d.ate = m.indice();
+    d.previstos[k][m.indice()] = {reais("100.00"), false};
+    d.realizados[k][m.indice()] = reais("-30.00");
+    const Linha& l = Calcular(d, m).despesas.at(0);
+    ASSERT_TRUE(l.uso.has_value());
+    EXPECT_EQ(TextoDoUso(*l.uso), "0,0 %");
+    EXPECT_EQ(l.restante, reais("130.00"));
+    EXPECT_EQ(l.nivel, Nivel::Livre);
 }
 
 // The levels by hand, from figures made in memory: a budget of 100,00 and what was spent.
@@ -207,7 +253,7 @@ TEST_F(Orcamento, TheMainWindowsWarningsAndTheBalloonOfASavedExpense) {
 TEST_F(Orcamento, TheForecastOfTheMonthIsTheHandMadeTable) {
     casa();
     CartoesNaPrevisao().contas = [] { return std::vector<std::int32_t>{ContaCartao}; };
-    CartoesNaPrevisao().faturas_a_pagar = [](Mes m) { return m == Mes{2027, 3} ? reais("620.00") : vb::Currency{}; };
+    CartoesNaPrevisao().faturas_do_mes = [](Mes m) { return m == Mes{2027, 3} ? reais("620.00") : vb::Currency{}; };
     // March 2027, by hand:
     //   receitas: Salário max(5.000,00 planned, 5.000,00 in) + Freelance max(0, 800,00 open) = 5.800,00
     //   pagas: Aluguel 1.500,00 + Mercado at the bank 380,10 + Transporte 150,00      = 2.030,10
@@ -226,7 +272,7 @@ TEST_F(Orcamento, TheForecastOfTheMonthIsTheHandMadeTable) {
     EXPECT_EQ(TextoDaPrevisao(p), "Previsão de março: livre para gastar 2.427,15");
     EXPECT_EQ(DetalheDaPrevisao(p),
               "Receitas esperadas 5.800,00 - despesas pagas 2.030,10 - ainda a gastar do orçamento 696,85 - contas em "
-              "aberto 25,90 - faturas de cartão a vencer 620,00 = 2.427,15");
+              "aberto 25,90 - faturas de cartão do mês 620,00 = 2.427,15");
     // April: the salary planned and open, the rent not paid yet, everything else of the budget
     // still to spend (Mercado's rest carried in).
     const Previsao abril = PrevisaoDoMes(Mes{2027, 4});
@@ -291,6 +337,35 @@ TEST_F(Orcamento, TheThreeWaysOfFillingAMonthOrAYear) {
     EXPECT_EQ(PlanoDoAno(LerDados(Mes{2027, 1}, Mes{2027, 12}), Tipo::Despesa, 2027).linhas.at(2).meses,
               p.linhas.at(2).meses);
     EXPECT_TRUE(Alteracoes(p, LerDados(Mes{2027, 1}, Mes{2027, 12})).empty());
+}
+
+// Each way of filling on one category or a few: the others stay as typed.
+TEST_F(Orcamento, TheThreeWaysOfFillingOnlyTheCategoriesChosen) {
+    casa();
+    const Dados d = LerDados(Mes{2027, 1}, Mes{2027, 12});
+    Plano p = PlanoDoAno(d, Tipo::Despesa, 2027);
+    const Plano antes = p;
+    auto iguais_fora_de = [&](const Categorias& escolhidas) {
+        for (std::size_t i = 0; i < p.linhas.size(); ++i)
+            if (!escolhidas.count(p.linhas[i].categoria.codigo))
+                EXPECT_EQ(p.linhas[i].meses, antes.linhas[i].meses) << p.linhas[i].categoria.nome;
+    };
+    const Categorias mercado{CatMercado}, dois{CatLazer, CatTransporte};
+    // January from December 2026: Mercado alone.
+    EXPECT_EQ(CopiarDoMesAnterior(p, 1, d, &mercado), 1);
+    EXPECT_EQ(p.linha(CatMercado)->meses[0], reais("600.00"));
+    iguais_fora_de(mercado);
+    // March's amount over the year: Lazer and Transporte (theirs already were: nothing changes),
+    // then Transporte typed anew.
+    p.linha(CatTransporte)->meses[2] = reais("250.00");
+    EXPECT_EQ(MesmoValorNoAno(p, 3, &dois), 11);
+    for (std::size_t m = 0; m < 12; ++m) EXPECT_EQ(p.linha(CatTransporte)->meses[m], reais("250.00")) << m;
+    // April's average: Mercado only.
+    EXPECT_EQ(MediaDosUltimosTresMeses(p, 4, LerDados(Mes{2027, 1}, Mes{2027, 3}), &mercado), 1);
+    EXPECT_EQ(p.linha(CatMercado)->meses[3], reais("651.05"));
+    EXPECT_EQ(p.linha(CatLazer)->meses[3], reais("300.00"));
+    const Categorias nenhuma;
+    EXPECT_EQ(MesmoValorNoAno(p, 4, &nenhuma), 0);
 }
 
 TEST_F(Orcamento, TheCarryOverMarkIsSavedForEveryMonthOfTheYear) {

@@ -32,6 +32,10 @@ vb::Currency realizado(const Dados& d, const Chave& k, Mes m) {
     return c == r->second.end() ? vb::Currency{} : c->second;
 }
 
+bool escolhida(const LinhaDoPlano& l, const Categorias* categorias) {
+    return !categorias || categorias->count(l.categoria.codigo) > 0;
+}
+
 // The stored cell, locked until the save ends.
 std::optional<Previsto> ler_celula(const Celula& c) {
     auto rs = Executar("SELECT C_VALOR, C_ACUMULAR FROM tbl_orcamento WHERE C_TIPO=? AND C_CODCAT=? AND C_ANO=? AND "
@@ -111,20 +115,25 @@ Plano PlanoDoAno(const Dados& d, Tipo t, int ano) {
     for (const Categoria& c : d.categorias) {
         LinhaDoPlano l;
         l.categoria = c;
+        bool tem_linha = false;
         for (int m = 1; m <= 12; ++m)
             if (auto g = guardado(d, Chave{t, c.codigo}, Mes{ano, m})) {
                 l.meses[static_cast<std::size_t>(m - 1)] = g->valor;
                 l.acumular = l.acumular || g->acumular;
+                tem_linha = true;
             }
+        // A year with nothing stored yet goes on as the months before it.
+        if (!tem_linha) l.acumular = Acumula(d, Chave{t, c.codigo}, Mes{ano, 1}.indice());
         p.linhas.push_back(std::move(l));
     }
     return p;
 }
 
-int CopiarDoMesAnterior(Plano& p, int mes, const Dados& d) {
+int CopiarDoMesAnterior(Plano& p, int mes, const Dados& d, const Categorias* categorias) {
     if (mes < 1 || mes > 12) return 0;
     int n = 0;
     for (LinhaDoPlano& l : p.linhas) {
+        if (!escolhida(l, categorias)) continue;
         vb::Currency antes;
         if (mes > 1) {
             antes = l.meses[static_cast<std::size_t>(mes - 2)];
@@ -140,10 +149,11 @@ int CopiarDoMesAnterior(Plano& p, int mes, const Dados& d) {
     return n;
 }
 
-int MesmoValorNoAno(Plano& p, int mes) {
+int MesmoValorNoAno(Plano& p, int mes, const Categorias* categorias) {
     if (mes < 1 || mes > 12) return 0;
     int n = 0;
     for (LinhaDoPlano& l : p.linhas) {
+        if (!escolhida(l, categorias)) continue;
         const vb::Currency v = l.meses[static_cast<std::size_t>(mes - 1)];
         if (v.scaled <= 0) continue;
         for (vb::Currency& c : l.meses)
@@ -155,11 +165,12 @@ int MesmoValorNoAno(Plano& p, int mes) {
     return n;
 }
 
-int MediaDosUltimosTresMeses(Plano& p, int mes, const Dados& d) {
+int MediaDosUltimosTresMeses(Plano& p, int mes, const Dados& d, const Categorias* categorias) {
     if (mes < 1 || mes > 12) return 0;
     const Mes alvo{p.ano, mes};
     int n = 0;
     for (LinhaDoPlano& l : p.linhas) {
+        if (!escolhida(l, categorias)) continue;
         const Chave k{p.tipo, l.categoria.codigo};
         __int128 soma = 0;
         for (Mes m = alvo.anterior(); m.indice() >= alvo.indice() - 3; m = m.anterior())
@@ -186,7 +197,9 @@ std::vector<Celula> Alteracoes(const Plano& p, const Dados& d) {
             const Mes mes{p.ano, m};
             const std::optional<Previsto> lido = guardado(d, k, mes);
             const Previsto novo{l.meses[static_cast<std::size_t>(m - 1)], l.acumular};
-            if (novo != lido.value_or(Previsto{})) r.push_back(Celula{k, mes, lido, novo});
+            // A month without a row is nothing planned, carrying as the months before it do.
+            if (novo != lido.value_or(Previsto{vb::Currency{}, Acumula(d, k, mes.indice())}))
+                r.push_back(Celula{k, mes, lido, novo});
         }
     }
     return r;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -34,16 +35,18 @@ struct Plano {
 // that year says so.
 Plano PlanoDoAno(const Dados& d, Tipo t, int ano);
 
-// The three ways of filling at once; each returns how many cells it changed.
-// Month `mes` of every category takes the amount of the month before it (January: December of
+// The three ways of filling at once, on every category of the plan or only on those in
+// `categorias` (by code); each returns how many cells it changed.
+using Categorias = std::set<std::int32_t>;
+// Month `mes` of each category takes the amount of the month before it (January: December of
 // the year before, as `d` holds it, the months of the plan's own year as typed).
-int CopiarDoMesAnterior(Plano& p, int mes, const Dados& d);
+int CopiarDoMesAnterior(Plano& p, int mes, const Dados& d, const Categorias* categorias = nullptr);
 // Every month of the year takes the amount of month `mes`, for each category that has one there.
-int MesmoValorNoAno(Plano& p, int mes);
+int MesmoValorNoAno(Plano& p, int mes, const Categorias* categorias = nullptr);
 // Month `mes` of each category takes the average of what the books hold of it in the three
 // months before (`d` must hold them), to the cent (half to even); a category that had nothing
 // (or a negative sum) is left as it is.
-int MediaDosUltimosTresMeses(Plano& p, int mes, const Dados& d);
+int MediaDosUltimosTresMeses(Plano& p, int mes, const Dados& d, const Categorias* categorias = nullptr);
 
 // A cell to write: as it was read (nothing: no row) and as it is to be.
 struct Celula {

@@ -60,7 +60,7 @@ DespesasDoMes LerDespesasDoMes(Mes m, const std::vector<std::int32_t>& cartoes) 
 Previsao PrevisaoDoMes(const Figuras& f) {
     const CartoesDaPrevisao& c = CartoesNaPrevisao();
     const std::vector<std::int32_t> cartoes = c.contas ? c.contas() : std::vector<std::int32_t>{};
-    const vb::Currency faturas = c.faturas_a_pagar ? c.faturas_a_pagar(f.mes) : vb::Currency{};
+    const vb::Currency faturas = c.faturas_do_mes ? c.faturas_do_mes(f.mes) : vb::Currency{};
     return CalcularPrevisao(f, LerDespesasDoMes(f.mes, cartoes), faturas);
 }
 
@@ -73,7 +73,7 @@ std::string TextoDaPrevisao(const Previsao& p) {
 std::string DetalheDaPrevisao(const Previsao& p) {
     return "Receitas esperadas " + valor(p.receitas) + " - despesas pagas " + valor(p.despesas_pagas) +
            " - ainda a gastar do orçamento " + valor(p.a_gastar) + " - contas em aberto " + valor(p.contas_em_aberto) +
-           " - faturas de cartão a vencer " + valor(p.faturas) + " = " + valor(p.livre);
+           " - faturas de cartão do mês " + valor(p.faturas) + " = " + valor(p.livre);
 }
 
 }  // namespace fintaro::orcamento

@@ -9,7 +9,10 @@
 // - a_gastar: what the expense budget still plans to spend, category by category what is left
 //   of it (never below zero: an overspent category takes nothing more);
 // - contas_em_aberto: the expenses of the month not paid yet (the open bills);
-// - faturas: the card invoices due in the month, what is still to pay of them.
+// - faturas: the card invoices due in the month, each by what its own lines add up to, paid or
+//   not: paying one is a transfer, which moves no figure here, so the money counts once whether
+//   it left the account yet or not. What an earlier invoice left unpaid is in that invoice's
+//   month already, not again in the next one's.
 //
 // Paid and open expenses are both in the budget's spent, so a category under budget weighs what
 // was planned for it and one over it what was spent. Money moves once: a purchase on a card
@@ -44,11 +47,11 @@ Previsao PrevisaoDoMes(Mes m);
 Previsao PrevisaoDoMes(const Figuras& f);
 
 // The cards as the forecast sees them, set by the cards' module: the accounts that are cards
-// (their purchases are paid by the invoice) and what is still to pay of the invoices due in a
-// month. Unset: no account is a card and no invoice is due.
+// (their purchases are paid by the invoice) and the invoices due in a month, as faturas counts
+// them. Unset: no account is a card and no invoice is due.
 struct CartoesDaPrevisao {
     std::function<std::vector<std::int32_t>()> contas;
-    std::function<vb::Currency(Mes)> faturas_a_pagar;
+    std::function<vb::Currency(Mes)> faturas_do_mes;
 };
 CartoesDaPrevisao& CartoesNaPrevisao();
 

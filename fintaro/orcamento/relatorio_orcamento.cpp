@@ -16,7 +16,7 @@ void preparar_tabela() {
              "VARCHAR(40) NOT NULL, C_TIPO VARCHAR(20) NOT NULL, C_CATEGORIA VARCHAR(100) NOT NULL, C_MES VARCHAR(20) NOT "
              "NULL, C_PREVISTO DECIMAL(20,2) NOT NULL, C_ACUMULADO DECIMAL(20,2) NOT NULL, C_DISPONIVEL DECIMAL(20,2) NOT "
              "NULL, C_REALIZADO DECIMAL(20,2) NOT NULL, C_RESTANTE DECIMAL(20,2) NOT NULL, C_USO VARCHAR(20) NOT NULL, "
-             "C_SITUACAO VARCHAR(20) NOT NULL) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci");
+             "C_SITUACAO VARCHAR(20) NOT NULL, C_SINAL INT NOT NULL) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci");
     Executar("DELETE FROM tmp_orcamento_relatorio");
 }
 
@@ -24,12 +24,19 @@ bool conta(const Linha& l) { return l.orcado() || l.realizado.scaled != 0 || l.p
 
 std::string nome_do_tipo(Tipo t) { return t == Tipo::Receita ? "Receitas" : "Despesas"; }
 
+// The colour of the rest: an expense's as its sign (overspent in red); an income received
+// above what was planned is good news, one not received yet no news.
+int sinal(Tipo t, const Linha& l) {
+    if (t == Tipo::Receita) return l.restante.scaled < 0 ? 1 : 0;
+    return l.restante.scaled < 0 ? -1 : l.restante.scaled > 0 ? 1 : 0;
+}
+
 void inserir(int ordem, const std::string& periodo, Tipo t, const Linha& l, const std::string& mes) {
-    Executar("INSERT INTO tmp_orcamento_relatorio VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+    Executar("INSERT INTO tmp_orcamento_relatorio VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
              {vb::Variant(ordem), vb::Variant(periodo), vb::Variant(nome_do_tipo(t)), vb::Variant(l.nome), vb::Variant(mes),
               vb::Variant(l.previsto), vb::Variant(l.acumulado), vb::Variant(l.disponivel), vb::Variant(l.realizado),
               vb::Variant(l.restante), vb::Variant(l.uso ? TextoDoUso(*l.uso) : std::string()),
-              vb::Variant(TextoDaSituacao(l))});
+              vb::Variant(TextoDaSituacao(l)), vb::Variant(sinal(t, l))});
 }
 
 }  // namespace

@@ -537,9 +537,17 @@ void TPrincipal::MostrarOrcamento() {
     Rotina("TPrincipal", "MostrarOrcamento", 1, [&] {
         const orcamento::Figuras f = orcamento::FigurasDoMes(orcamento::MesDoDia(vb::Today()));
         const orcamento::Previsao p = orcamento::PrevisaoDoMes(f);
-        texto_orcamento_ = orcamento::TextoDoOrcamento(f, p);
+        // As many of the categories near or past their budget as the line holds at its width;
+        // the others counted, and all of them named in the tip.
+        const std::size_t avisos = orcamento::Avisos(f).size();
+        std::size_t nomeados = avisos;
+        for (;; --nomeados) {
+            texto_orcamento_ = orcamento::TextoDoOrcamento(f, p, nomeados);
+            linha->Caption(texto_orcamento_);
+            if (nomeados == 0 || linha->CaptionWidth() <= linha->UserWidth()) break;
+        }
         linha->ToolTipText = orcamento::DetalheDaPrevisao(p);
-        linha->Caption(texto_orcamento_);
+        if (nomeados < avisos) linha->ToolTipText += " | " + orcamento::TextoDosAvisos(f);
         linha->Visible(!texto_orcamento_.empty());
     });
 }

@@ -3,7 +3,8 @@
 // "Lançamento simples", the form closed by Alt+F4, by Esc, by its Sair or by the main window's
 // end; "Deseja salvar as alterações?" answered by the box's letters, by Enter on its first
 // button or by a click on a button. Sim stores the amount once, Não stores nothing and closes,
-// Cancelar keeps the form with the typing. A box that is not answered within its time is closed
+// Cancelar keeps the form with the typing; an expense saved by Sim past its budget says so in a
+// box of its own. A box that is not answered within its time is closed
 // and the case fails (it never hangs). Without a window manager and under openbox, at 1024x600.
 // PELISK_KEEP_SCREENSHOTS keeps the screens of each case for a person to look at.
 #include <gtest/gtest.h>
@@ -204,6 +205,40 @@ TEST_F(PerguntaSalvarXvfbMaos, APerguntaFicaNaFrenteEAtendeAoTecladoDepoisDeOutr
     EXPECT_TRUE(until([&] { return !tela.loaded(); })) << "the form stayed";
     EXPECT_EQ(perguntas, 2);
     EXPECT_EQ(valores(), std::vector<std::string>{"1:900.00"});
+}
+
+// An expense saved by the question of Sair (Alt+I, then S) past its budget: the form goes, so
+// the word about the budget comes in a box of its own after the question, which Enter closes.
+class PerguntaSalvarXvfbOrcamento : public PerguntaNaTela {
+protected:
+    // Sim; then, from the loop of the box that follows, Enter on it once it is up.
+    void com_a_pergunta(win::HWND caixa) override {
+        responder(caixa, Resposta::TeclaSim);
+        um_tempo(1200, [this] {
+            if (caixas_.size() < 2) return;
+            telas_->shot("orcamento_aviso.png");
+            t::sync_input();
+            t::xdo("key Return");
+        });
+    }
+};
+
+TEST_F(PerguntaSalvarXvfbOrcamento, AnExpenseSavedOnLeavingSaysItPassedItsBudget) {
+    fintaro::ConexaoDb->Execute(
+        "INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 1, 2013, 3, 1000)");
+    vb::Form& tela = abrir_e_digitar("orcamento");
+    com::Ref<vb::Form> manter(&tela);
+    ASSERT_FALSE(HasFailure());
+    t::sync_input();
+    t::xdo("key alt+i");
+    EXPECT_TRUE(until([&] { return !tela.loaded(); })) << "the form stayed";
+    ASSERT_EQ(caixas_.size(), 2u) << "no word about the budget";
+    EXPECT_EQ(caixas_[0], fintaro::PerguntaSalvarAlteracoes);
+    EXPECT_NE(caixas_[1].find("Com esta despesa, Aluguel passou do orçamento de março/2013: gasto 1.234,56 de 1.000,00 "
+                              "disponível (234,56 acima)."),
+              std::string::npos)
+        << caixas_[1];
+    EXPECT_EQ(valores(), std::vector<std::string>{"1:1234.56"});
 }
 
 // The session ends (SIGTERM) while the question is up: the box goes without an answer, the

@@ -580,7 +580,7 @@ TEST_F(PrincipalTest, TheBudgetLineSaysWhatIsFreeToSpendAndWhatIsPastTheBudget) 
               "<b>Orçamento de março:</b> livre para gastar 1.425,00 | <c=128,0,0>Aluguel 115,0 % (estourado)</c>");
     EXPECT_EQ(linha.ToolTipText,
               "Receitas esperadas 2.000,00 - despesas pagas 200,00 - ainda a gastar do orçamento 0,00 - contas em "
-              "aberto 375,00 - faturas de cartão a vencer 0,00 = 1.425,00");
+              "aberto 375,00 - faturas de cartão do mês 0,00 = 1.425,00");
     // Near the end of it: 80 % at least.
     sql("UPDATE tbl_orcamento SET C_VALOR = 700 WHERE C_CODCAT = 1");
     p.InicializarFuncoes();
@@ -591,36 +591,82 @@ TEST_F(PrincipalTest, TheBudgetLineSaysWhatIsFreeToSpendAndWhatIsPastTheBudget) 
     EXPECT_EQ(abertas_, std::vector<std::string>{"FOrcamento"});
 }
 
-// The budget line's forecast with a card: the invoice due this month is to be paid from it,
-// what is left of it after a part payment; the card's purchases are not the month's paid
-// expenses (the invoice pays them) and the payment is no expense either.
-TEST_F(PrincipalTest, TheBudgetLineTakesTheCardsInvoiceDueThisMonthNotItsPurchases) {
+// Five categories past or near their budget: the line names as many as its width holds, counts
+// the others, and its tip names them all.
+TEST_F(PrincipalTest, TheBudgetLineNamesTheCategoriesItHasRoomForAndCountsTheOthers) {
+    dados();
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (3, 'Alimentação fora de casa'), (4, 'Educação dos "
+        "filhos'), (5, 'Manutenção do carro'), (6, 'Presentes e festas')");
+    sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 1, 2013, 3, 500), (1, 3, 2013, 3, "
+        "100), (1, 4, 2013, 3, 100), (1, 5, 2013, 3, 100), (1, 6, 2013, 3, 100), (0, 2, 2013, 3, 2000)");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+        "(5, 1, 1, 2, 3, 0), (6, 1, 1, 2, 4, 0), (7, 1, 1, 2, 5, 0), (8, 1, 1, 2, 6, 0)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(50, 5, '2013-03-02', 150, 1), (60, 6, '2013-03-02', 140, 1), (70, 7, '2013-03-02', 130, 1), "
+        "(80, 8, '2013-03-02', 90, 1)");
+    TPrincipal& p = abrir();
+    auto& linha = dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblOrcamento"));
+    ASSERT_TRUE(linha.Visible());
+    EXPECT_LE(linha.CaptionWidth(), linha.UserWidth()) << linha.Caption();
+    // The fullest first: Alimentação 150 %, Educação 140 %, Manutenção 130 %, Aluguel 115 %, Presentes 90 %.
+    const std::string& c = linha.Caption();
+    EXPECT_EQ(c.rfind("<b>Orçamento de março:</b> livre para gastar ", 0), 0u) << c;
+    EXPECT_NE(c.find("<c=128,0,0>Alimentação fora de casa 150,0 % (estourado)</c>"), std::string::npos) << c;
+    const std::size_t mais = c.find(" e mais ");
+    ASSERT_NE(mais, std::string::npos) << c;
+    EXPECT_EQ(c.find("Presentes e festas"), std::string::npos) << c;
+    for (const char* nome : {"Alimentação fora de casa 150,0 %", "Educação dos filhos 140,0 %",
+                             "Manutenção do carro 130,0 %", "Aluguel 115,0 %", "Presentes e festas 90,0 %"})
+        EXPECT_NE(linha.ToolTipText.find(nome), std::string::npos) << nome;
+}
+
+// The budget line's forecast with cards: each invoice due this month counts by its lines,
+// paid or not (the payment is a transfer, no expense), so paying one moves nothing; the cards'
+// purchases are not the month's paid expenses (their invoice pays them).
+TEST_F(PrincipalTest, TheBudgetLineCountsTheInvoicesDueThisMonthPaidOrNot) {
     dados();
     sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 1, 2013, 3, 500), "
         "(0, 2, 2013, 3, 2000)");
-    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (4, 'Cartão Visa', 3000)");
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (4, 'Cartão Visa', 3000), (6, 'Cartão Master', "
+        "3000)");
     cartoes::testing::FazerCartao(4, vencimentos::dia_de(2013, 2, 1));
-    // 25/02: in March's invoice, due 10/03; 04/03, after March's closing: April's.
-    auto comprar = [](int mes, int dia, std::int64_t reais) {
-        cartoes::testing::Comprar(4, 2, 1, vencimentos::dia_de(2013, mes, dia), "Mercado",
+    cartoes::testing::FazerCartao(6, vencimentos::dia_de(2013, 2, 1));
+    // Before the 3rd: in March's invoice, due 10/03; 04/03, after March's closing: April's.
+    auto comprar = [](std::int32_t cartao, int mes, int dia, std::int64_t reais) {
+        cartoes::testing::Comprar(cartao, 2, 1, vencimentos::dia_de(2013, mes, dia), "Mercado",
                                   vb::Currency::from_scaled(reais * 10000), {}, vencimentos::dia_de(2013, 3, 5));
     };
-    comprar(2, 25, 120);
-    comprar(3, 4, 80);
+    comprar(4, 2, 25, 120);
+    comprar(4, 3, 4, 80);
+    comprar(6, 2, 26, 300);
+    comprar(6, 3, 1, 45);
+    // February's invoice of the Master, due in February and never paid: March's counts it no more.
+    comprar(6, 2, 2, 70);
     TPrincipal& p = abrir();
     auto& linha = dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblOrcamento"));
-    // Free: 2.000,00 - 200,00 - 375,00 - March's invoice 120,00 (the 80,00 of 04/03 in no sum).
-    EXPECT_EQ(linha.ToolTipText,
-              "Receitas esperadas 2.000,00 - despesas pagas 200,00 - ainda a gastar do orçamento 0,00 - contas em "
-              "aberto 375,00 - faturas de cartão a vencer 120,00 = 1.305,00");
-    EXPECT_NE(linha.Caption().find("livre para gastar 1.305,00"), std::string::npos) << linha.Caption();
-    // 50,00 of it paid from the bank: 70,00 still to pay, and the transfer is no expense.
-    cartoes::Pagar(4, cartoes::Mes{2013, 3}, 1, vencimentos::dia_de(2013, 3, 5), vb::Currency::from_scaled(500000),
+    // By hand, March:
+    //   receitas: the salary planned                                     2.000,00
+    //   pagas: Aluguel's 200,00 (the cards' purchases are no paid expense)   200,00
+    //   a gastar: Aluguel past its 500,00                                       0,00
+    //   em aberto: 300,00 + 75,00                                            375,00
+    //   faturas: Visa's March 120,00 + Master's March 345,00 (February's 70,00
+    //            left unpaid was February's, not again March's)               465,00
+    //   livre                                                                 960,00
+    const std::string antes = "Receitas esperadas 2.000,00 - despesas pagas 200,00 - ainda a gastar do orçamento 0,00 - "
+                              "contas em aberto 375,00 - faturas de cartão do mês 465,00 = 960,00";
+    EXPECT_EQ(linha.ToolTipText, antes);
+    EXPECT_NE(linha.Caption().find("livre para gastar 960,00"), std::string::npos) << linha.Caption();
+    // Visa's invoice paid whole from the bank, Master's not at all: the same sum, the same money
+    // free; then a part of Master's too.
+    cartoes::Pagar(4, cartoes::Mes{2013, 3}, 1, vencimentos::dia_de(2013, 3, 5), vb::Currency::from_scaled(1200000),
                    "Fatura", vencimentos::dia_de(2013, 3, 5));
     p.InicializarFuncoes();
-    EXPECT_EQ(linha.ToolTipText,
-              "Receitas esperadas 2.000,00 - despesas pagas 200,00 - ainda a gastar do orçamento 0,00 - contas em "
-              "aberto 375,00 - faturas de cartão a vencer 70,00 = 1.355,00");
+    EXPECT_EQ(linha.ToolTipText, antes);
+    EXPECT_NE(linha.Caption().find("livre para gastar 960,00"), std::string::npos) << linha.Caption();
+    cartoes::Pagar(6, cartoes::Mes{2013, 3}, 1, vencimentos::dia_de(2013, 3, 5), vb::Currency::from_scaled(1000000),
+                   "Fatura", vencimentos::dia_de(2013, 3, 5));
+    p.InicializarFuncoes();
+    EXPECT_EQ(linha.ToolTipText, antes);
 }
 
 TEST_F(PrincipalTest, AStatementTheProgramWasStartedOnOpensTheImportOnceThePersonIsIn) {

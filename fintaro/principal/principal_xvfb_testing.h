@@ -264,4 +264,23 @@ protected:
 };
 
 
+// A line of the main window (the due line, the budget's) inside the window's client area and
+// over no other control shown: success, or what it lies over.
+inline ::testing::AssertionResult LinhaAParte(vb::Form& janela, vb::Control& linha) {
+    win::RECT cliente{};
+    win::GetClientRect(janela.hWnd(), &cliente);
+    const win::RECT a = linha.bounds();
+    if (!(a.left >= 0 && a.top >= 0 && a.right <= cliente.right && a.bottom <= cliente.bottom))
+        return ::testing::AssertionFailure() << linha.Name() << " runs out of the window";
+    for (auto& c : janela.controls().items()) {
+        if (c.get() == &linha || c->Container() || !c->Visible() || (c->hWnd() && !win::IsWindowVisible(c->hWnd())) ||
+            c->Name() == "Formulario" || c->Name().rfind("QJPic", 0) == 0)
+            continue;
+        const win::RECT b = c->bounds();
+        const bool apart = a.right <= b.left + 1 || b.right <= a.left + 1 || a.bottom <= b.top + 1 || b.bottom <= a.top + 1;
+        if (!apart) return ::testing::AssertionFailure() << linha.Name() << " lies over " << c->display_name();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace fintaro::testing

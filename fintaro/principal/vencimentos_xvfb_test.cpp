@@ -74,19 +74,7 @@ TEST_F(VencimentosXvfb, TheDueLineAndTheBalloonAtStartSayItWholeOnASmallScreen) 
         << "the due line is cut below: " << linha.NoHTMLCaption();
     win::RECT r{};
     win::GetClientRect(linha.hWnd(), &r);
-    win::RECT cliente{};
-    win::GetClientRect(principal_->hWnd(), &cliente);
-    const win::RECT a = linha.bounds();
-    EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= cliente.right && a.bottom <= cliente.bottom)
-        << "the due line runs out of the window";
-    for (auto& c : principal_->controls().items()) {
-        if (c.get() == &linha || c->Container() || !c->Visible() || (c->hWnd() && !win::IsWindowVisible(c->hWnd())) ||
-            c->Name() == "Formulario" || c->Name().rfind("QJPic", 0) == 0)
-            continue;
-        const win::RECT b = c->bounds();
-        const bool apart = a.right <= b.left + 1 || b.right <= a.left + 1 || a.bottom <= b.top + 1 || b.bottom <= a.top + 1;
-        EXPECT_TRUE(apart) << "the due line lies over " << c->display_name();
-    }
+    EXPECT_TRUE(LinhaAParte(*principal_, linha));
 
     // A click lists what it counts: the two overdue, today's two and the week's two.
     auto& grade = dynamic_cast<pelisk::USFlexGrid&>(principal_->controls().Item("GridLancamentos"));

@@ -163,6 +163,32 @@ TEST_F(CadastrosLista, MultiDeleteRefusesReferencedRowsAndDeletesTheOthers) {
     EXPECT_EQ(apagar.texto, "Delete From tbl_categorias Where C_CODCAT=?");
 }
 
+// A category with a budget is deleted only once the user agrees to lose its budget, which then
+// goes with it in the same transaction; No keeps the category and its budget as they were. None
+// of the budget is ever left without its category.
+TEST_F(CadastrosLista, ACategoryWithABudgetAsksAndTakesItsBudgetWithItOrKeepsBoth) {
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Lazer'), (2, 'Mercado'), (3, 'Viagem')");
+    sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR, C_ACUMULAR) VALUES (1, 1, 2027, 1, 300, 1), "
+        "(1, 1, 2027, 2, 300, 1), (1, 2, 2027, 1, 800, 0), (0, 2, 2027, 3, 50, 0)");
+    auto& f = abrir();
+    for (int r = 0; r < 3; ++r) g(f).RowChecked(r, true);
+    // Yes to the deletion; No for Lazer's budget, Yes for Mercado's; Viagem has none to ask of.
+    responder({vb::vbYes, vb::vbNo, vb::vbYes});
+    f.USBtn_Click(2);
+    ASSERT_EQ(mensagens_.size(), 3u);
+    EXPECT_EQ(mensagens_[1].prompt,
+              "Atenção: A categoria Lazer tem valores no orçamento, que serão excluídos com ela. Confirma a exclusão da "
+              "categoria e do seu orçamento?");
+    EXPECT_EQ(mensagens_[1].buttons, vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2);
+    EXPECT_NE(mensagens_[2].prompt.find("A categoria Mercado tem valores no orçamento"), std::string::npos);
+    EXPECT_EQ(chaves("SELECT C_CODCAT FROM tbl_categorias ORDER BY C_CODCAT"), (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(chaves("SELECT C_CODCAT FROM tbl_orcamento ORDER BY C_CODCAT, C_MES"), (std::vector<std::int32_t>{1, 1}));
+    EXPECT_EQ(contar("SELECT o.C_CODCAT FROM tbl_orcamento o LEFT JOIN tbl_categorias c ON c.C_CODCAT = o.C_CODCAT "
+                     "WHERE c.C_CODCAT IS NULL"),
+              0);
+    EXPECT_EQ(g(f).ListCount(), 1);
+}
+
 TEST_F(CadastrosLista, AccountTypesAreRefusedWhileAccountsUseThem) {
     sql("INSERT INTO tbl_tipos_contas (C_DESCRICAO) VALUES ('Corrente'), ('Poupança')");
     sql("INSERT INTO tbl_contas (C_CODTCT, C_NOME) VALUES (1, 'X')");

@@ -108,6 +108,36 @@ TEST_F(CadastrosXvfb, TheKeyboardComesBackToTheFormAfterAMessageBox) {
     f.Unload();
 }
 
+// A category with a budget, deleted with the real boxes answered by the keyboard: Enter takes
+// the question about its budget's default, Não, and keeps both; "s" answers Sim and both go.
+TEST_F(CadastrosXvfb, ACategoryWithABudgetAsksOnTheScreenBeforeItGoes) {
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Lazer'), (2, 'Viagem')");
+    sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 1, 2027, 1, 300), "
+        "(1, 1, 2027, 2, 300)");
+    vb::set_msgbox_hook(nullptr);
+    FCadCategorias::Mostrar();
+    auto& f = *FCadCategorias::Instancia();
+    esperar(500);
+    auto& g = f.Grid();
+    g.RowChecked(0, true);
+    g.RowChecked(1, true);
+    // Sim to the deletion, then Enter on the budget's question.
+    std::system("(sleep 1.5; xdotool key Return; sleep 1.5; xdotool key Return) >/dev/null 2>&1 &");
+    clicar(botao(f, 2));
+    esperar(3500);
+    foto("categorias_orcamento_nao.png");
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_DESCRICAO) FROM tbl_categorias"), "Lazer");
+    EXPECT_EQ(contar("SELECT * FROM tbl_orcamento WHERE C_CODCAT = 1"), 2);
+    g.RowChecked(0, true);
+    std::system("(sleep 1.5; xdotool key Return; sleep 1.5; xdotool key s) >/dev/null 2>&1 &");
+    clicar(botao(f, 2));
+    esperar(3500);
+    EXPECT_EQ(contar("SELECT * FROM tbl_categorias"), 0);
+    EXPECT_EQ(contar("SELECT * FROM tbl_orcamento"), 0);
+    vb::set_msgbox_hook([](const vb::MsgBoxRequest& r) { return (r.buttons & 7) == vb::vbOKOnly ? vb::vbOK : vb::vbNo; });
+    f.Unload();
+}
+
 TEST_F(CadastrosXvfb, AccountBalloonEnterWalkAndSave) {
     sql("INSERT INTO tbl_tipos_contas (C_DESCRICAO) VALUES ('Corrente')");
     FCadContas::Mostrar();

@@ -104,7 +104,7 @@ void Cadastro::recusar_exclusao_alterada() {
     mostrar_atual();
 }
 
-Cadastro::Situacao Cadastro::excluir_linha(std::int32_t chave, const LinhaLida& lida) {
+Cadastro::Situacao Cadastro::excluir_linha(std::int32_t chave, const LinhaLida& lida, const std::function<void()>& junto) {
     return GravarComReconexao<Situacao>(
                Name(), "ExcluirTbl",
                [&] {
@@ -112,6 +112,7 @@ Cadastro::Situacao Cadastro::excluir_linha(std::int32_t chave, const LinhaLida& 
                    Situacao situacao = Situacao::Alterada;
                    travar_linha(chave, lida, situacao)->Close();
                    if (situacao == Situacao::Alterada) return situacao;
+                   if (junto) junto();
                    std::int64_t n = 0;
                    Executar({std::string("Delete From ") + tabela_ + " Where " + chave_ + "=?", {chave}}, &n);
                    situacao = n > 0 ? Situacao::Igual : Situacao::Excluida;
@@ -236,6 +237,11 @@ const TextosLista textos_categorias = {
     "tbl_financeiro",
     "<b>Atenção</b>: A exclusão da categoria <b>",
     "</b> não foi efetuada porque o aplicativo localizou registros associados na tabela financeira.",
+    // Its budget has no meaning without it: it goes with the category, once the user agrees.
+    "tbl_orcamento",
+    "<b>Atenção</b>: A categoria <b>",
+    "</b> tem valores no orçamento, que serão excluídos com ela. Confirma a exclusão da categoria e do seu "
+    "orçamento?",
 };
 
 const TextosLista textos_tipos = {
@@ -440,10 +446,20 @@ void CadastroLista::excluir() {
             MsgBoxEx(textos_.recusa_antes + g.CellText(i, 0) + textos_.recusa_depois, vb::vbExclamation);
             continue;
         }
+        std::function<void()> junto;
+        if (textos_.tabela_junto) {
+            const std::string onde = std::string(" From ") + textos_.tabela_junto + " Where " + chave_ + "=?";
+            if (!Executar({"Select 1" + onde + " Limit 1", {chave}})->EOF_() &&
+                MsgBoxEx(textos_.pergunta_junto_antes + g.CellText(i, 0) + textos_.pergunta_junto_depois,
+                         vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes)
+                continue;
+            // Rows another user added since the question go too: none is left without its record.
+            junto = [onde, chave] { Executar({"Delete" + onde, {chave}}); };
+        }
         // Deleted only as it was listed: a row another user renamed since is not what the
         // user checked.
         auto lida = lidas_.find(chave);
-        const Situacao situacao = excluir_linha(chave, lida != lidas_.end() ? lida->second : LinhaLida());
+        const Situacao situacao = excluir_linha(chave, lida != lidas_.end() ? lida->second : LinhaLida(), junto);
         if (situacao == Situacao::Alterada) {
             MsgBoxEx(textos_.recusa_antes + g.CellText(i, 0) + MsgRecusaListaAlterada, vb::vbExclamation);
             continue;

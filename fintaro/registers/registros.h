@@ -73,7 +73,8 @@ protected:
     // holds it. A lost link is asked about and the delete repeated, or taken as done when its
     // commit had gone through (fintaro/startup/gravacao.h). Igual: deleted; Excluida: gone
     // already; Alterada: another user changed it since, nothing deleted (the caller tells).
-    Situacao excluir_linha(std::int32_t chave, const LinhaLida& lida);
+    // `junto` runs in the same transaction before the row goes (the rows that go with it).
+    Situacao excluir_linha(std::int32_t chave, const LinhaLida& lida, const std::function<void()>& junto = {});
     // The row of Codigo opened for the save inside `tx` (begun here), a new row added when it
     // is a new record. A row another user changed since it was read is not saved: the user is
     // told and the form shows the row as it is now. A record whose row has vanished is offered
@@ -117,6 +118,12 @@ struct TextosLista {
     const char* tabela_uso;  // the table whose rows block a deletion
     const char* recusa_antes;
     const char* recusa_depois;
+    // The table whose rows of the record go with it (nullptr: none); while it holds any, the
+    // deletion asks first (pergunta_junto_antes, the name, pergunta_junto_depois), and a No keeps
+    // the record and those rows.
+    const char* tabela_junto = nullptr;
+    const char* pergunta_junto_antes = nullptr;
+    const char* pergunta_junto_depois = nullptr;
 };
 
 class CadastroLista : public Cadastro {
