@@ -388,6 +388,11 @@ CREATE TABLE IF NOT EXISTS tbl_cartoes (
   PRIMARY KEY (C_CODCTA)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- C_PENDENTE: the card's rows changed since its invoices' lines were last placed (set by the
+-- triggers below, cleared by the placing, which runs before the writing transaction commits).
+-- Books made before the column get it set, so that their first start places every card.
+ALTER TABLE tbl_cartoes ADD COLUMN IF NOT EXISTS C_PENDENTE TINYINT NOT NULL DEFAULT 1;
+
 -- A card's invoices, one a month, named by the month they fall due in: the key makes each once
 -- however many programs place lines at once. Each keeps its closing and due dates;
 -- C_DATAS_PROPRIAS when the person set them (the card's days no longer move them).
@@ -435,6 +440,15 @@ CREATE TABLE IF NOT EXISTS tbl_cartoes_linhas (
   UNIQUE KEY ux_cartoes_linhas_parcela (C_CODFIN_COMP, C_NUMERO),
   KEY ix_cartoes_linhas_fatura (C_CODFAT)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- What an invoice billed stays as it was once the invoice is settled (closed and paid, in part
+-- too): C_DATA and C_HISTORICO are the row's as the line was placed (the invoice still
+-- shows a purchase deleted since). A change to a purchase of a settled invoice is an adjustment
+-- line of the open one: C_NUMERO negative (-1, -2 ... for each invoice that took one),
+-- C_QUANTIDADE 1.
+ALTER TABLE tbl_cartoes_linhas
+  ADD COLUMN IF NOT EXISTS C_DATA DATE NULL DEFAULT NULL,
+  ADD COLUMN IF NOT EXISTS C_HISTORICO VARCHAR(255) NULL DEFAULT NULL;
 
 -- The invoice each payment (the row of a transfer into the card) counts for: C_ESCOLHIDA when
 -- the person paid that invoice, else the last one closed on the payment's day.
