@@ -900,6 +900,39 @@ CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_lotes_exclusao AFTER DELET
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
+-- A card whose rows (or their plans) change is marked for its invoices' lines to be placed
+-- again before that write commits, whatever wrote them: the reads of its figures never place.
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
+UPDATE tbl_cartoes k JOIN tbl_financeiro f ON f.C_CODFIN = NEW.C_CODFIN
+SET k.C_PENDENTE = 1 WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
+
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_parcela_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
+UPDATE tbl_cartoes k JOIN tbl_financeiro f ON f.C_CODFIN IN (OLD.C_CODFIN, NEW.C_CODFIN)
+SET k.C_PENDENTE = 1 WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
+
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_parcela_exclusao AFTER DELETE ON tbl_financeiro_comp FOR EACH ROW
+UPDATE tbl_cartoes k JOIN tbl_financeiro f ON f.C_CODFIN = OLD.C_CODFIN
+SET k.C_PENDENTE = 1 WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
+
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_lancamento_alteracao AFTER UPDATE ON tbl_financeiro FOR EACH ROW
+UPDATE tbl_cartoes k SET k.C_PENDENTE = 1
+WHERE k.C_CODCTA IN (OLD.C_CODCTA, OLD.C_CODCTA_DEST, NEW.C_CODCTA, NEW.C_CODCTA_DEST);
+
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_lancamento_exclusao AFTER DELETE ON tbl_financeiro FOR EACH ROW
+UPDATE tbl_cartoes k SET k.C_PENDENTE = 1 WHERE k.C_CODCTA IN (OLD.C_CODCTA, OLD.C_CODCTA_DEST);
+
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_plano_inclusao AFTER INSERT ON tbl_cartoes_compras FOR EACH ROW
+UPDATE tbl_cartoes k JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = NEW.C_CODFIN_COMP
+JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_PENDENTE = 1 WHERE k.C_CODCTA = f.C_CODCTA;
+
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_plano_alteracao AFTER UPDATE ON tbl_cartoes_compras FOR EACH ROW
+UPDATE tbl_cartoes k JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP IN (OLD.C_CODFIN_COMP, NEW.C_CODFIN_COMP)
+JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_PENDENTE = 1 WHERE k.C_CODCTA = f.C_CODCTA;
+
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_plano_exclusao AFTER DELETE ON tbl_cartoes_compras FOR EACH ROW
+UPDATE tbl_cartoes k JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = OLD.C_CODFIN_COMP
+JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_PENDENTE = 1 WHERE k.C_CODCTA = f.C_CODCTA;
+
 INSERT IGNORE INTO tbl_bancos (C_CODBAN, C_NOME) VALUES
   (1, 'Banco do Brasil'),
   (3, 'Banco da Amazônia'),
