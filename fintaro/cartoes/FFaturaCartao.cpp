@@ -462,7 +462,7 @@ const ItemDaFatura* FFaturaCartao::compra_selecionada() const {
     const std::int32_t r = grid_ ? grid_->Row() : -1;
     if (r < 0 || grid_->RowData(r) < 0 || grid_->RowData(r) >= static_cast<std::int32_t>(itens_.size())) return nullptr;
     const ItemDaFatura& item = itens_[static_cast<std::size_t>(grid_->RowData(r))];
-    return item.item == Item::Linha && item.valor.scaled > 0 ? &item : nullptr;
+    return item.item == Item::Linha && item.tipo != TipoLinha::Ajuste && item.codfin != 0 && item.valor.scaled > 0 ? &item : nullptr;
 }
 
 void FFaturaCartao::sugerir_estorno() {
@@ -683,10 +683,6 @@ void FFaturaCartao::relatorio(bool faturas, bool pdf) {
         BalaoAtencao(lista("txtCartao"), "Escolha um cartão de crédito.", 3);
         return;
     }
-    // The lines as the books say them now.
-    if (faturas) Sincronizar(conta, hoje());
-    else
-        for (const Cartao& c : Cartoes()) Sincronizar(c.conta, hoje());
     const std::string titulo = faturas ? TituloFaturas : TituloParcelas;
     const std::string sql = faturas ? ConsultaFaturas(conta, hoje()) : ConsultaParcelasAVencer(0, hoje());
     if (Executar(sql)->EOF_()) {
