@@ -162,5 +162,44 @@ TEST_F(CartoesXvfbImportacao, TheSentenceSaysTheInvoiceDiffersNotTheBalance) {
     f.Unload();
 }
 
+// On 20/03/2027 the Mercado of February's invoice, which was paid, opened in the expense form:
+// the form says the invoice is closed and where a change goes; its amount raised by the
+// keyboard leaves February as billed and puts the 10,00 into April's invoice, the open one.
+class CartoesXvfbFaturaPaga : public CartoesXvfb {
+protected:
+    CartoesXvfbFaturaPaga() : CartoesXvfb(vb::DateSerial(2027, 3, 20)) {}
+};
+
+TEST_F(CartoesXvfbFaturaPaga, AChangeToAPurchaseOfAPaidInvoiceGoesToTheOpenOne) {
+    const std::int32_t codfin = cartoes::testing::Comprar(cartoes::testing::ContaCartao, Fornecedor,
+                                                          cartoes::testing::CatMercado, cartoes::testing::dia(2027, 1, 20),
+                                                          "Mercado", cartoes::testing::reais("100.00"));
+    cartoes::Pagar(cartoes::testing::ContaCartao, {2027, 2}, ContaBanco, cartoes::testing::dia(2027, 2, 8),
+                   cartoes::testing::reais("100.00"), "Fatura", cartoes::testing::dia(2027, 2, 8));
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.CarregarTbl(codfin, true, nullptr);
+    t::settle(400);
+    na_tela(f);
+    auto& fatura = ctl<vb::Label>(f, "lblFatura");
+    ASSERT_TRUE(fatura.Visible());
+    EXPECT_EQ(fatura.Caption(),
+              "Cartão: fatura de fevereiro/2027 já fechada: o que mudar vai como ajuste na fatura de abril/2027");
+    win::RECT janela_r{}, r{};
+    win::GetWindowRect(f.hWnd(), &janela_r);
+    win::GetWindowRect(fatura.hWnd(), &r);
+    EXPECT_LE(r.right, janela_r.right) << "the sentence is cut at the right";
+    ASSERT_NO_FATAL_FAILURE(ate(f, "txtValor"));
+    tecla("ctrl+a");
+    digitar("110,00");
+    foto("cartao_9_compra_de_fatura_paga.png");
+    ASSERT_NO_FATAL_FAILURE(ate(f, "USBtn(1)"));
+    tecla("Return");
+    t::settle(400);
+    EXPECT_EQ(linhas("SELECT f.C_MES, l.C_NUMERO, l.C_VALOR FROM tbl_cartoes_linhas l JOIN tbl_cartoes_faturas f ON "
+                     "f.C_CODFAT = l.C_CODFAT ORDER BY f.C_MES, l.C_NUMERO"),
+              (std::vector<std::vector<std::string>>{{"2", "1", "100"}, {"4", "-1", "10"}}));
+    f.Unload();
+}
+
 }  // namespace
 }  // namespace fintaro::testing
