@@ -118,6 +118,26 @@ TEST_F(TelasDoCartao, APurchaseOnTheCardSaysItsInvoiceAndGoesInInstalments) {
     g.Unload();
 }
 
+// The card's box under "Opções" and the buttons of an entry that can repeat or is a bill's
+// (Repetir, Pular, Adiar), which a saved purchase may show together: none covers another.
+TEST_F(TelasDoCartao, TheCardsBoxAndTheRecurringButtonsDoNotOverlap) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    setItemIndexByData(combo(f, "txtConta"), ContaCartao);
+    ASSERT_TRUE(ctl<pelisk::USCheckBox>(f, "chkExterior").Visible());
+    const char* const nomes[] = {"txtConcluido", "chkExterior", "btnRepetir", "btnPular", "btnAdiar", "lblFatura"};
+    for (const char* a : nomes)
+        for (const char* b : nomes) {
+            if (std::string(a) >= b) continue;
+            const vb::Control& x = *f.controls().find(a);
+            const vb::Control& y = *f.controls().find(b);
+            const bool separados = x.Left() + x.Width() <= y.Left() || y.Left() + y.Width() <= x.Left() ||
+                                   x.Top() + x.Height() <= y.Top() || y.Top() + y.Height() <= x.Top();
+            EXPECT_TRUE(separados) << a << " covers " << b;
+        }
+    f.Unload();
+}
+
 // With the card as the default account the form opens with the card's fields, unchanged: left
 // at once, it asks nothing.
 TEST_F(TelasDoCartao, TheFormOpenedOnTheCardIsLeftWithoutAQuestion) {
