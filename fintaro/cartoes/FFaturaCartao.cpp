@@ -13,6 +13,7 @@
 #include "fintaro/startup/valores.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/lists/USListBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/error.h"
 #include "platform/base/format.h"
@@ -199,8 +200,24 @@ void FFaturaCartao::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
         USBtn_Click(passo_mes < 0 ? 1 : 2);
         return;
     }
-    // Esc leaves as Sair does; Enter goes on to the next field.
+    // The window is no record typed field by field: Esc leaves it as Sair does (asking first
+    // about what a field holds typed) from any field, but where the focused control uses the
+    // key itself (the grid, an open list, a multi-line box).
+    if (KeyCode == win::VK_ESCAPE && Shift == 0 && !usa_esc(ActiveControl())) {
+        KeyCode = 0;
+        Sair();
+        return;
+    }
+    // Enter goes on to the next field.
     ComAlteracoes<JanelaCadastro>::Form_KeyDown(KeyCode, Shift);
+}
+
+bool FFaturaCartao::usa_esc(vb::Control* c) const {
+    if (!c) return false;
+    if (c == grid_) return true;
+    if (auto* caixa = dynamic_cast<pelisk::USTextBoxBase*>(c)) return c->Tag == "Keep" || caixa->Multiline();
+    if (auto* l = dynamic_cast<pelisk::USComboBox*>(c)) return l->list() && l->list()->Visible();
+    return false;
 }
 
 namespace {

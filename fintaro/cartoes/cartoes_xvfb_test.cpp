@@ -13,6 +13,7 @@
 #include "fintaro/cartoes/instalar_cartoes.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/textinput/USTextBox.h"
@@ -118,6 +119,33 @@ TEST_F(CartoesXvfb, APurchaseTypedInTenInstalmentsIsSeenInItsInvoicesAndPaidByTh
     foto("cartao_4_pago.png");
     w.USBtn_Click(10);
     t::settle(200);
+}
+
+// Esc from a field of "Lançar" holding typing leaves the invoice window as Sair does: the
+// question about the typing comes first (the box closed without Sim or Não keeps the window
+// and the typing).
+TEST_F(CartoesXvfb, EscFromATypedFieldLeavesTheInvoiceWindowAskingFirst) {
+    cartoes::testing::ComprarTelevisao();
+    FFaturaCartao::Mostrar(nullptr, cartoes::testing::ContaCartao);
+    FFaturaCartao& w = *FFaturaCartao::Instancia();
+    t::settle(500);
+    na_tela(w);
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtValorL"));
+    tecla("ctrl+a");
+    digitar("50,00");
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtHistoricoL"));
+    digitar("parte");
+    mensagens_.clear();
+    tecla("Escape");
+    t::settle(400);
+    foto("cartao_10_esc_na_fatura.png");
+    std::vector<std::string> vistos;
+    for (const auto& m : mensagens_) vistos.push_back(m.prompt);
+    EXPECT_EQ(vistos, std::vector<std::string>{PerguntaSalvarAlteracoes}) << "Esc went back a field instead";
+    ASSERT_TRUE(FFaturaCartao::Carregado());
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(w, "txtValorL").Text(), "50,00");
+    w.Lembrar();
+    w.Unload();
 }
 
 // A card's statement in the import on 02/02/2027: its invoice held against the statement's,

@@ -138,6 +138,32 @@ TEST_F(TelasDoCartao, TheCardsBoxAndTheRecurringButtonsDoNotOverlap) {
     f.Unload();
 }
 
+// Esc from a field of "Lançar" holding typing leaves the invoice window as Sair does, the
+// question first: Cancelar keeps it open with the typing, Sim saves the payment and leaves.
+TEST_F(TelasDoCartao, EscFromATypedFieldLeavesTheInvoiceWindowAskingFirst) {
+    comprar_sofa();
+    FFaturaCartao::Mostrar(nullptr, ContaCartao);
+    FFaturaCartao& f = *FFaturaCartao::Instancia();
+    setItemIndexByData(combo(f, "txtTipo"), static_cast<int>(FFaturaCartao::Lancar::Pagamento));
+    caixa(f, "txtValorL").Text("50,00");
+    setItemIndexByData(combo(f, "txtContaL"), ContaBanco);
+    caixa(f, "txtHistoricoL").SetFocus();
+    ASSERT_EQ(f.ActiveControl(), &caixa(f, "txtHistoricoL"));
+    avisos();
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbCancel;
+    std::int16_t esc = win::VK_ESCAPE;
+    f.Form_KeyDown(esc, 0);
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
+    ASSERT_TRUE(FFaturaCartao::Carregado());
+    EXPECT_EQ(caixa(f, "txtValorL").Text(), "50,00");
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbYes;
+    esc = win::VK_ESCAPE;
+    f.Form_KeyDown(esc, 0);
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
+    EXPECT_FALSE(FFaturaCartao::Carregado());
+    EXPECT_EQ(texto(FaturaDoMes(ContaCartao, {2027, 2}, dia(2027, 1, 15))->pago), "50.00");
+}
+
 // With the card as the default account the form opens with the card's fields, unchanged: left
 // at once, it asks nothing.
 TEST_F(TelasDoCartao, TheFormOpenedOnTheCardIsLeftWithoutAQuestion) {
