@@ -138,6 +138,35 @@ TEST_F(TelasDoCartao, TheCardsBoxAndTheRecurringButtonsDoNotOverlap) {
     f.Unload();
 }
 
+// Opening the invoice window, walking its months and closing it writes nothing: the lines were
+// placed by the purchase's save.
+TEST_F(TelasDoCartao, TheInvoiceWindowReadsWithoutWriting) {
+    comprar_sofa();
+    auto escritas = [this] {
+        std::int64_t n = 0;
+        for (const auto& l : linhas("SHOW SESSION STATUS WHERE Variable_name IN ('Com_insert', 'Com_insert_select', "
+                                    "'Com_update', 'Com_update_multi', 'Com_delete', 'Com_delete_multi', 'Com_replace', "
+                                    "'Com_replace_select')"))
+            n += std::stoll(l[1]);
+        return n;
+    };
+    hoje_ = vb::DateSerial(2027, 4, 20);
+    vb::set_clock_for_testing(&hoje_);
+    const std::int64_t antes = escritas();
+    FFaturaCartao::Mostrar(nullptr, ContaCartao);
+    FFaturaCartao& f = *FFaturaCartao::Instancia();
+    ASSERT_TRUE(f.FaturaMostrada());
+    EXPECT_EQ(f.FaturaMostrada()->mes, (Mes{2027, 5}));
+    EXPECT_EQ(texto(f.FaturaMostrada()->total), "1200.00");
+    f.USBtn_Click(1);
+    f.USBtn_Click(1);
+    EXPECT_EQ(f.FaturaMostrada()->mes, (Mes{2027, 3}));
+    EXPECT_EQ(f.FaturaMostrada()->situacao, Situacao::Fechada);
+    f.USBtn_Click(10);
+    EXPECT_FALSE(FFaturaCartao::Carregado());
+    EXPECT_EQ(escritas(), antes) << "the window wrote";
+}
+
 // Esc from a field of "Lançar" holding typing leaves the invoice window as Sair does, the
 // question first: Cancelar keeps it open with the typing, Sim saves the payment and leaves.
 TEST_F(TelasDoCartao, EscFromATypedFieldLeavesTheInvoiceWindowAskingFirst) {
