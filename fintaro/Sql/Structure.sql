@@ -388,6 +388,11 @@ CREATE TABLE IF NOT EXISTS tbl_cartoes (
   PRIMARY KEY (C_CODCTA)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- C_PENDENTE: the card's rows changed since its invoices' lines were last placed (set by the
+-- triggers below, cleared by the placing, which runs before the writing transaction commits).
+-- Books made before the column get it set, so that their first start places every card.
+ALTER TABLE tbl_cartoes ADD COLUMN IF NOT EXISTS C_PENDENTE TINYINT NOT NULL DEFAULT 1;
+
 -- A card's invoices, one a month, named by the month they fall due in: the key makes each once
 -- however many programs place lines at once. Each keeps its closing and due dates;
 -- C_DATAS_PROPRIAS when the person set them (the card's days no longer move them).
@@ -435,6 +440,15 @@ CREATE TABLE IF NOT EXISTS tbl_cartoes_linhas (
   UNIQUE KEY ux_cartoes_linhas_parcela (C_CODFIN_COMP, C_NUMERO),
   KEY ix_cartoes_linhas_fatura (C_CODFAT)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- What an invoice billed stays as it was once the invoice is settled (closed and paid, in part
+-- too): C_DATA and C_HISTORICO are the row's as the line was placed (the invoice still
+-- shows a purchase deleted since). A change to a purchase of a settled invoice is an adjustment
+-- line of the open one: C_NUMERO negative (-1, -2 ... for each invoice that took one),
+-- C_QUANTIDADE 1.
+ALTER TABLE tbl_cartoes_linhas
+  ADD COLUMN IF NOT EXISTS C_DATA DATE NULL DEFAULT NULL,
+  ADD COLUMN IF NOT EXISTS C_HISTORICO VARCHAR(255) NULL DEFAULT NULL;
 
 -- The invoice each payment (the row of a transfer into the card) counts for: C_ESCOLHIDA when
 -- the person paid that invoice, else the last one closed on the payment's day.
@@ -885,6 +899,39 @@ ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_lotes_exclusao AFTER DELETE ON tbl_importacao_lotes FOR EACH ROW
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+-- A card whose rows (or their plans) change is marked for its invoices' lines to be placed
+-- again before that write commits, whatever wrote them: the reads of its figures never place.
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
+UPDATE tbl_cartoes k JOIN tbl_financeiro f ON f.C_CODFIN = NEW.C_CODFIN
+SET k.C_PENDENTE = 1 WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
+
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_parcela_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
+UPDATE tbl_cartoes k JOIN tbl_financeiro f ON f.C_CODFIN IN (OLD.C_CODFIN, NEW.C_CODFIN)
+SET k.C_PENDENTE = 1 WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
+
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_parcela_exclusao AFTER DELETE ON tbl_financeiro_comp FOR EACH ROW
+UPDATE tbl_cartoes k JOIN tbl_financeiro f ON f.C_CODFIN = OLD.C_CODFIN
+SET k.C_PENDENTE = 1 WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
+
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_lancamento_alteracao AFTER UPDATE ON tbl_financeiro FOR EACH ROW
+UPDATE tbl_cartoes k SET k.C_PENDENTE = 1
+WHERE k.C_CODCTA IN (OLD.C_CODCTA, OLD.C_CODCTA_DEST, NEW.C_CODCTA, NEW.C_CODCTA_DEST);
+
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_lancamento_exclusao AFTER DELETE ON tbl_financeiro FOR EACH ROW
+UPDATE tbl_cartoes k SET k.C_PENDENTE = 1 WHERE k.C_CODCTA IN (OLD.C_CODCTA, OLD.C_CODCTA_DEST);
+
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_plano_inclusao AFTER INSERT ON tbl_cartoes_compras FOR EACH ROW
+UPDATE tbl_cartoes k JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = NEW.C_CODFIN_COMP
+JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_PENDENTE = 1 WHERE k.C_CODCTA = f.C_CODCTA;
+
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_plano_alteracao AFTER UPDATE ON tbl_cartoes_compras FOR EACH ROW
+UPDATE tbl_cartoes k JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP IN (OLD.C_CODFIN_COMP, NEW.C_CODFIN_COMP)
+JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_PENDENTE = 1 WHERE k.C_CODCTA = f.C_CODCTA;
+
+CREATE TRIGGER IF NOT EXISTS trg_cartoes_plano_exclusao AFTER DELETE ON tbl_cartoes_compras FOR EACH ROW
+UPDATE tbl_cartoes k JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = OLD.C_CODFIN_COMP
+JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_PENDENTE = 1 WHERE k.C_CODCTA = f.C_CODCTA;
 
 INSERT IGNORE INTO tbl_bancos (C_CODBAN, C_NOME) VALUES
   (1, 'Banco do Brasil'),

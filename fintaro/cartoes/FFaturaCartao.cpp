@@ -13,6 +13,7 @@
 #include "fintaro/startup/valores.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/lists/USListBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/error.h"
 #include "platform/base/format.h"
@@ -199,8 +200,24 @@ void FFaturaCartao::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
         USBtn_Click(passo_mes < 0 ? 1 : 2);
         return;
     }
-    // Esc leaves as Sair does; Enter goes on to the next field.
+    // The window is no record typed field by field: Esc leaves it as Sair does (asking first
+    // about what a field holds typed) from any field, but where the focused control uses the
+    // key itself (the grid, an open list, a multi-line box).
+    if (KeyCode == win::VK_ESCAPE && Shift == 0 && !usa_esc(ActiveControl())) {
+        KeyCode = 0;
+        Sair();
+        return;
+    }
+    // Enter goes on to the next field.
     ComAlteracoes<JanelaCadastro>::Form_KeyDown(KeyCode, Shift);
+}
+
+bool FFaturaCartao::usa_esc(vb::Control* c) const {
+    if (!c) return false;
+    if (c == grid_) return true;
+    if (auto* caixa = dynamic_cast<pelisk::USTextBoxBase*>(c)) return c->Tag == "Keep" || caixa->Multiline();
+    if (auto* l = dynamic_cast<pelisk::USComboBox*>(c)) return l->list() && l->list()->Visible();
+    return false;
 }
 
 namespace {
@@ -462,7 +479,7 @@ const ItemDaFatura* FFaturaCartao::compra_selecionada() const {
     const std::int32_t r = grid_ ? grid_->Row() : -1;
     if (r < 0 || grid_->RowData(r) < 0 || grid_->RowData(r) >= static_cast<std::int32_t>(itens_.size())) return nullptr;
     const ItemDaFatura& item = itens_[static_cast<std::size_t>(grid_->RowData(r))];
-    return item.item == Item::Linha && item.valor.scaled > 0 ? &item : nullptr;
+    return item.item == Item::Linha && item.tipo != TipoLinha::Ajuste && item.codfin != 0 && item.valor.scaled > 0 ? &item : nullptr;
 }
 
 void FFaturaCartao::sugerir_estorno() {
@@ -683,10 +700,6 @@ void FFaturaCartao::relatorio(bool faturas, bool pdf) {
         BalaoAtencao(lista("txtCartao"), "Escolha um cartão de crédito.", 3);
         return;
     }
-    // The lines as the books say them now.
-    if (faturas) Sincronizar(conta, hoje());
-    else
-        for (const Cartao& c : Cartoes()) Sincronizar(c.conta, hoje());
     const std::string titulo = faturas ? TituloFaturas : TituloParcelas;
     const std::string sql = faturas ? ConsultaFaturas(conta, hoje()) : ConsultaParcelasAVencer(0, hoje());
     if (Executar(sql)->EOF_()) {

@@ -74,6 +74,8 @@ public:
 
 protected:
     void Sair() override { USBtn_Click(10); }
+    // Whether the focused control `c` takes Esc itself.
+    bool usa_esc(vb::Control* c) const;
 
 private:
     // The parts of the window the person types into, each saved by its own button.

@@ -92,11 +92,12 @@ TEST_F(AnoDoCartao, EveryInvoiceTotalsToTheCentAsTheRulesSay) {
         // Due on Proclamação da República: payable the next day.
         {2027, 11, dia(2027, 11, 8), dia(2027, 11, 15), dia(2027, 11, 16), "599.99", "0.00", "599.99", "599.99", "0.00", Situacao::Paga},
         {2027, 12, dia(2027, 12, 8), dia(2027, 12, 15), dia(2027, 12, 15), "1100.00", "0.00", "1100.00", "1100.00", "0.00", Situacao::Paga},
-        // The notebook's instalments still to come: each invoice its own.
+        // The notebook's instalments still to come: each invoice its own, the open one and
+        // those after it, which are to come.
         {2028, 1, dia(2028, 1, 8), dia(2028, 1, 15), dia(2028, 1, 17), "400.00", "0.00", "400.00", "0.00", "400.00", Situacao::Aberta},
-        {2028, 2, dia(2028, 2, 8), dia(2028, 2, 15), dia(2028, 2, 15), "400.00", "0.00", "400.00", "0.00", "400.00", Situacao::Aberta},
-        {2028, 3, dia(2028, 3, 8), dia(2028, 3, 15), dia(2028, 3, 15), "400.00", "0.00", "400.00", "0.00", "400.00", Situacao::Aberta},
-        {2028, 4, dia(2028, 4, 8), dia(2028, 4, 15), dia(2028, 4, 17), "400.00", "0.00", "400.00", "0.00", "400.00", Situacao::Aberta},
+        {2028, 2, dia(2028, 2, 8), dia(2028, 2, 15), dia(2028, 2, 15), "400.00", "0.00", "400.00", "0.00", "400.00", Situacao::Futura},
+        {2028, 3, dia(2028, 3, 8), dia(2028, 3, 15), dia(2028, 3, 15), "400.00", "0.00", "400.00", "0.00", "400.00", Situacao::Futura},
+        {2028, 4, dia(2028, 4, 8), dia(2028, 4, 15), dia(2028, 4, 17), "400.00", "0.00", "400.00", "0.00", "400.00", Situacao::Futura},
     };
     const vencimentos::Calendario cal;
     const auto faturas = Faturas(Cartao, hoje);

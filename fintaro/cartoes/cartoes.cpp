@@ -9,11 +9,14 @@
 
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/linha_lida.h"
 #include "fintaro/startup/mensagens.h"
 #include "platform/base/currency_text.h"
+#include "platform/base/datetime.h"
 #include "platform/base/error.h"
+#include "platform/data/commit_hook.h"
 
 namespace fintaro::cartoes {
 
@@ -139,8 +142,9 @@ void sincronizar_travado(const Cartao& cartao, Dia hoje) {
 
     std::vector<LinhaDoCartao> linhas;
     std::vector<PagamentoDoCartao> pagamentos;
+    std::map<std::int32_t, std::string> historicos;
     auto rs = Executar(
-        "Select d.C_CODFIN_COMP, d.C_DATA, d.C_VALOR, f.C_TIPO, f.C_CODCTA, f.C_CODCTA_DEST, p.C_TIPO As C_TIPO_LINHA, "
+        "Select d.C_CODFIN_COMP, d.C_DATA, d.C_HISTORICO, d.C_VALOR, f.C_TIPO, f.C_CODCTA, f.C_CODCTA_DEST, p.C_TIPO As C_TIPO_LINHA, "
         "p.C_PARCELAS, p.C_PARCELA_RESTO, p.C_ORIGEM, p.C_CANCELAR, g.C_ANO As C_ANO_PAGO, g.C_MES As C_MES_PAGO, "
         "pg.C_ESCOLHIDA From tbl_financeiro f Join tbl_financeiro_comp d On d.C_CODFIN = f.C_CODFIN "
         "Left Join tbl_cartoes_compras p On p.C_CODFIN_COMP = d.C_CODFIN_COMP "
@@ -168,6 +172,7 @@ void sincronizar_travado(const Cartao& cartao, Dia hoje) {
         LinhaDoCartao l;
         l.codigo = codigo;
         l.data = dia;
+        historicos[codigo] = CampoTexto(*rs, "C_HISTORICO");
         l.centavos = tipo == 0 ? -v : v;
         l.tipo = tipo_guardado(rs->Fields("C_TIPO_LINHA").Value(), tipo);
         l.parcelas = std::clamp(CampoInteiro(*rs, "C_PARCELAS"), 1, MaximoDeParcelas);
@@ -176,6 +181,7 @@ void sincronizar_travado(const Cartao& cartao, Dia hoje) {
         l.cancelar = CampoInteiro(*rs, "C_CANCELAR") != 0;
         linhas.push_back(l);
     }
+    const std::vector<LinhaDoCartao> linhas_lidas = linhas;
     const Colocacao c = colocar(ciclo, std::move(linhas), std::move(pagamentos));
 
     // Every invoice from the first with something in it up to the one open today.
@@ -203,42 +209,124 @@ void sincronizar_travado(const Cartao& cartao, Dia hoje) {
     }
     auto codfat = [&](Mes m) { return guardadas.at(m.indice()).codigo; };
 
+    // What a settled invoice billed stays: its lines are never touched again. Settled: closed
+    // and paid (in part too); until the person pays it, the invoice may still be set right to
+    // what the issuer billed (its statement imported, an import undone, a purchase typed as
+    // billed). A row with a line in a settled invoice is billed; what its lines would now put
+    // there (or into an instalment billed already) less what was billed is an adjustment line
+    // of the open invoice. A row never billed (a purchase typed late) is placed where it falls.
+    std::set<std::int32_t> pagas, fechadas;
+    for (const PagamentoColocado& p : c.pagamentos) pagas.insert(codfat(p.mes));
+    for (const auto& [i, f] : guardadas)
+        if (f.datas.fechamento <= hoje && pagas.count(f.codigo)) fechadas.insert(f.codigo);
+    struct Guardada {
+        std::int32_t codlin, fatura, codigo;
+        int numero, quantidade;
+        std::int64_t centavos;
+        std::optional<Dia> data;
+        std::optional<std::string> historico;
+    };
+    std::vector<Guardada> existentes;
+    auto rs_linhas = Executar("Select l.C_CODLIN, l.C_CODFAT, l.C_CODFIN_COMP, l.C_NUMERO, l.C_QUANTIDADE, l.C_VALOR, "
+                              "l.C_DATA, l.C_HISTORICO From tbl_cartoes_linhas l Join tbl_cartoes_faturas f On f.C_CODFAT = "
+                              "l.C_CODFAT Where f.C_CODCTA=? Order By f.C_ANO, f.C_MES, l.C_CODLIN",
+                              {inteiro(conta)});
+    for (; !rs_linhas->EOF_(); rs_linhas->MoveNext()) {
+        Guardada g{CampoInteiro(*rs_linhas, "C_CODLIN"), CampoInteiro(*rs_linhas, "C_CODFAT"),
+                   CampoInteiro(*rs_linhas, "C_CODFIN_COMP"), CampoInteiro(*rs_linhas, "C_NUMERO"),
+                   CampoInteiro(*rs_linhas, "C_QUANTIDADE"), centavos(moeda_do_campo(*rs_linhas, "C_VALOR")),
+                   std::nullopt, std::nullopt};
+        if (!rs_linhas->Fields("C_DATA").Value().is_null()) g.data = dia_do_campo(*rs_linhas, "C_DATA");
+        if (!rs_linhas->Fields("C_HISTORICO").Value().is_null()) g.historico = CampoTexto(*rs_linhas, "C_HISTORICO");
+        existentes.push_back(std::move(g));
+    }
+    struct Faturado {
+        std::int64_t centavos = 0;        // what closed invoices billed of the row
+        std::int64_t devido = 0;          // what its lines would put there now
+        int menor_numero = 0;             // its lowest instalment number (adjustments below 1)
+        std::set<int> numeros;            // its instalments billed
+        std::string historico;            // as billed
+        Mes mes;                          // the first invoice that billed it
+        const Guardada* ajuste = nullptr; // its adjustment in an invoice still open
+    };
+    std::map<int, Mes> mes_da_fatura;
+    for (const auto& [i, f] : guardadas) mes_da_fatura[f.codigo] = f.mes;
+    std::map<std::int32_t, Faturado> faturados;
+    for (const Guardada& g : existentes) {
+        if (!fechadas.count(g.fatura)) continue;
+        Faturado& f = faturados[g.codigo];
+        if (f.numeros.empty()) {
+            f.mes = mes_da_fatura[g.fatura];
+            if (g.historico) f.historico = *g.historico;
+        }
+        f.centavos += g.centavos;
+        f.numeros.insert(g.numero);
+    }
+    for (const Guardada& g : existentes) {
+        auto f = faturados.find(g.codigo);
+        if (f == faturados.end()) continue;
+        f->second.menor_numero = std::min(f->second.menor_numero, g.numero);
+        if (g.numero < 1 && !fechadas.count(g.fatura)) f->second.ajuste = &g;
+    }
+
     // The lines: those that differ are written, those no longer there deleted. An upsert
     // takes over a line that sat in another card's invoice (a row moved between cards).
     struct Desejada {
         std::int32_t fatura;
         int quantidade;
         std::int64_t centavos;
+        Dia data;
+        std::string historico;
     };
     std::map<std::pair<std::int32_t, int>, Desejada> desejadas;
-    for (const LinhaColocada& l : c.linhas) desejadas[{l.codigo, l.numero}] = {codfat(l.mes), l.quantidade, l.centavos};
-    auto existentes = Executar("Select l.C_CODLIN, l.C_CODFAT, l.C_CODFIN_COMP, l.C_NUMERO, l.C_QUANTIDADE, l.C_VALOR From "
-                               "tbl_cartoes_linhas l Join tbl_cartoes_faturas f On f.C_CODFAT = l.C_CODFAT Where "
-                               "f.C_CODCTA=?",
-                               {inteiro(conta)});
+    std::map<std::int32_t, Dia> datas_das_linhas;
+    for (const LinhaColocada& l : c.linhas) {
+        const std::int32_t fatura = codfat(l.mes);
+        if (auto f = faturados.find(l.codigo);
+            f != faturados.end() && (fechadas.count(fatura) || f->second.numeros.count(l.numero))) {
+            f->second.devido += l.centavos;
+            continue;
+        }
+        desejadas[{l.codigo, l.numero}] = {fatura, l.quantidade, l.centavos, 0, historicos[l.codigo]};
+    }
+    for (const LinhaDoCartao& l : linhas_lidas) datas_das_linhas[l.codigo] = l.data;
+    for (auto& [chave, d] : desejadas) d.data = datas_das_linhas[chave.first];
+    const std::int32_t aberta = codfat(atual);
+    for (const auto& [codigo, f] : faturados) {
+        const std::int64_t ajuste = f.devido - f.centavos;
+        if (ajuste == 0) continue;
+        const int numero = f.ajuste ? f.ajuste->numero : f.menor_numero - 1;
+        const Dia quando = f.ajuste && f.ajuste->data ? *f.ajuste->data : hoje;
+        auto h = historicos.find(codigo);
+        const std::string historico = h != historicos.end() ? h->second : f.historico;
+        desejadas[{codigo, numero}] = {aberta, 1, ajuste, quando,
+                                       "Ajuste: " + historico + " (fatura de " + nome_da_fatura(f.mes) + ")"};
+    }
     std::vector<std::int32_t> apagar;
-    for (; !existentes->EOF_(); existentes->MoveNext()) {
-        const auto chave = std::make_pair(CampoInteiro(*existentes, "C_CODFIN_COMP"), CampoInteiro(*existentes, "C_NUMERO"));
-        const std::int32_t codlin = CampoInteiro(*existentes, "C_CODLIN");
-        auto it = desejadas.find(chave);
+    for (const Guardada& g : existentes) {
+        if (fechadas.count(g.fatura)) continue;
+        auto it = desejadas.find({g.codigo, g.numero});
         if (it == desejadas.end()) {
-            apagar.push_back(codlin);
+            apagar.push_back(g.codlin);
             continue;
         }
         const Desejada& d = it->second;
-        if (CampoInteiro(*existentes, "C_CODFAT") != d.fatura || CampoInteiro(*existentes, "C_QUANTIDADE") != d.quantidade ||
-            centavos(moeda_do_campo(*existentes, "C_VALOR")) != d.centavos)
-            Executar("Update tbl_cartoes_linhas Set C_CODFAT=?, C_QUANTIDADE=?, C_VALOR=? Where C_CODLIN=?",
-                     {inteiro(d.fatura), inteiro(d.quantidade), vb::Variant(moeda(d.centavos)), inteiro(codlin)});
+        if (g.fatura != d.fatura || g.quantidade != d.quantidade || g.centavos != d.centavos || g.data != d.data ||
+            g.historico != d.historico)
+            Executar("Update tbl_cartoes_linhas Set C_CODFAT=?, C_QUANTIDADE=?, C_VALOR=?, C_DATA=?, C_HISTORICO=? Where "
+                     "C_CODLIN=?",
+                     {inteiro(d.fatura), inteiro(d.quantidade), vb::Variant(moeda(d.centavos)), data(d.data),
+                      vb::Variant(d.historico), inteiro(g.codlin)});
         desejadas.erase(it);
     }
     for (std::int32_t codlin : apagar) Executar("Delete From tbl_cartoes_linhas Where C_CODLIN=?", {inteiro(codlin)});
     for (const auto& [chave, d] : desejadas)
-        Executar("Insert Into tbl_cartoes_linhas (C_CODFAT, C_CODFIN_COMP, C_NUMERO, C_QUANTIDADE, C_VALOR) Values "
-                 "(?, ?, ?, ?, ?) On Duplicate Key Update C_CODFAT=Values(C_CODFAT), C_QUANTIDADE=Values(C_QUANTIDADE), "
-                 "C_VALOR=Values(C_VALOR)",
+        Executar("Insert Into tbl_cartoes_linhas (C_CODFAT, C_CODFIN_COMP, C_NUMERO, C_QUANTIDADE, C_VALOR, C_DATA, "
+                 "C_HISTORICO) Values (?, ?, ?, ?, ?, ?, ?) On Duplicate Key Update C_CODFAT=Values(C_CODFAT), "
+                 "C_QUANTIDADE=Values(C_QUANTIDADE), C_VALOR=Values(C_VALOR), C_DATA=Values(C_DATA), "
+                 "C_HISTORICO=Values(C_HISTORICO)",
                  {inteiro(d.fatura), inteiro(chave.first), inteiro(chave.second), inteiro(d.quantidade),
-                  vb::Variant(moeda(d.centavos))});
+                  vb::Variant(moeda(d.centavos)), data(d.data), vb::Variant(d.historico)});
 
     // The payments, the same way.
     std::map<std::int32_t, std::pair<std::int32_t, bool>> pagos;
@@ -270,6 +358,7 @@ void sincronizar_travado(const Cartao& cartao, Dia hoje) {
              "f.C_DATAS_PROPRIAS = 0 And Not Exists (Select 1 From tbl_cartoes_linhas l Where l.C_CODFAT = f.C_CODFAT) "
              "And Not Exists (Select 1 From tbl_cartoes_pagamentos p Where p.C_CODFAT = f.C_CODFAT)",
              {inteiro(conta), inteiro(ate.indice())});
+    Executar("Update tbl_cartoes Set C_PENDENTE=0 Where C_CODCTA=? And C_PENDENTE<>0", {inteiro(conta)});
 }
 
 // A write of the person's, through the lost-link road: `gravar` runs in its transaction.
@@ -293,6 +382,7 @@ std::string nome_da_situacao(Situacao s) {
     case Situacao::Fechada: return "fechada";
     case Situacao::Paga: return "paga";
     case Situacao::PagaEmParte: return "paga em parte";
+    case Situacao::Futura: return "futura";
     }
     return {};
 }
@@ -356,9 +446,47 @@ void Sincronizar(std::int32_t conta, Dia hoje) {
     tx.confirmar();
 }
 
+void ColocarAoConfirmar(bool ligar) {
+    if (!ligar) {
+        ado::before_commit() = nullptr;
+        return;
+    }
+    // Only the books' link: a restore's staging database or another server is none of this.
+    ado::before_commit() = [](ado::Connection& c) {
+        if (&c == ConexaoDb.get()) ColocarPendentes(static_cast<Dia>(vb::Today().serial));
+    };
+}
+
+void ColocarPendentes(Dia hoje) {
+    static bool colocando = false;
+    if (colocando) return;
+    std::vector<std::int32_t> contas;
+    try {
+        for (auto rs = Executar("Select C_CODCTA From tbl_cartoes Where C_PENDENTE<>0"); !rs->EOF_(); rs->MoveNext())
+            contas.push_back(CampoInteiro(*rs, "C_CODCTA"));
+    } catch (const vb::Error& e) {
+        // Books not yet given the mark (an account that may not change them) keep the lines the
+        // last placing left; a lost link is the commit's own to tell.
+        if (ErroDeConexao(e)) throw;
+        return;
+    }
+    if (contas.empty()) return;
+    colocando = true;
+    try {
+        for (std::int32_t conta : contas)
+            if (auto cartao = travar_cartao(conta)) sincronizar_travado(*cartao, hoje);
+    } catch (...) {
+        colocando = false;
+        throw;
+    }
+    colocando = false;
+}
+
 std::string ConsultaFaturas(std::int32_t conta, Dia hoje) {
     const std::string c = std::to_string(conta);
-    const std::string situacao = "CASE WHEN t.C_FECHAMENTO > " + literal(hoje) +
+    // After the open invoice (the first to close after today) the invoices still to come.
+    const std::string situacao = "CASE WHEN t.C_FECHAMENTO_ANTERIOR > " + literal(hoje) + " THEN 4 WHEN t.C_FECHAMENTO > " +
+                                 literal(hoje) +
                                  " THEN 0 WHEN t.C_TOTAL - t.C_PAGO <= 0 THEN 2 WHEN t.C_PAGO > 0 THEN 3 ELSE 1 END";
     return "SELECT (SELECT a.C_NOME FROM tbl_contas a WHERE a.C_CODCTA = " + c +
            ") AS C_CONTA, t.C_CODFAT, t.C_ANO, t.C_MES, t.C_FECHAMENTO, t.C_VENCIMENTO, t.C_DATAS_PROPRIAS, t.C_LANCAMENTOS, "
@@ -367,10 +495,11 @@ std::string ConsultaFaturas(std::int32_t conta, Dia hoje) {
            " AS C_SITUACAO, CONCAT(ELT(t.C_MES, 'janeiro', 'fevereiro', 'março', 'abril', 'maio', 'junho', 'julho', "
            "'agosto', 'setembro', 'outubro', 'novembro', 'dezembro'), '/', t.C_ANO) AS C_FATURA, ELT(" +
            situacao +
-           " + 1, 'aberta', 'fechada', 'paga', 'paga em parte') AS C_SITUACAO_TEXTO FROM (SELECT f.C_CODFAT, f.C_ANO, "
-           "f.C_MES, f.C_FECHAMENTO, f.C_VENCIMENTO, f.C_DATAS_PROPRIAS, s.C_LANCAMENTOS, s.C_PAGO, s.C_SALDO_ANTERIOR, "
-           "s.C_SALDO_ANTERIOR + s.C_LANCAMENTOS AS C_TOTAL FROM tbl_cartoes_faturas f JOIN (SELECT x.C_CODFAT, "
-           "x.C_LANCAMENTOS, x.C_PAGO, CASE WHEN LAG(x.C_FECHAMENTO) OVER (ORDER BY x.C_ANO, x.C_MES) <= " +
+           " + 1, 'aberta', 'fechada', 'paga', 'paga em parte', 'futura') AS C_SITUACAO_TEXTO FROM (SELECT f.C_CODFAT, "
+           "f.C_ANO, f.C_MES, f.C_FECHAMENTO, f.C_VENCIMENTO, f.C_DATAS_PROPRIAS, s.C_LANCAMENTOS, s.C_PAGO, "
+           "s.C_SALDO_ANTERIOR, s.C_SALDO_ANTERIOR + s.C_LANCAMENTOS AS C_TOTAL, s.C_FECHAMENTO_ANTERIOR FROM "
+           "tbl_cartoes_faturas f JOIN (SELECT x.C_CODFAT, x.C_LANCAMENTOS, x.C_PAGO, LAG(x.C_FECHAMENTO) OVER (ORDER BY "
+           "x.C_ANO, x.C_MES) AS C_FECHAMENTO_ANTERIOR, CASE WHEN LAG(x.C_FECHAMENTO) OVER (ORDER BY x.C_ANO, x.C_MES) <= " +
            literal(hoje) +
            " THEN COALESCE(SUM(x.C_LANCAMENTOS - x.C_PAGO) OVER (ORDER BY x.C_ANO, x.C_MES ROWS BETWEEN UNBOUNDED "
            "PRECEDING AND 1 PRECEDING), 0) ELSE 0 END AS C_SALDO_ANTERIOR FROM (SELECT g.C_CODFAT, g.C_ANO, g.C_MES, "
@@ -381,22 +510,7 @@ std::string ConsultaFaturas(std::int32_t conta, Dia hoje) {
            c + ") x) s ON s.C_CODFAT = f.C_CODFAT) t ORDER BY t.C_ANO, t.C_MES";
 }
 
-namespace {
-
-// Before a figure is read: the lines made again, unless the server cannot write now (a full
-// disk); the figures then stand as the last placing left them, and the next read places again.
-void sincronizar_para_ler(std::int32_t conta, Dia hoje) {
-    try {
-        Sincronizar(conta, hoje);
-    } catch (const vb::Error& e) {
-        if (!DiscoCheioNoServidor(e)) throw;
-    }
-}
-
-}  // namespace
-
 std::vector<Fatura> Faturas(std::int32_t conta, Dia hoje) {
-    sincronizar_para_ler(conta, hoje);
     std::vector<Fatura> r;
     auto rs = Executar(ConsultaFaturas(conta, hoje));
     for (; !rs->EOF_(); rs->MoveNext()) {
@@ -412,6 +526,28 @@ std::vector<Fatura> Faturas(std::int32_t conta, Dia hoje) {
         f.pago = moeda_do_campo(*rs, "C_PAGO");
         f.restante = moeda_do_campo(*rs, "C_RESTANTE");
         f.situacao = static_cast<Situacao>(CampoInteiro(*rs, "C_SITUACAO"));
+        r.push_back(f);
+    }
+    // The invoices are made by the writes: the months that passed since the last one (nothing
+    // bought, nothing paid) are read as empty invoices, the debt carried through them.
+    if (r.empty()) return r;
+    std::map<int, DatasDaFatura> datas;
+    for (const Fatura& f : r) datas[f.mes.indice()] = f.datas;
+    const auto cartao = LerCartao(conta);
+    const Ciclo ciclo(cartao ? cartao->dias : DiasDoCartao{}, std::move(datas));
+    const Mes atual = ciclo.fatura_de(hoje);
+    while (r.back().mes < atual) {
+        const Fatura& antes = r.back();
+        Fatura f;
+        f.conta = conta;
+        f.mes = antes.mes.mais(1);
+        f.datas = ciclo.datas(f.mes);
+        f.saldo_anterior = antes.datas.fechamento <= hoje ? antes.restante : vb::Currency{};
+        f.total = f.saldo_anterior;
+        f.restante = f.total;
+        f.situacao = f.datas.fechamento > hoje ? Situacao::Aberta
+                     : f.restante.scaled <= 0   ? Situacao::Paga
+                                                : Situacao::Fechada;
         r.push_back(f);
     }
     return r;
@@ -435,7 +571,7 @@ std::string ConsultaLimite(std::int32_t conta) {
 }
 
 Limite LimiteDoCartao(std::int32_t conta, Dia hoje) {
-    sincronizar_para_ler(conta, hoje);
+    (void)hoje;
     return LerLimite(conta);
 }
 
@@ -450,12 +586,16 @@ Limite LerLimite(std::int32_t conta) {
 }
 
 std::string ConsultaLinhasDaFatura(std::int32_t codfat) {
-    return "SELECT l.C_CODFIN_COMP, l.C_NUMERO, l.C_QUANTIDADE, l.C_VALOR, d.C_DATA, d.C_HISTORICO, d.C_CODFIN, f.C_TIPO, "
-           "p.C_TIPO AS C_TIPO_LINHA, cat.C_DESCRICAO AS C_CATEGORIA, con.C_NOME AS C_CONTATO FROM tbl_cartoes_linhas l "
-           "JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = l.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = "
-           "d.C_CODFIN LEFT JOIN tbl_cartoes_compras p ON p.C_CODFIN_COMP = l.C_CODFIN_COMP LEFT JOIN tbl_categorias cat "
-           "ON cat.C_CODCAT = f.C_CODCAT LEFT JOIN tbl_contatos con ON con.C_CODCON = f.C_CODCON WHERE l.C_CODFAT = " +
-           std::to_string(codfat) + " ORDER BY d.C_DATA, l.C_CODFIN_COMP, l.C_NUMERO";
+    // A line keeps the date and history it was billed with: a closed invoice still shows a
+    // purchase deleted or changed since.
+    return "SELECT l.C_CODFIN_COMP, l.C_NUMERO, l.C_QUANTIDADE, l.C_VALOR, COALESCE(l.C_DATA, d.C_DATA) AS C_DATA, "
+           "COALESCE(l.C_HISTORICO, d.C_HISTORICO, '') AS C_HISTORICO, COALESCE(d.C_CODFIN, 0) AS C_CODFIN, "
+           "COALESCE(f.C_TIPO, 1) AS C_TIPO, p.C_TIPO AS C_TIPO_LINHA, cat.C_DESCRICAO AS C_CATEGORIA, con.C_NOME AS "
+           "C_CONTATO FROM tbl_cartoes_linhas l LEFT JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = l.C_CODFIN_COMP LEFT "
+           "JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN LEFT JOIN tbl_cartoes_compras p ON p.C_CODFIN_COMP = "
+           "l.C_CODFIN_COMP LEFT JOIN tbl_categorias cat ON cat.C_CODCAT = f.C_CODCAT LEFT JOIN tbl_contatos con ON "
+           "con.C_CODCON = f.C_CODCON WHERE l.C_CODFAT = " +
+           std::to_string(codfat) + " ORDER BY C_DATA, l.C_CODFIN_COMP, l.C_NUMERO";
 }
 
 std::string ConsultaPagamentosDaFatura(std::int32_t codfat) {
@@ -485,6 +625,7 @@ std::vector<ItemDaFatura> ItensDaFatura(const Fatura& f) {
         i.tipo = tipo_guardado(rs->Fields("C_TIPO_LINHA").Value(), CampoInteiro(*rs, "C_TIPO"));
         i.numero = CampoInteiro(*rs, "C_NUMERO");
         i.quantidade = CampoInteiro(*rs, "C_QUANTIDADE");
+        if (i.numero < 1) i.tipo = TipoLinha::Ajuste;
         i.valor = moeda_do_campo(*rs, "C_VALOR");
         i.codfin = CampoInteiro(*rs, "C_CODFIN");
         i.codfin_comp = CampoInteiro(*rs, "C_CODFIN_COMP");
@@ -514,6 +655,17 @@ std::string ConsultaParcelasAVencer(std::int32_t conta, Dia hoje) {
            "f.C_FECHAMENTO > " +
            literal(hoje) + (conta != 0 ? " AND f.C_CODCTA = " + std::to_string(conta) : std::string()) +
            " ORDER BY f.C_ANO, f.C_MES, c.C_NOME, d.C_DATA, l.C_CODFIN_COMP, l.C_NUMERO";
+}
+
+std::optional<Mes> FaturaQueCobrou(std::int32_t codfin_comp, Dia hoje) {
+    // Settled as the placing says: closed and paid.
+    auto rs = Executar("Select f.C_ANO, f.C_MES From tbl_cartoes_linhas l Join tbl_cartoes_faturas f On f.C_CODFAT = "
+                       "l.C_CODFAT Where l.C_CODFIN_COMP=? And l.C_NUMERO >= 1 And f.C_FECHAMENTO <= ? And Exists "
+                       "(Select 1 From tbl_cartoes_pagamentos p Where p.C_CODFAT = f.C_CODFAT) Order By f.C_ANO, "
+                       "f.C_MES Limit 1",
+                       {inteiro(codfin_comp), data(hoje)});
+    if (rs->EOF_()) return std::nullopt;
+    return Mes{CampoInteiro(*rs, "C_ANO"), CampoInteiro(*rs, "C_MES")};
 }
 
 Plano PlanoDaLinha(std::int32_t codfin_comp) {
@@ -619,8 +771,9 @@ std::int32_t Lancar(const LancamentoDoCartao& l, Dia hoje, std::string_view obje
     const Plano plano = l.plano;
     // Every read of the books inside the save's transaction: a link lost there is asked about
     // as the save's own is.
-    GravarComOLancamento = [plano](const CabecalhoLancamento& c, const std::vector<ParcelaLancamento>& ps) {
-        if (!travar_cartao(c.conta)) recusar("A conta escolhida não é um cartão de crédito.");
+    GravarComOLancamento = [plano, hoje](const CabecalhoLancamento& c, const std::vector<ParcelaLancamento>& ps) {
+        const auto cartao = travar_cartao(c.conta);
+        if (!cartao) recusar("A conta escolhida não é um cartão de crédito.");
         if (plano.tipo == TipoLinha::Estorno) {
             // A refund is of its purchase's contact and category, where it names none.
             auto compra = Executar("Select f.C_CODCON, f.C_CODCAT From tbl_financeiro_comp d Join tbl_financeiro f On "
@@ -633,9 +786,9 @@ std::int32_t Lancar(const LancamentoDoCartao& l, Dia hoje, std::string_view obje
                           c.categoria ? inteiro(*c.categoria) : compra->Fields("C_CODCAT").Value(), inteiro(c.codigo)});
         }
         GravarPlano(c, ps, plano);
+        sincronizar_travado(*cartao, hoje);
     };
     GravarLancamentoRepetindo(objeto, cab, parcelas, GravacaoParcelas::PrimeiraDoLancamento, lido);
-    Sincronizar(l.conta, hoje);
     return cab.codigo;
 }
 
@@ -654,7 +807,7 @@ std::int32_t Pagar(std::int32_t conta, Mes m, std::int32_t origem, Dia data_paga
     p.concluido = true;
     std::vector<ParcelaLancamento> parcelas{p};
     LancamentoLido lido;
-    GravarComOLancamento = [conta, m](const CabecalhoLancamento&, const std::vector<ParcelaLancamento>& ps) {
+    GravarComOLancamento = [conta, m, hoje](const CabecalhoLancamento&, const std::vector<ParcelaLancamento>& ps) {
         if (ps.empty() || ps[0].codigo == 0) return;
         auto cartao = travar_cartao(conta);
         if (!cartao) recusar("A conta escolhida não é um cartão de crédito.");
@@ -674,9 +827,9 @@ std::int32_t Pagar(std::int32_t conta, Mes m, std::int32_t origem, Dia data_paga
         Executar("Insert Into tbl_cartoes_pagamentos (C_CODFIN_COMP, C_CODFAT, C_ESCOLHIDA) Values (?, ?, 1) On Duplicate "
                  "Key Update C_CODFAT=Values(C_CODFAT), C_ESCOLHIDA=1",
                  {inteiro(ps[0].codigo), inteiro(codfat)});
+        sincronizar_travado(*cartao, hoje);
     };
     GravarLancamentoRepetindo(objeto, cab, parcelas, GravacaoParcelas::PrimeiraDoLancamento, lido);
-    Sincronizar(conta, hoje);
     return cab.codigo;
 }
 
@@ -719,10 +872,9 @@ std::vector<FaturaAVencer> FaturasAVencer(Dia hoje, const vencimentos::Calendari
 }
 
 std::optional<Resumo> FaturaAberta(std::int32_t conta, Dia hoje) {
-    const auto faturas = Faturas(conta, hoje);
-    const Mes atual = CicloDoCartao(conta).fatura_de(hoje);
-    for (const Fatura& f : faturas)
-        if (f.mes == atual) return Resumo{f.mes, f.total, f.datas.vencimento};
+    // The open one is the first to close after today (Faturas reads them up to it).
+    for (const Fatura& f : Faturas(conta, hoje))
+        if (f.datas.fechamento > hoje) return Resumo{f.mes, f.total, f.datas.vencimento};
     return std::nullopt;
 }
 

@@ -9,7 +9,11 @@
 // rows and their plans (tbl_cartoes_compras: instalments, refunds, charges) say. The lines and
 // the payments' invoices (tbl_cartoes_pagamentos) are made by Sincronizar from the books under
 // the card's lock, so whatever wrote the rows (a form, the import, a recurring bill, a restore)
-// and however many programs do it at once, each amount is counted once.
+// and however many programs do it at once, each amount is counted once. It runs in the
+// transaction of the write that changed the card's rows (the triggers mark the card, the
+// commit places it: ColocarPendentes), never on a read. A settled invoice (closed and paid, in
+// part too) is what the issuer billed: its lines stay, and a change to a purchase it
+// billed is an adjustment line of the open invoice.
 //
 // Every figure a person sees of a card (an invoice's total, paid and state, the limit used) is
 // one query here, which the window, the reports and the tests all run.
@@ -61,8 +65,17 @@ Ciclo CicloDoCartao(std::int32_t conta);
 // is gone goes with it. Nothing for an account that is no card.
 void Sincronizar(std::int32_t conta, Dia hoje);
 
-enum class Situacao : int { Aberta = 0, Fechada = 1, Paga = 2, PagaEmParte = 3 };
-// "aberta", "fechada", "paga", "paga em parte".
+// Inside the caller's transaction, just before it commits: the cards whose rows changed since
+// their last placing (marked so by the books' triggers, whatever wrote the rows) placed again
+// as on `hoje`. InstalarCartoes has it run before every commit of the books' link, so the
+// reads of a card's figures never place.
+void ColocarPendentes(Dia hoje);
+// Sets that hook (ado::before_commit), placing as on the clock's day; `ligar` false unsets it.
+void ColocarAoConfirmar(bool ligar = true);
+
+// Aberta: the invoice purchases go into today; Futura: one after it (instalments to come).
+enum class Situacao : int { Aberta = 0, Fechada = 1, Paga = 2, PagaEmParte = 3, Futura = 4 };
+// "aberta", "fechada", "paga", "paga em parte", "futura".
 std::string nome_da_situacao(Situacao s);
 
 struct Fatura {
@@ -85,8 +98,8 @@ struct Fatura {
 // C_LANCAMENTOS, C_SALDO_ANTERIOR, C_TOTAL, C_PAGO, C_RESTANTE, C_SITUACAO (a number of
 // Situacao), C_FATURA ("março/2027"), C_SITUACAO_TEXTO. Every value is the program's own.
 std::string ConsultaFaturas(std::int32_t conta, Dia hoje);
-// Sincronizar, then that query read (on a server that cannot write now, a full disk, the lines
-// as the last placing left them).
+// That query read, the months since its last invoice up to the one open on `hoje` read as
+// empty invoices. It writes nothing: the lines are placed by the writes.
 std::vector<Fatura> Faturas(std::int32_t conta, Dia hoje);
 // The invoice of month `m` as Faturas gives it; nothing when the card has none that month.
 std::optional<Fatura> FaturaDoMes(std::int32_t conta, Mes m, Dia hoje);
@@ -99,7 +112,7 @@ struct Limite {
 std::string ConsultaLimite(std::int32_t conta);
 // That query read (the lines as they stand).
 Limite LerLimite(std::int32_t conta);
-// Sincronizar, then LerLimite.
+// LerLimite (the lines hold every instalment, whatever the day).
 Limite LimiteDoCartao(std::int32_t conta, Dia hoje);
 
 // One line of an invoice as the window lists it.
@@ -136,6 +149,11 @@ struct Plano {
     bool exterior = false;    // purchase abroad: an IOF line goes with it
     bool operator==(const Plano&) const = default;
 };
+// The first invoice settled by `hoje` (closed and paid, in part too) that billed row
+// `codfin_comp`: a change to the row is then an adjustment of the open invoice. Nothing when
+// none did.
+std::optional<Mes> FaturaQueCobrou(std::int32_t codfin_comp, Dia hoje);
+
 // The plan of row `codfin_comp` (the default when none is kept).
 Plano PlanoDaLinha(std::int32_t codfin_comp);
 

@@ -65,11 +65,19 @@ void SoltarGanchos() {
     importacao::ConferirAposImportar = nullptr;
     importacao::ConciliarAlemDoExtrato = nullptr;
     orcamento::CartoesNaPrevisao() = {};
+    ColocarAoConfirmar(false);
 }
 
 void CartaoTest::SetUp() {
     LancamentosTest::SetUp();
+    // Every write places the cards it changed, as the program's start sets it.
+    ColocarAoConfirmar();
     LivrosComCartao();
+}
+
+void CartaoTest::TearDown() {
+    ColocarAoConfirmar(false);
+    LancamentosTest::TearDown();
 }
 
 std::int32_t CartaoTest::comprar(Dia data, const char* historico, const char* valor, std::int32_t categoria, int parcelas,

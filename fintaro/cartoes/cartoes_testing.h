@@ -39,6 +39,7 @@ void SoltarGanchos();
 class CartaoTest : public fintaro::testing::LancamentosTest {
 protected:
     void SetUp() override;
+    void TearDown() override;
 
     static constexpr std::int32_t Cartao = ContaCartao;
 

@@ -13,6 +13,7 @@
 #include "fintaro/cartoes/instalar_cartoes.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/textinput/USTextBox.h"
@@ -120,6 +121,33 @@ TEST_F(CartoesXvfb, APurchaseTypedInTenInstalmentsIsSeenInItsInvoicesAndPaidByTh
     t::settle(200);
 }
 
+// Esc from a field of "Lançar" holding typing leaves the invoice window as Sair does: the
+// question about the typing comes first (the box closed without Sim or Não keeps the window
+// and the typing).
+TEST_F(CartoesXvfb, EscFromATypedFieldLeavesTheInvoiceWindowAskingFirst) {
+    cartoes::testing::ComprarTelevisao();
+    FFaturaCartao::Mostrar(nullptr, cartoes::testing::ContaCartao);
+    FFaturaCartao& w = *FFaturaCartao::Instancia();
+    t::settle(500);
+    na_tela(w);
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtValorL"));
+    tecla("ctrl+a");
+    digitar("50,00");
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtHistoricoL"));
+    digitar("parte");
+    mensagens_.clear();
+    tecla("Escape");
+    t::settle(400);
+    foto("cartao_10_esc_na_fatura.png");
+    std::vector<std::string> vistos;
+    for (const auto& m : mensagens_) vistos.push_back(m.prompt);
+    EXPECT_EQ(vistos, std::vector<std::string>{PerguntaSalvarAlteracoes}) << "Esc went back a field instead";
+    ASSERT_TRUE(FFaturaCartao::Carregado());
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(w, "txtValorL").Text(), "50,00");
+    w.Lembrar();
+    w.Unload();
+}
+
 // A card's statement in the import on 02/02/2027: its invoice held against the statement's,
 // the sentence of the 0,02 the issuer billed otherwise under the figures, whole on a 1024x600
 // screen; saved by its access key, the lines that differ named.
@@ -159,6 +187,45 @@ TEST_F(CartoesXvfbImportacao, TheSentenceSaysTheInvoiceDiffersNotTheBalance) {
     bool dito = false;
     for (const auto& m : mensagens_) dito = dito || m.prompt.find("soma 245,98 no programa e 246,00 no extrato") != std::string::npos;
     EXPECT_TRUE(dito) << "the save named no difference";
+    f.Unload();
+}
+
+// On 20/03/2027 the Mercado of February's invoice, which was paid, opened in the expense form:
+// the form says the invoice is closed and where a change goes; its amount raised by the
+// keyboard leaves February as billed and puts the 10,00 into April's invoice, the open one.
+class CartoesXvfbFaturaPaga : public CartoesXvfb {
+protected:
+    CartoesXvfbFaturaPaga() : CartoesXvfb(vb::DateSerial(2027, 3, 20)) {}
+};
+
+TEST_F(CartoesXvfbFaturaPaga, AChangeToAPurchaseOfAPaidInvoiceGoesToTheOpenOne) {
+    const std::int32_t codfin = cartoes::testing::Comprar(cartoes::testing::ContaCartao, Fornecedor,
+                                                          cartoes::testing::CatMercado, cartoes::testing::dia(2027, 1, 20),
+                                                          "Mercado", cartoes::testing::reais("100.00"));
+    cartoes::Pagar(cartoes::testing::ContaCartao, {2027, 2}, ContaBanco, cartoes::testing::dia(2027, 2, 8),
+                   cartoes::testing::reais("100.00"), "Fatura", cartoes::testing::dia(2027, 2, 8));
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.CarregarTbl(codfin, true, nullptr);
+    t::settle(400);
+    na_tela(f);
+    auto& fatura = ctl<vb::Label>(f, "lblFatura");
+    ASSERT_TRUE(fatura.Visible());
+    EXPECT_EQ(fatura.Caption(),
+              "Cartão: fatura de fevereiro/2027 já fechada: o que mudar vai como ajuste na fatura de abril/2027");
+    win::RECT janela_r{}, r{};
+    win::GetWindowRect(f.hWnd(), &janela_r);
+    win::GetWindowRect(fatura.hWnd(), &r);
+    EXPECT_LE(r.right, janela_r.right) << "the sentence is cut at the right";
+    ASSERT_NO_FATAL_FAILURE(ate(f, "txtValor"));
+    tecla("ctrl+a");
+    digitar("110,00");
+    foto("cartao_9_compra_de_fatura_paga.png");
+    ASSERT_NO_FATAL_FAILURE(ate(f, "USBtn(1)"));
+    tecla("Return");
+    t::settle(400);
+    EXPECT_EQ(linhas("SELECT f.C_MES, l.C_NUMERO, l.C_VALOR FROM tbl_cartoes_linhas l JOIN tbl_cartoes_faturas f ON "
+                     "f.C_CODFAT = l.C_CODFAT ORDER BY f.C_MES, l.C_NUMERO"),
+              (std::vector<std::vector<std::string>>{{"2", "1", "100"}, {"4", "-1", "10"}}));
     f.Unload();
 }
 

@@ -14,6 +14,7 @@ std::string nome_do_tipo(TipoLinha t) {
     case TipoLinha::Juros: return "Juros";
     case TipoLinha::Multa: return "Multa";
     case TipoLinha::Encargo: return "Encargos";
+    case TipoLinha::Ajuste: return "Ajuste";
     }
     return {};
 }

@@ -23,8 +23,10 @@ enum class TipoLinha : int {
     Juros = 4,     // interest on what was not paid
     Multa = 5,     // late fee
     Encargo = 6,   // any other charge the issuer states
+    Ajuste = 7,    // no row's kind: a line of the open invoice that sets right what a closed one
+                   // billed of a purchase changed or deleted since
 };
-inline constexpr int UltimoTipoLinha = 6;
+inline constexpr int UltimoTipoLinha = 6;  // the kinds a row's plan may have
 // "Compra", "Estorno", "IOF", "Anuidade", "Juros", "Multa", "Encargos".
 std::string nome_do_tipo(TipoLinha t);
 

@@ -17,6 +17,8 @@ void InstalarCartoes() {
     pelisk::USFlexGrid::register_class();
     InstalarCartoesNosLancamentos();
     InstalarCartoesNaImportacao();
+    // The cards whose rows a write changed are placed in that write's transaction.
+    ColocarAoConfirmar();
     // Each card's last closed invoice with something left to pay, on the day it can be paid.
     recorrencias::OutrosVencimentos = [](Dia hoje) {
         std::vector<recorrencias::Vencimento> v;

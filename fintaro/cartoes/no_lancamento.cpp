@@ -6,6 +6,7 @@
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/datetime.h"
 #include "platform/base/error.h"
 #include "platform/base/format.h"
 #include "platform/vb/form.h"
@@ -109,6 +110,14 @@ void CartaoNoLancamento::atualizar() {
         try {
             const Dia d = static_cast<Dia>(dia->serial);
             texto = "Cartão: " + TextoDaFatura(cartao_->conta, d, calendario_);
+            // A purchase a closed invoice billed stays there as billed: what the person changes
+            // now is a line of the open invoice.
+            if (faturada_ && cartao_->conta == conta_carregada_) {
+                const Dia hoje = static_cast<Dia>(vb::Today().serial);
+                texto = "Cartão: fatura de " + nome_da_fatura(*faturada_) +
+                        " já fechada: o que mudar vai como ajuste na fatura de " +
+                        nome_da_fatura(CicloDoCartao(cartao_->conta).fatura_de(hoje));
+            }
             const Plano p = plano();
             std::optional<vb::Currency> valor;
             if (valor_) valor = valor_->Amount().value;
@@ -133,9 +142,16 @@ void CartaoNoLancamento::atualizar() {
 
 void CartaoNoLancamento::carregado(std::int32_t codfin) {
     carregado_ = Plano{};
-    auto rs = Executar("Select C_CODFIN_COMP From tbl_financeiro_comp Where C_CODFIN=? Order By C_CODFIN_COMP Limit 1",
+    faturada_.reset();
+    auto rs = Executar("Select d.C_CODFIN_COMP, f.C_CODCTA From tbl_financeiro_comp d Join tbl_financeiro f On f.C_CODFIN "
+                       "= d.C_CODFIN Where d.C_CODFIN=? Order By d.C_CODFIN_COMP Limit 1",
                        {vb::Variant(codfin)});
-    if (!rs->EOF_()) carregado_ = PlanoDaLinha(CampoInteiro(*rs, "C_CODFIN_COMP"));
+    if (!rs->EOF_()) {
+        const std::int32_t comp = CampoInteiro(*rs, "C_CODFIN_COMP");
+        carregado_ = PlanoDaLinha(comp);
+        conta_carregada_ = CampoInteiro(*rs, "C_CODCTA");
+        faturada_ = FaturaQueCobrou(comp, static_cast<Dia>(vb::Today().serial));
+    }
     if (parcelas_) parcelas_->Text(std::to_string(carregado_.parcelas));
     if (resto_) resto_->ListIndex(carregado_.resto_em > 1 && carregado_.resto_em == carregado_.parcelas ? 1 : 0);
     if (exterior_) exterior_->Value(carregado_.exterior ? 1 : 0);
@@ -145,6 +161,7 @@ void CartaoNoLancamento::carregado(std::int32_t codfin) {
 
 void CartaoNoLancamento::limpo() {
     carregado_ = Plano{};
+    faturada_.reset();
     if (parcelas_) parcelas_->Text("1");
     if (resto_) resto_->ListIndex(0);
     if (exterior_) exterior_->Value(0);

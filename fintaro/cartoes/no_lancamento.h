@@ -60,6 +60,8 @@ private:
     pelisk::USCheckBox* exterior_ = nullptr;
     std::optional<Cartao> cartao_;
     Plano carregado_;  // the plan of the entry shown (its kind and purchase are kept)
+    std::optional<Mes> faturada_;     // the closed invoice that billed it, if one did
+    std::int32_t conta_carregada_ = 0;
     vencimentos::Calendario calendario_;
 };
 

@@ -118,6 +118,81 @@ TEST_F(TelasDoCartao, APurchaseOnTheCardSaysItsInvoiceAndGoesInInstalments) {
     g.Unload();
 }
 
+// The card's box under "Opções" and the buttons of an entry that can repeat or is a bill's
+// (Repetir, Pular, Adiar), which a saved purchase may show together: none covers another.
+TEST_F(TelasDoCartao, TheCardsBoxAndTheRecurringButtonsDoNotOverlap) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    setItemIndexByData(combo(f, "txtConta"), ContaCartao);
+    ASSERT_TRUE(ctl<pelisk::USCheckBox>(f, "chkExterior").Visible());
+    const char* const nomes[] = {"txtConcluido", "chkExterior", "btnRepetir", "btnPular", "btnAdiar", "lblFatura"};
+    for (const char* a : nomes)
+        for (const char* b : nomes) {
+            if (std::string(a) >= b) continue;
+            const vb::Control& x = *f.controls().find(a);
+            const vb::Control& y = *f.controls().find(b);
+            const bool separados = x.Left() + x.Width() <= y.Left() || y.Left() + y.Width() <= x.Left() ||
+                                   x.Top() + x.Height() <= y.Top() || y.Top() + y.Height() <= x.Top();
+            EXPECT_TRUE(separados) << a << " covers " << b;
+        }
+    f.Unload();
+}
+
+// Opening the invoice window, walking its months and closing it writes nothing: the lines were
+// placed by the purchase's save.
+TEST_F(TelasDoCartao, TheInvoiceWindowReadsWithoutWriting) {
+    comprar_sofa();
+    auto escritas = [this] {
+        std::int64_t n = 0;
+        for (const auto& l : linhas("SHOW SESSION STATUS WHERE Variable_name IN ('Com_insert', 'Com_insert_select', "
+                                    "'Com_update', 'Com_update_multi', 'Com_delete', 'Com_delete_multi', 'Com_replace', "
+                                    "'Com_replace_select')"))
+            n += std::stoll(l[1]);
+        return n;
+    };
+    hoje_ = vb::DateSerial(2027, 4, 20);
+    vb::set_clock_for_testing(&hoje_);
+    const std::int64_t antes = escritas();
+    FFaturaCartao::Mostrar(nullptr, ContaCartao);
+    FFaturaCartao& f = *FFaturaCartao::Instancia();
+    ASSERT_TRUE(f.FaturaMostrada());
+    EXPECT_EQ(f.FaturaMostrada()->mes, (Mes{2027, 5}));
+    EXPECT_EQ(texto(f.FaturaMostrada()->total), "1200.00");
+    f.USBtn_Click(1);
+    f.USBtn_Click(1);
+    EXPECT_EQ(f.FaturaMostrada()->mes, (Mes{2027, 3}));
+    EXPECT_EQ(f.FaturaMostrada()->situacao, Situacao::Fechada);
+    f.USBtn_Click(10);
+    EXPECT_FALSE(FFaturaCartao::Carregado());
+    EXPECT_EQ(escritas(), antes) << "the window wrote";
+}
+
+// Esc from a field of "Lançar" holding typing leaves the invoice window as Sair does, the
+// question first: Cancelar keeps it open with the typing, Sim saves the payment and leaves.
+TEST_F(TelasDoCartao, EscFromATypedFieldLeavesTheInvoiceWindowAskingFirst) {
+    comprar_sofa();
+    FFaturaCartao::Mostrar(nullptr, ContaCartao);
+    FFaturaCartao& f = *FFaturaCartao::Instancia();
+    setItemIndexByData(combo(f, "txtTipo"), static_cast<int>(FFaturaCartao::Lancar::Pagamento));
+    caixa(f, "txtValorL").Text("50,00");
+    setItemIndexByData(combo(f, "txtContaL"), ContaBanco);
+    caixa(f, "txtHistoricoL").SetFocus();
+    ASSERT_EQ(f.ActiveControl(), &caixa(f, "txtHistoricoL"));
+    avisos();
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbCancel;
+    std::int16_t esc = win::VK_ESCAPE;
+    f.Form_KeyDown(esc, 0);
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
+    ASSERT_TRUE(FFaturaCartao::Carregado());
+    EXPECT_EQ(caixa(f, "txtValorL").Text(), "50,00");
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbYes;
+    esc = win::VK_ESCAPE;
+    f.Form_KeyDown(esc, 0);
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
+    EXPECT_FALSE(FFaturaCartao::Carregado());
+    EXPECT_EQ(texto(FaturaDoMes(ContaCartao, {2027, 2}, dia(2027, 1, 15))->pago), "50.00");
+}
+
 // With the card as the default account the form opens with the card's fields, unchanged: left
 // at once, it asks nothing.
 TEST_F(TelasDoCartao, TheFormOpenedOnTheCardIsLeftWithoutAQuestion) {

@@ -380,7 +380,8 @@ const Regra RegrasCartoes[] = {
     {"tbl_cartoes_linhas", "C_CODLIN", "é da fatura", "C_CODFAT",
      "NOT EXISTS (SELECT 1 FROM tbl_cartoes_faturas f WHERE f.C_CODFAT = t.C_CODFAT)", "que não existe"},
     {"tbl_cartoes_linhas", "C_CODLIN", "tem a quantidade", "C_QUANTIDADE", "t.C_QUANTIDADE NOT BETWEEN 1 AND 99"},
-    {"tbl_cartoes_linhas", "C_CODLIN", "tem o número", "C_NUMERO", "t.C_NUMERO NOT BETWEEN 1 AND t.C_QUANTIDADE"},
+    // Below 1: an adjustment of a closed invoice's purchase.
+    {"tbl_cartoes_linhas", "C_CODLIN", "tem o número", "C_NUMERO", "t.C_NUMERO = 0 OR t.C_NUMERO > t.C_QUANTIDADE"},
     {"tbl_cartoes_pagamentos", "C_CODFIN_COMP", "é da fatura", "C_CODFAT",
      "NOT EXISTS (SELECT 1 FROM tbl_cartoes_faturas f WHERE f.C_CODFAT = t.C_CODFAT)", "que não existe"},
     {"tbl_cartoes_pagamentos", "C_CODFIN_COMP", "tem a escolha", "C_ESCOLHIDA", "t.C_ESCOLHIDA NOT IN (0, 1)"},

@@ -3,6 +3,7 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/gravacao.h"
+#include "fintaro/startup/linha_lida.h"
 #include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
@@ -115,6 +116,15 @@ void VerificarVersaoDb() {
     CriarTabelasQueFaltam(*ConexaoDb);
     GarantirSaldos(*ConexaoDb);
     PrepararMarcas(*ConexaoDb);
+    // What is kept beside the rows and waits to be set right (a card's rows written by an
+    // earlier version, which placed its lines on every read) is set right before any screen
+    // reads it: the commit of an empty transaction runs that upkeep (ado::before_commit).
+    try {
+        TransacaoDb acerto;
+        acerto.confirmar();
+    } catch (const vb::Error&) {
+        // Left to the next write, which runs it as well.
+    }
     try {
         std::string versao = VersaoTexto();
         auto rs = ConexaoDb->Execute("SELECT * From tbl_versao;");

@@ -3,6 +3,7 @@
 #include <mysql.h>
 
 #include "platform/data/ado_error.h"
+#include "platform/data/commit_hook.h"
 #include "platform/data/recordset.h"
 #include "platform/data/session.h"
 
@@ -76,7 +77,16 @@ int Connection::BeginTrans() {
     return 1;
 }
 
-void Connection::CommitTrans() { session()->commit(); }
+std::function<void(Connection&)>& before_commit() {
+    static std::function<void(Connection&)> hook;
+    return hook;
+}
+
+void Connection::CommitTrans() {
+    auto s = session();
+    if (const auto& hook = before_commit()) hook(*this);
+    s->commit();
+}
 
 void Connection::RollbackTrans() { session()->rollback(); }
 
