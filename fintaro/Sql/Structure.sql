@@ -719,7 +719,11 @@ CREATE TABLE IF NOT EXISTS tbl_restauracao (
 -- delete, transfer, series, holiday or import is seen there within seconds, and a change that
 -- was rolled back is never counted. Each link counts in a row of its own (its id modulo 1024),
 -- so the saves of two computers do not queue here (two links that share a row take turns).
--- An import's batch (@fintaro_lote_soma set) counts its new entries and rows once, itself.
+-- An import's batch (@fintaro_lote_soma set) counts its new entries and rows once, itself (its
+-- batch's row in tbl_importacao_lotes counts in any case). Every table the program writes
+-- counts, but this one, the sums its triggers keep (tbl_saldos_contas,
+-- tbl_orcamento_realizado), a save's marks, the restore's mark (read beside the count) and the
+-- structure's version.
 CREATE TABLE IF NOT EXISTS tbl_alteracoes (
   C_ORIGEM SMALLINT NOT NULL,
   C_CONTADOR BIGINT NOT NULL DEFAULT 0,
@@ -883,6 +887,106 @@ INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 10
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_lotes_exclusao AFTER DELETE ON tbl_importacao_lotes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_configuracoes_relatorios_inclusao AFTER INSERT ON tbl_configuracoes_relatorios FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_configuracoes_relatorios_alteracao AFTER UPDATE ON tbl_configuracoes_relatorios FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_configuracoes_relatorios_exclusao AFTER DELETE ON tbl_configuracoes_relatorios FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_chaves_inclusao AFTER INSERT ON tbl_importacao_chaves FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_chaves_alteracao AFTER UPDATE ON tbl_importacao_chaves FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_chaves_exclusao AFTER DELETE ON tbl_importacao_chaves FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_regras_inclusao AFTER INSERT ON tbl_importacao_regras FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_regras_alteracao AFTER UPDATE ON tbl_importacao_regras FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_regras_exclusao AFTER DELETE ON tbl_importacao_regras FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_ajustes_inclusao AFTER INSERT ON tbl_importacao_ajustes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_ajustes_alteracao AFTER UPDATE ON tbl_importacao_ajustes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_ajustes_exclusao AFTER DELETE ON tbl_importacao_ajustes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_contas_inclusao AFTER INSERT ON tbl_importacao_contas FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_contas_alteracao AFTER UPDATE ON tbl_importacao_contas FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_contas_exclusao AFTER DELETE ON tbl_importacao_contas FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_mapeamentos_inclusao AFTER INSERT ON tbl_importacao_mapeamentos FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_mapeamentos_alteracao AFTER UPDATE ON tbl_importacao_mapeamentos FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_mapeamentos_exclusao AFTER DELETE ON tbl_importacao_mapeamentos FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_layouts_inclusao AFTER INSERT ON tbl_importacao_layouts FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_layouts_alteracao AFTER UPDATE ON tbl_importacao_layouts FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_layouts_exclusao AFTER DELETE ON tbl_importacao_layouts FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_orcamento_inclusao AFTER INSERT ON tbl_orcamento FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_orcamento_alteracao AFTER UPDATE ON tbl_orcamento FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_orcamento_exclusao AFTER DELETE ON tbl_orcamento FOR EACH ROW
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
