@@ -738,6 +738,37 @@ TEST_F(Instalacao, TheStatementsPrintedPrepareThisComputersOwnAccountReachableOn
     EXPECT_EQ(modo(arquivo), 0600u);
     EXPECT_EQ(conteudo(arquivo), sql);
 
+    // A server prepared by an earlier version's statements (the role held every right) loses
+    // the structure's rights when this version's run there.
+    outro->admin("GRANT ALL PRIVILEGES ON `" + opcoes_.base + "`.* TO fintaro_livros");
+    EXPECT_EQ(como_conta(*outro, conta, senha, "CREATE TABLE " + livros + "tbl_x (a INT)"), std::vector<std::string>{});
+    EXPECT_EQ(como_conta(*outro, conta, senha, "DROP TABLE " + livros + "tbl_x"), std::vector<std::string>{});
+    ASSERT_EQ(preparar(*outro, sql, &dito), 0) << dito;
+    EXPECT_EQ(como_conta(*outro, conta, senha, "DROP DATABASE `" + opcoes_.base + "`").at(0).rfind("erro: ", 0), 0u);
+    EXPECT_EQ(como_conta(*outro, conta, senha, "INSERT INTO " + livros + "tbl_contas (C_NOME) VALUES ('Depois')"),
+              std::vector<std::string>{});
+    // The statements leave the mark of this version's structure, which the computers' programs
+    // read; only the structure's role could change it.
+    EXPECT_EQ(como_conta(*outro, conta, senha,
+                         "SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + opcoes_.base +
+                             "' AND TABLE_NAME = 'tbl_alteracoes'"),
+              std::vector<std::string>{fintaro::MarcaDaEstrutura()});
+    // The one account named for upgrades (--estrutura) holds the structure: it may change it
+    // (here: leaves the mark again), and the triggers it makes are the structure's role's.
+    const fs::path pc_estrutura = outro_computador(pasta_, "pc-estrutura");
+    std::string dito_estrutura;
+    ASSERT_EQ(preparar(*outro, fintaro::ContaRemota(pc_estrutura.string(), "%", "atualizacoes", true), &dito_estrutura), 0)
+        << dito_estrutura;
+    const std::string senha_estrutura = senha_de(pc_estrutura);
+    EXPECT_EQ(como_conta(*outro, "atualizacoes", senha_estrutura, "SELECT CURRENT_ROLE()"),
+              std::vector<std::string>{"fintaro_estrutura"});
+    EXPECT_EQ(como_conta(*outro, "atualizacoes", senha_estrutura, "ALTER TABLE " + livros + "tbl_alteracoes COMMENT = '" +
+                                                                       fintaro::MarcaDaEstrutura() + "'"),
+              std::vector<std::string>{});
+    EXPECT_EQ(como_conta(*outro, "atualizacoes", senha_estrutura, "SELECT COUNT(*) FROM " + livros + "tbl_bancos"),
+              std::vector<std::string>{"27"});
+    fs::remove_all(pc_estrutura);
+
     // The server as the page configures it refuses every link in clear, whatever the account
     // (here one that would take it).
     outro->admin("CREATE USER 'em_claro'@'%' IDENTIFIED BY 'em claro'");
