@@ -436,6 +436,9 @@ std::string ContaRemota(const std::string& pasta, const std::string& hosts, cons
         }
         sql += instrucao + "\n//\n";
     }
+    // A save made while a trigger was made again is in no kept sum: the next start of a
+    // computer's program makes the sums again from the rows.
+    sql += DeclaracaoSaldosParaRefazer() + "\n//\n";
     // The mark that tells each computer's program that the structure is this version's.
     sql += DeclaracaoMarcaEstrutura() + "\n//\n";
     sql += "DELIMITER ;\n";

@@ -1059,6 +1059,9 @@ TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
         // it (the account could not), and the program works on.
         EXPECT_TRUE(fintaro::EstruturaEmDia(*fintaro::ConexaoDb));
         EXPECT_NO_THROW(fintaro::VerificarVersaoDb());
+        // The sums the statements marked (saves while a trigger was made again are in none) are
+        // made again from the rows by that start, through this account.
+        EXPECT_TRUE(fintaro::SomasMantidas(*fintaro::ConexaoDb));
         const auto instrucoes = fintaro::DividirScript(fintaro::ScriptEstrutura());
         EXPECT_EQ(um(*fintaro::ConexaoDb, "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "
                                           "DATABASE()"),

@@ -245,10 +245,11 @@ void ReconstruirSaldos(ado::Connection& conexao) {
     });
 }
 
-void MarcarSaldosParaRefazer(ado::Connection& conexao) {
-    conexao.Execute("INSERT IGNORE INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES (" + std::string(ContaDaMarca) +
-                    ", 0)");
+std::string DeclaracaoSaldosParaRefazer() {
+    return "INSERT IGNORE INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES (" + std::string(ContaDaMarca) + ", 0)";
 }
+
+void MarcarSaldosParaRefazer(ado::Connection& conexao) { conexao.Execute(DeclaracaoSaldosParaRefazer()); }
 
 void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
     // The triggers read an entry's rows through this index by its name: without it (books of
@@ -267,7 +268,11 @@ void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
                                    "ACTION_STATEMENT, DEFINER FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "
                                    "DATABASE()");
          !rs->EOF_(); rs->MoveNext()) {
-        auto texto = [&](std::size_t i) { return rs->Fields(i).Value().to_string(); };
+        // An account that may not make triggers reads neither their text nor their definer.
+        auto texto = [&](std::size_t i) {
+            const vb::Variant v = rs->Fields(i).Value();
+            return v.is_null() ? std::string() : v.to_string();
+        };
         existentes[texto(0)] = {texto(1), texto(2), texto(3), std::string(aparado(texto(4))), texto(5)};
     }
     // On books whose computers each have an account, given the books by a role: a trigger made

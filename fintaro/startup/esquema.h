@@ -55,6 +55,8 @@ void EmTransacao(ado::Connection& conexao, const std::function<void()>& fazer);
 // anything that may change rows where no trigger sees it, so a server that dies before the
 // rebuild leaves it to the next start. Raises when the table is missing.
 void MarcarSaldosParaRefazer(ado::Connection& conexao);
+// Its statement (for statements run elsewhere: the shared server's administrator's).
+std::string DeclaracaoSaldosParaRefazer();
 
 // tbl_saldos_contas (and tbl_orcamento_realizado) made again from the full sum, in one
 // transaction of its own: whole or not at all, and saves made meanwhile wait for it. A failure
