@@ -27,6 +27,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fintaro/importacao/importacao.h"
 #include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/maintenance/maintenance_testing.h"
@@ -1104,6 +1105,32 @@ TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
         EXPECT_NE(cifra(), "");
         EXPECT_EQ(um(*fintaro::ConexaoDb, "SELECT COUNT(*) FROM tbl_contas WHERE C_NOME = 'Conta do segundo computador'"),
                   "1");
+        // A statement imported and undone through this computer's account (its batch's locks,
+        // keys, sums and count), a budget's cell and a card written, a report's temporary table.
+        {
+            const std::int32_t conta = std::stoi(
+                um(*fintaro::ConexaoDb, "SELECT C_CODCTA FROM tbl_contas WHERE C_NOME = 'Conta do segundo computador'"));
+            fintaro::extrato::Extrato e;
+            fintaro::extrato::Lancamento l;
+            l.data = vb::DateSerial(2026, 3, 4);
+            l.valor = vb::Currency::from_scaled(-1234600);
+            l.descricao = "Mercado";
+            l.definir_chave("D20260304|-123.46|Mercado#1");
+            e.lancamentos.push_back(l);
+            std::int64_t lote = 0;
+            EXPECT_NO_THROW(lote = fintaro::importacao::salvar(*fintaro::ConexaoDb,
+                                                       fintaro::importacao::revisar(*fintaro::ConexaoDb, conta, e)));
+            EXPECT_GT(lote, 0);
+            EXPECT_NO_THROW(fintaro::importacao::desfazer(*fintaro::ConexaoDb, lote));
+            for (const char* sql : {"INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 0, "
+                                    "2026, 3, 10.00) ON DUPLICATE KEY UPDATE C_VALOR = 10.00",
+                                    "DELETE FROM tbl_orcamento", "CREATE TEMPORARY TABLE tmp_relatorio (a INT)",
+                                    "DROP TEMPORARY TABLE tmp_relatorio"})
+                EXPECT_NO_THROW(fintaro::ConexaoDb->Execute(sql)) << sql;
+            EXPECT_NO_THROW(fintaro::ConexaoDb->Execute("INSERT INTO tbl_cartoes (C_CODCTA) VALUES (" +
+                                                        std::to_string(conta) + ")"));
+            EXPECT_NO_THROW(fintaro::ConexaoDb->Execute("DELETE FROM tbl_cartoes"));
+        }
         // The second computer's session stays on while the first restores.
         vb::Ref<ado::Connection> segunda(fintaro::ConexaoDb);
         fintaro::ConexaoDb = nullptr;
