@@ -4,7 +4,7 @@
 // set-up cut short goes on from where it stopped.
 //
 //   fintaro-setup [--port N] [folder]
-//   fintaro-setup --conta-remota [--conta NAME] [--hosts PATTERN] [--saida FILE] [folder]
+//   fintaro-setup --conta-remota [--conta NAME] [--hosts PATTERN] [--estrutura] [--saida FILE] [folder]
 //       prints (or writes to FILE, readable by this user alone) what another host's database
 //       server needs for this computer's program: the database, the role that gives every
 //       computer's account the books, this computer's own account (NAME, else one named after
@@ -12,7 +12,9 @@
 //       to run. PATTERN is the hosts the program connects from, as MariaDB writes them ("%", the
 //       default: any; "192.168.0.%"). A new account gets a new password made on this computer,
 //       which never leaves it. When an account of that name has another password there, the
-//       statements stop first, changing nothing, and say so
+//       statements stop first, changing nothing, and say so. The account may write the books'
+//       rows and no more; with --estrutura it may also change their structure (the one account
+//       the administrator names for upgrades)
 //   fintaro-setup --parar-servidor [folder]
 //       stops the folder's database server (the user's service), without talking to its socket
 #include <unistd.h>
@@ -49,13 +51,13 @@ int main(int argc, char** argv) {
     fintaro::OpcoesInstalacao o;
     if (const char* home = std::getenv("FINTARO_HOME"); home && *home) o.pasta = home;
     bool conta_remota = false;
-    bool parar = false;
+    bool parar = false, estrutura = false;
     std::string hosts = "%", conta, saida;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::printf(
                 "Uso: fintaro-setup [--port N] [PASTA]\n"
-                "     fintaro-setup --conta-remota [--conta NOME] [--hosts PADRÃO] [--saida ARQUIVO] [PASTA]\n"
+                "     fintaro-setup --conta-remota [--conta NOME] [--hosts PADRÃO] [--estrutura] [--saida ARQUIVO] [PASTA]\n"
                 "     fintaro-setup --parar-servidor [PASTA]\n"
                 "Prepara a pasta do programa do Fintaro: o servidor de dados do usuário (o serviço\n"
                 "\"Fintaro\"), a base de dados, a conta do programa, a estrutura e o Config.ini. Executar\n"
@@ -70,6 +72,9 @@ int main(int argc, char** argv) {
                 "                    fintaro_ e o nome do computador)\n"
                 "  --hosts PADRÃO    os computadores de onde o programa se conecta, como o MariaDB\n"
                 "                    os escreve (\"%%\", o padrão: qualquer um; \"192.168.0.%%\")\n"
+                "  --estrutura       a conta também muda a estrutura dos livros (a única conta que o\n"
+                "                    administrador nomeia para as atualizações); sem ela, a conta\n"
+                "                    só lê e grava os dados\n"
                 "  --saida ARQUIVO   grava os comandos nesse arquivo, que só o usuário lê, em vez de\n"
                 "                    escrevê-los na saída\n"
                 "  --parar-servidor  para o servidor de dados da pasta (o serviço do usuário)\n"
@@ -82,6 +87,10 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--conta-remota") == 0) {
             conta_remota = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--estrutura") == 0) {
+            estrutura = true;
             continue;
         }
         if (std::strcmp(argv[i], "--parar-servidor") == 0) {
@@ -107,7 +116,7 @@ int main(int argc, char** argv) {
     com::Ref<fintaro::FPrimeiroUso> janela;
     try {
         if (conta_remota) {
-            const std::string sql = fintaro::ContaRemota(o.pasta, hosts, conta);
+            const std::string sql = fintaro::ContaRemota(o.pasta, hosts, conta, estrutura);
             if (saida.empty()) {
                 std::fputs(sql.c_str(), stdout);
             } else {

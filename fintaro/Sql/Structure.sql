@@ -733,7 +733,11 @@ CREATE TABLE IF NOT EXISTS tbl_restauracao (
 -- delete, transfer, series, holiday or import is seen there within seconds, and a change that
 -- was rolled back is never counted. Each link counts in a row of its own (its id modulo 1024),
 -- so the saves of two computers do not queue here (two links that share a row take turns).
--- An import's batch (@fintaro_lote_soma set) counts its new entries and rows once, itself.
+-- An import's batch (@fintaro_lote_soma set) counts its new entries and rows once, itself (its
+-- batch's row in tbl_importacao_lotes counts in any case). Every table the program writes
+-- counts, but this one, the sums its triggers keep (tbl_saldos_contas,
+-- tbl_orcamento_realizado), a save's marks, the restore's mark (read beside the count) and the
+-- structure's version.
 CREATE TABLE IF NOT EXISTS tbl_alteracoes (
   C_ORIGEM SMALLINT NOT NULL,
   C_CONTADOR BIGINT NOT NULL DEFAULT 0,
@@ -932,6 +936,183 @@ JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_PENDENTE = 1 WHERE k.C_
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_plano_exclusao AFTER DELETE ON tbl_cartoes_compras FOR EACH ROW
 UPDATE tbl_cartoes k JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = OLD.C_CODFIN_COMP
 JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_PENDENTE = 1 WHERE k.C_CODCTA = f.C_CODCTA;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_configuracoes_relatorios_inclusao AFTER INSERT ON tbl_configuracoes_relatorios FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_configuracoes_relatorios_alteracao AFTER UPDATE ON tbl_configuracoes_relatorios FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_configuracoes_relatorios_exclusao AFTER DELETE ON tbl_configuracoes_relatorios FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_chaves_inclusao AFTER INSERT ON tbl_importacao_chaves FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_chaves_alteracao AFTER UPDATE ON tbl_importacao_chaves FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_chaves_exclusao AFTER DELETE ON tbl_importacao_chaves FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_regras_inclusao AFTER INSERT ON tbl_importacao_regras FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_regras_alteracao AFTER UPDATE ON tbl_importacao_regras FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_regras_exclusao AFTER DELETE ON tbl_importacao_regras FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_ajustes_inclusao AFTER INSERT ON tbl_importacao_ajustes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_ajustes_alteracao AFTER UPDATE ON tbl_importacao_ajustes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_ajustes_exclusao AFTER DELETE ON tbl_importacao_ajustes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_contas_inclusao AFTER INSERT ON tbl_importacao_contas FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_contas_alteracao AFTER UPDATE ON tbl_importacao_contas FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_contas_exclusao AFTER DELETE ON tbl_importacao_contas FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_mapeamentos_inclusao AFTER INSERT ON tbl_importacao_mapeamentos FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_mapeamentos_alteracao AFTER UPDATE ON tbl_importacao_mapeamentos FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_mapeamentos_exclusao AFTER DELETE ON tbl_importacao_mapeamentos FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_layouts_inclusao AFTER INSERT ON tbl_importacao_layouts FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_layouts_alteracao AFTER UPDATE ON tbl_importacao_layouts FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_layouts_exclusao AFTER DELETE ON tbl_importacao_layouts FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_orcamento_inclusao AFTER INSERT ON tbl_orcamento FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_orcamento_alteracao AFTER UPDATE ON tbl_orcamento FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_orcamento_exclusao AFTER DELETE ON tbl_orcamento FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+-- The cards' tables: an import's batch that places a card's lines counts itself.
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_inclusao AFTER INSERT ON tbl_cartoes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_alteracao AFTER UPDATE ON tbl_cartoes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_exclusao AFTER DELETE ON tbl_cartoes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_faturas_inclusao AFTER INSERT ON tbl_cartoes_faturas FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_faturas_alteracao AFTER UPDATE ON tbl_cartoes_faturas FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_faturas_exclusao AFTER DELETE ON tbl_cartoes_faturas FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_compras_inclusao AFTER INSERT ON tbl_cartoes_compras FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_compras_alteracao AFTER UPDATE ON tbl_cartoes_compras FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_compras_exclusao AFTER DELETE ON tbl_cartoes_compras FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_linhas_inclusao AFTER INSERT ON tbl_cartoes_linhas FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_linhas_alteracao AFTER UPDATE ON tbl_cartoes_linhas FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_linhas_exclusao AFTER DELETE ON tbl_cartoes_linhas FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_pagamentos_inclusao AFTER INSERT ON tbl_cartoes_pagamentos FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_pagamentos_alteracao AFTER UPDATE ON tbl_cartoes_pagamentos FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_pagamentos_exclusao AFTER DELETE ON tbl_cartoes_pagamentos FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
 INSERT IGNORE INTO tbl_bancos (C_CODBAN, C_NOME) VALUES
   (1, 'Banco do Brasil'),

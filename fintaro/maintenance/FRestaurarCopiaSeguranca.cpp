@@ -708,15 +708,65 @@ struct Restauracao {
         return {};
     }
 
+    // The staging database's rows of `tabelas` written over the books' in one transaction.
+    // The sums the triggers keep and the count of changes are the books' own: the sums are
+    // marked to be made again from the rows (GarantirSaldos after the swap), the count moves
+    // once, and the rows' insert triggers leave both to that (as for an import's batch).
+    void escrever_linhas(const std::vector<std::string>& tabelas) {
+        static const std::vector<std::string> dos_gatilhos = {"tbl_alteracoes", "tbl_saldos_contas",
+                                                               "tbl_orcamento_realizado"};
+        struct Marcador {
+            ado::Connection& db;
+            ~Marcador() {
+                try {
+                    db.Execute("SET @fintaro_lote_soma = NULL");
+                } catch (const vb::Error&) {
+                }
+            }
+        } marcador{db};
+        EmTransacao(db, [&] {
+            db.Execute("SET @fintaro_lote_soma = 1");
+            for (const std::string& t : tabelas) {
+                if (std::find(dos_gatilhos.begin(), dos_gatilhos.end(), t) != dos_gatilhos.end()) continue;
+                std::string colunas;
+                auto rs = db.Execute("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
+                                     db.escape(preparo) + "' AND TABLE_NAME = '" + db.escape(t) +
+                                     "' AND COLUMN_NAME IN (SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
+                                     "TABLE_SCHEMA = '" + db.escape(base) + "' AND TABLE_NAME = '" + db.escape(t) +
+                                     "') ORDER BY ORDINAL_POSITION");
+                for (; !rs->EOF_(); rs->MoveNext())
+                    colunas += (colunas.empty() ? "" : ", ") + nome_sql(rs->Fields(0).Value().to_string());
+                db.Execute("DELETE FROM " + nome_sql(base) + "." + nome_sql(t));
+                if (!colunas.empty())
+                    db.Execute("INSERT INTO " + nome_sql(base) + "." + nome_sql(t) + " (" + colunas + ") SELECT " +
+                               colunas + " FROM " + nome_sql(preparo) + "." + nome_sql(t));
+            }
+            MarcarSaldosParaRefazer(db);
+            db.Execute("INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1) ON "
+                       "DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1");
+        });
+    }
+
     // The protective copy (a backup archive of the database as it is, which this window
     // takes back), then the swap. The copy is kept only when the swap's outcome is unknown.
     std::string trocar() {
         db.DefaultDatabase(base);
         std::string renomear;
+        // A computer's account on a shared server may write the books' rows but not move their
+        // tables: the restored rows are written over the current ones instead, in one
+        // transaction, whole or not at all.
+        bool por_linhas = false;
+        std::vector<std::string> copiar;
         try {
+            por_linhas = EstruturaSomenteLeitura(db);
             std::vector<std::string> atuais = tabelas_de(db, base);
-            db.Execute("CREATE DATABASE " + nome_sql(anterior) + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
-            for (const std::string& t : tabelas_de(db, preparo)) {
+            if (por_linhas) {
+                for (const std::string& t : tabelas_de(db, preparo))
+                    if (std::find(atuais.begin(), atuais.end(), t) != atuais.end()) copiar.push_back(t);
+            } else {
+                db.Execute("CREATE DATABASE " + nome_sql(anterior) + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
+            }
+            for (const std::string& t : por_linhas ? std::vector<std::string>{} : tabelas_de(db, preparo)) {
                 if (std::find(atuais.begin(), atuais.end(), t) != atuais.end())
                     renomear += (renomear.empty() ? "" : ", ") + nome_sql(base) + "." + nome_sql(t) + " TO " +
                                 nome_sql(anterior) + "." + nome_sql(t);
@@ -747,8 +797,12 @@ struct Restauracao {
         try {
             // The current tables go to the protective database without their triggers; the
             // structure script makes them again on the restored ones.
-            RemoverGatilhos(db);
-            db.Execute("RENAME TABLE " + renomear);
+            if (por_linhas) {
+                escrever_linhas(copiar);
+            } else {
+                RemoverGatilhos(db);
+                db.Execute("RENAME TABLE " + renomear);
+            }
             RestauracaoVista(marca);
             if (FRestaurarCopiaSeguranca::AposTroca()) FRestaurarCopiaSeguranca::AposTroca()();
         } catch (const vb::Error& e) {
@@ -785,10 +839,13 @@ struct Restauracao {
         }
         // The swap moves tables only: the views, the triggers and whatever else the structure
         // makes are there after it too, also where the database being replaced lacked them.
-        try {
-            ExecutarScript(db, ScriptEstrutura());
-        } catch (const vb::Error&) {
-            // The restored tables stand all the same.
+        // (Rows written over the current ones leave the structure as it was: this version's.)
+        if (!por_linhas) {
+            try {
+                ExecutarScript(db, ScriptEstrutura());
+            } catch (const vb::Error&) {
+                // The restored tables stand all the same.
+            }
         }
         // Made again now that the triggers are there: a save another program made between the
         // swap and them is in the full sum.

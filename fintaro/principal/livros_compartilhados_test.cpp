@@ -3,11 +3,14 @@
 // next look, once.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/telas.h"
+#include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/livros_compartilhados.h"
@@ -173,6 +176,62 @@ TEST_F(LivrosCompartilhados, EveryChangeOfTheOtherComputerShowsAtTheNextLook) {
     // A look with nothing new reads the books but shows nothing again.
     p.ConferirLivros();
     EXPECT_EQ(avisos_de_restauracao(), 0u);
+}
+
+// Every table the program writes moves the count of changes that the other computer's look
+// reads (every few seconds): an insert, a change and a delete of a row, each committed by the
+// other computer, is news at this one's next reading of the marks. The tables are read from
+// the books' structure, so a table added later without the triggers fails here; those left out
+// are named, each with why. (The budget and the cards' tables once moved nothing: the other
+// computer saw their changes only after an unrelated one.)
+TEST_F(LivrosCompartilhados, EveryTableTheProgramWritesIsSeenByTheOtherComputer) {
+    // Not the books' rows: the count itself, the sums the triggers of counted tables keep,
+    // a save's marks (of one session), the restore's mark (read beside the count) and the
+    // version of the structure (written at a start that changes the structure).
+    const std::set<std::string> fora = {"tbl_alteracoes", "tbl_saldos_contas", "tbl_orcamento_realizado",
+                                        "tbl_marcas_gravacao", "tbl_restauracao", "tbl_versao"};
+    std::vector<std::string> tabelas;
+    for (auto rs = ConexaoDb->Execute("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                                      "AND TABLE_TYPE = 'BASE TABLE' ORDER BY TABLE_NAME");
+         !rs->EOF_(); rs->MoveNext())
+        if (!fora.count(rs->Fields(std::size_t{0}).Value().to_string()))
+            tabelas.push_back(rs->Fields(std::size_t{0}).Value().to_string());
+    ASSERT_GT(tabelas.size(), 20u);
+    // Books of an earlier version, without the triggers of the budget and of the cards, get
+    // them at their next start.
+    for (const char* g : {"trg_alteracao_orcamento_inclusao", "trg_alteracao_orcamento_alteracao",
+                          "trg_alteracao_cartoes_linhas_inclusao"})
+        ConexaoDb->Execute(std::string("DROP TRIGGER ") + g);
+    VerificarVersaoDb();
+    MarcasLivros deste;
+    deste.ler(*ConexaoDb);
+    for (const std::string& t : tabelas) {
+        // A row of made-up values for the columns that need one.
+        std::string colunas, valores;
+        for (auto rs = outra_->Execute("SELECT COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS WHERE "
+                                       "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '" + t + "' AND IS_NULLABLE = 'NO' "
+                                       "AND COLUMN_DEFAULT IS NULL AND EXTRA NOT LIKE '%auto_increment%' ORDER BY "
+                                       "ORDINAL_POSITION");
+             !rs->EOF_(); rs->MoveNext()) {
+            const std::string tipo = rs->Fields(std::size_t{1}).Value().to_string();
+            std::string v = "'x'";
+            if (tipo.find("int") != std::string::npos || tipo == "decimal") v = "9";
+            else if (tipo == "date") v = "'2026-03-01'";
+            else if (tipo == "datetime" || tipo == "timestamp") v = "'2026-03-01 10:00:00'";
+            colunas += (colunas.empty() ? "" : ", ") + rs->Fields(std::size_t{0}).Value().to_string();
+            valores += (valores.empty() ? "" : ", ") + v;
+        }
+        const std::string primeira =
+            outra_->Execute("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+                            "TABLE_NAME = '" + t + "' ORDER BY ORDINAL_POSITION LIMIT 1")
+                ->Fields(std::size_t{0}).Value().to_string();
+        for (const std::string& sql : {"INSERT INTO " + t + " (" + colunas + ") VALUES (" + valores + ")",
+                                       "UPDATE " + t + " SET " + primeira + " = " + primeira + " LIMIT 1",
+                                       "DELETE FROM " + t + " LIMIT 1"}) {
+            outra_->Execute(sql);
+            EXPECT_TRUE(deste.ler(*ConexaoDb).alterados) << sql;
+        }
+    }
 }
 
 }  // namespace

@@ -357,7 +357,8 @@ void gravar_config(const fs::path& config, const std::vector<std::pair<std::stri
 
 }  // namespace
 
-std::string ContaRemota(const std::string& pasta, const std::string& hosts, const std::string& conta_pedida) {
+std::string ContaRemota(const std::string& pasta, const std::string& hosts, const std::string& conta_pedida,
+                        bool da_estrutura) {
     fs::path config = fs::path(pasta) / "Config.ini";
     std::string base = vb::ini_read(config, SecaoServidor, "Base de dados");
     std::string usuario = vb::ini_read(config, SecaoServidor, "Usuário");
@@ -413,7 +414,7 @@ std::string ContaRemota(const std::string& pasta, const std::string& hosts, cons
     // over a shoulder, do not give it away.
     const std::string hash = texto(HashSenhaNativa(senha));
     const std::string conta_sql = texto(conta) + "@" + texto(hosts);
-    const std::string papel = nome(PapelDosLivros(base));
+    const std::string papel = nome(PapelDosLivros(base)), estrutura = nome(PapelDaEstrutura(base));
     // The account enters through TLS only, so that the server itself refuses a client that does
     // not ask for it; unless this computer was allowed a link in clear to a server that has no
     // TLS (docs/servidor-compartilhado.md, "A link without TLS").
@@ -437,40 +438,62 @@ std::string ContaRemota(const std::string& pasta, const std::string& hosts, cons
            "    " + recusa + ";\n"
            "  END IF;\n"
            "  CREATE DATABASE IF NOT EXISTS " + nome(base) + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;\n"
-           // The books' grants belong to one role that every computer's account takes: an account
-           // is made and ended alone, and the grants stay the same for all.
+           // The books' rows belong to one role that every computer's account takes: an account
+           // is made and ended alone, and the grants stay the same for all. It gives what the
+           // program does with the books while it runs and no more: no account of a computer
+           // changes the structure, drops the books or grants anything. (The role of earlier
+           // statements held every right: what it held is taken first, the grant made before
+           // so that there is one to take.)
            "  CREATE ROLE IF NOT EXISTS " + papel + ";\n"
-           "  GRANT ALL PRIVILEGES ON " + nome(base) + ".* TO " + papel + ";\n";
+           "  GRANT SELECT ON " + nome(base) + ".* TO " + papel + ";\n"
+           "  REVOKE ALL PRIVILEGES ON " + nome(base) + ".* FROM " + papel + ";\n"
+           "  GRANT " + std::string(DireitosDosLivros) + " ON " + nome(base) + ".* TO " + papel + ";\n";
     // A restore replays a backup into a staging database and keeps the replaced tables in
-    // another until the swap is done.
+    // another until the swap is done: those are the program's own, not the books.
     for (const char* sufixo : {"\\_restauracao", "\\_anterior"})
         sql += "  GRANT ALL PRIVILEGES ON " + padrao(sufixo) + ".* TO " + papel + ";\n";
+    // The structure (tables, triggers, views) is the role of the administrator, who runs these
+    // statements, and of an account named for upgrades (--estrutura) alone. The triggers and
+    // views are made as that role: they run with its rights whoever writes, and ending an
+    // account never stops them.
+    sql += "  CREATE ROLE IF NOT EXISTS " + estrutura + ";\n"
+           "  GRANT ALL PRIVILEGES ON " + nome(base) + ".* TO " + estrutura + ";\n"
+           "  GRANT " + papel + " TO " + estrutura + ";\n";
+    const std::string papel_da_conta = da_estrutura ? estrutura : papel;
     sql += "  CREATE USER IF NOT EXISTS " + conta_sql + " IDENTIFIED BY PASSWORD " + hash + " " + exigir + ";\n"
            // One made by an earlier version's statements is held to TLS too.
            "  ALTER USER " + conta_sql + " " + exigir + ";\n"
-           "  GRANT " + papel + " TO " + conta_sql + ";\n"
-           "  SET DEFAULT ROLE " + papel + " FOR " + conta_sql + ";\n"
+           "  GRANT " + papel_da_conta + " TO " + conta_sql + ";\n"
+           "  SET DEFAULT ROLE " + papel_da_conta + " FOR " + conta_sql + ";\n"
            "END //\n"
            "DELIMITER ;\n";
     sql += "USE " + nome(base) + ";\n"
-           // What the structure makes (triggers, views) is made as the role, so that ending an
-           // account never stops them.
-           "SET ROLE " + papel + ";\n\n";
+           "SET ROLE " + estrutura + ";\n\n";
     // The triggers' bodies hold ";" of their own: the client is told where each statement
-    // of the structure ends.
+    // of the structure ends. A trigger there already is made again: one an earlier version
+    // made as the books' role would no longer run once that role lost the right to triggers.
     sql += "DELIMITER //\n";
     for (std::string instrucao : DividirScript(ScriptEstrutura())) {
-        if (instrucao.starts_with("CREATE TRIGGER "))
+        if (instrucao.starts_with("CREATE TRIGGER ")) {
+            if (const std::string g = NomeDoGatilho(instrucao); !g.empty()) sql += "DROP TRIGGER IF EXISTS " + g + "\n//\n";
             instrucao.insert(7, "DEFINER=CURRENT_ROLE ");
-        else if (instrucao.starts_with("CREATE OR REPLACE VIEW "))
+        } else if (instrucao.starts_with("CREATE OR REPLACE VIEW ")) {
             instrucao.insert(18, "DEFINER=CURRENT_ROLE ");
+        }
         sql += instrucao + "\n//\n";
     }
+    // A save made while a trigger was made again is in no kept sum: the next start of a
+    // computer's program makes the sums again from the rows.
+    sql += DeclaracaoSaldosParaRefazer() + "\n//\n";
+    // The mark that tells each computer's program that the structure is this version's.
+    sql += DeclaracaoMarcaEstrutura() + "\n//\n";
     sql += "DELIMITER ;\n";
     return sql;
 }
 
 std::string PapelDosLivros(const std::string& base) { return base + "_livros"; }
+
+std::string PapelDaEstrutura(const std::string& base) { return base + "_estrutura"; }
 
 void GravarArquivoPrivado(const std::string& caminho, const std::string& conteudo) {
     const fs::path alvo = fs::absolute(caminho);

@@ -72,7 +72,11 @@ std::string MensagemFalhaInstalacao(const std::string& motivo);
 // account of that name has another password there, the statements stop first, changing
 // nothing, and the mariadb client prints MensagemContaComOutraSenha before anything else.
 // Raises vb::Error when Config.ini names no account, `hosts` is empty or `conta` is no name.
-std::string ContaRemota(const std::string& pasta, const std::string& hosts = "%", const std::string& conta = {});
+// The account is given the books' rows through the role PapelDosLivros; `da_estrutura` gives it
+// the structure's role (PapelDaEstrutura) instead, for the one account the administrator names
+// to make a new version's structure from its program.
+std::string ContaRemota(const std::string& pasta, const std::string& hosts = "%", const std::string& conta = {},
+                        bool da_estrutura = false);
 inline constexpr const char* MensagemContaComOutraSenha =
     "Já existe neste servidor uma conta com este nome e outra senha: escolha outro nome com --conta ou remova a antiga "
     "(DROP USER).";
@@ -83,6 +87,12 @@ std::string NomeContaDestePc(const std::string& maquina);
 bool NomeDeContaValido(const std::string& nome);
 // The role through which every computer's account has the books of database `base`.
 std::string PapelDosLivros(const std::string& base);
+// What that role may do with the books: what the program does with them while it runs.
+inline constexpr const char* DireitosDosLivros =
+    "SELECT, INSERT, UPDATE, DELETE, CREATE TEMPORARY TABLES, LOCK TABLES, SHOW VIEW";
+// The role that holds the books' structure (every right on them), and whose triggers and views
+// they are.
+std::string PapelDaEstrutura(const std::string& base);
 // Writes `conteudo` to `caminho` whole (a file of its own, renamed), readable by this user
 // alone (0600): the statements' file holds the account's password as the server keeps it.
 void GravarArquivoPrivado(const std::string& caminho, const std::string& conteudo);

@@ -27,11 +27,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "fintaro/importacao/importacao.h"
 #include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/controles.h"
+#include "fintaro/startup/esquema.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/linha_lida.h"
 #include "fintaro/startup/livros_compartilhados.h"
@@ -699,6 +702,29 @@ TEST_F(Instalacao, TheStatementsPrintedPrepareThisComputersOwnAccountReachableOn
                       std::vector<std::string>{})
                 << verbo << sufixo;
     EXPECT_EQ(como_conta(*outro, conta, senha, "SELECT COUNT(*) FROM mysql.user").at(0).rfind("erro: ", 0), 0u);
+    // The account writes the books' rows and no more: every change of the structure, a drop
+    // of the books and a grant are refused; what the program does while it runs is not.
+    const std::string livros = "`" + opcoes_.base + "`.";
+    for (const std::string& sql : std::vector<std::string>{"DROP DATABASE `" + opcoes_.base + "`", "DROP TABLE " + livros + "tbl_contas",
+          "TRUNCATE TABLE " + livros + "tbl_contas", "ALTER TABLE " + livros + "tbl_contas ADD COLUMN C_X INT",
+          "CREATE TABLE " + livros + "tbl_x (a INT)", "CREATE INDEX ix_x ON " + livros + "tbl_contas (C_NOME)",
+          "DROP TRIGGER " + livros + "trg_alteracao_contas_inclusao",
+          "CREATE TRIGGER " + livros + "trg_x AFTER INSERT ON " + livros + "tbl_contas FOR EACH ROW SET @x = 1",
+          "CREATE OR REPLACE VIEW " + livros + "SALDOCONTAS AS SELECT 1", "DROP VIEW " + livros + "SALDOCONTAS",
+          "RENAME TABLE " + livros + "tbl_contas TO " + livros + "tbl_y",
+          "GRANT SELECT ON " + livros + "* TO " + conta, "GRANT fintaro_estrutura TO " + conta,
+          "SET ROLE fintaro_estrutura"}) {
+        const auto r = como_conta(*outro, conta, senha, sql);
+        EXPECT_TRUE(!r.empty() && r[0].rfind("erro: ", 0) == 0) << sql << ": " << ::testing::PrintToString(r);
+    }
+    for (const std::string& sql : std::vector<std::string>{"INSERT INTO " + livros + "tbl_contas (C_NOME) VALUES ('Conta da conta')",
+          "UPDATE " + livros + "tbl_contas SET C_NOME = 'Conta' WHERE C_NOME = 'Conta da conta'",
+          "DELETE FROM " + livros + "tbl_contas WHERE C_NOME = 'Conta'",
+          "CREATE TEMPORARY TABLE " + livros + "tmp_x (a INT)", "LOCK TABLES " + livros + "tbl_contas WRITE",
+          "SHOW CREATE VIEW " + livros + "SALDOCONTAS"}) {
+        const auto r = como_conta(*outro, conta, senha, sql);
+        EXPECT_TRUE(r.empty() || r[0].rfind("erro: ", 0) != 0) << sql << ": " << ::testing::PrintToString(r);
+    }
     // The issue's own check: a client that refuses TLS gets nothing for the account.
     const auto claro = como_conta(*outro, conta, senha, "SELECT COUNT(*) FROM `" + opcoes_.base + "`.tbl_financeiro", true);
     ASSERT_EQ(claro.size(), 1u);
@@ -712,6 +738,37 @@ TEST_F(Instalacao, TheStatementsPrintedPrepareThisComputersOwnAccountReachableOn
     fintaro::GravarArquivoPrivado(arquivo.string(), sql);
     EXPECT_EQ(modo(arquivo), 0600u);
     EXPECT_EQ(conteudo(arquivo), sql);
+
+    // A server prepared by an earlier version's statements (the role held every right) loses
+    // the structure's rights when this version's run there.
+    outro->admin("GRANT ALL PRIVILEGES ON `" + opcoes_.base + "`.* TO fintaro_livros");
+    EXPECT_EQ(como_conta(*outro, conta, senha, "CREATE TABLE " + livros + "tbl_x (a INT)"), std::vector<std::string>{});
+    EXPECT_EQ(como_conta(*outro, conta, senha, "DROP TABLE " + livros + "tbl_x"), std::vector<std::string>{});
+    ASSERT_EQ(preparar(*outro, sql, &dito), 0) << dito;
+    EXPECT_EQ(como_conta(*outro, conta, senha, "DROP DATABASE `" + opcoes_.base + "`").at(0).rfind("erro: ", 0), 0u);
+    EXPECT_EQ(como_conta(*outro, conta, senha, "INSERT INTO " + livros + "tbl_contas (C_NOME) VALUES ('Depois')"),
+              std::vector<std::string>{});
+    // The statements leave the mark of this version's structure, which the computers' programs
+    // read; only the structure's role could change it.
+    EXPECT_EQ(como_conta(*outro, conta, senha,
+                         "SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + opcoes_.base +
+                             "' AND TABLE_NAME = 'tbl_alteracoes'"),
+              std::vector<std::string>{fintaro::MarcaDaEstrutura()});
+    // The one account named for upgrades (--estrutura) holds the structure: it may change it
+    // (here: leaves the mark again), and the triggers it makes are the structure's role's.
+    const fs::path pc_estrutura = outro_computador(pasta_, "pc-estrutura");
+    std::string dito_estrutura;
+    ASSERT_EQ(preparar(*outro, fintaro::ContaRemota(pc_estrutura.string(), "%", "atualizacoes", true), &dito_estrutura), 0)
+        << dito_estrutura;
+    const std::string senha_estrutura = senha_de(pc_estrutura);
+    EXPECT_EQ(como_conta(*outro, "atualizacoes", senha_estrutura, "SELECT CURRENT_ROLE()"),
+              std::vector<std::string>{"fintaro_estrutura"});
+    EXPECT_EQ(como_conta(*outro, "atualizacoes", senha_estrutura, "ALTER TABLE " + livros + "tbl_alteracoes COMMENT = '" +
+                                                                       fintaro::MarcaDaEstrutura() + "'"),
+              std::vector<std::string>{});
+    EXPECT_EQ(como_conta(*outro, "atualizacoes", senha_estrutura, "SELECT COUNT(*) FROM " + livros + "tbl_bancos"),
+              std::vector<std::string>{"27"});
+    fs::remove_all(pc_estrutura);
 
     // The server as the page configures it refuses every link in clear, whatever the account
     // (here one that would take it).
@@ -772,10 +829,11 @@ TEST_F(Instalacao, EachComputerHasItsOwnAccountAndEndingOneLeavesTheOthersWorkin
     ASSERT_TRUE(mysql_real_connect(adm, "localhost", outro->user, outro->password, nullptr, 0, outro->socket().c_str(), 0));
     EXPECT_EQ(valores(adm, "SELECT DISTINCT DEFINER FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '" +
                                opcoes_.base + "'"),
-              std::vector<std::string>{"fintaro_livros@"});
+              std::vector<std::string>{"fintaro_estrutura@"});
 
     // The administrator's list, and the end of one.
-    EXPECT_EQ(valores(adm, "SELECT User, Host FROM mysql.roles_mapping WHERE Role = 'fintaro_livros' AND User <> '" +
+    EXPECT_EQ(valores(adm, "SELECT User, Host FROM mysql.roles_mapping WHERE Role IN ('fintaro_livros', "
+                           "'fintaro_estrutura') AND Host <> '' AND User <> '" +
                                std::string(outro->user) + "' ORDER BY User, Host"),
               (std::vector<std::string>{"caixa.loja|127.0.0.1", "caixa.loja|192.0.2.%", "notebook-ana|%"}));
     EXPECT_EQ(valores(adm, "DROP USER 'notebook-ana'@'%'"), std::vector<std::string>{});
@@ -998,6 +1056,36 @@ TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
         como(pasta_);
         ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
         EXPECT_NE(cifra(), "");
+        // The books' structure as this version's statements left it: the start changes none of
+        // it (the account could not), and the program works on.
+        EXPECT_TRUE(fintaro::EstruturaEmDia(*fintaro::ConexaoDb));
+        EXPECT_NO_THROW(fintaro::VerificarVersaoDb());
+        // The sums the statements marked (saves while a trigger was made again are in none) are
+        // made again from the rows by that start, through this account.
+        EXPECT_TRUE(fintaro::SomasMantidas(*fintaro::ConexaoDb));
+        const auto instrucoes = fintaro::DividirScript(fintaro::ScriptEstrutura());
+        EXPECT_EQ(um(*fintaro::ConexaoDb, "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "
+                                          "DATABASE()"),
+                  std::to_string(std::count_if(instrucoes.begin(), instrucoes.end(), [](const std::string& i) {
+                      return i.starts_with("CREATE TRIGGER ");
+                  })));
+        // Books whose structure is another version's (a new version here, the server's
+        // statements not yet run): this computer's account may not change it, so the program
+        // opens nothing and says so, asking for the administrator; nothing of the books changes.
+        fintaro::DesconectarDb();
+        const std::string tabela_marca = "`" + opcoes_.base + "`.tbl_alteracoes";
+        servidor.admin("ALTER TABLE " + tabela_marca + " COMMENT = 'Fintaro estrutura de outra versão'");
+        mensagens_.clear();
+        EXPECT_FALSE(fintaro::ConectarDb(true));
+        ASSERT_EQ(mensagens_.size(), 1u);
+        EXPECT_NE(mensagens_[0].prompt.find("precisam de uma mudança na sua estrutura"), std::string::npos)
+            << mensagens_[0].prompt;
+        EXPECT_NE(mensagens_[0].prompt.find("\"pc2\""), std::string::npos) << mensagens_[0].prompt;
+        EXPECT_NE(mensagens_[0].prompt.find("administrador do servidor"), std::string::npos) << mensagens_[0].prompt;
+        EXPECT_EQ(mensagens_[0].title, fintaro::TituloFalhaConexao);
+        // The administrator runs this version's statements: the books open again.
+        EXPECT_EQ(preparar(servidor, sql, &dito), 0) << dito;
+        ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
 
         // The second's save with the server stopped: asked, the server started meanwhile, tried
         // again over TLS, stored once.
@@ -1017,6 +1105,32 @@ TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
         EXPECT_NE(cifra(), "");
         EXPECT_EQ(um(*fintaro::ConexaoDb, "SELECT COUNT(*) FROM tbl_contas WHERE C_NOME = 'Conta do segundo computador'"),
                   "1");
+        // A statement imported and undone through this computer's account (its batch's locks,
+        // keys, sums and count), a budget's cell and a card written, a report's temporary table.
+        {
+            const std::int32_t conta = std::stoi(
+                um(*fintaro::ConexaoDb, "SELECT C_CODCTA FROM tbl_contas WHERE C_NOME = 'Conta do segundo computador'"));
+            fintaro::extrato::Extrato e;
+            fintaro::extrato::Lancamento l;
+            l.data = vb::DateSerial(2026, 3, 4);
+            l.valor = vb::Currency::from_scaled(-1234600);
+            l.descricao = "Mercado";
+            l.definir_chave("D20260304|-123.46|Mercado#1");
+            e.lancamentos.push_back(l);
+            std::int64_t lote = 0;
+            EXPECT_NO_THROW(lote = fintaro::importacao::salvar(*fintaro::ConexaoDb,
+                                                       fintaro::importacao::revisar(*fintaro::ConexaoDb, conta, e)));
+            EXPECT_GT(lote, 0);
+            EXPECT_NO_THROW(fintaro::importacao::desfazer(*fintaro::ConexaoDb, lote));
+            for (const char* sql : {"INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 0, "
+                                    "2026, 3, 10.00) ON DUPLICATE KEY UPDATE C_VALOR = 10.00",
+                                    "DELETE FROM tbl_orcamento", "CREATE TEMPORARY TABLE tmp_relatorio (a INT)",
+                                    "DROP TEMPORARY TABLE tmp_relatorio"})
+                EXPECT_NO_THROW(fintaro::ConexaoDb->Execute(sql)) << sql;
+            EXPECT_NO_THROW(fintaro::ConexaoDb->Execute("INSERT INTO tbl_cartoes (C_CODCTA) VALUES (" +
+                                                        std::to_string(conta) + ")"));
+            EXPECT_NO_THROW(fintaro::ConexaoDb->Execute("DELETE FROM tbl_cartoes"));
+        }
         // The second computer's session stays on while the first restores.
         vb::Ref<ado::Connection> segunda(fintaro::ConexaoDb);
         fintaro::ConexaoDb = nullptr;
@@ -1055,12 +1169,24 @@ TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
         EXPECT_TRUE(avisou);
         EXPECT_TRUE(dela.ler(*segunda).restaurados);
         EXPECT_EQ(um(*segunda, "SELECT GROUP_CONCAT(C_NOME) FROM tbl_contas"), "Conta da cópia");
-        // The restore made the triggers and views again, as the books' role: the first
-        // computer's account ended (a stolen laptop), its link with it, the second writes on.
+        // The restore, through an account that may write rows only, wrote the backup's rows and
+        // left the structure as it was: its triggers and views are the structure's role's. The
+        // first computer's account ended (a stolen laptop), its link with it, the second writes
+        // on.
         fintaro::DesconectarDb();
+        {
+            MYSQL* adm = mysql_init(nullptr);
+            ASSERT_TRUE(mysql_real_connect(adm, "localhost", servidor.user, servidor.password, nullptr, 0,
+                                           servidor.socket().c_str(), 0));
+            EXPECT_EQ(valores(adm, "SELECT DISTINCT DEFINER FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '" +
+                                       opcoes_.base + "'"),
+                      std::vector<std::string>{"fintaro_estrutura@"});
+            mysql_close(adm);
+        }
+        // Neither computer's account sees the triggers' text: only the structure's role does.
         EXPECT_EQ(um(*segunda, "SELECT GROUP_CONCAT(DISTINCT DEFINER) FROM information_schema.TRIGGERS WHERE "
                                "TRIGGER_SCHEMA = DATABASE()"),
-                  "fintaro_livros@");
+                  "-");
         servidor.admin("DROP USER 'pc1'@'%'");
         servidor.admin("KILL USER 'pc1'");
         EXPECT_NO_THROW(segunda->Execute("INSERT INTO tbl_contas (C_NOME) VALUES ('Depois do notebook roubado')"));
@@ -1071,6 +1197,40 @@ TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
         EXPECT_FALSE(fintaro::ConectarDb(true));
         ASSERT_FALSE(mensagens_.empty());
         EXPECT_NE(mensagens_[0].prompt.find("recusou a conta \"pc1\""), std::string::npos) << mensagens_[0].prompt;
+
+        // The first computer back (its statements run again), its program open on the books;
+        // its account ended again while it runs, as the page says (DROP USER, KILL USER): its
+        // next read asks, saying that the server refused this computer's account, and the
+        // program does not end. The account made again meanwhile, "Sim" reads on.
+        const std::string sql1 = saida_do_setup("--conta-remota --conta pc1 " + citado(primeira.string()));
+        ASSERT_EQ(preparar(servidor, sql1, &dito), 0) << dito;
+        mensagens_.clear();
+        ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
+        servidor.admin("DROP USER 'pc1'@'%'");
+        servidor.admin("KILL USER 'pc1'");
+        bool recusada = false;
+        int perguntas_da_conta = 0;
+        perguntas.clear();
+        ao_perder = nullptr;
+        std::function<void()> refazer = [&] {
+            ++perguntas_da_conta;
+            if (perguntas.back().find("recusou a conta deste computador") != std::string::npos) recusada = true;
+            // Made again once told (or, the cause never told, after a few questions).
+            if (recusada || perguntas_da_conta >= 4) {
+                std::string d;
+                ASSERT_EQ(preparar(servidor, sql1, &d), 0) << d;
+            } else {
+                ao_perder = refazer;
+            }
+        };
+        ao_perder = refazer;
+        std::string contas;
+        EXPECT_NO_THROW(contas = um(*fintaro::ConexaoDb, "SELECT COUNT(*) FROM tbl_contas"));
+        EXPECT_TRUE(recusada) << ::testing::PrintToString(perguntas);
+        EXPECT_EQ(contas, "2");
+        EXPECT_EQ(fintaro::FinalizarSemPerguntar, "");
+        for (const auto& m : mensagens_) EXPECT_EQ(m.prompt.find("Access denied"), std::string::npos) << m.prompt;
+        fintaro::DesconectarDb();
 
         // The server started again without TLS: refused, saying why; Config.ini allowing a plain
         // link, the account (made to take TLS only) still refuses it, until that computer's

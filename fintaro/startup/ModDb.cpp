@@ -101,9 +101,17 @@ void VerificarVersaoDb() {
     // The start's upkeep of the books asks nothing of a lost link: each step that fails is
     // left to the next start, as it always was.
     LeituraSilenciosa silencio;
+    // Books whose structure carries this version's mark (a shared server's, made by its
+    // administrator) need none of the structure's upkeep below, which this computer's account
+    // there may not do.
+    bool em_dia = false;
+    try {
+        em_dia = EstruturaEmDia(*ConexaoDb);
+    } catch (const vb::Error&) {
+    }
     // A database of an earlier version gets its amounts exact first.
     try {
-        MigrarValoresExatos(*ConexaoDb);
+        if (!em_dia) MigrarValoresExatos(*ConexaoDb);
     } catch (const vb::Error&) {
         // Left as it was (one swap, whole or nothing); the next start tries again.
     }
@@ -113,8 +121,10 @@ void VerificarVersaoDb() {
     // Books of an earlier version get the tables added since (the marks a shared server needs,
     // recurring bills, statement imports...): the structure script runs only when books are made.
     // Before the triggers, which write into some of them.
-    CriarTabelasQueFaltam(*ConexaoDb);
-    GarantirSaldos(*ConexaoDb);
+    if (!em_dia) CriarTabelasQueFaltam(*ConexaoDb);
+    // Made by the account named for upgrades on a shared server, the structure is marked for
+    // the other computers' accounts.
+    if (GarantirSaldos(*ConexaoDb) && !em_dia) MarcarEstrutura(*ConexaoDb);
     PrepararMarcas(*ConexaoDb);
     // What is kept beside the rows and waits to be set right (a card's rows written by an
     // earlier version, which placed its lines on every read) is set right before any screen

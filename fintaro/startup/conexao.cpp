@@ -13,6 +13,7 @@
 
 #include "fintaro/startup/FSplash.h"
 #include "fintaro/startup/chaveiro.h"
+#include "fintaro/startup/esquema.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/manutencao.h"
@@ -351,7 +352,26 @@ bool ConectarDb(bool MostrarErro) {
                                "O servidor de dados não iniciou. Veja o registro de erros do servidor: " + log;
             }
             const std::string prompt = PromptFalhaConexao(e, usuario, base, porta, servico);
-            MsgBoxEx(prompt, vb::vbCritical, "Erro: " + std::to_string(e.number()));
+            // A title a person reads, not the driver's error number (the box says the cause).
+            MsgBoxEx(prompt, vb::vbCritical, TituloFalhaConexao);
+        }
+        return false;
+    }
+    // Books whose structure is another version's, on a server where this computer's account
+    // may only write rows: this program would meet tables, columns or triggers it does not
+    // know. Only the server's administrator (or the account named for upgrades) can change
+    // the structure, and the person is told so instead of meeting failures later.
+    if (EstruturaDeOutraVersao(*conexao)) {
+        UltimaFalhaConexao = std::make_shared<vb::Error>(vb::ErrorNumber::PermissionDenied,
+                                                         MensagemEstruturaDeOutraVersao(usuario), "ConectarDb");
+        try {
+            conexao->Close();
+        } catch (const vb::Error&) {
+        }
+        ConexaoDb = nullptr;
+        if (MostrarErro) {
+            if (FSplash::Carregado()) FSplash::Esconder();
+            MsgBoxEx(MensagemEstruturaDeOutraVersao(usuario), vb::vbExclamation, TituloFalhaConexao);
         }
         return false;
     }
@@ -383,6 +403,23 @@ bool ConectarDb(bool MostrarErro) {
     if (existe) vb::DoEvents();
     VersaoAdo = ConexaoDb ? ConexaoDb->Version() : std::string();
     return true;
+}
+
+bool EstruturaDeOutraVersao(ado::Connection& conexao) {
+    try {
+        return !EstruturaEmDia(conexao) && EstruturaSomenteLeitura(conexao);
+    } catch (const vb::Error&) {
+        // What cannot be read here is met, and told, where the program reads it.
+        return false;
+    }
+}
+
+std::string MensagemEstruturaDeOutraVersao(const std::string& conta) {
+    return "<b>Atenção</b>: Os livros deste servidor de dados precisam de uma mudança na sua estrutura para esta "
+           "versão do " + std::string(NomeProduto) + ", e a conta deste computador (\"" + conta +
+           "\") não tem o direito de fazê-la.<br><br>Peça ao administrador do servidor que execute nele os comandos "
+           "de \"fintaro-setup --conta-remota\" desta versão (ou que abra o " + std::string(NomeProduto) +
+           " pela conta nomeada para as atualizações) e abra o programa de novo. Nada foi alterado nos livros.";
 }
 
 void PartirServidorLocal() {

@@ -69,6 +69,14 @@ bool DiscoDoServidorLocalCheio();
 
 bool ConectarDb(bool MostrarErro);
 void DesconectarDb();
+// Whether the books on the link's server need a structure of this version that the link's
+// account may not make (a computer's account on a shared server, whose administrator has not
+// yet run this version's statements). False when that cannot be read.
+bool EstruturaDeOutraVersao(ado::Connection& conexao);
+// What the person is told then, `conta` being this computer's account.
+std::string MensagemEstruturaDeOutraVersao(const std::string& conta);
+// The title of the box that says why the books could not be opened.
+inline constexpr const char* TituloFalhaConexao = "Falha na conexão com o servidor de dados";
 // Why the last ConectarDb could not open its link (empty when it could, or failed before).
 inline std::shared_ptr<const vb::Error> UltimaFalhaConexao;
 // The program's own server (when the configured one is this machine's) started by its service

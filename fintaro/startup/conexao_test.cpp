@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
+#include <tuple>
 
+#include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/retransmissor_testing.h"
 #include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/error.h"
@@ -114,7 +119,7 @@ TEST_F(Programa, AFailedOpenSaysTheCauseFirstAndTheDriversTextBelow) {
     EXPECT_FALSE(fintaro::ConectarDb(true));
     EXPECT_FALSE(fintaro::ConexaoDb);
     ASSERT_EQ(mensagens_.size(), 1u);
-    EXPECT_EQ(mensagens_[0].title, "Erro: -2147467259");
+    EXPECT_EQ(mensagens_[0].title, "Falha na conexão com o servidor de dados");
     EXPECT_EQ(mensagens_[0].buttons, 16);
     const std::string& p = mensagens_[0].prompt;
     EXPECT_EQ(p.rfind("Atenção: O servidor configurado não está respondendo: verifique o endereço, a porta (1) e a rede."
@@ -165,27 +170,55 @@ TEST_F(Programa, AFailedOpenSaysWhichFailureItWas) {
               "O certificado do servidor de dados não é confiável neste computador: a conexão segura foi recusada.");
 }
 
+// This thread on another host (a network namespace of the test's own, OtherHost::address)
+// whose certificate, for that address, is signed by an authority this machine trusts while the
+// object lives. `pronto` false (and `motivo`) where no namespace can be made.
+struct OutroHost {
+    OutroHost() {
+        // The test program's shared server is started (if it is not yet) in this machine's own
+        // network, where the other tests reach it, before this thread leaves it.
+        PrivateServer::shared();
+        host.emplace();
+        if (!host->ready()) {
+            motivo = host->why();
+            return;
+        }
+        char modelo[] = "/tmp/fintaro-outro-XXXXXX";
+        if (!::mkdtemp(modelo)) throw std::runtime_error("mkdtemp");
+        pasta = modelo;
+        autoridade.emplace(pasta);
+        std::tie(certificado, chave) =
+            autoridade->issue("servidor", {"IP:" + std::string(ado::testing::OtherHost::address)});
+        confia.emplace(autoridade->certificate());
+        pronto = true;
+    }
+    ~OutroHost() {
+        confia.reset();
+        autoridade.reset();
+        host.reset();
+        std::error_code ec;
+        if (!pasta.empty()) std::filesystem::remove_all(pasta, ec);
+    }
+    // The TLS lines of a server's configuration.
+    std::string tls() const { return "ssl-cert=" + certificado.string() + "\nssl-key=" + chave.string() + "\n"; }
+    std::optional<ado::testing::OtherHost> host;
+    std::filesystem::path pasta, certificado, chave;
+    std::optional<ado::testing::TestAuthority> autoridade;
+    std::optional<ado::testing::TrustedAuthority> confia;
+    bool pronto = false;
+    std::string motivo;
+};
+
 // The start's road to a server on another host (an address in a network namespace of the
 // test's own): TLS with a certificate of an authority this machine trusts; the same server
 // restarted without TLS refused, saying why, until Config.ini allows a plain link.
 TEST_F(Programa, AServerOffThisMachineWithoutTlsIsRefusedUnlessConfigIniAllowsIt) {
     if (!ado::testing::have_openssl()) GTEST_SKIP() << "no openssl";
     using ado::testing::OtherHost;
-    // The test program's shared server is started (if it is not yet) in this machine's own
-    // network, where the other tests reach it, before this thread leaves it.
-    PrivateServer::shared();
-    std::optional<OtherHost> outro;
-    outro.emplace();
-    if (!outro->ready()) GTEST_SKIP() << outro->why();
-    char modelo[] = "/tmp/fintaro-outro-XXXXXX";
-    ASSERT_NE(::mkdtemp(modelo), nullptr);
-    const std::filesystem::path pasta = modelo;
+    OutroHost outro;
+    if (!outro.pronto) GTEST_SKIP() << outro.motivo;
     {
-        ado::testing::TestAuthority autoridade(pasta);
-        const auto [certificado, chave] = autoridade.issue("servidor", {"IP:" + std::string(OtherHost::address)});
-        ado::testing::TrustedAuthority confia(autoridade.certificate());
-        PrivateServer servidor("bind-address=" + std::string(OtherHost::address) + "\nssl-cert=" +
-                               certificado.string() + "\nssl-key=" + chave.string() + "\n");
+        PrivateServer servidor("bind-address=" + std::string(OtherHost::address) + "\n" + outro.tls());
         servidor.admin("CREATE USER 'pelisk'@'" + std::string(OtherHost::address) + "' IDENTIFIED BY '" +
                        PrivateServer::password + "'");
         servidor.admin("GRANT ALL PRIVILEGES ON *.* TO 'pelisk'@'" + std::string(OtherHost::address) + "'");
@@ -223,8 +256,49 @@ TEST_F(Programa, AServerOffThisMachineWithoutTlsIsRefusedUnlessConfigIniAllowsIt
         EXPECT_EQ(cifra(), "");
         fintaro::DesconectarDb();
     }
-    outro.reset();
-    std::filesystem::remove_all(pasta);
+}
+
+// A frozen link to a server of another host, reached through TLS (a relay at that host's
+// address stops passing anything, the links left open): the read ends with the lost link once
+// the remote limit has passed since it went out, not later. The second link that asks the
+// server whether it is still at the statement, itself through TLS and frozen too, counts
+// in the limit (it took the wait to about twice the limit).
+TEST_F(Programa, AFrozenLinkToAServerOffThisMachineIsToldByTheRemoteLimit) {
+    if (!ado::testing::have_openssl()) GTEST_SKIP() << "no openssl";
+    using ado::testing::OtherHost;
+    OutroHost outro;
+    if (!outro.pronto) GTEST_SKIP() << outro.motivo;
+    {
+        PrivateServer servidor("bind-address=127.0.0.1\n" + outro.tls());
+        servidor.fresh_database("fintaro_congelado");
+        fintaro::testing::Retransmissor rede(servidor.port(), OtherHost::address);
+        escrever_config("fintaro_congelado");
+        const auto config = pasta_ / "Config.ini";
+        vb::ini_write(config, fintaro::SecaoServidor, "Servidor", OtherHost::address);
+        vb::ini_write(config, fintaro::SecaoServidor, "Porta", std::to_string(rede.porta()));
+        ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_[0].prompt);
+        ASSERT_EQ(fintaro::ConexaoDb->CommandTimeout, fintaro::LimiteRespostaRemota);
+        ASSERT_NE(fintaro::ConexaoDb->Execute("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE "
+                                              "VARIABLE_NAME = 'Ssl_cipher'")
+                      ->Fields(0).Value().to_string(),
+                  "");
+        rede.congelado = true;
+        const auto antes = std::chrono::steady_clock::now();
+        bool perdida = false;
+        try {
+            fintaro::LeituraSilenciosa silencio;
+            fintaro::ConexaoDb->Execute("SELECT COUNT(*) FROM tbl_contas");
+        } catch (const vb::Error& e) {
+            perdida = fintaro::ErroDeConexao(e);
+        }
+        const auto passou = std::chrono::steady_clock::now() - antes;
+        EXPECT_TRUE(perdida);
+        EXPECT_GE(passou, std::chrono::seconds(fintaro::LimiteRespostaRemota) - std::chrono::milliseconds(100));
+        EXPECT_LE(passou, std::chrono::seconds(fintaro::LimiteRespostaRemota) + std::chrono::milliseconds(1500))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(passou).count() << " ms";
+        rede.congelado = false;
+        fintaro::DesconectarDb();
+    }
 }
 
 TEST_F(Programa, TheUpdateScriptGate) {

@@ -1,7 +1,10 @@
 #include "fintaro/startup/esquema.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <regex>
 
@@ -214,9 +217,9 @@ void refazer_realizado(ado::Connection& conexao) {
                     "GROUP BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA)");
 }
 
-// `fazer` in a transaction of its own: whole or not at all. A failure raises.
-template <class F>
-void em_transacao(ado::Connection& conexao, F&& fazer) {
+}  // namespace
+
+void EmTransacao(ado::Connection& conexao, const std::function<void()>& fazer) {
     conexao.BeginTrans();
     try {
         fazer();
@@ -231,10 +234,8 @@ void em_transacao(ado::Connection& conexao, F&& fazer) {
     }
 }
 
-}  // namespace
-
 void ReconstruirSaldos(ado::Connection& conexao) {
-    em_transacao(conexao, [&] {
+    EmTransacao(conexao, [&] {
         conexao.Execute("DELETE FROM tbl_saldos_contas");
         conexao.Execute("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) SELECT C_CODCTA, C_SALDO FROM " +
                         std::string(VisaoPagos));
@@ -244,10 +245,11 @@ void ReconstruirSaldos(ado::Connection& conexao) {
     });
 }
 
-void MarcarSaldosParaRefazer(ado::Connection& conexao) {
-    conexao.Execute("INSERT IGNORE INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES (" + std::string(ContaDaMarca) +
-                    ", 0)");
+std::string DeclaracaoSaldosParaRefazer() {
+    return "INSERT IGNORE INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES (" + std::string(ContaDaMarca) + ", 0)";
 }
+
+void MarcarSaldosParaRefazer(ado::Connection& conexao) { conexao.Execute(DeclaracaoSaldosParaRefazer()); }
 
 void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
     // The triggers read an entry's rows through this index by its name: without it (books of
@@ -266,7 +268,11 @@ void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
                                    "ACTION_STATEMENT, DEFINER FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "
                                    "DATABASE()");
          !rs->EOF_(); rs->MoveNext()) {
-        auto texto = [&](std::size_t i) { return rs->Fields(i).Value().to_string(); };
+        // An account that may not make triggers reads neither their text nor their definer.
+        auto texto = [&](std::size_t i) {
+            const vb::Variant v = rs->Fields(i).Value();
+            return v.is_null() ? std::string() : v.to_string();
+        };
         existentes[texto(0)] = {texto(1), texto(2), texto(3), std::string(aparado(texto(4))), texto(5)};
     }
     // On books whose computers each have an account, given the books by a role: a trigger made
@@ -275,8 +281,12 @@ void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
     std::string papel;
     if (auto rs = conexao.Execute("SELECT CURRENT_ROLE()"); !rs->EOF_() && !rs->Fields(std::size_t{0}).Value().is_null())
         papel = rs->Fields(std::size_t{0}).Value().to_string() + "@";
+    // Books whose structure carries this version's mark have this version's triggers (an
+    // account that may only write rows reads no trigger's text).
+    const bool em_dia = EstruturaEmDia(conexao);
     std::vector<Gatilho> refazer;
     for (Gatilho& g : gatilhos_do_script()) {
+        if (em_dia) break;
         auto e = existentes.find(g.nome);
         if (e == existentes.end() || !vb::ascii_iequal(e->second.momento, g.momento) ||
             !vb::ascii_iequal(e->second.evento, g.evento) || e->second.tabela != g.tabela || e->second.corpo != g.corpo ||
@@ -312,12 +322,13 @@ void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
     }
     if (tabela && !marcada && !reconstruir) return;
     // The full sum the table is made from, as this version writes it.
-    for (std::string& sql : DividirScript(ScriptEstrutura()))
-        if (visao_de(sql) == VisaoPagos) conexao.Execute(ComoPapel(conexao, std::move(sql)));
+    if (!em_dia)
+        for (std::string& sql : DividirScript(ScriptEstrutura()))
+            if (visao_de(sql) == VisaoPagos) conexao.Execute(ComoPapel(conexao, std::move(sql)));
     // Made after the triggers, it is made whole from the full sum.
     if (!tabela) {
         conexao.Execute(declaracao(InicioTabelaSaldos));
-        em_transacao(conexao, [&] { refazer_realizado(conexao); });
+        EmTransacao(conexao, [&] { refazer_realizado(conexao); });
     } else {
         ReconstruirSaldos(conexao);
     }
@@ -341,7 +352,7 @@ void RemoverGatilhos(ado::Connection& conexao) {
     for (const Gatilho& g : gatilhos_do_script()) conexao.Execute("DROP TRIGGER IF EXISTS " + g.nome);
 }
 
-void GarantirSaldos(ado::Connection& conexao, bool reconstruir) {
+bool GarantirSaldos(ado::Connection& conexao, bool reconstruir) {
     bool mantidos = false;
     try {
         ManterSaldos(conexao, reconstruir);
@@ -353,10 +364,88 @@ void GarantirSaldos(ado::Connection& conexao, bool reconstruir) {
         } catch (const vb::Error&) {
         }
     }
+    bool em_dia = false;
+    try {
+        em_dia = mantidos && EstruturaEmDia(conexao);
+    } catch (const vb::Error&) {
+    }
+    // The views of a structure that carries this version's mark are this version's.
+    if (em_dia) return true;
     try {
         SubstituirVisoes(conexao, mantidos);
     } catch (const vb::Error&) {
         // An account without the right to change views keeps the view it has.
+        return false;
+    }
+    return mantidos;
+}
+
+std::string NomeDoGatilho(std::string_view sql) {
+    static constexpr std::string_view inicio = "CREATE TRIGGER ";
+    if (!sql.starts_with(inicio)) return {};
+    sql.remove_prefix(inicio.size());
+    static constexpr std::string_view se = "IF NOT EXISTS ";
+    if (sql.starts_with(se)) sql.remove_prefix(se.size());
+    sql = aparado(sql);
+    return std::string(sql.substr(0, std::min(sql.find_first_of(" \t\r\n"), sql.size())));
+}
+
+namespace {
+
+constexpr std::string_view PrefixoMarca = "Fintaro estrutura ";
+
+// The comment of tbl_alteracoes where the link reads it; empty without the table.
+std::string comentario_da_marca(ado::Connection& conexao) {
+    auto rs = conexao.Execute("SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                              "TABLE_NAME = 'tbl_alteracoes'");
+    if (rs->EOF_() || rs->Fields(std::size_t{0}).Value().is_null()) return {};
+    return rs->Fields(std::size_t{0}).Value().to_string();
+}
+
+}  // namespace
+
+std::string MarcaDaEstrutura() {
+    static const std::string marca = [] {
+        // The statements as the server gets them: a comment's change moves nothing.
+        crypto_generichash_state h;
+        crypto_generichash_init(&h, nullptr, 0, 16);
+        for (const std::string& sql : DividirScript(ScriptEstrutura())) {
+            crypto_generichash_update(&h, reinterpret_cast<const unsigned char*>(sql.data()), sql.size());
+            crypto_generichash_update(&h, reinterpret_cast<const unsigned char*>("\0"), 1);
+        }
+        unsigned char d[16];
+        crypto_generichash_final(&h, d, sizeof d);
+        static const char* hex = "0123456789abcdef";
+        std::string t(PrefixoMarca);
+        for (unsigned char c : d) {
+            t += hex[c >> 4];
+            t += hex[c & 15];
+        }
+        return t;
+    }();
+    return marca;
+}
+
+std::string DeclaracaoMarcaEstrutura() { return "ALTER TABLE tbl_alteracoes COMMENT = '" + MarcaDaEstrutura() + "'"; }
+
+bool EstruturaEmDia(ado::Connection& conexao) { return comentario_da_marca(conexao) == MarcaDaEstrutura(); }
+
+bool EstruturaSomenteLeitura(ado::Connection& conexao) {
+    return !conexao
+                .Execute("SELECT 1 FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+                         "ACTION_STATEMENT IS NULL LIMIT 1")
+                ->EOF_();
+}
+
+void MarcarEstrutura(ado::Connection& conexao) {
+    try {
+        // The program's own server (its account holds no role) needs no mark: its program
+        // makes the structure at each start.
+        auto rs = conexao.Execute("SELECT CURRENT_ROLE()");
+        if (rs->EOF_() || rs->Fields(std::size_t{0}).Value().is_null()) return;
+        if (!EstruturaEmDia(conexao)) conexao.Execute(DeclaracaoMarcaEstrutura());
+    } catch (const vb::Error&) {
+        // The next start of that account tries again.
     }
 }
 

@@ -2,6 +2,7 @@
 // The database structure script (Sql/Structure.sql, built into the program) and running a
 // script statement by statement.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,11 +47,16 @@ void SubstituirVisoes(ado::Connection& conexao, bool saldos_mantidos = true);
 // the full sum (SubstituirVisoes without `saldos_mantidos`).
 void ManterSaldos(ado::Connection& conexao, bool reconstruir = false);
 
+// `fazer` in a transaction of its own: whole or not at all. A failure rolls it back and raises.
+void EmTransacao(ado::Connection& conexao, const std::function<void()>& fazer);
+
 // Marks tbl_saldos_contas as not to be trusted until it is made again from the full sum (a
 // row of no account, which the rebuild deletes in its own transaction): written before
 // anything that may change rows where no trigger sees it, so a server that dies before the
 // rebuild leaves it to the next start. Raises when the table is missing.
 void MarcarSaldosParaRefazer(ado::Connection& conexao);
+// Its statement (for statements run elsewhere: the shared server's administrator's).
+std::string DeclaracaoSaldosParaRefazer();
 
 // tbl_saldos_contas (and tbl_orcamento_realizado) made again from the full sum, in one
 // transaction of its own: whole or not at all, and saves made meanwhile wait for it. A failure
@@ -73,8 +79,30 @@ void RemoverGatilhos(ado::Connection& conexao);
 
 // What keeps the balances right whatever went wrong: ManterSaldos (`reconstruir` passed on),
 // and where it fails, the triggers dropped (so the next start finds them missing and makes
-// the table again) and the balances view on the full sum. Raises nothing.
-void GarantirSaldos(ado::Connection& conexao, bool reconstruir = false);
+// the table again) and the balances view on the full sum. Raises nothing; true when the sums
+// and the views are this version's.
+bool GarantirSaldos(ado::Connection& conexao, bool reconstruir = false);
+
+// The name of the trigger a structure script's "CREATE TRIGGER" statement makes (empty for
+// another statement).
+std::string NomeDoGatilho(std::string_view sql);
+
+// The structure's mark: a digest of this version's structure script. Whoever makes the
+// structure on a shared server (its administrator's statements, or the program of the account
+// named for upgrades) leaves it as the comment of tbl_alteracoes, where every computer's
+// account reads it; an account that may only write rows cannot read the triggers' text, and
+// takes the structure as this version's when the mark is this version's.
+std::string MarcaDaEstrutura();
+// The statement that leaves the mark.
+std::string DeclaracaoMarcaEstrutura();
+// Whether the books carry this version's mark.
+bool EstruturaEmDia(ado::Connection& conexao);
+// Whether the link may not change the books' structure (it may not read the triggers' text,
+// which the right to make them gives): a computer's account on a shared server.
+bool EstruturaSomenteLeitura(ado::Connection& conexao);
+// Leaves the mark where the link is a role's (a shared server's account named for upgrades),
+// once the structure is this version's. Raises nothing.
+void MarcarEstrutura(ado::Connection& conexao);
 
 // Amounts of a database made by an earlier version (double columns) become exact: each
 // amount column turns into the structure's decimal, every value rounded to the cent. The

@@ -139,8 +139,11 @@ LeituraSilenciosa::~LeituraSilenciosa() { --silencio_; }
 bool ErroDeConexao(const vb::Error& erro) {
     if (ado::server_lost(erro)) return true;
     if (auto* db = dynamic_cast<const ado::DatabaseError*>(&erro)) {
-        // Server shutdown in progress; the link killed on the server.
-        if (db->native_error() == 1053 || db->native_error() == 1927) return true;
+        // Server shutdown in progress; the link killed on the server; the account refused when
+        // the link was made again (ended by the server's administrator): the person is asked,
+        // told why, and what is typed stays.
+        if (db->native_error() == 1053 || db->native_error() == 1927 || ado::account_refused(db->native_error()))
+            return true;
     }
     if (erro.number() == ErroSemConexao) return true;
     return ClassificarErro(erro.number(), erro.description()) == ClasseErro::ConexaoPerdida;

@@ -99,7 +99,9 @@ std::string CausaFalhaServidor(int numero, const std::string& texto) {
     case 1045:
     case 1130:
     case 1698:
-    case 4151: return "O servidor de dados recusou a conta configurada.";
+    case 4151:
+        return "O servidor de dados recusou a conta deste computador: ela pode ter sido removida ou bloqueada, ou "
+               "sua senha trocada. Peça ao administrador do servidor que a verifique.";
     case 1049: return "A base de dados configurada não existe no servidor de dados.";
     case 1040: return "O servidor de dados recusou a conexão: há conexões demais abertas nele.";
     case 1205:

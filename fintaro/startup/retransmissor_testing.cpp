@@ -13,13 +13,13 @@
 
 namespace fintaro::testing {
 
-Retransmissor::Retransmissor(unsigned destino) : destino_(destino) {
+Retransmissor::Retransmissor(unsigned destino, const char* escuta) : destino_(destino) {
     escuta_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int um = 1;
     ::setsockopt(escuta_, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, escuta, &a.sin_addr);
     ::bind(escuta_, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t n = sizeof a;
     ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&a), &n);

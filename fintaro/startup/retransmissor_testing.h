@@ -19,8 +19,9 @@ enum class Corte {
 
 class Retransmissor {
 public:
-    // Listens on a free port of 127.0.0.1 and relays each link to `destino` there.
-    explicit Retransmissor(unsigned destino);
+    // Listens on a free port of 127.0.0.1 (or of the IPv4 address `escuta`: another host's, as
+    // a network namespace of the test's has it) and relays each link to `destino` of 127.0.0.1.
+    explicit Retransmissor(unsigned destino, const char* escuta = "127.0.0.1");
     ~Retransmissor();
     Retransmissor(const Retransmissor&) = delete;
     Retransmissor& operator=(const Retransmissor&) = delete;

@@ -15,6 +15,17 @@ int native_error_of(const vb::Error& error) {
     return e ? e->native_error() : 0;
 }
 
+bool account_refused(int code) {
+    switch (code) {
+    case 1045:  // ER_ACCESS_DENIED_ERROR: no such account (ended), or another password
+    case 1130:  // ER_HOST_NOT_PRIVILEGED
+    case 1698:  // ER_ACCESS_DENIED_NO_PASSWORD_ERROR
+    case 4151:  // ER_ACCOUNT_HAS_BEEN_LOCKED
+        return true;
+    default: return false;
+    }
+}
+
 bool server_lost(const vb::Error& error) {
     const int n = native_error_of(error);
     return n >= 2000 && n < 3000;

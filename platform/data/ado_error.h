@@ -61,6 +61,9 @@ inline constexpr const char* no_tls_text = "SSL connection error: TLS is require
 // The server's (or the client library's) own number of a failure; 0 when the error is not
 // the database's.
 int native_error_of(const vb::Error& error);
+// Whether a server's error number is its refusal of the account (ended, another password,
+// locked, not from this host), which it says only when a link is made.
+bool account_refused(int code);
 // The link to the server broke or could not be made (the client library's numbers, 2000 to
 // 2999), as opposed to the server refusing a statement.
 bool server_lost(const vb::Error& error);

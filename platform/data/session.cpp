@@ -202,6 +202,71 @@ void Session::raise_last(unsigned code, const char* message, const char* sql_sta
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until `until` (0 once passed).
+long long left_until(Clock::time_point until) {
+    return std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+}
+
+// Waits on `fd` for `events` until `until` (none: no limit): the poll's revents, 0 when the
+// time ran out, POLLERR when the poll itself failed.
+short poll_until(int fd, short events, std::optional<Clock::time_point> until) {
+    for (;;) {
+        const long long left = until ? left_until(*until) : -1;
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return POLLERR;
+        if (r == 0) return 0;
+        return p.revents ? p.revents : POLLERR;
+    }
+}
+
+short poll_events(int status) {
+    short events = 0;
+    if (status & MYSQL_WAIT_READ) events |= POLLIN;
+    if (status & MYSQL_WAIT_WRITE) events |= POLLOUT;
+    if (status & MYSQL_WAIT_EXCEPT) events |= POLLPRI;
+    return events;
+}
+
+int ready_flags(short revents, int io) {
+    int out = 0;
+    if (revents & (POLLIN | POLLHUP | POLLERR)) out |= MYSQL_WAIT_READ;
+    if (revents & (POLLOUT | POLLHUP | POLLERR)) out |= MYSQL_WAIT_WRITE;
+    if (revents & POLLPRI) out |= MYSQL_WAIT_EXCEPT;
+    return (out & io) ? (out & io) : io;
+}
+
+// Runs one of the library's non-blocking calls on `m` (started: `status`) to its end, or
+// until `until`: false when the time ran out first (the call is left unfinished; the link
+// must then be closed).
+template <class Cont>
+bool finish_until(MYSQL* m, int status, Clock::time_point until, Cont&& cont) {
+    while (status) {
+        const int io = status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
+        const int fd = static_cast<int>(mysql_get_socket(m));
+        int ready = 0;
+        if (fd < 0 || io == 0) {
+            if (left_until(until) == 0) return false;
+            if (status & MYSQL_WAIT_TIMEOUT)
+                ::poll(nullptr, 0, static_cast<int>(std::min<long long>(mysql_get_timeout_value_ms(m), left_until(until))));
+            ready = MYSQL_WAIT_TIMEOUT;
+        } else {
+            const short r = poll_until(fd, poll_events(status), until);
+            if (r == 0) return false;
+            ready = ready_flags(r, io);
+        }
+        status = cont(ready);
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
 struct LinkFailure {
     unsigned code = 0;
     std::string message, state;
@@ -209,13 +274,14 @@ struct LinkFailure {
 
 // A new link to the server of `s` with its account (to its database when `database`), or
 // nullptr with `failure` set.
-MYSQL* make_link(const ConnectionSettings& s, bool tls, int connect_timeout, int command_timeout, bool database,
-                 LinkFailure& failure) {
+// A link not made yet to the server of `s`, its way there set: the host to name (`host`).
+MYSQL* new_link(const ConnectionSettings& s, bool tls, std::string& host) {
     MYSQL* m = mysql_init(nullptr);
     if (!m) vb::raise(vb::ErrorNumber::OutOfMemory);
     const bool by_socket = !s.socket.empty();
-    std::string host = s.server;
+    host = s.server;
     if (host == "localhost") host = "127.0.0.1";
+    if (by_socket) host = "localhost";
     // The program's own server is reached through its socket in the user's private
     // folder; any other through TCP on the port of the settings ("localhost" must not
     // quietly reach some other server through the system's default socket).
@@ -223,13 +289,24 @@ MYSQL* make_link(const ConnectionSettings& s, bool tls, int connect_timeout, int
     mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
     secure_link(m, tls);
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    return m;
+}
+
+MYSQL* make_link(const ConnectionSettings& s, bool tls, int connect_timeout, int command_timeout, bool database,
+                 LinkFailure& failure) {
+    std::string host;
+    MYSQL* m = new_link(s, tls, host);
+    const bool by_socket = !s.socket.empty();
     if (connect_timeout > 0) {
         unsigned t = static_cast<unsigned>(connect_timeout);
         mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &t);
     }
     if (command_timeout > 0) {
-        // A dead or frozen server must end a call with an error, not hang the program.
-        unsigned t = static_cast<unsigned>(command_timeout);
+        // A dead or frozen server must end a call with an error, not hang the program. The
+        // library itself waits on a TLS link before it hands a call over (a read of what the
+        // server may have sent): half the limit at most, the rest left to the waiting that
+        // asks the server about the link (Waiter).
+        unsigned t = static_cast<unsigned>(std::max(1, command_timeout / 2));
         mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &t);
         mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &t);
     }
@@ -237,10 +314,37 @@ MYSQL* make_link(const ConnectionSettings& s, bool tls, int connect_timeout, int
     mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);
     unsigned long flags = CLIENT_MULTI_RESULTS;
     if (s.found_rows) flags |= CLIENT_FOUND_ROWS;
-    if (mysql_real_connect(m, by_socket ? "localhost" : host.c_str(), s.user.c_str(), s.password.c_str(),
+    if (mysql_real_connect(m, host.c_str(), s.user.c_str(), s.password.c_str(),
                            !database || s.database.empty() ? nullptr : s.database.c_str(), by_socket ? 0 : s.port,
                            by_socket ? s.socket.c_str() : nullptr, flags))
         return m;
+    failure = {mysql_errno(m), mysql_error(m), mysql_sqlstate(m)};
+    mysql_close(m);
+    return nullptr;
+}
+
+// As make_link (to no database), but made through the library's non-blocking calls and
+// given up at `until`, whatever the server or the network do meanwhile.
+MYSQL* make_link_until(const ConnectionSettings& s, bool tls, std::chrono::steady_clock::time_point until,
+                       LinkFailure& failure) {
+    const long long left = left_until(until);
+    if (left == 0) return nullptr;
+    std::string host;
+    MYSQL* m = new_link(s, tls, host);
+    const bool by_socket = !s.socket.empty();
+    unsigned t = static_cast<unsigned>(std::max(1LL, (left + 999) / 1000));
+    mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &t);
+    mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &t);
+    mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &t);
+    if (mysql_optionsv(m, MYSQL_OPT_NONBLOCK, 0) != 0) {
+        mysql_close(m);
+        return nullptr;
+    }
+    MYSQL* r = nullptr;
+    const int status = mysql_real_connect_start(&r, m, host.c_str(), s.user.c_str(),
+                                                s.password.c_str(), nullptr, by_socket ? 0 : s.port,
+                                                by_socket ? s.socket.c_str() : nullptr, CLIENT_MULTI_RESULTS);
+    if (finish_until(m, status, until, [&](int ready) { return mysql_real_connect_cont(&r, m, ready); }) && r) return m;
     failure = {mysql_errno(m), mysql_error(m), mysql_sqlstate(m)};
     mysql_close(m);
     return nullptr;
@@ -302,7 +406,12 @@ void Session::open(const ConnectionSettings& s, int connect_timeout, int command
 // One call's waits for the server, and the second link that asks it about this one.
 class Session::Waiter {
 public:
-    explicit Waiter(Session& s) : s_(s) {}
+    explicit Waiter(Session& s) : s_(s), limit_(s.command_timeout_ > 0 ? s.command_timeout_ * 1000LL : -1) {
+        // The limit counts from the call's start: the client library may itself wait on the
+        // link before it hands the call over (it reads what the server may have sent first).
+        quiet_since_ = std::chrono::steady_clock::now();
+        if (limit_ > 0) deadline_ = quiet_since_ + std::chrono::milliseconds(limit_);
+    }
     ~Waiter() {
         if (watch_) mysql_close(watch_);
     }
@@ -318,85 +427,95 @@ public:
 private:
     enum class AtWork { Yes, Done, Gone, NoAnswer };
     // What the server says, within `seconds`, of the link `thread`.
-    AtWork ask(unsigned long thread, int seconds);
+    AtWork ask(unsigned long thread, std::chrono::steady_clock::time_point until);
     Session& s_;
+    const long long limit_;  // milliseconds; -1: none
+    // The last sign of life, and when the link is taken for frozen unless the server shows
+    // one before.
+    std::chrono::steady_clock::time_point quiet_since_{}, deadline_{};
+    bool first_ = true;
     MYSQL* watch_ = nullptr;
     bool ended_ = false;
 };
 
 int Session::Waiter::wait(int status) {
-    using Clock = std::chrono::steady_clock;
     MYSQL* m = s_.mysql_;
     const int fd = static_cast<int>(mysql_get_socket(m));
-    short events = 0;
-    if (status & MYSQL_WAIT_READ) events |= POLLIN;
-    if (status & MYSQL_WAIT_WRITE) events |= POLLOUT;
-    if (status & MYSQL_WAIT_EXCEPT) events |= POLLPRI;
+    const short events = poll_events(status);
     if (fd < 0 || events == 0) {
         // Only a pause the library wants.
         if (status & MYSQL_WAIT_TIMEOUT) ::poll(nullptr, 0, static_cast<int>(mysql_get_timeout_value_ms(m)));
         return MYSQL_WAIT_TIMEOUT;
     }
     const int io = status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
-    // What became ready within `ms` (-1: no limit), 0 for nothing.
-    auto ready = [&](long long ms) -> int {
-        const auto until = Clock::now() + std::chrono::milliseconds(std::max(0LL, ms));
-        for (;;) {
-            long long left = -1;
-            if (ms >= 0)
-                left = std::max<long long>(
-                    0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
-            pollfd p{fd, events, 0};
-            const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) return io;  // the library meets the failure itself
-            if (r == 0) return 0;
-            int out = 0;
-            if (p.revents & (POLLIN | POLLHUP | POLLERR)) out |= MYSQL_WAIT_READ;
-            if (p.revents & (POLLOUT | POLLHUP | POLLERR)) out |= MYSQL_WAIT_WRITE;
-            if (p.revents & POLLPRI) out |= MYSQL_WAIT_EXCEPT;
-            return (out & io) ? (out & io) : io;
-        }
+    // What became ready by `until` (none: no limit), 0 for nothing.
+    auto ready = [&](std::optional<Clock::time_point> until) -> int {
+        const short r = poll_until(fd, events, until);
+        return r == 0 ? 0 : ready_flags(r, io);
     };
-    const long long limit = s_.command_timeout_ > 0 ? s_.command_timeout_ * 1000LL : -1;
-    if (limit < 0) return ready(-1);
-    const long long step = std::max(1000LL, limit / 2);
-    auto since = Clock::now();
+    const long long limit = limit_;
+    if (limit < 0) return ready(std::nullopt);
+    // The limit counts from the last sign of life, and holds whatever the waiting does
+    // meanwhile: asking the server about the link takes from it too, so a frozen link is told
+    // when the limit has passed, not some time after. Half of it is waited for, the other
+    // half left for the question.
+    const long long step = limit / 2;
+    const auto now = [] { return Clock::now(); };
+    if (first_) {
+        first_ = false;
+        // The library may have waited on the link itself before handing the call over (up to
+        // its own read limit, half of this one, or a second): the question still gets its half.
+        deadline_ = std::max(deadline_, now() + std::chrono::milliseconds(step));
+    }
+    const auto vivo = [&](int r) {
+        quiet_since_ = now();
+        deadline_ = quiet_since_ + std::chrono::milliseconds(limit);
+        return r;
+    };
     for (;;) {
-        if (const int r = ready(step)) return r;
+        const auto ask_at = std::min(quiet_since_ + std::chrono::milliseconds(step), deadline_);
+        if (const int r = ready(std::max(ask_at, now()))) return vivo(r);
+        if (left_until(deadline_) == 0) break;
         // A statement going out that cannot: nothing the server does explains that.
         if (!(status & MYSQL_WAIT_READ)) break;
-        const AtWork a = ask(mysql_thread_id(m), static_cast<int>(step / 1000));
-        if (a != AtWork::Yes) break;
+        if (ask(mysql_thread_id(m), deadline_) != AtWork::Yes) break;
         // Still at it: waited for as long as it works.
-        since = Clock::now();
+        quiet_since_ = now();
+        deadline_ = quiet_since_ + std::chrono::milliseconds(limit);
     }
     // Done with it, or not to be reached: an answer on its way still has the rest of the limit.
-    const long long gone =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
-    if (limit > gone)
-        if (const int r = ready(limit - gone)) return r;
+    if (left_until(deadline_) > 0)
+        if (const int r = ready(deadline_)) return vivo(r);
     ::shutdown(fd, SHUT_RDWR);
     ended_ = true;
     return io;
 }
 
-Session::Waiter::AtWork Session::Waiter::ask(unsigned long thread, int seconds) {
+Session::Waiter::AtWork Session::Waiter::ask(unsigned long thread, std::chrono::steady_clock::time_point until) {
+    const auto no_answer = [&] {
+        if (watch_) mysql_close(watch_);
+        watch_ = nullptr;
+        return AtWork::NoAnswer;
+    };
     if (!watch_) {
         LinkFailure failure;
-        watch_ = make_link(s_.settings_, s_.tls_, seconds, seconds, false, failure);
+        watch_ = make_link_until(s_.settings_, s_.tls_, until, failure);
         if (!watch_) return AtWork::NoAnswer;
     }
     const std::string sql =
         "SELECT COMMAND, STATE FROM information_schema.PROCESSLIST WHERE ID = " + std::to_string(thread);
+    int r = 0;
+    if (!finish_until(watch_, mysql_real_query_start(&r, watch_, sql.data(), static_cast<unsigned long>(sql.size())),
+                      until, [&](int ready) { return mysql_real_query_cont(&r, watch_, ready); }) ||
+        r != 0)
+        return no_answer();
     MYSQL_RES* res = nullptr;
-    if (mysql_real_query(watch_, sql.data(), static_cast<unsigned long>(sql.size())) != 0 ||
-        !(res = mysql_store_result(watch_))) {
-        mysql_close(watch_);
-        watch_ = nullptr;
-        return AtWork::NoAnswer;
-    }
+    if (!finish_until(watch_, mysql_store_result_start(&res, watch_), until,
+                      [&](int ready) { return mysql_store_result_cont(&res, watch_, ready); }) ||
+        !res)
+        return no_answer();
     AtWork at = AtWork::Gone;
+    // A stored result is read from memory: no waiting.
     if (MYSQL_ROW row = mysql_fetch_row(res)) {
         // A server that waits to send the answer to a link from which nothing arrives has done
         // its part: the link is what stands still.
@@ -476,7 +595,11 @@ int Session::stmt_fetch(MYSQL_STMT* stmt) {
 
 bool Session::retry_read(std::string_view sql, const DatabaseError& lost) {
     const LostReadHandler& handler = handler_of_lost_reads();
-    if (in_transaction_ || !handler || !link_lost(lost.native_error()) || !only_reads(sql)) return false;
+    // An account refused while the client library made the link again by itself: lost as
+    // surely as to a stopped server, and asked about in the same way (saying why).
+    if (in_transaction_ || !handler || !(link_lost(lost.native_error()) || account_refused(lost.native_error())) ||
+        !only_reads(sql))
+        return false;
     std::optional<DatabaseError> again;
     const DatabaseError* now = &lost;
     for (;;) {
