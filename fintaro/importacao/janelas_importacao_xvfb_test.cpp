@@ -465,10 +465,12 @@ TEST_F(ImportacaoXvfb, TheAccountByMouseAndKeyboardTheBoxTheQuestionAndTheBatchA
     mensagens_.clear();
     t::x_keys("alt+s");
     ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
-    ASSERT_GE(mensagens_.size(), 2u);
+    ASSERT_GE(mensagens_.size(), 3u);
     EXPECT_NE(mensagens_[0].prompt.find("O extrato é da conta Banco do Brasil"), std::string::npos) << mensagens_[0].prompt;
     EXPECT_NE(mensagens_[0].prompt.find("mas está escolhida a conta Caixa Corrente"), std::string::npos);
-    EXPECT_EQ(mensagens_[1].prompt, "Confirma a importação de 3 linhas do extrato para a conta Caixa Corrente?");
+    EXPECT_EQ(mensagens_[1].prompt, "Uma linha nova propõe um contato que não está cadastrado: Joao Lima.\r\n\r\nDeseja "
+                                    "cadastrá-lo? Respondendo Não, essas linhas ficam sem contato.");
+    EXPECT_EQ(mensagens_[2].prompt, "Confirma a importação de 3 linhas do extrato para a conta Caixa Corrente?");
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(DISTINCT C_CODCTA) FROM tbl_importacao_lotes"), "2");
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCTA = 2"), "3");
     f.Unload();
@@ -512,9 +514,11 @@ TEST_F(ImportacaoXvfb, TenThousandLinesAndQuickAccountChangesByMouseKeepOneAccou
     mensagens_.clear();
     t::x_keys("alt+s");
     ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
-    ASSERT_GE(mensagens_.size(), 2u);
+    ASSERT_GE(mensagens_.size(), 3u);
     EXPECT_NE(mensagens_[0].prompt.find("mas está escolhida a conta Nubank Conta"), std::string::npos) << mensagens_[0].prompt;
-    EXPECT_EQ(mensagens_[1].prompt, "Confirma a importação de 10.003 linhas do extrato para a conta Nubank Conta?");
+    EXPECT_EQ(mensagens_[1].prompt, "Uma linha nova propõe um contato que não está cadastrado: Joao Lima.\r\n\r\nDeseja "
+                                    "cadastrá-lo? Respondendo Não, essas linhas ficam sem contato.");
+    EXPECT_EQ(mensagens_[2].prompt, "Confirma a importação de 10.003 linhas do extrato para a conta Nubank Conta?");
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(DISTINCT C_CODCTA) FROM tbl_importacao_lotes"), "3");
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCTA = 3"), "10003");
     f.Unload();
@@ -612,6 +616,38 @@ TEST_F(ImportacaoXvfb, AShopsCategoryCarriesAndItsContemIsWrittenInTheGridByTheK
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(CONCAT(C_TEXTO, '=', C_CODCAT) ORDER BY C_TEXTO) "
                                                      "FROM tbl_importacao_regras"),
               "padaria=1,POSTO SHELL=1");
+    f.Unload();
+}
+
+// The fields of the selected line reached from the grid by their labels' access keys, as the
+// mouse reaches them: Alt+T the category, Alt+N the contact.
+TEST_F(ImportacaoXvfb, TheLinesFieldsAreReachedFromTheGridByTheirAccessKeys) {
+    FImportarExtrato::Mostrar(principal_, arquivo_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    const auto no = [](vb::Control& c) {
+        const win::HWND k = win::GetFocus();
+        return k == c.hWnd() || win::IsChild(c.hWnd(), k);
+    };
+    for (const auto& [tecla, campo] : {std::pair{"alt+n", "txtContato"}, std::pair{"alt+t", "txtCategoria"}}) {
+        SCOPED_TRACE(tecla);
+        ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+        t::x_keys("Down");
+        t::x_keys(tecla);
+        auto& alvo = f.controls().Item(campo);
+        EXPECT_TRUE(until([&] { return no(alvo); })) << "the keyboard is elsewhere: " << [&] {
+            for (int i = 0; i < f.controls().Count(); ++i)
+                if (no(f.controls().Item(i))) return f.controls().Item(i).Name();
+            return std::string("?");
+        }();
+    }
+    // The category so reached takes the Down key for the line selected.
+    const auto linha = static_cast<std::size_t>(g.RowData(g.Row()));
+    ASSERT_EQ(f.Revisao().linhas.at(linha).acao, Acao::Novo);
+    t::x_keys("Down");
+    EXPECT_TRUE(until([&] { return f.Revisao().linhas[linha].categoria == 1; }));
+    foto("importacao_alt_t.png");
     f.Unload();
 }
 
@@ -887,9 +923,9 @@ TEST_F(ImportacaoXvfb, AltF4WhileALargeFileIsReadAsksAndTheProgramGoesOn) {
 }
 
 // The save with the server stopped: the program's own boxes come up on the screen and are
-// answered by Enter (the import's question, then the lost link's, read while the server starts
-// again, then the success); the reviewed lines stay on the form meanwhile and the batch is
-// stored once, the rent paid once and the balances exact.
+// answered by Enter (the new contact's and the import's questions, then the lost link's, read
+// while the server starts again, then the success); the reviewed lines stay on the form
+// meanwhile and the batch is stored once, the rent paid once and the balances exact.
 TEST_F(ImportacaoXvfb, ASaveWithTheServerStoppedAsksAndEnterSavesTheBatchOnce) {
     auto& servidor = ado::testing::PrivateServer::shared();
     struct Fim {
@@ -930,14 +966,15 @@ TEST_F(ImportacaoXvfb, ASaveWithTheServerStoppedAsksAndEnterSavesTheBatchOnce) {
 
     servidor.server().Stop();
     t::x_keys("alt+s");
-    const bool respondido = t::pump_until([&] { return caixas.size() >= 3 && respondidas >= 3; }, 90000);
+    const bool respondido = t::pump_until([&] { return caixas.size() >= 4 && respondidas >= 4; }, 90000);
     ASSERT_TRUE(respondido) << caixas.size() << " boxes, " << respondidas << " answered";
     t::settle(500);
-    ASSERT_EQ(caixas.size(), 3u);
-    EXPECT_NE(caixas[0].find("Confirma a importação de 3 linhas"), std::string::npos) << caixas[0];
-    EXPECT_NE(caixas[1].find("perdeu a conexão com o servidor de dados e as informações digitadas"), std::string::npos)
-        << caixas[1];
-    EXPECT_EQ(caixas[2], "Extrato importado com sucesso.");
+    ASSERT_EQ(caixas.size(), 4u);
+    EXPECT_NE(caixas[0].find("propõe um contato que não está cadastrado: Joao Lima"), std::string::npos) << caixas[0];
+    EXPECT_NE(caixas[1].find("Confirma a importação de 3 linhas"), std::string::npos) << caixas[1];
+    EXPECT_NE(caixas[2].find("perdeu a conexão com o servidor de dados e as informações digitadas"), std::string::npos)
+        << caixas[2];
+    EXPECT_EQ(caixas[3], "Extrato importado com sucesso.");
     EXPECT_EQ(revisadas, 3u) << "the reviewed lines left the form during the question";
     EXPECT_EQ(finais_, 0);
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT CONCAT((SELECT COUNT(*) FROM tbl_importacao_lotes), ' ', "
