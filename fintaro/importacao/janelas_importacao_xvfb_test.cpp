@@ -376,11 +376,16 @@ TEST_F(ImportacaoXvfb, TheColumnsOfACsvAndARuleByTheKeyboardAlone) {
         foto("importacao_6_colunas_ditas.png");
         t::x_keys("alt+o");
     }, rodou);
-    // Then which account, asked once for a file of no account: the one chosen, by its access key.
+    // Then which account, asked once for a file of no account: nothing chosen beforehand; the
+    // first of the list chosen by the keyboard, then the button's access key.
     bool perguntou = false;
     durante_o_modal("FContaExtrato", [&](vb::Form& q) {
         tudo_cabe(q);
-        EXPECT_EQ(static_cast<pelisk::USComboBox&>(q.controls().Item("txtConta")).CurrentItemData(), 1);
+        auto& contas = static_cast<pelisk::USComboBox&>(q.controls().Item("txtConta"));
+        EXPECT_EQ(contas.ListIndex(), -1);
+        ASSERT_TRUE(teclado_em(contas));
+        t::x_keys("Down");
+        ASSERT_TRUE(until([&] { return contas.CurrentItemData() == 1; })) << contas.CurrentItemData();
         t::settle(200);
         foto("importacao_6b_conta.png");
         t::x_keys("alt+i");
@@ -648,6 +653,51 @@ TEST_F(ImportacaoXvfb, TheLinesFieldsAreReachedFromTheGridByTheirAccessKeys) {
     t::x_keys("Down");
     EXPECT_TRUE(until([&] { return f.Revisao().linhas[linha].categoria == 1; }));
     foto("importacao_alt_t.png");
+    f.Unload();
+}
+
+// A CSV names no account: the question comes up with nothing chosen, even with another file's
+// account in the box, so Enter alone puts the file nowhere; an account chosen by the keyboard is
+// the file's and, once saved, the layout's.
+TEST_F(ImportacaoXvfb, TheAccountQuestionByKeyboardChoosesNothingBeforehand) {
+    FImportarExtrato::Mostrar(principal_, arquivo_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    ASSERT_EQ(f.Conta(), 1);
+    const std::string csv = escrever("Nubank_2013-03.csv", "Data,Valor,Identificador,Descrição\r\n07/03/2013,-20.00,"
+                                                           "0b0c7a55-4444-4c54-81fe-f7202ba2b9ae,Padaria\r\n");
+    int passo = 0, teclas = 0;
+    std::int32_t escolhida_no_inicio = 99;
+    bool ficou = false;
+    const win::UINT_PTR relogio = win::SetTimer(win::HWND{}, 0, 300, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        vb::Form* q = aberto("FContaExtrato");
+        if (!q || win::GetActiveWindow() != q->hWnd()) return;
+        auto& contas = static_cast<pelisk::USComboBox&>(q->controls().Item("txtConta"));
+        if (passo == 0) {
+            escolhida_no_inicio = contas.ListIndex() >= 0 ? contas.CurrentItemData() : 0;
+            foto("importacao_conta_pergunta.png");
+            t::xdo("key Return");
+            passo = 1;
+        } else if (passo == 1) {
+            ficou = true;
+            passo = 2;
+        } else if (contas.ListIndex() < 0 || contas.CurrentItemData() != 3) {
+            // The keyboard is in the list of accounts, the question's first field.
+            if (++teclas > 10) return;
+            t::xdo("key Down");
+        } else {
+            t::xdo("key Return");
+        }
+    });
+    f.AbrirArquivo(csv);
+    win::KillTimer(win::HWND{}, relogio);
+    EXPECT_EQ(escolhida_no_inicio, 0) << "the question chose an account beforehand";
+    EXPECT_TRUE(ficou) << "Enter with nothing chosen closed the question";
+    EXPECT_EQ(f.Conta(), 3);
+    mensagens_.clear();
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
+    EXPECT_EQ(importacao::conta_lembrada(*ConexaoDb, "Nubank conta|A|||"), 3);
     f.Unload();
 }
 
