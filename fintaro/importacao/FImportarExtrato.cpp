@@ -60,6 +60,9 @@ constexpr std::uint32_t VermelhoEscuro = 128, Azul = 10236447, Ardosia = 9531497
 constexpr const char* Nome = "FImportarExtrato";
 // The action list's items past the actions: the candidate row at (item - this).
 constexpr std::int32_t Candidata0 = 100;
+// The action list's items that make the line a transfer with another account chosen by hand:
+// this plus the account's code (above every row offered, Candidata0 and on).
+constexpr std::int32_t Transferencia0 = 1000000;
 // The grid's columns past the date, description and amount.
 constexpr std::int32_t ColAcao = 3, ColContato = 4, ColCategoria = 5, ColLembrar = 6, ColContem = 7;
 // A "contém" that is only the bank's wording (no shop): shown, but no rule is made of it.
@@ -1101,6 +1104,23 @@ void FImportarExtrato::linha_selecionada() {
                 if ((l->acao == Acao::Pagamento || l->acao == Acao::Conciliar) && l->parcela == c.parcela)
                     escolhido = Candidata0 + static_cast<std::int32_t>(i);
             }
+            // A transfer with any other account, marked by hand (the other side, imported
+            // later, pairs with it); the account a proposed transfer names is that proposal's.
+            if (proposta.acao != Acao::JaImportado && txtConta) {
+                modelo.acao = Acao::Transferencia;
+                modelo.parcela = 0;
+                modelo.casado.clear();
+                for (std::int32_t k = 0; k < txtConta->ListCount(); ++k) {
+                    const std::int32_t outra = txtConta->ItemData(k);
+                    if (outra <= 0 || outra == revisao_.conta ||
+                        (proposta.acao == Acao::Transferencia && outra == proposta.conta_par))
+                        continue;
+                    modelo.conta_par = outra;
+                    txtAcao->AddItem(vb::Variant(DuplicarEComercial(TextoAcao(modelo))), Transferencia0 + outra);
+                    if (l->acao == Acao::Transferencia && l->parcela == 0 && l->conta_par == outra)
+                        escolhido = Transferencia0 + outra;
+                }
+            }
             setItemIndexByData(*txtAcao, escolhido);
         }
         txtAcao->Enabled(l != nullptr && txtAcao->ListCount() > 1 && !trabalho_);
@@ -1175,6 +1195,22 @@ void FImportarExtrato::acao_mudou() {
     if (!l) return;
     const auto& proposta = propostas_[static_cast<std::size_t>(l - revisao_.linhas.data())];
     const std::int32_t dado = txtAcao->CurrentItemData();
+    if (dado > Transferencia0) {
+        // A transfer with the account chosen: made new on save, the other account's line
+        // matched with it when its statement comes.
+        const std::int32_t outra = dado - Transferencia0;
+        if (l->acao == Acao::Transferencia && l->parcela == 0 && l->conta_par == outra) return;
+        l->acao = Acao::Transferencia;
+        l->parcela = 0;
+        l->conta_par = outra;
+        l->casado.clear();
+        l->lembrar = false;
+        l->data_do_extrato = false;
+        mostrar_linha_na_grade(grid_->Row());
+        linha_selecionada();
+        mostrar_previa();
+        return;
+    }
     if (dado >= Candidata0) {
         // A row of the account the person chose: paid by the line, or the line matched with it.
         const std::size_t i = static_cast<std::size_t>(dado - Candidata0);
@@ -1189,7 +1225,9 @@ void FImportarExtrato::acao_mudou() {
         return;
     }
     Acao a = static_cast<Acao>(dado);
-    if (a == l->acao && l->parcela == (a == proposta.acao ? proposta.parcela : 0)) return;
+    if (a == l->acao && l->parcela == (a == proposta.acao ? proposta.parcela : 0) &&
+        l->conta_par == (a == proposta.acao ? proposta.conta_par : 0))
+        return;
     l->acao = a;
     // The proposed action keeps the row the review matched; a new entry or an ignored line
     // pays, matches and pairs nothing.

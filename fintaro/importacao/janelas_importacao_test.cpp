@@ -353,7 +353,10 @@ TEST_F(TelasImportacao, ALineMayPayAnOpenRowChosenInItsActionList) {
     auto& acao = combo(f, "txtAcao");
     std::vector<std::string> itens;
     for (std::int32_t i = 0; i < acao.ListCount(); ++i) itens.push_back(acao.Item(i).to_string());
-    EXPECT_EQ(itens, (std::vector<std::string>{"Novo lançamento", "Ignorar", "Pagamento: Conta da padaria (30/05/2024)"}));
+    // Then the transfers with the other accounts, marked by hand.
+    EXPECT_EQ(itens, (std::vector<std::string>{"Novo lançamento", "Ignorar", "Pagamento: Conta da padaria (30/05/2024)",
+                                               "Transferência de Poupança para Banco",
+                                               "Transferência de Poupança para Caixa"}));
     acao.ListIndex(2);
     EXPECT_EQ(grade(f).CellText(2, 3), "Pagamento: Conta da padaria");
     EXPECT_EQ(f.Revisao().linhas[2].parcela, 70);
@@ -818,6 +821,30 @@ TEST_F(TelasImportacao, OwnTransfersWithNoUserAskTheHoldersNameOnceAndThenPair) 
               (Linhas{{"2", "4", "1"}}));
 }
 
+// A line marked by hand as a transfer with another account chosen in its action list: saved as
+// one transfer from the account the money left.
+TEST_F(TelasImportacao, ALineIsMarkedByHandAsATransferWithTheAccountChosen) {
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
+    ASSERT_EQ(f.Conta(), ContaPoupanca);
+    grade(f).Row(2);
+    auto& acao = combo(f, "txtAcao");
+    std::vector<std::string> itens;
+    for (std::int32_t k = 0; k < acao.ListCount(); ++k) itens.push_back(acao.Item(k).to_string());
+    EXPECT_THAT(itens, ::testing::IsSupersetOf({"Transferência de Poupança para Banco", "Transferência de Poupança para Caixa"}));
+    EXPECT_THAT(itens, ::testing::Not(::testing::Contains(::testing::HasSubstr("para Poupança"))));
+    const auto it = std::find(itens.begin(), itens.end(), "Transferência de Poupança para Caixa");
+    ASSERT_NE(it, itens.end());
+    acao.ListIndex(static_cast<std::int32_t>(it - itens.begin()));
+    EXPECT_EQ(f.Revisao().linhas[2].acao, Acao::Transferencia);
+    EXPECT_EQ(f.Revisao().linhas[2].conta_par, ContaCaixa);
+    EXPECT_EQ(grade(f).CellText(2, 3), "Transferência de Poupança para Caixa");
+    respostas_["propõe um contato"] = vb::vbNo;
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT f.C_TIPO, f.C_CODCTA, IFNULL(f.C_CODCTA_DEST, 0), p.C_VALOR FROM tbl_financeiro f JOIN "
+                     "tbl_financeiro_comp p ON p.C_CODFIN = f.C_CODFIN WHERE f.C_TIPO = 2"),
+              (Linhas{{"2", "4", "2", "49.9"}}));
+}
+
 // The new contacts the lines propose are asked about once before the save, all together; a
 // contact refused on its line is not asked for.
 TEST_F(TelasImportacao, TheNewContactsTheLinesProposeAreAskedForBeforeTheSave) {
@@ -980,7 +1007,11 @@ TEST_F(TelasImportacao, TheSelectedLineIsReadWholeUnderTheGridAndFutureLinesSayT
     // The typed salary is the line: offered with the date box; a new entry still possible.
     std::vector<std::string> itens;
     for (std::int32_t i = 0; i < combo(f, "txtAcao").ListCount(); ++i) itens.push_back(combo(f, "txtAcao").Item(i).to_string());
-    EXPECT_EQ(itens, (std::vector<std::string>{"Conciliar com: 11/05/2024, Salário de maio, 1.234,56", "Novo lançamento", "Ignorar"}));
+    // Then the transfers with the other accounts, marked by hand.
+    ASSERT_GE(itens.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(itens.begin(), itens.begin() + 3),
+              (std::vector<std::string>{"Conciliar com: 11/05/2024, Salário de maio, 1.234,56", "Novo lançamento", "Ignorar"}));
+    for (std::size_t i = 3; i < itens.size(); ++i) EXPECT_THAT(itens[i], ::testing::StartsWith("Transferência de "));
     EXPECT_TRUE(ctl<pelisk::USCheckBox>(f, "chkDataExtrato").Visible());
     EXPECT_FALSE(f.TemAlteracoes());
     clicar(ctl<pelisk::USCheckBox>(f, "chkDataExtrato"));

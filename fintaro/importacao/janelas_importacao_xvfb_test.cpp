@@ -3,6 +3,7 @@
 // answered through the dialog's test hook, a line's action and category changed by the keyboard,
 // saved, the reconciliation read, and undone. Without an X server they skip. PELISK_SCREENSHOTS
 // names a folder for screenshots of each step.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -698,6 +699,40 @@ TEST_F(ImportacaoXvfb, TheAccountQuestionByKeyboardChoosesNothingBeforehand) {
     t::x_keys("alt+s");
     ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
     EXPECT_EQ(importacao::conta_lembrada(*ConexaoDb, "Nubank conta|A|||"), 3);
+    f.Unload();
+}
+
+// A line marked as a transfer with another account by the keyboard in its action list, and saved
+// as one transfer.
+TEST_F(ImportacaoXvfb, ALineIsMarkedAsATransferByTheKeyboard) {
+    FImportarExtrato::Mostrar(principal_, arquivo_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    t::x_keys("Down Down");
+    ASSERT_TRUE(until([&] { return g.Row() == 2; }));
+    const auto linha = static_cast<std::size_t>(g.RowData(g.Row()));
+    auto& acao = static_cast<pelisk::USComboBox&>(f.controls().Item("txtAcao"));
+    ASSERT_TRUE(teclado_em(acao));
+    // Down through the list: a new entry, ignored, then the transfers with the other accounts.
+    for (int i = 0; i < 6 && f.Revisao().linhas[linha].acao != Acao::Transferencia; ++i) {
+        t::x_keys("Down");
+        t::settle(100);
+    }
+    ASSERT_EQ(f.Revisao().linhas[linha].acao, Acao::Transferencia);
+    const std::int32_t outra = f.Revisao().linhas[linha].conta_par;
+    EXPECT_NE(outra, 1);
+    EXPECT_THAT(g.CellText(static_cast<std::int32_t>(g.Row()), 3),
+                ::testing::StartsWith("Transferência de Banco do Brasil para "));
+    t::settle(300);
+    foto("importacao_transferencia_a_mao.png");
+    mensagens_.clear();
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT CONCAT(C_CODCTA, '>', C_CODCTA_DEST) FROM tbl_financeiro WHERE "
+                                                     "C_TIPO = 2"),
+              "1>" + std::to_string(outra));
     f.Unload();
 }
 
