@@ -335,7 +335,9 @@ TEST_F(Importacao, ALineLeavingOneAccountAndTheLineEnteringAnotherBecomeOneTrans
 // asks once; answered as the person's, they pair; someone else's, they stay apart and the name
 // is not asked again. Two people's PIX of one amount on one day never pair, nor ask.
 TEST_F(Importacao, OwnTransfersPairWithNoUserOnceTheHolderIsAnsweredAndAThirdPersonsNeverDo) {
-    ASSERT_EQ(contar("tbl_usuarios"), 0);
+    // A user of one name only (the login's): no name a description could be found to name.
+    sql("DELETE FROM tbl_usuarios");
+    sql("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN) VALUES ('Ana', 'ana')");
     extrato::Extrato itau;
     itau.lancamentos.push_back(linha(data(2026, 3, 10), -50000, "Transferência enviada pelo Pix - JOSE CARLOS DA SILVA - 123"));
     itau.lancamentos.push_back(linha(data(2026, 3, 12), -7000, "Pix enviado - MARIA SOUZA"));

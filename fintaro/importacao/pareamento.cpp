@@ -178,11 +178,8 @@ Pareamento::Pareamento(Sql& sql, std::int32_t conta, std::int64_t de, std::int64
       }()) {
     for (auto rs = sql("SELECT C_NOME FROM tbl_importacao_titulares"); !rs->EOF_(); rs->MoveNext())
         respondidos_.insert(Evidencias::chave_do_nome(rs->Fields(0).Value().to_string()));
-    // Known already: a user or a card names the holder, and nothing is asked.
-    if (!sql("SELECT 1 FROM tbl_contas WHERE C_NOME_IMPRESSO_CARTAO <> '' UNION SELECT 1 FROM tbl_usuarios WHERE "
-             "C_NOME <> '' UNION SELECT 1 FROM tbl_importacao_titulares WHERE C_PROPRIO = 1 LIMIT 1")
-             ->EOF_())
-        respondidos_.insert(std::string());
+    // Known already (a user, a card or an answer names the holder): nothing is asked.
+    if (evidencias_.conhece_titular()) respondidos_.insert(std::string());
     // valor as the line of this account would be.
     auto rs = sql("SELECT c.C_CODFIN_COMP, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS SIGNED), "
                   "c.C_HISTORICO, f.C_TIPO, f.C_CODCTA, IFNULL(f.C_CODCTA_DEST, 0), k.C_CODCTA "

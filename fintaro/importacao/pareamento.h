@@ -53,6 +53,9 @@ public:
 
     // One more of the person's names.
     void incluir_titular(std::string_view nome);
+    // Whether a name of the person's is known that a description can be found to name (two
+    // words at least: a user called "Ana" names no one).
+    bool conhece_titular() const { return !titulares_.empty(); }
     // The name as the comparison takes it, its first and last words ("jose silva"); empty when
     // it has fewer than two.
     static std::string chave_do_nome(std::string_view nome);
