@@ -282,6 +282,9 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_lotes (
   KEY ix_importacao_lotes_conta (C_CODCTA)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 ALTER TABLE tbl_importacao_lotes ADD COLUMN IF NOT EXISTS C_PASTA VARCHAR(1024) NOT NULL DEFAULT '';
+-- C_LAYOUT: the layout of a file that names no account (tbl_importacao_contas) whose answer the
+-- batch keeps; undoing the batch gives the layout back the answer of its latest batch left.
+ALTER TABLE tbl_importacao_lotes ADD COLUMN IF NOT EXISTS C_LAYOUT VARBINARY(255) NULL DEFAULT NULL;
 
 -- The import key of each statement line imported into an account, unique per account so that
 -- two computers saving the same file at once add each line once. Kept as bytes: two keys that
@@ -352,6 +355,14 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_contas (
   C_LAYOUT VARBINARY(255) NOT NULL,
   C_CODCTA INT NOT NULL,
   PRIMARY KEY (C_LAYOUT)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- Names the person answered, when a transfer's lines gave them, as theirs (C_PROPRIO 1: the
+-- holder of the accounts, whose transfers between them pair) or someone else's (0); each asked once.
+CREATE TABLE IF NOT EXISTS tbl_importacao_titulares (
+  C_NOME VARCHAR(150) NOT NULL,
+  C_PROPRIO TINYINT NOT NULL DEFAULT 1,
+  PRIMARY KEY (C_NOME)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- The column mapping the user made for an account's CSV files of no known bank.

@@ -1,6 +1,7 @@
 #include "fintaro/cartoes/importacao_cartao.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -171,22 +172,75 @@ void revisar_cartao(importacao::Revisao& r, Dia hoje) {
     }
 }
 
-// On an account that is no card: a line that pays a card's closed invoice.
+// The words of a text folded (letter case and accents aside), letters and digits apart.
+std::vector<std::string> palavras(std::string_view texto) {
+    std::vector<std::string> v;
+    std::string w;
+    for (char ch : extrato::detalhe::dobrado(texto) + " ") {
+        if (std::isalnum(static_cast<unsigned char>(ch))) {
+            w += ch;
+        } else if (!w.empty()) {
+            v.push_back(std::move(w));
+            w.clear();
+        }
+    }
+    return v;
+}
+
+// What makes a card's own: its name's and its issuer's words (but those any card's name may
+// hold) and its number's last four digits.
+std::vector<std::string> marcas_do_cartao(std::int32_t conta) {
+    std::vector<std::string> marcas;
+    auto rs = Executar("Select c.C_NOME, c.C_CONTA_CARTAO, IfNull(b.C_NOME, '') As C_BANCO From tbl_contas c Left Join "
+                       "tbl_bancos b On b.C_CODBAN = c.C_CODBAN Where c.C_CODCTA = ?",
+                       {vb::Variant(conta)});
+    if (rs->EOF_()) return marcas;
+    static const std::vector<std::string> comuns{"cartao", "credito", "debito", "banco", "bank", "conta", "pagamento",
+                                                   "pagamentos", "de", "do", "da", "dos", "das", "sa", "meu", "minha"};
+    for (const char* campo : {"C_NOME", "C_BANCO"})
+        for (std::string& w : palavras(CampoTexto(*rs, campo)))
+            if (w.size() >= 2 && !std::isdigit(static_cast<unsigned char>(w[0])) &&
+                std::find(comuns.begin(), comuns.end(), w) == comuns.end())
+                marcas.push_back(std::move(w));
+    std::string digitos;
+    for (char ch : CampoTexto(*rs, "C_CONTA_CARTAO"))
+        if (ch >= '0' && ch <= '9') digitos += ch;
+    if (digitos.size() >= 4) marcas.push_back(digitos.substr(digitos.size() - 4));
+    return marcas;
+}
+
+// On an account that is no card: a line that pays a card's closed invoice. The amount and the
+// days alone are no evidence (a rent of the invoice's amount paid in its days is rent): the
+// line says it too - an invoice's or a card's wording, the card's name, issuer or last digits -
+// or one of the person's rules makes it a transfer with that card.
 void revisar_conta(importacao::Revisao& r, Dia hoje) {
     struct Aberta {
         std::int32_t conta;
         std::string nome;
         Fatura f;
+        std::vector<std::string> marcas;
         bool usada = false;
     };
     std::vector<Aberta> faturas;
     for (const Cartao& c : Cartoes()) {
         if (c.conta == r.conta) continue;
+        const std::vector<std::string> marcas = marcas_do_cartao(c.conta);
         for (const Fatura& f : Faturas(c.conta, hoje))
             if (f.datas.fechamento <= hoje && (f.restante.scaled > 0 || f.total.scaled > 0))
-                faturas.push_back({c.conta, c.nome, f});
+                faturas.push_back({c.conta, c.nome, f, marcas});
     }
     if (faturas.empty()) return;
+    const std::vector<importacao::Regra> regras = importacao::regras(*ConexaoDb);
+    const auto diz = [&](const LinhaRevisao& lr, const Aberta& a) {
+        const std::vector<std::string> ws = palavras(lr.lancamento.descricao);
+        const auto tem = [&](std::string_view w) { return std::find(ws.begin(), ws.end(), w) != ws.end(); };
+        if (tem("fatura") || tem("cartao") || tem("card") || tem("cartoes")) return true;
+        for (const std::string& m : a.marcas)
+            if (tem(m)) return true;
+        for (const importacao::Regra& g : regras)
+            if (g.conta == a.conta && importacao::regra_serve(g, lr.lancamento.descricao)) return true;
+        return false;
+    };
     for (LinhaRevisao& lr : r.linhas) {
         if (lr.acao != Acao::Novo) continue;
         const std::int64_t v = -centavos(lr.lancamento.valor);
@@ -195,6 +249,7 @@ void revisar_conta(importacao::Revisao& r, Dia hoje) {
         Aberta* melhor = nullptr;
         for (Aberta& a : faturas) {
             if (a.usada || d < a.f.datas.fechamento || d > a.f.datas.vencimento + 30) continue;
+            if (!diz(lr, a)) continue;
             if (centavos(a.f.restante) != v && centavos(a.f.total) != v) continue;
             if (!melhor || a.f.mes < melhor->f.mes) melhor = &a;
         }

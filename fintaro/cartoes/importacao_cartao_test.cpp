@@ -297,5 +297,44 @@ TEST_F(ImportacaoDoCartao, TheCheckingLineThatPaysAClosedInvoiceIsProposedAsItsP
     vb::set_clock_for_testing(nullptr);
 }
 
+// A checking line of the invoice's amount in its days is its payment only when something says
+// so: the invoice's or card's wording, the card's name or last digits, or a rule of the person's
+// naming the card. Rent of that amount paid in those days stays rent.
+TEST_F(ImportacaoDoCartao, AnInvoicesAmountAndDaysAloneDoNotMakeACheckingLineItsPayment) {
+    comprar(dia(2027, 1, 15), "Mercado", "1252.02", CatMercado);
+    importacao::Regra regra;
+    regra.texto = "DEB AUT 77";
+    regra.conta = Cartao;
+    importacao::salvar_regra(*ConexaoDb, regra);
+    vb::Date hoje = vb::DateSerial(2027, 2, 12);
+    vb::set_clock_for_testing(&hoje);
+    const struct {
+        const char* descricao;
+        bool pagamento;
+    } casos[] = {
+        {"ALUGUEL JOAO DA SILVA", false},
+        {"PIX ENVIADO - MARIA SOUZA", false},
+        {"PAGTO FATURA", true},
+        {"PAG CARTÃO CREDITO", true},
+        {"PAGAMENTO VISA", true},          // the card's name
+        {"DEBITO AUTOMATICO 4111", true},  // its last digits
+        {"DEB AUT 77 ITAU", true},         // the person's rule
+    };
+    for (const auto& c : casos) {
+        extrato::Extrato banco;
+        extrato::Lancamento l;
+        l.data = vb::DateSerial(2027, 2, 9);
+        l.valor = reais("-1252.02");
+        l.descricao = c.descricao;
+        l.definir_chave(std::string("D2027-02-09|-1252.02|") + c.descricao + "#1");
+        banco.lancamentos.push_back(l);
+        const auto r = importacao::revisar(*ConexaoDb, ContaBanco, banco);
+        ASSERT_EQ(r.linhas.size(), 1u);
+        EXPECT_EQ(r.linhas[0].acao, c.pagamento ? Acao::Transferencia : Acao::Novo) << c.descricao;
+        EXPECT_EQ(r.linhas[0].conta_par, c.pagamento ? Cartao : 0) << c.descricao;
+    }
+    vb::set_clock_for_testing(nullptr);
+}
+
 }  // namespace
 }  // namespace fintaro::cartoes

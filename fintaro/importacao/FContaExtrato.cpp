@@ -23,7 +23,10 @@ void FContaExtrato::Form_Load() {
     controle<vb::Label>("lblPergunta").Caption(pergunta_.texto);
     pelisk::USComboBox& contas = lista("txtConta");
     setComboContas(contas, false, false);
+    // The list shows the default account first; nothing is chosen unless the question says
+    // which: Enter alone must not put a file in an account nobody picked.
     if (pergunta_.proposta > 0) setItemIndexByData(contas, pergunta_.proposta);
+    else contas.ListIndex(-1);
     centralizar();
 }
 

@@ -17,6 +17,7 @@
 #include "fintaro/importacao/FMapeamentoExtrato.h"
 #include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/importacao/colunas.h"
+#include "fintaro/importacao/pareamento.h"
 #include "fintaro/registers/cadastro.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
@@ -59,6 +60,9 @@ constexpr std::uint32_t VermelhoEscuro = 128, Azul = 10236447, Ardosia = 9531497
 constexpr const char* Nome = "FImportarExtrato";
 // The action list's items past the actions: the candidate row at (item - this).
 constexpr std::int32_t Candidata0 = 100;
+// The action list's items that make the line a transfer with another account chosen by hand:
+// this plus the account's code (above every row offered, Candidata0 and on).
+constexpr std::int32_t Transferencia0 = 1000000;
 // The grid's columns past the date, description and amount.
 constexpr std::int32_t ColAcao = 3, ColContato = 4, ColCategoria = 5, ColLembrar = 6, ColContem = 7;
 // A "contém" that is only the bank's wording (no shop): shown, but no rule is made of it.
@@ -536,11 +540,20 @@ bool FImportarExtrato::AbrirArquivo(const std::string& caminho) {
     }
     if (r->precisa_mapeamento) {
         // A CSV of no bank the readers know: read through the mapping the user made for this
-        // account, or one asked now.
+        // account, else the one made on this file's header for any account (the box may still
+        // show the last file's), or one asked now.
         std::optional<extrato::Mapeamento> guardado;
         if (conta_ > 0) Rotina(Nome, "AbrirArquivo", [&] { guardado = importacao::mapeamento(*ConexaoDb, conta_, bytes_); });
         extrato::Resultado com_guardado;
         if (guardado) com_guardado = extrato::ler(bytes_, &*guardado);
+        if (!guardado || com_guardado.erro) {
+            std::optional<extrato::Mapeamento> do_layout;
+            Rotina(Nome, "AbrirArquivo", [&] { do_layout = importacao::mapeamento_do_layout(*ConexaoDb, bytes_); });
+            if (do_layout) {
+                guardado = do_layout;
+                com_guardado = extrato::ler(bytes_, &*guardado);
+            }
+        }
         if (guardado && !com_guardado.erro) {
             mapeamento_ = guardado;
             return mostrar_resultado(std::move(com_guardado));
@@ -606,7 +619,9 @@ bool FImportarExtrato::mostrar_resultado(extrato::Resultado r) {
 // ---- the account ------------------------------------------------------------------------------
 
 // The account of the statement chosen: the one the file names when the books have it; else the
-// one answered for its layout before; else the person is asked (and the answer kept).
+// one answered for its layout before; else the person is asked, and the answer kept (and again
+// with the batch the file is saved in, whose undo takes it back). An answer asked for each file
+// (several accounts of the bank) stays that file's.
 void FImportarExtrato::extrato_escolhido() {
     const std::int32_t i = indice_extrato();
     if (i < 0 || i >= static_cast<std::int32_t>(extratos_.size())) return;
@@ -618,8 +633,8 @@ void FImportarExtrato::extrato_escolhido() {
     if (conta == 0) {
         conta = perguntar_conta(info);
         if (conta > 0) {
-            // The answer, kept for the next file of this layout.
-            Rotina(Nome, "extrato_escolhido", [&] { importacao::lembrar_conta(*ConexaoDb, layout_, conta); });
+            if (!info.duvida && !layout_.empty())
+                Rotina(Nome, "extrato_escolhido", [&] { importacao::lembrar_conta(*ConexaoDb, layout_, conta); });
             conta_arquivo_.conta = conta;
         }
     }
@@ -632,11 +647,17 @@ std::int32_t FImportarExtrato::perguntar_conta(const importacao::ContaDoExtrato&
     if (info.outra)
         p.texto = "O extrato " + arquivo + " é da conta " + info.descricao +
                   ", que não está cadastrada.\r\n\r\nEscolha em que conta ele será importado, ou cadastre a conta.";
+    else if (info.duvida)
+        p.texto = "O extrato " + arquivo + " (" + formato_ +
+                  ") não informa de que conta é, e há mais de uma conta do mesmo banco: o último extrato deste tipo foi "
+                  "importado na conta " +
+                  nome_da_conta(info.lembrada) + ".\r\n\r\nEscolha em que conta ele será importado.";
     else
         p.texto = "O extrato " + arquivo + " (" + formato_ +
                   ") não informa de que conta é.\r\n\r\nEscolha em que conta ele será importado; a escolha fica "
                   "guardada para os próximos extratos deste tipo.";
-    p.proposta = conta_;
+    // Nothing chosen beforehand: Enter alone never puts a file in an account (the last file's, say).
+    p.proposta = 0;
     const std::int32_t i = indice_extrato();
     if (info.outra && i >= 0 && i < static_cast<std::int32_t>(extratos_.size())) {
         const extrato::Extrato& e = extratos_[static_cast<std::size_t>(i)];
@@ -706,8 +727,33 @@ bool FImportarExtrato::confirmar_conta() {
     else if (conta_arquivo_.outra && conta_pela_mao_ && conta_arquivo_.conta != conta_)
         pergunta = "O extrato é da conta " + conta_arquivo_.descricao + ", que não está cadastrada, e está escolhida a conta " +
                    nome_da_conta(conta_) + ".";
-    if (pergunta.empty()) return true;
-    return MsgBoxSimples(pergunta + "\r\n\r\nDeseja importar o extrato na conta " + nome_da_conta(conta_) + "?",
+    if (!pergunta.empty() &&
+        MsgBoxSimples(pergunta + "\r\n\r\nDeseja importar o extrato na conta " + nome_da_conta(conta_) + "?",
+                      vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes)
+        return false;
+    guardar_resposta_ = guardar_resposta();
+    return true;
+}
+
+// Said before the save of a file that carries no account of its own (a CSV): nothing in it
+// confirms the account chosen.
+std::string FImportarExtrato::sem_conta_no_arquivo() const {
+    if (conta_arquivo_.nomeada || conta_arquivo_.outra || conta_ <= 0) return {};
+    return "\r\n\r\nO arquivo (" + formato_ + ") não traz a conta de que é: confira se ele é mesmo da conta " +
+           nome_da_conta(conta_) + ".";
+}
+
+// Whether the batch keeps its account as the answer for the file's layout: the first answer,
+// or the one standing, is kept; another account chosen for one file replaces it only when the
+// person says so. An answer asked for each file (several accounts of the bank) is not replaced.
+bool FImportarExtrato::guardar_resposta() {
+    if (conta_arquivo_.nomeada || layout_.empty() || conta_ <= 0) return false;
+    const std::int32_t lembrada = conta_arquivo_.lembrada;
+    if (lembrada == 0 || lembrada == conta_) return true;
+    if (conta_arquivo_.duvida) return false;
+    return MsgBoxSimples("Os extratos deste tipo (" + formato_ + ") vêm sendo importados na conta " + nome_da_conta(lembrada) +
+                             ".\r\n\r\nDeseja que os próximos sejam propostos na conta " + nome_da_conta(conta_) +
+                             "? Respondendo Não, só este vai para ela.",
                          vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) == vb::vbYes;
 }
 
@@ -750,6 +796,9 @@ void FImportarExtrato::rever() {
         if (!rever_de_novo_) preencher_grade();
     } while (rever_de_novo_ && carregado_);
     revendo_ = false;
+    // Transfers between the person's accounts that wait only for the holder's name: asked once,
+    // the lines then read again with the answer.
+    if (perguntar_titular()) return rever();
     mostrar_previa();
     mostrar_situacao();
     // The review as read holds nothing of the person's yet.
@@ -757,6 +806,26 @@ void FImportarExtrato::rever() {
     escolhas_lembradas_ = escolhas();
     if (!extratos_.empty() && conta_ <= 0 && txtConta)
         BalaoAtencao(*txtConta, "Escolha a conta em que o extrato será importado.", 3);
+}
+
+// Whether the name the review found the transfers' lines give is the person's; true when the
+// answer changes the review (it is then read again).
+bool FImportarExtrato::perguntar_titular() {
+    const std::string nome = revisao_.titular_provavel;
+    if (nome.empty() || !carregado_) return false;
+    const int n = revisao_.linhas_do_titular;
+    const bool proprio =
+        MsgBoxSimples("Este extrato tem " + plural(static_cast<std::size_t>(n), "linha", "linhas") +
+                          " que " + (n == 1 ? "seria transferência" : "seriam transferências") +
+                          " entre suas contas, em nome de " + nome + ", se este for o seu nome (o titular das contas).\r\n\r\n" +
+                          nome + " é você? A resposta fica guardada e não será perguntada de novo.",
+                      vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) == vb::vbYes;
+    bool guardada = false;
+    Rotina(Nome, "perguntar_titular", [&] {
+        importacao::responder_titular(*ConexaoDb, nome, proprio);
+        guardada = true;
+    });
+    return guardada && proprio;
 }
 
 // What the review proposes for the lines (the person's rules, earlier entries of each shop, a
@@ -1042,6 +1111,23 @@ void FImportarExtrato::linha_selecionada() {
                 if ((l->acao == Acao::Pagamento || l->acao == Acao::Conciliar) && l->parcela == c.parcela)
                     escolhido = Candidata0 + static_cast<std::int32_t>(i);
             }
+            // A transfer with any other account, marked by hand (the other side, imported
+            // later, pairs with it); the account a proposed transfer names is that proposal's.
+            if (proposta.acao != Acao::JaImportado && txtConta) {
+                modelo.acao = Acao::Transferencia;
+                modelo.parcela = 0;
+                modelo.casado.clear();
+                for (std::int32_t k = 0; k < txtConta->ListCount(); ++k) {
+                    const std::int32_t outra = txtConta->ItemData(k);
+                    if (outra <= 0 || outra == revisao_.conta ||
+                        (proposta.acao == Acao::Transferencia && outra == proposta.conta_par))
+                        continue;
+                    modelo.conta_par = outra;
+                    txtAcao->AddItem(vb::Variant(DuplicarEComercial(TextoAcao(modelo))), Transferencia0 + outra);
+                    if (l->acao == Acao::Transferencia && l->parcela == 0 && l->conta_par == outra)
+                        escolhido = Transferencia0 + outra;
+                }
+            }
             setItemIndexByData(*txtAcao, escolhido);
         }
         txtAcao->Enabled(l != nullptr && txtAcao->ListCount() > 1 && !trabalho_);
@@ -1116,6 +1202,22 @@ void FImportarExtrato::acao_mudou() {
     if (!l) return;
     const auto& proposta = propostas_[static_cast<std::size_t>(l - revisao_.linhas.data())];
     const std::int32_t dado = txtAcao->CurrentItemData();
+    if (dado > Transferencia0) {
+        // A transfer with the account chosen: made new on save, the other account's line
+        // matched with it when its statement comes.
+        const std::int32_t outra = dado - Transferencia0;
+        if (l->acao == Acao::Transferencia && l->parcela == 0 && l->conta_par == outra) return;
+        l->acao = Acao::Transferencia;
+        l->parcela = 0;
+        l->conta_par = outra;
+        l->casado.clear();
+        l->lembrar = false;
+        l->data_do_extrato = false;
+        mostrar_linha_na_grade(grid_->Row());
+        linha_selecionada();
+        mostrar_previa();
+        return;
+    }
     if (dado >= Candidata0) {
         // A row of the account the person chose: paid by the line, or the line matched with it.
         const std::size_t i = static_cast<std::size_t>(dado - Candidata0);
@@ -1130,7 +1232,9 @@ void FImportarExtrato::acao_mudou() {
         return;
     }
     Acao a = static_cast<Acao>(dado);
-    if (a == l->acao && l->parcela == (a == proposta.acao ? proposta.parcela : 0)) return;
+    if (a == l->acao && l->parcela == (a == proposta.acao ? proposta.parcela : 0) &&
+        l->conta_par == (a == proposta.acao ? proposta.conta_par : 0))
+        return;
     l->acao = a;
     // The proposed action keeps the row the review matched; a new entry or an ignored line
     // pays, matches and pairs nothing.
@@ -1233,6 +1337,7 @@ std::uint64_t FImportarExtrato::escolhas() const {
 bool FImportarExtrato::SalvarAlteracoes() {
     const std::int32_t conta = conta_;
     if (conferir() == 0 || !confirmar_conta() || conta_ != conta) return false;
+    consentir_contatos();
     if (!gravar()) return false;
     escolhas_lembradas_ = escolhas();
     return true;
@@ -1246,11 +1351,12 @@ void FImportarExtrato::salvar() {
         return;
     }
     if (!confirmar_conta()) return;
+    consentir_contatos();
     const std::int32_t conta = revisao_.conta;
     if (MsgBoxSimples("Confirma a importação de " + plural(static_cast<std::size_t>(n), "linha", "linhas") +
                           " do extrato" +
                           (ajuste_ ? " e do ajuste de saldo de " + TextoMoeda(ajuste_->lancamento.valor) : std::string()) +
-                          " para a conta " + nome_da_conta(conta) + "?",
+                          " para a conta " + nome_da_conta(conta) + "?" + sem_conta_no_arquivo(),
                       vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
         return;
     // The questions may have let the person change the box meanwhile.
@@ -1296,22 +1402,55 @@ int FImportarExtrato::conferir() {
     return n;
 }
 
+// The new contacts the lines propose that the person neither accepted nor refused on a line
+// are asked about once, all together, before the save: unasked, none would ever be made.
+void FImportarExtrato::consentir_contatos() {
+    std::vector<std::size_t> linhas;
+    std::vector<std::string> nomes;
+    for (std::size_t i = 0; i < revisao_.linhas.size() && i < props_.size(); ++i) {
+        const importacao::Proposta& p = props_[i];
+        if (revisao_.linhas[i].acao != Acao::Novo || p.contato != 0 || p.contato_novo.empty() || p.criar_contato ||
+            p.origem_criar != importacao::Origem::Nenhuma)
+            continue;
+        linhas.push_back(i);
+        if (std::find(nomes.begin(), nomes.end(), p.contato_novo) == nomes.end()) nomes.push_back(p.contato_novo);
+    }
+    if (nomes.empty()) return;
+    std::string lista;
+    const std::size_t mostrados = std::min<std::size_t>(nomes.size(), 8);
+    for (std::size_t k = 0; k < mostrados; ++k)
+        lista += (k == 0 ? "" : k + 1 == mostrados && mostrados == nomes.size() ? " e " : ", ") + nomes[k];
+    if (mostrados < nomes.size()) lista += " e mais " + std::to_string(nomes.size() - mostrados);
+    const bool um = nomes.size() == 1;
+    const bool criar =
+        MsgBoxSimples(std::string(um ? "Uma linha nova propõe um contato que não está cadastrado: "
+                                     : "As linhas novas propõem contatos que não estão cadastrados: ") +
+                          lista + ".\r\n\r\n" + (um ? "Deseja cadastrá-lo?" : "Deseja cadastrá-los?") +
+                          " Respondendo Não, essas linhas ficam sem contato.",
+                      vb::vbYesNo + vb::vbQuestion) == vb::vbYes;
+    for (std::size_t i : linhas) {
+        props_[i].criar_contato = criar;
+        props_[i].origem_criar = importacao::Origem::Escolha;
+        tomar_proposta(i);
+    }
+    mostrar_indices(linhas);
+}
+
 bool FImportarExtrato::gravar() {
     const std::int32_t conta = revisao_.conta;
     vb::Screen().MousePointer = vb::vbArrowHourglass;
     std::int64_t lote = 0;
     std::optional<std::string> recusa;
     bool rever_depois = true;
-    const bool lembrar = !conta_arquivo_.nomeada && !layout_.empty();
+    importacao::Revisao r = a_gravar();
+    if (guardar_resposta_) r.layout = layout_;
     try {
         // A lost link is asked about with the reviewed lines kept; trying again saves them on
         // a new link, or finds the batch stored when only the answer of its COMMIT was lost.
         lote = GravarComReconexao<std::int64_t>(Nome, "salvar", [&] {
                    vb::Screen().MousePointer = vb::vbArrowHourglass;
                    if (mapeamento_) importacao::guardar_mapeamento(*ConexaoDb, revisao_.conta, *mapeamento_);
-                   // A file of a layout that names no account of the books goes where it went this time.
-                   if (lembrar) importacao::lembrar_conta(*ConexaoDb, layout_, revisao_.conta);
-                   return importacao::salvar(*ConexaoDb, a_gravar());
+                   return importacao::salvar(*ConexaoDb, r);
                }).valor();
     } catch (const vb::Error& e) {
         // "Não" to the lost link's question: the program is ending.
@@ -1331,7 +1470,8 @@ bool FImportarExtrato::gravar() {
         return false;
     }
     ultimo_lote_ = lote;
-    if (lembrar) conta_arquivo_.conta = conta;
+    if (!r.layout.empty() && lote != 0) conta_arquivo_.lembrada = conta;
+    if (!conta_arquivo_.nomeada && !layout_.empty()) conta_arquivo_.conta = conta;
     conta_pela_mao_ = false;
     atualizar_depois_de_gravar();
     // The lines now read as imported; the reconciliation under them.

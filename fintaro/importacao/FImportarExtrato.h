@@ -205,6 +205,10 @@ private:
     std::optional<importacao::Conciliacao> conciliacao_dos_livros();
     // The review's lines and the adjustment agreed to: what the save writes.
     importacao::Revisao a_gravar() const;
+    bool guardar_resposta();
+    bool perguntar_titular();
+    void consentir_contatos();
+    std::string sem_conta_no_arquivo() const;
     void ajustar_saldo();
     void limpar_conciliacao();
     void atualizar_depois_de_gravar();
@@ -228,6 +232,7 @@ private:
     bool conta_pela_mao_ = false;              // chosen in the box after the file said or was asked
     importacao::ContaDoExtrato conta_arquivo_;  // what the file says of its account
     std::string layout_;
+    bool guardar_resposta_ = false;  // the save keeps its account as the layout's answer
     importacao::Revisao revisao_;
     std::vector<Proposto> propostas_;
     // escolhas() when the review was read (or saved); nullopt before any.

@@ -212,6 +212,29 @@ std::vector<Proposta> propor_linhas(const Conhecimento& k, std::int32_t conta, c
     }
 
     const IndiceContatos indice(k.contatos);
+    // A name no contact has may still be a registered party's way of being written: the
+    // earlier entries of that direction whose description holds it (a salary line "SALARIO"
+    // and the earlier salaries, typed with their employer) say whose it is. Their descriptions'
+    // keys are made once, when a line first needs them.
+    std::vector<std::string> chaves_anteriores;
+    const auto contato_dos_anteriores = [&](const std::string& nome, bool saida) {
+        if (chaves_anteriores.empty() && !k.anteriores.empty()) {
+            chaves_anteriores.reserve(k.anteriores.size());
+            for (const Anterior& a : k.anteriores) chaves_anteriores.push_back(a.contato ? chave_texto(a.historico) : "");
+        }
+        const std::string n = chave_texto(nome);
+        Votos votos;
+        std::unordered_set<std::int32_t> contados;
+        for (std::size_t j = 0; j < k.anteriores.size() && !n.empty(); ++j) {
+            const Anterior& a = k.anteriores[j];
+            if (!a.contato || a.saida != saida || !contem_palavras(chaves_anteriores[j], n) ||
+                !contados.insert(a.lancamento).second)
+                continue;
+            votar(votos.todas, a.contato, a.dia);
+            if (a.conta == conta) votar(votos.da_conta, a.contato, a.dia);
+        }
+        return vencedor(votos);
+    };
     std::unordered_map<std::string_view, const RegraPronta*> regra_de;  // description -> rule
     regra_de.reserve(primeira.size());
     for (std::size_t i = 0; i < ls.size(); ++i) {
@@ -261,7 +284,13 @@ std::vector<Proposta> propor_linhas(const Conhecimento& k, std::int32_t conta, c
                 p.contato = a.codigo;
                 p.origem_contato = Origem::Nome;
             } else if (a.candidatos == 0) {
-                p.contato_novo = p.loja.nome;
+                if (const auto [contato, vezes] = contato_dos_anteriores(p.loja.nome, p.saida); contato) {
+                    p.contato = contato;
+                    p.origem_contato = Origem::Lancamentos;
+                    if (!p.lancamentos) p.lancamentos = vezes;
+                } else {
+                    p.contato_novo = p.loja.nome;
+                }
             }
         }
     }

@@ -83,6 +83,35 @@ Anterior anterior(const char* historico, bool saida, std::int32_t lancamento, st
             .contato = contato, .dia = dia};
 }
 
+// A transfer's payee that no contact is named after proposes the party the earlier entries of
+// that direction holding the name were typed with (the employer of the earlier salaries), not a
+// new contact; a payee none of them names is still proposed as new.
+TEST(Aprendizado, APayeeNoContactHasProposesThePartyTheEarlierEntriesHoldingItName) {
+    Conhecimento k;
+    k.contatos = {{6, "ACME Indústria Ltda"}, {7, "Mercado Bom"}};
+    k.anteriores = {anterior("Salário de abril", false, 10, 1, 9, 6, 80), anterior("Salário de março", false, 11, 1, 9, 6, 50),
+                    anterior("Adiantamento salario", true, 12, 1, 4, 7, 40)};
+    const struct {
+        const char* descricao;
+        std::int64_t centavos;
+        std::int32_t contato;
+        const char* contato_novo;
+    } casos[] = {
+        {"TED RECEBIDA - SALARIO", 500000, 6, ""},
+        {"Pix recebido - JOAO PEREIRA", 10000, 0, "JOAO PEREIRA"},
+        {"Pix enviado - SALARIO", -10000, 7, ""},  // the expenses' own
+    };
+    std::vector<extrato::Lancamento> ls;
+    for (const auto& c : casos) ls.push_back(linha(data(2026, 3, 1), c.centavos, c.descricao));
+    const std::vector<Proposta> ps = propor(k, 1, ls);
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        SCOPED_TRACE(casos[i].descricao);
+        EXPECT_EQ(ps[i].loja.nome.empty(), false);
+        EXPECT_EQ(ps[i].contato, casos[i].contato);
+        EXPECT_EQ(ps[i].contato_novo, casos[i].contato_novo);
+    }
+}
+
 TEST(Aprendizado, EarlierEntriesOfTheShopProposeInTheirDirectionThisAccountFirst) {
     Conhecimento k;
     k.anteriores = {

@@ -140,8 +140,19 @@ ContaDoExtrato conta_do_extrato(ado::Connection& c, const extrato::Extrato& e, c
         out.nomeada = out.conta > 0;
     }
     if (!out.conta) {
-        out.conta = conta_lembrada(c, layout);
+        out.lembrada = conta_lembrada(c, layout);
         out.outra = !numero.empty();
+        Sql sql{c};
+        // A layout naming its account's number is that account's alone; one naming none may be
+        // any account of the bank.
+        out.duvida = out.lembrada > 0 && numero.empty() &&
+                     !sql("SELECT 1 FROM tbl_contas a JOIN tbl_contas b ON b.C_CODBAN = a.C_CODBAN AND b.C_CODCTA <> "
+                          "a.C_CODCTA WHERE a.C_CODCTA = ? AND a.C_CODBAN > 0 AND b.C_INATIVO = 0 AND EXISTS (SELECT 1 "
+                          "FROM tbl_cartoes k WHERE k.C_CODCTA = a.C_CODCTA) = EXISTS (SELECT 1 FROM tbl_cartoes k "
+                          "WHERE k.C_CODCTA = b.C_CODCTA) LIMIT 1",
+                          {out.lembrada})
+                          ->EOF_();
+        if (!out.duvida) out.conta = out.lembrada;
     }
     return out;
 }

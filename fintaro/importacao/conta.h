@@ -30,6 +30,10 @@ void lembrar_conta(ado::Connection&, const std::string& layout, std::int32_t con
 struct ContaDoExtrato {
     std::int32_t conta = 0;     // the file's account in the books, or the one remembered for its layout (0: none)
     bool nomeada = false;       // `conta` is the one the file names
+    std::int32_t lembrada = 0;  // the account answered for the layout before (0: none)
+    // `lembrada` shares its bank with another account of its kind (a couple's two accounts of
+    // one digital bank, whose files look alike): each file is asked for, not guessed.
+    bool duvida = false;
     bool outra = false;         // the file names an account the books do not have
     std::string descricao;      // what the file names: "banco 341 (Itaú), agência 0500, conta 11223-3", "cartão …4321"
 };

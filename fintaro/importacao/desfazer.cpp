@@ -10,8 +10,10 @@ using namespace detalhe;
 void desfazer(ado::Connection& c, std::int64_t lote) {
     Sql sql{c};
     em_transacao(c, [&] {
-        if (sql("SELECT C_CODLOTE FROM tbl_importacao_lotes WHERE C_CODLOTE = ? FOR UPDATE", {lote})->EOF_())
-            recusar("Esta importação já foi desfeita.");
+        auto cabecalho = sql("SELECT C_CODCTA, C_LAYOUT FROM tbl_importacao_lotes WHERE C_CODLOTE = ? FOR UPDATE", {lote});
+        if (cabecalho->EOF_()) recusar("Esta importação já foi desfeita.");
+        const std::int64_t conta_do_lote = i64(cabecalho->Fields(0).Value());
+        const vb::Variant layout = cabecalho->Fields(1).Value();
         auto rs = sql(std::string("SELECT k.C_CODFIN_COMP, k.C_ESTADO, ") + Estado +
                           ", IFNULL(c.C_HISTORICO, ''), DATEDIFF(IFNULL(c.C_DATA, k.C_DATA), '1899-12-30'), "
                           "IFNULL(CAST(c.C_VALOR * 100 AS SIGNED), 0), (SELECT MAX(k2.C_CODLOTE) FROM "
@@ -68,6 +70,20 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
             {lote});
         sql("DELETE FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", {lote});
         sql("DELETE FROM tbl_importacao_lotes WHERE C_CODLOTE = ?", {lote});
+        // The answer the batch kept for its layout, while it still stands, goes with it: the
+        // layout's latest batch left says the account again, none leaves the next file asked.
+        if (!layout.is_null()) {
+            auto lembrada = sql("SELECT C_CODCTA FROM tbl_importacao_contas WHERE C_LAYOUT = ? FOR UPDATE", {layout});
+            if (!lembrada->EOF_() && i64(lembrada->Fields(0).Value()) == conta_do_lote) {
+                auto antes = sql("SELECT C_CODCTA FROM tbl_importacao_lotes WHERE C_LAYOUT = ? ORDER BY C_CODLOTE DESC "
+                                 "LIMIT 1",
+                                 {layout});
+                if (antes->EOF_())
+                    sql("DELETE FROM tbl_importacao_contas WHERE C_LAYOUT = ?", {layout});
+                else
+                    sql("UPDATE tbl_importacao_contas SET C_CODCTA = ? WHERE C_LAYOUT = ?", {antes->Fields(0).Value(), layout});
+            }
+        }
         // Repeated after a lost link, the undo is found done here instead of "já foi desfeita".
         MarcarResultado(Nada{});
         return true;

@@ -22,6 +22,7 @@
 #include "fintaro/importacao/chaves.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/importacao_testing.h"
+#include "fintaro/importacao/pareamento.h"
 #include "fintaro/importacao/livros_importacao_testing.h"
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/startup/conexao.h"
@@ -327,6 +328,41 @@ TEST_F(Importacao, ALineLeavingOneAccountAndTheLineEnteringAnotherBecomeOneTrans
         EXPECT_EQ(saldo(1), "0.00");
         EXPECT_EQ(saldo(2), "0.00");
     }
+}
+
+// With no user registered and no card printing the holder's name, the lines of a transfer between
+// the person's accounts name only the person: the review finds the name that would pair them and
+// asks once; answered as the person's, they pair; someone else's, they stay apart and the name
+// is not asked again. Two people's PIX of one amount on one day never pair, nor ask.
+TEST_F(Importacao, OwnTransfersPairWithNoUserOnceTheHolderIsAnsweredAndAThirdPersonsNeverDo) {
+    // A user of one name only (the login's): no name a description could be found to name.
+    sql("DELETE FROM tbl_usuarios");
+    sql("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN) VALUES ('Ana', 'ana')");
+    extrato::Extrato itau;
+    itau.lancamentos.push_back(linha(data(2026, 3, 10), -50000, "Transferência enviada pelo Pix - JOSE CARLOS DA SILVA - 123"));
+    itau.lancamentos.push_back(linha(data(2026, 3, 12), -7000, "Pix enviado - MARIA SOUZA"));
+    ASSERT_GT(importar(1, itau), 0);
+    extrato::Extrato nubank;
+    nubank.lancamentos.push_back(linha(data(2026, 3, 10), 50000, "Transferência recebida pelo Pix - JOSE C SILVA"));
+    nubank.lancamentos.push_back(linha(data(2026, 3, 12), 7000, "Pix recebido - PEDRO LIMA"));
+    Revisao r = revisar(*ConexaoDb, 2, nubank);
+    EXPECT_EQ(acoes(r), (std::vector<Acao>{N, N}));
+    EXPECT_EQ(r.titular_provavel, "JOSE C SILVA");
+    EXPECT_EQ(r.linhas_do_titular, 1);
+
+    // Someone else's: however written, not asked again.
+    responder_titular(*ConexaoDb, "JOSE C SILVA", false);
+    r = revisar(*ConexaoDb, 2, nubank);
+    EXPECT_EQ(acoes(r), (std::vector<Acao>{N, N}));
+    EXPECT_EQ(r.titular_provavel, "");
+    responder_titular(*ConexaoDb, "JOSE CARLOS DA SILVA", true);
+    r = revisar(*ConexaoDb, 2, nubank);
+    EXPECT_EQ(acoes(r), (std::vector<Acao>{T, N}));
+    EXPECT_EQ(r.linhas[0].conta_par, 1);
+    EXPECT_EQ(r.titular_provavel, "") << "the holder known, nothing is asked";
+    ASSERT_GT(salvar(*ConexaoDb, r), 0);
+    EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCTA, IFNULL(C_CODCTA_DEST, 0) FROM tbl_financeiro ORDER BY C_CODFIN"),
+              "2|1|2|\n1|1|0|\n0|2|0|\n");
 }
 
 TEST_F(Importacao, ATransferChosenInTheGridIsMadeAndTheOtherAccountsLineLaterPairsWithIt) {
@@ -1046,11 +1082,11 @@ TEST_F(Importacao, ColumnMappingsAreRememberedPerLayoutAndAccount) {
 
 TEST_F(Importacao, ADatabaseOfAnEarlierVersionGetsTheTablesAtItsNextStart) {
     sql("DROP TABLE tbl_importacao_chaves, tbl_importacao_lotes, tbl_importacao_regras, tbl_importacao_mapeamentos, "
-        "tbl_importacao_layouts, tbl_importacao_ajustes, tbl_importacao_contas");
+        "tbl_importacao_layouts, tbl_importacao_ajustes, tbl_importacao_contas, tbl_importacao_titulares");
     ExecutarScript(*ConexaoDb, ScriptEstrutura());
     EXPECT_EQ(valor("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME "
                     "LIKE 'tbl\\_importacao\\_%'"),
-              "7");
+              "8");
     EXPECT_GT(importar(1, ler(ofx("0237", "98765-4", {{"20260310", "-1.00", "S1", "x"}}))), 0);
 }
 
@@ -1063,7 +1099,8 @@ TEST_F(Importacao, BooksOfTheRoundBeforeGetTheNewColumnsAndTablesAtTheNextStartK
     sql("ALTER TABLE tbl_importacao_regras DROP COLUMN C_CODCTA");
     sql("ALTER TABLE tbl_importacao_chaves DROP COLUMN C_VALOR_ANTES");
     sql("ALTER TABLE tbl_contas MODIFY COLUMN C_CONTA_CARTAO VARCHAR(30) NOT NULL DEFAULT ''");
-    sql("DROP TABLE tbl_importacao_ajustes, tbl_importacao_contas");
+    sql("ALTER TABLE tbl_importacao_lotes DROP COLUMN C_LAYOUT");
+    sql("DROP TABLE tbl_importacao_ajustes, tbl_importacao_contas, tbl_importacao_titulares");
     CriarTabelasQueFaltam(*ConexaoDb);
     EXPECT_EQ(valor("SELECT CONCAT(C_ARQUIVO, '|', C_PASTA, '|', C_LINHAS) FROM tbl_importacao_lotes WHERE C_CODLOTE = " +
                     std::to_string(antigo)),
@@ -1084,8 +1121,12 @@ TEST_F(Importacao, BooksOfTheRoundBeforeGetTheNewColumnsAndTablesAtTheNextStartK
     Revisao r = revisar(*ConexaoDb, 1, ler(ofx("0237", "98765-4", {{"20260310", "-1.00", "S1", "x"}})));
     r.arquivo = "março.ofx";
     r.pasta = "/home/ana/Extratos";
+    r.layout = "OFX|A|||";
     ASSERT_GT(salvar(*ConexaoDb, r), 0);
     EXPECT_EQ(lotes(*ConexaoDb, 1).front().pasta, "/home/ana/Extratos");
+    EXPECT_EQ(conta_lembrada(*ConexaoDb, "OFX|A|||"), 1);
+    responder_titular(*ConexaoDb, "Ana Lima", true);
+    EXPECT_EQ(contar("tbl_importacao_titulares"), 1);
     // Run again, nothing changes.
     CriarTabelasQueFaltam(*ConexaoDb);
     EXPECT_EQ(lotes(*ConexaoDb, 1).size(), 2u);

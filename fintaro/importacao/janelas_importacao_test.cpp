@@ -314,7 +314,7 @@ TEST_F(TelasImportacao, ACsvOfNoKnownBankIsReadThroughTheMappingRememberedForIts
     int perguntas = 0;
     FImportarExtrato::PedirContaHook = [&](const FContaExtrato::Pergunta& p) {
         ++perguntas;
-        EXPECT_EQ(p.proposta, ContaCaixa) << "the account the box showed";
+        EXPECT_EQ(p.proposta, 0) << "nothing chosen beforehand";
         return ContaCaixa;
     };
     int pedidos = 0;
@@ -366,7 +366,10 @@ TEST_F(TelasImportacao, ALineMayPayAnOpenRowChosenInItsActionList) {
     auto& acao = combo(f, "txtAcao");
     std::vector<std::string> itens;
     for (std::int32_t i = 0; i < acao.ListCount(); ++i) itens.push_back(acao.Item(i).to_string());
-    EXPECT_EQ(itens, (std::vector<std::string>{"Novo lançamento", "Ignorar", "Pagamento: Conta da padaria (30/05/2024)"}));
+    // Then the transfers with the other accounts, marked by hand.
+    EXPECT_EQ(itens, (std::vector<std::string>{"Novo lançamento", "Ignorar", "Pagamento: Conta da padaria (30/05/2024)",
+                                               "Transferência de Poupança para Banco",
+                                               "Transferência de Poupança para Caixa"}));
     acao.ListIndex(2);
     EXPECT_EQ(grade(f).CellText(2, 3), "Pagamento: Conta da padaria");
     EXPECT_EQ(f.Revisao().linhas[2].parcela, 70);
@@ -660,7 +663,10 @@ TEST_F(TelasImportacao, TheBoxTheQuestionAndTheBatchTakeOneAccountOnEveryRoad) {
     EXPECT_EQ(contar("tbl_financeiro"), 0);
     respostas_.clear();
     f.USBtn_Click(1);
-    EXPECT_EQ(avisos(), (std::vector<std::string>{a[0], "Confirma a importação de 3 linhas do extrato para a conta Caixa?",
+    EXPECT_EQ(avisos(), (std::vector<std::string>{a[0],
+                                                  "Uma linha nova propõe um contato que não está cadastrado: Maria Souza.\r\n"
+                                                  "\r\nDeseja cadastrá-lo? Respondendo Não, essas linhas ficam sem contato.",
+                                                  "Confirma a importação de 3 linhas do extrato para a conta Caixa?",
                                                   "Extrato importado com sucesso."}));
     EXPECT_EQ(linhas("SELECT DISTINCT C_CODCTA FROM tbl_financeiro"), (Linhas{{"2"}}));
     EXPECT_EQ(linhas("SELECT DISTINCT C_CODCTA FROM tbl_importacao_lotes"), (Linhas{{"2"}}));
@@ -722,7 +728,12 @@ TEST_F(TelasImportacao, FilesHandedOverDuringAReviewWaitTheirTurnAndALayoutNamin
     EXPECT_EQ(f.Fila().size(), 1u);
     avisos();
     f.USBtn_Click(1);
-    EXPECT_EQ(avisos().at(0), "Confirma a importação de 2 linhas do extrato para a conta Banco?");
+    const std::vector<std::string> vistos = avisos();
+    ASSERT_GE(vistos.size(), 2u);
+    EXPECT_THAT(vistos[0], ::testing::StartsWith("Uma linha nova propõe um contato que não está cadastrado: MARIA OLIVEIRA."));
+    EXPECT_EQ(vistos[1], "Confirma a importação de 2 linhas do extrato para a conta Banco?\r\n\r\nO arquivo (Nubank "
+                         "conta) não traz a conta de que é: confira se ele é mesmo da conta Banco.")
+        << "a file without its account is told as such before the save";
     EXPECT_EQ(linhas("SELECT C_CODCTA, COUNT(*) FROM tbl_financeiro GROUP BY C_CODCTA ORDER BY 1"),
               (Linhas{{"1", "2"}, {"4", "3"}}));
     // The May OFX again: imported already, said so.
@@ -734,6 +745,181 @@ TEST_F(TelasImportacao, FilesHandedOverDuringAReviewWaitTheirTurnAndALayoutNamin
     EXPECT_EQ(perguntas, 1);
     EXPECT_EQ(f.Conta(), ContaBanco);
     EXPECT_EQ(coluna(f, 3), (std::vector<std::string>{"Já importado", "Já importado"}));
+}
+
+// The account answered for a layout that names none is kept with the batch it was saved in:
+// the question chooses nothing beforehand (not the last file's account), a one-off account
+// chosen in the box replaces the answer only when the person says so, undoing a batch gives
+// the answer back as the batches left say, and two accounts of one bank are asked for each file.
+TEST_F(TelasImportacao, TheLayoutsAnswerIsKeptWithItsBatchNeverReplacedSilentlyAndGivenBackByTheUndo) {
+    const std::string layout = "Nubank conta|A|||";
+    auto nubank = [&](int n) {
+        const std::string d = std::to_string(10 + n);
+        return arquivo("Nubank_" + d + ".csv", "Data,Valor,Identificador,Descrição\r\n" + d + "/05/2024,-" + d +
+                                                   ".00,0b0c7a55-" + d + "00-4c54-81fe-f7202ba2b9ae,Padaria " + d + "\r\n");
+    };
+    std::vector<FContaExtrato::Pergunta> perguntas;
+    FImportarExtrato::PedirContaHook = [&](const FContaExtrato::Pergunta& p) {
+        perguntas.push_back(p);
+        return ContaBanco;
+    };
+    // The OFX of the savings account first: its account stays in the box.
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
+    ASSERT_EQ(f.Conta(), ContaPoupanca);
+    f.AbrirArquivo(nubank(1));
+    ASSERT_EQ(perguntas.size(), 1u);
+    EXPECT_EQ(perguntas[0].proposta, 0) << "Enter alone would put the file in the last file's account";
+    f.USBtn_Click(1);
+    const auto lote_de = [&](const std::string& arquivo) {
+        return linhas("SELECT C_CODLOTE FROM tbl_importacao_lotes WHERE C_ARQUIVO = '" + arquivo + "'").at(0).at(0);
+    };
+    const std::string primeiro = lote_de("Nubank_11.csv");
+    EXPECT_EQ(importacao::conta_lembrada(*ConexaoDb, layout), ContaBanco);
+
+    // Another file of the layout, put in Caixa this once: the answer stays Banco.
+    f.AbrirArquivo(nubank(2));
+    EXPECT_EQ(perguntas.size(), 1u);
+    EXPECT_EQ(f.Conta(), ContaBanco);
+    setItemIndexByData(combo(f, "txtConta"), ContaCaixa);
+    ASSERT_EQ(f.Conta(), ContaCaixa);
+    avisos();
+    respostas_["vêm sendo importados na conta Banco"] = vb::vbNo;
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{
+                            "Os extratos deste tipo (Nubank conta) vêm sendo importados na conta Banco.\r\n\r\nDeseja que "
+                            "os próximos sejam propostos na conta Caixa? Respondendo Não, só este vai para ela.",
+                            "Confirma a importação de 1 linha do extrato para a conta Caixa?\r\n\r\nO arquivo (Nubank "
+                            "conta) não traz a conta de que é: confira se ele é mesmo da conta Caixa.",
+                            "Extrato importado com sucesso."}));
+    EXPECT_EQ(importacao::conta_lembrada(*ConexaoDb, layout), ContaBanco);
+    // Said yes to: Caixa from now on, until that batch is undone.
+    f.AbrirArquivo(nubank(3));
+    EXPECT_EQ(f.Conta(), ContaBanco);
+    setItemIndexByData(combo(f, "txtConta"), ContaCaixa);
+    respostas_.erase("vêm sendo importados na conta Banco");
+    f.USBtn_Click(1);
+    EXPECT_EQ(importacao::conta_lembrada(*ConexaoDb, layout), ContaCaixa);
+    importacao::desfazer(*ConexaoDb, std::stoll(lote_de("Nubank_13.csv")));
+    EXPECT_EQ(importacao::conta_lembrada(*ConexaoDb, layout), ContaBanco);
+    f.AbrirArquivo(nubank(4));
+    EXPECT_EQ(perguntas.size(), 1u);
+    EXPECT_EQ(f.Conta(), ContaBanco);
+    // The batch that gave the answer undone: the next file is asked for again.
+    importacao::desfazer(*ConexaoDb, std::stoll(primeiro));
+    EXPECT_EQ(importacao::conta_lembrada(*ConexaoDb, layout), 0);
+    f.AbrirArquivo(nubank(5));
+    EXPECT_EQ(perguntas.size(), 2u);
+    f.USBtn_Click(1);
+    EXPECT_EQ(importacao::conta_lembrada(*ConexaoDb, layout), ContaBanco);
+
+    // Banco and Caixa both of one bank: each file of the layout is asked for, nothing chosen.
+    sql("UPDATE tbl_contas SET C_CODBAN = 260 WHERE C_CODCTA IN (1, 2)");
+    f.AbrirArquivo(nubank(6));
+    ASSERT_EQ(perguntas.size(), 3u);
+    EXPECT_EQ(perguntas[2].proposta, 0);
+    EXPECT_THAT(perguntas[2].texto, ::testing::HasSubstr("há mais de uma conta do mesmo banco: o último extrato deste tipo foi importado na conta Banco."));
+}
+
+// With no user registered, the PIX between the person's two accounts pairs once the person says
+// the name it gives is theirs: asked once, when the review finds lines it would pair.
+TEST_F(TelasImportacao, OwnTransfersWithNoUserAskTheHoldersNameOnceAndThenPair) {
+    sql("DELETE FROM tbl_usuarios");
+    sql("UPDATE tbl_contas SET C_NOME_IMPRESSO_CARTAO = ''");
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
+    ASSERT_EQ(f.Conta(), ContaPoupanca);
+    respostas_["propõe um contato"] = vb::vbNo;
+    f.USBtn_Click(1);
+    ASSERT_NE(f.UltimoLote(), 0);
+    FImportarExtrato::PedirContaHook = [](const FContaExtrato::Pergunta&) { return ContaBanco; };
+    const std::string nubank = arquivo("Nubank_maio.csv", "Data,Valor,Identificador,Descrição\r\n10/05/2024,150.25,"
+                                                          "0b0c7a55-3333-4c54-81fe-f7202ba2b9ae,Transferência recebida "
+                                                          "pelo Pix - MARIA SOUZA\r\n");
+    avisos();
+    f.AbrirArquivo(nubank);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{
+                            "Este extrato tem 1 linha que seria transferência entre suas contas, em nome de MARIA SOUZA, se "
+                            "este for o seu nome (o titular das contas).\r\n\r\nMARIA SOUZA é você? A resposta fica "
+                            "guardada e não será perguntada de novo."}));
+    ASSERT_EQ(f.Revisao().linhas.size(), 1u);
+    EXPECT_EQ(f.Revisao().linhas[0].acao, Acao::Transferencia);
+    EXPECT_EQ(f.Revisao().linhas[0].conta_par, ContaPoupanca);
+    f.AbrirArquivo(nubank);
+    EXPECT_TRUE(avisos().empty()) << "asked once";
+    EXPECT_EQ(f.Revisao().linhas[0].acao, Acao::Transferencia);
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCTA, IFNULL(C_CODCTA_DEST, 0) FROM tbl_financeiro WHERE C_TIPO = 2"),
+              (Linhas{{"2", "4", "1"}}));
+}
+
+// A line marked by hand as a transfer with another account chosen in its action list: saved as
+// one transfer from the account the money left.
+TEST_F(TelasImportacao, ALineIsMarkedByHandAsATransferWithTheAccountChosen) {
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
+    ASSERT_EQ(f.Conta(), ContaPoupanca);
+    grade(f).Row(2);
+    auto& acao = combo(f, "txtAcao");
+    std::vector<std::string> itens;
+    for (std::int32_t k = 0; k < acao.ListCount(); ++k) itens.push_back(acao.Item(k).to_string());
+    EXPECT_THAT(itens, ::testing::IsSupersetOf({"Transferência de Poupança para Banco", "Transferência de Poupança para Caixa"}));
+    EXPECT_THAT(itens, ::testing::Not(::testing::Contains(::testing::HasSubstr("para Poupança"))));
+    const auto it = std::find(itens.begin(), itens.end(), "Transferência de Poupança para Caixa");
+    ASSERT_NE(it, itens.end());
+    acao.ListIndex(static_cast<std::int32_t>(it - itens.begin()));
+    EXPECT_EQ(f.Revisao().linhas[2].acao, Acao::Transferencia);
+    EXPECT_EQ(f.Revisao().linhas[2].conta_par, ContaCaixa);
+    EXPECT_EQ(grade(f).CellText(2, 3), "Transferência de Poupança para Caixa");
+    respostas_["propõe um contato"] = vb::vbNo;
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT f.C_TIPO, f.C_CODCTA, IFNULL(f.C_CODCTA_DEST, 0), p.C_VALOR FROM tbl_financeiro f JOIN "
+                     "tbl_financeiro_comp p ON p.C_CODFIN = f.C_CODFIN WHERE f.C_TIPO = 2"),
+              (Linhas{{"2", "4", "2", "49.9"}}));
+}
+
+// The new contacts the lines propose are asked about once before the save, all together; a
+// contact refused on its line is not asked for.
+TEST_F(TelasImportacao, TheNewContactsTheLinesProposeAreAskedForBeforeTheSave) {
+    std::string ofx = Ofx;
+    ofx.replace(ofx.find("Padaria Pao Quente"), 18, "Pix enviado - JOAO PEREIRA");
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx));
+    EXPECT_EQ(grade(f).CellText(0, 4), "Maria Souza (criar?)");
+    EXPECT_EQ(grade(f).CellText(2, 4), "JOAO PEREIRA (criar?)");
+    avisos();
+    f.USBtn_Click(1);
+    const std::vector<std::string> vistos = avisos();
+    ASSERT_FALSE(vistos.empty());
+    EXPECT_EQ(vistos[0], "As linhas novas propõem contatos que não estão cadastrados: Maria Souza e JOAO PEREIRA.\r\n\r\n"
+                         "Deseja cadastrá-los? Respondendo Não, essas linhas ficam sem contato.");
+    EXPECT_EQ(linhas("SELECT c.C_NOME FROM tbl_financeiro f JOIN tbl_contatos c ON c.C_CODCON = f.C_CODCON ORDER BY 1"),
+              (Linhas{{"JOAO PEREIRA"}, {"Maria Souza"}}));
+}
+
+// A CSV of no known bank reads through the mapping made on its header for another account, when
+// the box shows the account of the file before: the columns are not asked again.
+TEST_F(TelasImportacao, ACsvsMappingIsFoundWhateverAccountTheBoxShows) {
+    const std::string csv = "Quando;Quanto;O que\r\n05/03/2024;-1.234,56;Aluguel março\r\n";
+    int pedidos = 0;
+    FImportarExtrato::PedirMapeamentoHook = [&](const std::string& bytes, const std::optional<extrato::Mapeamento>&) {
+        ++pedidos;
+        extrato::Mapeamento m;
+        m.coluna_data = 0;
+        m.coluna_valor = 1;
+        m.coluna_descricao = 2;
+        m.linhas_a_pular = 1;
+        // Made on the file's header line, as the mapping's window makes it.
+        m.cabecalho = extrato::cabecalho_de(bytes, m);
+        return std::optional<extrato::Mapeamento>(m);
+    };
+    FImportarExtrato::PedirContaHook = [](const FContaExtrato::Pergunta&) { return ContaCaixa; };
+    FImportarExtrato& f = abrir(arquivo("outro.csv", csv));
+    ASSERT_EQ(pedidos, 1);
+    f.USBtn_Click(1);
+    // The May OFX of the savings account, then another CSV of that layout.
+    f.AbrirArquivo(arquivo("maio.ofx", Ofx));
+    ASSERT_EQ(f.Conta(), ContaPoupanca);
+    f.AbrirArquivo(arquivo("outro_abril.csv", "Quando;Quanto;O que\r\n05/04/2024;-1.234,56;Aluguel abril\r\n"));
+    EXPECT_EQ(pedidos, 1) << "the columns were asked again";
+    EXPECT_EQ(f.Conta(), ContaCaixa) << "the layout's account";
+    EXPECT_EQ(coluna(f, 1), (std::vector<std::string>{"Aluguel abril"}));
 }
 
 // A file naming an account the books lack asks which, or to register it with the bank, agency
@@ -851,7 +1037,11 @@ TEST_F(TelasImportacao, TheSelectedLineIsReadWholeUnderTheGridAndFutureLinesSayT
     // The typed salary is the line: offered with the date box; a new entry still possible.
     std::vector<std::string> itens;
     for (std::int32_t i = 0; i < combo(f, "txtAcao").ListCount(); ++i) itens.push_back(combo(f, "txtAcao").Item(i).to_string());
-    EXPECT_EQ(itens, (std::vector<std::string>{"Conciliar com: 11/05/2024, Salário de maio, 1.234,56", "Novo lançamento", "Ignorar"}));
+    // Then the transfers with the other accounts, marked by hand.
+    ASSERT_GE(itens.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(itens.begin(), itens.begin() + 3),
+              (std::vector<std::string>{"Conciliar com: 11/05/2024, Salário de maio, 1.234,56", "Novo lançamento", "Ignorar"}));
+    for (std::size_t i = 3; i < itens.size(); ++i) EXPECT_THAT(itens[i], ::testing::StartsWith("Transferência de "));
     EXPECT_TRUE(ctl<pelisk::USCheckBox>(f, "chkDataExtrato").Visible());
     EXPECT_FALSE(f.TemAlteracoes());
     clicar(ctl<pelisk::USCheckBox>(f, "chkDataExtrato"));
@@ -1051,7 +1241,9 @@ TEST_F(TelasImportacao, AMissingOpeningBalanceIsSaidInWordsAndItsAdjustmentIsSav
     ASSERT_TRUE(f.Ajuste());
     avisos();
     f.USBtn_Click(1);
-    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma a importação de 3 linhas do extrato e do ajuste de saldo de "
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Uma linha nova propõe um contato que não está cadastrado: Maria Souza.\r\n"
+                                                  "\r\nDeseja cadastrá-lo? Respondendo Não, essas linhas ficam sem contato.",
+                                                  "Confirma a importação de 3 linhas do extrato e do ajuste de saldo de "
                                                   "2.500,00 para a conta Poupança?",
                                                   "Extrato importado com sucesso."}));
     // One entry, an income of exactly 2.500,00 the day before the file, paid, with no category
@@ -1270,6 +1462,8 @@ TEST_F(TelasImportacao, ConsentToMakeAPayeeHoldsForItsShopsOtherLinesAndMakesOne
                                                             "Joana Prado (criar?)"}));
     // Given again through the contact list: one contact of that name for the four.
     setItemIndexByData(combo(f, "txtContato"), -1);
+    // Carlos, never answered on his line, is asked for at the save, and refused.
+    respostas_["cadastrado: Carlos Reis."] = vb::vbNo;
     f.USBtn_Click(1);
     EXPECT_EQ(linhas("SELECT C_NOME FROM tbl_contatos WHERE C_NOME LIKE '%Joana%' OR C_NOME LIKE '%Carlos%'"),
               (Linhas{{"Joana Prado"}}));
@@ -1320,7 +1514,7 @@ TEST_F(TelasImportacao, ThreeFilesChosenTogetherAreSavedEachInItsAccountInTurnAn
     for (const auto& [nome, conta] : {std::pair<std::string, std::int32_t>{"banco.ofx", ContaBanco}, {"caixa.ofx", ContaCaixa}}) {
         avisos();
         f.USBtn_Click(1);
-        EXPECT_EQ(avisos().at(1), "Extrato importado com sucesso.");
+        EXPECT_EQ(avisos().back(), "Extrato importado com sucesso.");
         EXPECT_EQ(f.Revisao().arquivo, nome);
         EXPECT_EQ(f.Conta(), conta);
         EXPECT_EQ(combo(f, "txtConta").CurrentItemData(), conta);

@@ -3,6 +3,7 @@
 // answered through the dialog's test hook, a line's action and category changed by the keyboard,
 // saved, the reconciliation read, and undone. Without an X server they skip. PELISK_SCREENSHOTS
 // names a folder for screenshots of each step.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -376,11 +377,16 @@ TEST_F(ImportacaoXvfb, TheColumnsOfACsvAndARuleByTheKeyboardAlone) {
         foto("importacao_6_colunas_ditas.png");
         t::x_keys("alt+o");
     }, rodou);
-    // Then which account, asked once for a file of no account: the one chosen, by its access key.
+    // Then which account, asked once for a file of no account: nothing chosen beforehand; the
+    // first of the list chosen by the keyboard, then the button's access key.
     bool perguntou = false;
     durante_o_modal("FContaExtrato", [&](vb::Form& q) {
         tudo_cabe(q);
-        EXPECT_EQ(static_cast<pelisk::USComboBox&>(q.controls().Item("txtConta")).CurrentItemData(), 1);
+        auto& contas = static_cast<pelisk::USComboBox&>(q.controls().Item("txtConta"));
+        EXPECT_EQ(contas.ListIndex(), -1);
+        ASSERT_TRUE(teclado_em(contas));
+        t::x_keys("Down");
+        ASSERT_TRUE(until([&] { return contas.CurrentItemData() == 1; })) << contas.CurrentItemData();
         t::settle(200);
         foto("importacao_6b_conta.png");
         t::x_keys("alt+i");
@@ -465,10 +471,12 @@ TEST_F(ImportacaoXvfb, TheAccountByMouseAndKeyboardTheBoxTheQuestionAndTheBatchA
     mensagens_.clear();
     t::x_keys("alt+s");
     ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
-    ASSERT_GE(mensagens_.size(), 2u);
+    ASSERT_GE(mensagens_.size(), 3u);
     EXPECT_NE(mensagens_[0].prompt.find("O extrato é da conta Banco do Brasil"), std::string::npos) << mensagens_[0].prompt;
     EXPECT_NE(mensagens_[0].prompt.find("mas está escolhida a conta Caixa Corrente"), std::string::npos);
-    EXPECT_EQ(mensagens_[1].prompt, "Confirma a importação de 3 linhas do extrato para a conta Caixa Corrente?");
+    EXPECT_EQ(mensagens_[1].prompt, "Uma linha nova propõe um contato que não está cadastrado: Joao Lima.\r\n\r\nDeseja "
+                                    "cadastrá-lo? Respondendo Não, essas linhas ficam sem contato.");
+    EXPECT_EQ(mensagens_[2].prompt, "Confirma a importação de 3 linhas do extrato para a conta Caixa Corrente?");
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(DISTINCT C_CODCTA) FROM tbl_importacao_lotes"), "2");
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCTA = 2"), "3");
     f.Unload();
@@ -512,9 +520,11 @@ TEST_F(ImportacaoXvfb, TenThousandLinesAndQuickAccountChangesByMouseKeepOneAccou
     mensagens_.clear();
     t::x_keys("alt+s");
     ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
-    ASSERT_GE(mensagens_.size(), 2u);
+    ASSERT_GE(mensagens_.size(), 3u);
     EXPECT_NE(mensagens_[0].prompt.find("mas está escolhida a conta Nubank Conta"), std::string::npos) << mensagens_[0].prompt;
-    EXPECT_EQ(mensagens_[1].prompt, "Confirma a importação de 10.003 linhas do extrato para a conta Nubank Conta?");
+    EXPECT_EQ(mensagens_[1].prompt, "Uma linha nova propõe um contato que não está cadastrado: Joao Lima.\r\n\r\nDeseja "
+                                    "cadastrá-lo? Respondendo Não, essas linhas ficam sem contato.");
+    EXPECT_EQ(mensagens_[2].prompt, "Confirma a importação de 10.003 linhas do extrato para a conta Nubank Conta?");
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(DISTINCT C_CODCTA) FROM tbl_importacao_lotes"), "3");
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCTA = 3"), "10003");
     f.Unload();
@@ -612,6 +622,117 @@ TEST_F(ImportacaoXvfb, AShopsCategoryCarriesAndItsContemIsWrittenInTheGridByTheK
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(CONCAT(C_TEXTO, '=', C_CODCAT) ORDER BY C_TEXTO) "
                                                      "FROM tbl_importacao_regras"),
               "padaria=1,POSTO SHELL=1");
+    f.Unload();
+}
+
+// The fields of the selected line reached from the grid by their labels' access keys, as the
+// mouse reaches them: Alt+T the category, Alt+N the contact.
+TEST_F(ImportacaoXvfb, TheLinesFieldsAreReachedFromTheGridByTheirAccessKeys) {
+    FImportarExtrato::Mostrar(principal_, arquivo_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    const auto no = [](vb::Control& c) {
+        const win::HWND k = win::GetFocus();
+        return k == c.hWnd() || win::IsChild(c.hWnd(), k);
+    };
+    for (const auto& [tecla, campo] : {std::pair{"alt+n", "txtContato"}, std::pair{"alt+t", "txtCategoria"}}) {
+        SCOPED_TRACE(tecla);
+        ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+        t::x_keys("Down");
+        t::x_keys(tecla);
+        auto& alvo = f.controls().Item(campo);
+        EXPECT_TRUE(until([&] { return no(alvo); })) << "the keyboard is elsewhere: " << [&] {
+            for (int i = 0; i < f.controls().Count(); ++i)
+                if (no(f.controls().Item(i))) return f.controls().Item(i).Name();
+            return std::string("?");
+        }();
+    }
+    // The category so reached takes the Down key for the line selected.
+    const auto linha = static_cast<std::size_t>(g.RowData(g.Row()));
+    ASSERT_EQ(f.Revisao().linhas.at(linha).acao, Acao::Novo);
+    t::x_keys("Down");
+    EXPECT_TRUE(until([&] { return f.Revisao().linhas[linha].categoria == 1; }));
+    foto("importacao_alt_t.png");
+    f.Unload();
+}
+
+// A CSV names no account: the question comes up with nothing chosen, even with another file's
+// account in the box, so Enter alone puts the file nowhere; an account chosen by the keyboard is
+// the file's and, once saved, the layout's.
+TEST_F(ImportacaoXvfb, TheAccountQuestionByKeyboardChoosesNothingBeforehand) {
+    FImportarExtrato::Mostrar(principal_, arquivo_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    ASSERT_EQ(f.Conta(), 1);
+    const std::string csv = escrever("Nubank_2013-03.csv", "Data,Valor,Identificador,Descrição\r\n07/03/2013,-20.00,"
+                                                           "0b0c7a55-4444-4c54-81fe-f7202ba2b9ae,Padaria\r\n");
+    int passo = 0, teclas = 0;
+    std::int32_t escolhida_no_inicio = 99;
+    bool ficou = false;
+    const win::UINT_PTR relogio = win::SetTimer(win::HWND{}, 0, 300, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        vb::Form* q = aberto("FContaExtrato");
+        if (!q || win::GetActiveWindow() != q->hWnd()) return;
+        auto& contas = static_cast<pelisk::USComboBox&>(q->controls().Item("txtConta"));
+        if (passo == 0) {
+            escolhida_no_inicio = contas.ListIndex() >= 0 ? contas.CurrentItemData() : 0;
+            foto("importacao_conta_pergunta.png");
+            t::xdo("key Return");
+            passo = 1;
+        } else if (passo == 1) {
+            ficou = true;
+            passo = 2;
+        } else if (contas.ListIndex() < 0 || contas.CurrentItemData() != 3) {
+            // The keyboard is in the list of accounts, the question's first field.
+            if (++teclas > 10) return;
+            t::xdo("key Down");
+        } else {
+            t::xdo("key Return");
+        }
+    });
+    f.AbrirArquivo(csv);
+    win::KillTimer(win::HWND{}, relogio);
+    EXPECT_EQ(escolhida_no_inicio, 0) << "the question chose an account beforehand";
+    EXPECT_TRUE(ficou) << "Enter with nothing chosen closed the question";
+    EXPECT_EQ(f.Conta(), 3);
+    mensagens_.clear();
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
+    EXPECT_EQ(importacao::conta_lembrada(*ConexaoDb, "Nubank conta|A|||"), 3);
+    f.Unload();
+}
+
+// A line marked as a transfer with another account by the keyboard in its action list, and saved
+// as one transfer.
+TEST_F(ImportacaoXvfb, ALineIsMarkedAsATransferByTheKeyboard) {
+    FImportarExtrato::Mostrar(principal_, arquivo_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    t::x_keys("Down Down");
+    ASSERT_TRUE(until([&] { return g.Row() == 2; }));
+    const auto linha = static_cast<std::size_t>(g.RowData(g.Row()));
+    auto& acao = static_cast<pelisk::USComboBox&>(f.controls().Item("txtAcao"));
+    ASSERT_TRUE(teclado_em(acao));
+    // Down through the list: a new entry, ignored, then the transfers with the other accounts.
+    for (int i = 0; i < 6 && f.Revisao().linhas[linha].acao != Acao::Transferencia; ++i) {
+        t::x_keys("Down");
+        t::settle(100);
+    }
+    ASSERT_EQ(f.Revisao().linhas[linha].acao, Acao::Transferencia);
+    const std::int32_t outra = f.Revisao().linhas[linha].conta_par;
+    EXPECT_NE(outra, 1);
+    EXPECT_THAT(g.CellText(static_cast<std::int32_t>(g.Row()), 3),
+                ::testing::StartsWith("Transferência de Banco do Brasil para "));
+    t::settle(300);
+    foto("importacao_transferencia_a_mao.png");
+    mensagens_.clear();
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT CONCAT(C_CODCTA, '>', C_CODCTA_DEST) FROM tbl_financeiro WHERE "
+                                                     "C_TIPO = 2"),
+              "1>" + std::to_string(outra));
     f.Unload();
 }
 
@@ -887,9 +1008,9 @@ TEST_F(ImportacaoXvfb, AltF4WhileALargeFileIsReadAsksAndTheProgramGoesOn) {
 }
 
 // The save with the server stopped: the program's own boxes come up on the screen and are
-// answered by Enter (the import's question, then the lost link's, read while the server starts
-// again, then the success); the reviewed lines stay on the form meanwhile and the batch is
-// stored once, the rent paid once and the balances exact.
+// answered by Enter (the new contact's and the import's questions, then the lost link's, read
+// while the server starts again, then the success); the reviewed lines stay on the form
+// meanwhile and the batch is stored once, the rent paid once and the balances exact.
 TEST_F(ImportacaoXvfb, ASaveWithTheServerStoppedAsksAndEnterSavesTheBatchOnce) {
     auto& servidor = ado::testing::PrivateServer::shared();
     struct Fim {
@@ -930,14 +1051,15 @@ TEST_F(ImportacaoXvfb, ASaveWithTheServerStoppedAsksAndEnterSavesTheBatchOnce) {
 
     servidor.server().Stop();
     t::x_keys("alt+s");
-    const bool respondido = t::pump_until([&] { return caixas.size() >= 3 && respondidas >= 3; }, 90000);
+    const bool respondido = t::pump_until([&] { return caixas.size() >= 4 && respondidas >= 4; }, 90000);
     ASSERT_TRUE(respondido) << caixas.size() << " boxes, " << respondidas << " answered";
     t::settle(500);
-    ASSERT_EQ(caixas.size(), 3u);
-    EXPECT_NE(caixas[0].find("Confirma a importação de 3 linhas"), std::string::npos) << caixas[0];
-    EXPECT_NE(caixas[1].find("perdeu a conexão com o servidor de dados e as informações digitadas"), std::string::npos)
-        << caixas[1];
-    EXPECT_EQ(caixas[2], "Extrato importado com sucesso.");
+    ASSERT_EQ(caixas.size(), 4u);
+    EXPECT_NE(caixas[0].find("propõe um contato que não está cadastrado: Joao Lima"), std::string::npos) << caixas[0];
+    EXPECT_NE(caixas[1].find("Confirma a importação de 3 linhas"), std::string::npos) << caixas[1];
+    EXPECT_NE(caixas[2].find("perdeu a conexão com o servidor de dados e as informações digitadas"), std::string::npos)
+        << caixas[2];
+    EXPECT_EQ(caixas[3], "Extrato importado com sucesso.");
     EXPECT_EQ(revisadas, 3u) << "the reviewed lines left the form during the question";
     EXPECT_EQ(finais_, 0);
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT CONCAT((SELECT COUNT(*) FROM tbl_importacao_lotes), ' ', "

@@ -28,6 +28,17 @@ std::optional<extrato::Mapeamento> sem_cabecalho(ado::Connection& c, std::int32_
     return extrato::Mapeamento::de_texto(rs->Fields(0).Value().to_string());
 }
 
+// The first of the mappings read whose header line is the file's.
+std::optional<extrato::Mapeamento> o_do_arquivo(ado::Recordset& rs, std::string_view bytes) {
+    for (; !rs.EOF_(); rs.MoveNext()) {
+        auto m = extrato::Mapeamento::de_texto(rs.Fields(1).Value().to_string());
+        if (!m) continue;
+        m->cabecalho = rs.Fields(0).Value().to_string();
+        if (extrato::cabecalho_de(bytes, *m) == m->cabecalho) return m;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<extrato::Mapeamento> mapeamento(ado::Connection& c, std::int32_t conta, std::string_view bytes) {
@@ -36,13 +47,16 @@ std::optional<extrato::Mapeamento> mapeamento(ado::Connection& c, std::int32_t c
                        "SELECT C_CABECALHO, C_MAPEAMENTO FROM tbl_importacao_layouts WHERE C_CODCTA = ? ORDER BY "
                        "C_DATA DESC, C_LAYOUT",
                        {conta});
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        auto m = extrato::Mapeamento::de_texto(rs->Fields(1).Value().to_string());
-        if (!m) continue;
-        m->cabecalho = rs->Fields(0).Value().to_string();
-        if (extrato::cabecalho_de(bytes, *m) == m->cabecalho) return m;
-    }
+    if (auto m = o_do_arquivo(*rs, bytes)) return m;
     return sem_cabecalho(c, conta);
+}
+
+std::optional<extrato::Mapeamento> mapeamento_do_layout(ado::Connection& c, std::string_view bytes) {
+    auto rs = executar(c,
+                       "SELECT C_CABECALHO, C_MAPEAMENTO FROM tbl_importacao_layouts ORDER BY C_DATA DESC, C_CODCTA, "
+                       "C_LAYOUT",
+                       {});
+    return o_do_arquivo(*rs, bytes);
 }
 
 std::optional<extrato::Mapeamento> mapeamento(ado::Connection& c, std::int32_t conta) {

@@ -20,6 +20,9 @@ namespace fintaro::importacao {
 // mapping per account earlier versions kept), which the caller tries on the file. Nothing when
 // none.
 std::optional<extrato::Mapeamento> mapeamento(ado::Connection&, std::int32_t conta, std::string_view bytes);
+// The latest mapping made on this file's header line, for whichever account: the columns are the
+// file's, whatever account the window shows when it comes. Nothing when none.
+std::optional<extrato::Mapeamento> mapeamento_do_layout(ado::Connection&, std::string_view bytes);
 // The account's latest mapping, of whatever layout.
 std::optional<extrato::Mapeamento> mapeamento(ado::Connection&, std::int32_t conta);
 // Remembers the mapping for the account and its layout (m.cabecalho; a mapping with none is

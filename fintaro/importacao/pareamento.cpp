@@ -132,6 +132,17 @@ bool Evidencias::transferencia(std::string_view a, std::int32_t conta_a, std::st
     return diz(a, conta_b) || diz(b, conta_a);
 }
 
+void Evidencias::incluir_titular(std::string_view nome) {
+    std::vector<std::string> p = palavras_do_nome(nome);
+    if (p.size() >= 2) titulares_.push_back(std::move(p));
+}
+
+std::string Evidencias::chave_do_nome(std::string_view nome) {
+    // Its first and last words, as a description is found to name it.
+    const std::vector<std::string> p = palavras_do_nome(nome);
+    return p.size() < 2 ? std::string() : p.front() + " " + p.back();
+}
+
 bool dias_vizinhos(vencimentos::Dia a, vencimentos::Dia b, const vencimentos::Calendario& calendario) {
     if (a > b) std::swap(a, b);
     return a == b || b <= calendario.proximo_dia_util(a + 1);
@@ -141,10 +152,12 @@ Pareamento::Pareamento(Sql& sql, std::int32_t conta, std::int64_t de, std::int64
     : conta_(conta),
       evidencias_(
           [&] {
-              // The person's names: what the cards print, and the users'.
+              // The person's names: what the cards print, the users', and the one the person
+              // answered as theirs.
               std::vector<std::string> t;
               for (auto rs = sql("SELECT C_NOME_IMPRESSO_CARTAO FROM tbl_contas WHERE C_NOME_IMPRESSO_CARTAO <> '' "
-                                 "UNION SELECT C_NOME FROM tbl_usuarios WHERE C_NOME <> ''");
+                                 "UNION SELECT C_NOME FROM tbl_usuarios WHERE C_NOME <> '' UNION SELECT C_NOME FROM "
+                                 "tbl_importacao_titulares WHERE C_PROPRIO = 1");
                    !rs->EOF_(); rs->MoveNext())
                   t.push_back(rs->Fields(0).Value().to_string());
               return t;
@@ -163,6 +176,10 @@ Pareamento::Pareamento(Sql& sql, std::int32_t conta, std::int64_t de, std::int64
                            static_cast<int>(i64(rs->Fields(2).Value())), rs->Fields(3).Value().to_string()});
           return vencimentos::Calendario(std::move(f));
       }()) {
+    for (auto rs = sql("SELECT C_NOME FROM tbl_importacao_titulares"); !rs->EOF_(); rs->MoveNext())
+        respondidos_.insert(Evidencias::chave_do_nome(rs->Fields(0).Value().to_string()));
+    // Known already (a user, a card or an answer names the holder): nothing is asked.
+    if (evidencias_.conhece_titular()) respondidos_.insert(std::string());
     // valor as the line of this account would be.
     auto rs = sql("SELECT c.C_CODFIN_COMP, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS SIGNED), "
                   "c.C_HISTORICO, f.C_TIPO, f.C_CODCTA, IFNULL(f.C_CODCTA_DEST, 0), k.C_CODCTA "
@@ -192,16 +209,46 @@ Pareamento::Pareamento(Sql& sql, std::int32_t conta, std::int64_t de, std::int64
     }
 }
 
-bool Pareamento::parear(LinhaRevisao& lr) {
+Candidato* Pareamento::par(LinhaRevisao& lr, const Evidencias& evidencias) {
     const std::int64_t d = dia(lr.lancamento.data);
-    Candidato* k = pares_.mais_proximo(centavos(lr.lancamento.valor), d, Alcance, lr.lancamento.descricao,
-                                       [&](const Candidato& c) {
-                                           return dias_vizinhos(static_cast<vencimentos::Dia>(c.data),
-                                                                static_cast<vencimentos::Dia>(d), calendario_) &&
-                                                  evidencias_.transferencia(lr.lancamento.descricao, conta_,
-                                                                            c.historico, c.conta_par);
-                                       });
-    if (!k) return false;
+    return pares_.mais_proximo(centavos(lr.lancamento.valor), d, Alcance, lr.lancamento.descricao,
+                               [&](const Candidato& c) {
+                                   return dias_vizinhos(static_cast<vencimentos::Dia>(c.data),
+                                                        static_cast<vencimentos::Dia>(d), calendario_) &&
+                                          evidencias.transferencia(lr.lancamento.descricao, conta_, c.historico,
+                                                                   c.conta_par);
+                               });
+}
+
+// A line left unpaired that the name its transfer gives (or its other side's) would pair, were
+// the name the person's.
+void Pareamento::supor_titular(LinhaRevisao& lr) {
+    if (respondidos_.contains(std::string())) return;
+    const std::int64_t d = dia(lr.lancamento.data);
+    std::vector<std::string> nomes{nome_transferencia(lr.lancamento.descricao)};
+    if (const Candidato* c = pares_.mais_proximo(centavos(lr.lancamento.valor), d, Alcance, lr.lancamento.descricao))
+        nomes.push_back(nome_transferencia(c->historico));
+    for (const std::string& nome : nomes) {
+        const std::string k = Evidencias::chave_do_nome(nome);
+        if (k.empty() || respondidos_.contains(k)) continue;
+        Evidencias com_ele = evidencias_;
+        com_ele.incluir_titular(nome);
+        if (!par(lr, com_ele)) continue;
+        auto& [escrito, linhas] = supostos_.try_emplace(k, nome, 0).first->second;
+        if (++linhas > linhas_provavel_) {
+            provavel_ = escrito;
+            linhas_provavel_ = linhas;
+        }
+        return;
+    }
+}
+
+bool Pareamento::parear(LinhaRevisao& lr) {
+    Candidato* k = par(lr, evidencias_);
+    if (!k) {
+        supor_titular(lr);
+        return false;
+    }
     k->usado = true;
     lr.acao = Acao::Transferencia;
     lr.parcela = k->parcela;
@@ -210,6 +257,13 @@ bool Pareamento::parear(LinhaRevisao& lr) {
     lr.data_casada = vb::Date{static_cast<double>(k->data)};
     lr.valor_casado = de_centavos(-k->valor);
     return true;
+}
+
+void responder_titular(ado::Connection& c, const std::string& nome, bool proprio) {
+    Sql sql{c};
+    sql("INSERT INTO tbl_importacao_titulares (C_NOME, C_PROPRIO) VALUES (?, ?) ON DUPLICATE KEY UPDATE C_PROPRIO = "
+        "VALUES(C_PROPRIO)",
+        {ajustar(nome, 150), proprio ? 1 : 0});
 }
 
 }  // namespace fintaro::importacao

@@ -7,6 +7,8 @@
 // third person, never pairs: one amount on two near days is no evidence.
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +51,15 @@ public:
     // signs, near days) are one transfer.
     bool transferencia(std::string_view a, std::int32_t conta_a, std::string_view b, std::int32_t conta_b) const;
 
+    // One more of the person's names.
+    void incluir_titular(std::string_view nome);
+    // Whether a name of the person's is known that a description can be found to name (two
+    // words at least: a user called "Ana" names no one).
+    bool conhece_titular() const { return !titulares_.empty(); }
+    // The name as the comparison takes it, its first and last words ("jose silva"); empty when
+    // it has fewer than two.
+    static std::string chave_do_nome(std::string_view nome);
+
 private:
     std::vector<std::vector<std::string>> titulares_;  // each name's words, accents aside
     std::vector<ContaDaPessoa> contas_;
@@ -69,11 +80,27 @@ public:
     // date that the evidence allows; false when there is none.
     bool parear(LinhaRevisao& linha);
 
+    // The name a transfer's lines give that, were it the person's, would pair the most lines
+    // left unpaired (none when the person's name is known or the name was answered before),
+    // with how many: with no user and no card naming the holder, the person is asked once.
+    const std::string& titular_provavel() const { return provavel_; }
+    int linhas_do_provavel() const { return linhas_provavel_; }
+
 private:
+    Candidato* par(LinhaRevisao& linha, const Evidencias& evidencias);
+    void supor_titular(LinhaRevisao& linha);
+
     std::int32_t conta_;
     Candidatos pares_;
     Evidencias evidencias_;
     vencimentos::Calendario calendario_;
+    std::set<std::string> respondidos_;  // names the person answered (theirs or someone else's), by chave_do_nome
+    std::map<std::string, std::pair<std::string, int>> supostos_;  // key -> the name as written, lines it pairs
+    std::string provavel_;
+    int linhas_provavel_ = 0;
 };
+
+// The person's answer to whether `nome` is theirs (the holder of the accounts), kept.
+void responder_titular(ado::Connection&, const std::string& nome, bool proprio);
 
 }  // namespace fintaro::importacao

@@ -98,6 +98,8 @@ Revisao revisar_extrato(ado::Connection& c, std::int32_t conta, const extrato::E
         // Money that has not moved yet is no side of a transfer that has.
         if (!lr.a_compensar && pareamento.parear(lr)) continue;
     }
+    r.titular_provavel = pareamento.titular_provavel();
+    r.linhas_do_titular = pareamento.linhas_do_provavel();
     return r;
 }
 

@@ -55,6 +55,13 @@ struct Revisao {
     std::string arquivo;  // the file's name and its folder, kept with the batch
     std::string pasta;
     std::vector<LinhaRevisao> linhas;
+    // The layout of a file that names no account whose answer the batch keeps: the batch's
+    // account is proposed for the layout's next files (empty: the batch keeps no answer).
+    std::string layout;
+    // A name the transfers' lines give that would pair `linhas_do_titular` lines as the person's
+    // own transfers, were it the person's (no user or card names the holder): asked once.
+    std::string titular_provavel;
+    int linhas_do_titular = 0;
 };
 
 // Every line of the statement with what saving would do with it, as proposed by the keys

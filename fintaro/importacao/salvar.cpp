@@ -12,6 +12,7 @@
 
 #include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/chaves.h"
+#include "fintaro/importacao/conta.h"
 #include "fintaro/startup/gravacao.h"
 #include "platform/data/ado_error.h"
 
@@ -343,9 +344,14 @@ std::vector<std::int32_t> parcelas_de(const std::vector<Gravacao>& gs) {
 
 // The batch with its count of lines: the transaction stores it whole or not at all.
 std::int64_t abrir_lote(Sql& sql, const Revisao& r, std::size_t linhas) {
-    sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_PASTA, C_LINHAS) VALUES (?, NOW(), ?, ?, ?)",
-        {r.conta, ajustar(r.arquivo, 255), ajustar(r.pasta, 1024), static_cast<std::int64_t>(linhas)});
-    return static_cast<std::int64_t>(sql.ultimo_id);
+    sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_PASTA, C_LINHAS, C_LAYOUT) VALUES (?, NOW(), "
+        "?, ?, ?, ?)",
+        {r.conta, ajustar(r.arquivo, 255), ajustar(r.pasta, 1024), static_cast<std::int64_t>(linhas),
+         r.layout.empty() ? vb::Variant() : vb::Variant(bytes(r.layout))});
+    const auto lote = static_cast<std::int64_t>(sql.ultimo_id);
+    // The answer goes with the batch: kept when it is saved, given back when it is undone.
+    if (!r.layout.empty()) lembrar_conta(sql.c, r.layout, r.conta);
+    return lote;
 }
 
 // Contacts the user agreed to make (one per name, an existing one of that name taken).

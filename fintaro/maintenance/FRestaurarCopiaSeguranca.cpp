@@ -289,6 +289,7 @@ const Regra RegrasAjustesImportacao[] = {
     {"tbl_importacao_ajustes", "C_CODIGO", "tem o código", "C_CODIGO", "t.C_CODIGO <> 1"},
     {"tbl_importacao_ajustes", "C_CODIGO", "tem a tolerância de dias", "C_TOLERANCIA_DIAS",
      "t.C_TOLERANCIA_DIAS NOT BETWEEN 0 AND 15"},
+    {"tbl_importacao_titulares", "C_NOME", "tem a resposta", "C_PROPRIO", "t.C_PROPRIO NOT IN (0, 1)"},
 };
 const Regra RegrasRecorrencias[] = {
     {"tbl_recorrencias", "C_CODREC", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1, 2)"},
