@@ -1,11 +1,75 @@
 #include "fintaro/importacao/desfazer.h"
 
 #include "fintaro/importacao/apoio.h"
+#include "fintaro/importacao/somas_do_lote.h"
 #include "fintaro/startup/gravacao.h"
 
 namespace fintaro::importacao {
 
 using namespace detalhe;
+
+namespace {
+
+// The entries the batch added, and their rows, deleted; the kept sums lose what they counted
+// once, as the batch's save added it, instead of by a trigger's statement for each of
+// thousands of entries and rows. Their sums as the full sums count them are read before they
+// go, the rows locked first: a paid row in its account's balance (income in, expense out, a
+// transfer out of one account and into the other), an income or expense row, open or paid,
+// in its category's month. The headers go before their rows: a row whose header is gone counts
+// for nothing, so under a header's trigger of another version (which takes its rows out
+// itself) the rows' triggers, of whichever version, take nothing more.
+void apagar_entradas(Sql& sql, std::int64_t lote) {
+    static constexpr const char* DoLote =
+        "f.C_CODFIN IN (SELECT k.C_CODFIN FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1)";
+    struct Mes {
+        int tipo;
+        std::int32_t categoria;
+        int ano, mes;
+        std::int64_t centavos;
+    };
+    std::vector<Mes> realizado;
+    for (auto rs = sql(std::string("SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), "
+                                   "CAST(SUM(d.C_VALOR) * 100 AS SIGNED) FROM tbl_financeiro f JOIN tbl_financeiro_comp "
+                                   "d ON d.C_CODFIN = f.C_CODFIN WHERE ") +
+                           DoLote +
+                           " AND f.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL GROUP BY 1, 2, 3, 4 FOR UPDATE",
+                       {lote});
+         !rs->EOF_(); rs->MoveNext())
+        realizado.push_back({static_cast<int>(i64(rs->Fields(0).Value())), static_cast<std::int32_t>(i64(rs->Fields(1).Value())),
+                             static_cast<int>(i64(rs->Fields(2).Value())), static_cast<int>(i64(rs->Fields(3).Value())),
+                             i64(rs->Fields(4).Value())});
+    std::vector<std::pair<std::int32_t, std::int64_t>> saldos;
+    for (auto rs = sql(std::string("SELECT m.C_CODCTA, CAST(SUM(m.C_VALOR) * 100 AS SIGNED) FROM (SELECT f.C_CODCTA AS "
+                                   "C_CODCTA, IF(f.C_TIPO = 0, d.C_VALOR, -d.C_VALOR) AS C_VALOR FROM tbl_financeiro f "
+                                   "JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE ") +
+                           DoLote +
+                           " AND f.C_TIPO IN (0, 1, 2) AND d.C_CONCLUIDO = 1 UNION ALL SELECT f.C_CODCTA_DEST, "
+                           "d.C_VALOR FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN "
+                           "WHERE " +
+                           DoLote +
+                           " AND f.C_TIPO = 2 AND f.C_CODCTA_DEST IS NOT NULL AND d.C_CONCLUIDO = 1) m GROUP BY "
+                           "m.C_CODCTA ORDER BY m.C_CODCTA",
+                       {lote, lote});
+         !rs->EOF_(); rs->MoveNext())
+        saldos.emplace_back(static_cast<std::int32_t>(i64(rs->Fields(0).Value())), i64(rs->Fields(1).Value()));
+    SomasDoLote somas(sql);
+    std::int64_t apagadas = 0;
+    sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE k.C_CODLOTE = ? "
+        "AND k.C_CRIADO = 1",
+        {lote}, &apagadas);
+    sql("DELETE c FROM tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN = c.C_CODFIN WHERE "
+        "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
+        {lote});
+    if (apagadas == 0) return;
+    somas.perguntar_gatilhos();
+    for (const auto& [conta, centavos] : saldos) somas.saldo(conta, -centavos);
+    for (const Mes& m : realizado) somas.realizado(m.tipo, m.categoria, m.ano, m.mes, -m.centavos);
+    somas.mudou();
+    somas.somar();
+    somas.desligar();
+}
+
+}  // namespace
 
 void desfazer(ado::Connection& c, std::int64_t lote) {
     Sql sql{c};
@@ -34,16 +98,8 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
                 recusar("Não foi possível desfazer a importação: o lançamento " + linha + " foi alterado depois dela.");
         }
         // Entries the batch added go, rows it paid are open again on their former date, entries
-        // it made transfers are as they were. The headers go before their rows: each header's
-        // trigger takes its paid rows out of the balances while they are there to be found
-        // (after them it would search among thousands of rows just deleted), and a row whose
-        // header is gone counts for nothing.
-        sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE "
-            "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
-            {lote});
-        sql("DELETE c FROM tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN = c.C_CODFIN WHERE "
-            "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
-            {lote});
+        // it made transfers are as they were.
+        apagar_entradas(sql, lote);
         sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
             "c.C_CONCLUIDO = 0, c.C_DATA = k.C_DATA_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 1",
             {lote});
