@@ -12,46 +12,35 @@ namespace {
 
 // The entries the batch added, and their rows, deleted; the kept sums lose what they counted
 // once, as the batch's save added it, instead of by a trigger's statement for each of
-// thousands of entries and rows. Their sums as the full sums count them are read before they
-// go, the rows locked first: a paid row in its account's balance (income in, expense out, a
-// transfer out of one account and into the other), an income or expense row, open or paid,
-// in its category's month. The headers go before their rows: a row whose header is gone counts
-// for nothing, so under a header's trigger of another version (which takes its rows out
-// itself) the rows' triggers, of whichever version, take nothing more.
+// thousands of entries and rows. What the entries' rows count is read before they go, in one
+// grouped read that locks them, and summed here as the full sums count it: a paid row in its
+// account's balance (income in, expense out, a transfer out of one account and into the
+// other), an income or expense row with a date, open or paid, in its category's month. The
+// headers go before their rows: a row whose header is gone counts for nothing, so under a
+// header's trigger of another version (which takes its rows out itself) the rows' triggers, of
+// whichever version, take nothing more.
 void apagar_entradas(Sql& sql, std::int64_t lote) {
-    static constexpr const char* DoLote =
-        "f.C_CODFIN IN (SELECT k.C_CODFIN FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1)";
-    struct Mes {
+    struct Grupo {
         int tipo;
-        std::int32_t categoria;
+        std::int32_t conta, destino, categoria;
+        bool datado;
         int ano, mes;
+        bool pago;
         std::int64_t centavos;
     };
-    std::vector<Mes> realizado;
-    for (auto rs = sql(std::string("SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), "
-                                   "CAST(SUM(d.C_VALOR) * 100 AS SIGNED) FROM tbl_financeiro f JOIN tbl_financeiro_comp "
-                                   "d ON d.C_CODFIN = f.C_CODFIN WHERE ") +
-                           DoLote +
-                           " AND f.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL GROUP BY 1, 2, 3, 4 FOR UPDATE",
+    std::vector<Grupo> grupos;
+    for (auto rs = sql("SELECT f.C_TIPO, IFNULL(f.C_CODCTA, 0), IFNULL(f.C_CODCTA_DEST, 0), COALESCE(f.C_CODCAT, 0), d.C_DATA IS NOT "
+                       "NULL, IFNULL(YEAR(d.C_DATA), 0), IFNULL(MONTH(d.C_DATA), 0), IFNULL(d.C_CONCLUIDO = 1, 0), "
+                       "CAST(SUM(d.C_VALOR) * 100 AS SIGNED) FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON "
+                       "d.C_CODFIN = f.C_CODFIN WHERE f.C_CODFIN IN (SELECT k.C_CODFIN FROM tbl_importacao_chaves k WHERE "
+                       "k.C_CODLOTE = ? AND k.C_CRIADO = 1) GROUP BY 1, 2, 3, 4, 5, 6, 7, 8 FOR UPDATE",
                        {lote});
-         !rs->EOF_(); rs->MoveNext())
-        realizado.push_back({static_cast<int>(i64(rs->Fields(0).Value())), static_cast<std::int32_t>(i64(rs->Fields(1).Value())),
-                             static_cast<int>(i64(rs->Fields(2).Value())), static_cast<int>(i64(rs->Fields(3).Value())),
-                             i64(rs->Fields(4).Value())});
-    std::vector<std::pair<std::int32_t, std::int64_t>> saldos;
-    for (auto rs = sql(std::string("SELECT m.C_CODCTA, CAST(SUM(m.C_VALOR) * 100 AS SIGNED) FROM (SELECT f.C_CODCTA AS "
-                                   "C_CODCTA, IF(f.C_TIPO = 0, d.C_VALOR, -d.C_VALOR) AS C_VALOR FROM tbl_financeiro f "
-                                   "JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE ") +
-                           DoLote +
-                           " AND f.C_TIPO IN (0, 1, 2) AND d.C_CONCLUIDO = 1 UNION ALL SELECT f.C_CODCTA_DEST, "
-                           "d.C_VALOR FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN "
-                           "WHERE " +
-                           DoLote +
-                           " AND f.C_TIPO = 2 AND f.C_CODCTA_DEST IS NOT NULL AND d.C_CONCLUIDO = 1) m GROUP BY "
-                           "m.C_CODCTA ORDER BY m.C_CODCTA",
-                       {lote, lote});
-         !rs->EOF_(); rs->MoveNext())
-        saldos.emplace_back(static_cast<std::int32_t>(i64(rs->Fields(0).Value())), i64(rs->Fields(1).Value()));
+         !rs->EOF_(); rs->MoveNext()) {
+        const auto n = [&](std::size_t i) { return i64(rs->Fields(i).Value()); };
+        grupos.push_back({static_cast<int>(n(0)), static_cast<std::int32_t>(n(1)), static_cast<std::int32_t>(n(2)),
+                          static_cast<std::int32_t>(n(3)), n(4) != 0, static_cast<int>(n(5)), static_cast<int>(n(6)),
+                          n(7) != 0, n(8)});
+    }
     SomasDoLote somas(sql);
     std::int64_t apagadas = 0;
     sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE k.C_CODLOTE = ? "
@@ -62,8 +51,13 @@ void apagar_entradas(Sql& sql, std::int64_t lote) {
         {lote});
     if (apagadas == 0) return;
     somas.perguntar_gatilhos();
-    for (const auto& [conta, centavos] : saldos) somas.saldo(conta, -centavos);
-    for (const Mes& m : realizado) somas.realizado(m.tipo, m.categoria, m.ano, m.mes, -m.centavos);
+    for (const Grupo& g : grupos) {
+        if (g.pago && g.tipo >= 0 && g.tipo <= 2) {
+            if (g.conta) somas.saldo(g.conta, g.tipo == 0 ? -g.centavos : g.centavos);
+            if (g.tipo == 2 && g.destino) somas.saldo(g.destino, -g.centavos);
+        }
+        if ((g.tipo == 0 || g.tipo == 1) && g.datado) somas.realizado(g.tipo, g.categoria, g.ano, g.mes, -g.centavos);
+    }
     somas.mudou();
     somas.somar();
     somas.desligar();
