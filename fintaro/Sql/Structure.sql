@@ -513,7 +513,10 @@ CREATE TABLE IF NOT EXISTS tbl_orcamento (
 -- made (one that counts each row, or one that left them on an earlier setting's name and
 -- says nothing) every row still counts once. The insert triggers of the budget's sums and of
 -- the change counter below do the same: one statement for a batch instead of one for each
--- of its rows.
+-- of its rows. The undo of a batch deletes its entries under the same setting: the entry's
+-- delete trigger leaves the figures to it and says so, and it takes the entries' sums out
+-- once; it deletes the entries before their rows, and a row whose entry is gone counts for
+-- nothing, so the rows' delete triggers have nothing to leave and say nothing.
 CREATE OR REPLACE VIEW SALDOCONTAS_PAGOS AS
 SELECT u.C_CODCTA AS C_CODCTA, SUM(u.C_VALOR) AS C_SALDO
 FROM (
@@ -568,6 +571,7 @@ GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
 ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_parcela_exclusao AFTER DELETE ON tbl_financeiro_comp FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO)
 SELECT m.C_CODCTA, SUM(m.C_VALOR) FROM (
   SELECT f.C_CODCTA AS C_CODCTA, IF(f.C_TIPO = 0, -OLD.C_VALOR, OLD.C_VALOR) AS C_VALOR
@@ -579,6 +583,7 @@ SELECT m.C_CODCTA, SUM(m.C_VALOR) FROM (
 WHERE OLD.C_CONCLUIDO = 1
 GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
 ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_lancamento_inclusao AFTER INSERT ON tbl_financeiro FOR EACH ROW
 IF @fintaro_lote_soma IS NULL THEN
@@ -610,6 +615,7 @@ GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
 ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_lancamento_exclusao AFTER DELETE ON tbl_financeiro FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO)
 SELECT m.C_CODCTA, SUM(m.C_SINAL * d.C_VALOR) FROM (
   SELECT OLD.C_CODCTA AS C_CODCTA, IF(OLD.C_TIPO = 0, -1, 1) AS C_SINAL FROM DUAL WHERE OLD.C_TIPO IN (0, 1, 2)
@@ -618,6 +624,9 @@ SELECT m.C_CODCTA, SUM(m.C_SINAL * d.C_VALOR) FROM (
 ) m STRAIGHT_JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) ON d.C_CODFIN = OLD.C_CODFIN AND d.C_CONCLUIDO = 1
 GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
 ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
+ELSE
+SET @fintaro_lote_saldos = 1;
+END IF;
 
 -- What the books hold for the budget: the sum of the income (C_TIPO 0) and expense (C_TIPO 1)
 -- rows of each category (0: none) in each month, whether open or paid; transfers never. Kept
@@ -663,10 +672,12 @@ GROUP BY m.C_TIPO, m.C_CODCAT, m.C_ANO, m.C_MES ORDER BY m.C_TIPO, m.C_CODCAT, m
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_parcela_exclusao AFTER DELETE ON tbl_financeiro_comp FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
 SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(OLD.C_DATA), MONTH(OLD.C_DATA), -OLD.C_VALOR
 FROM tbl_financeiro f WHERE f.C_CODFIN = OLD.C_CODFIN AND f.C_TIPO IN (0, 1) AND OLD.C_DATA IS NOT NULL
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_lancamento_inclusao AFTER INSERT ON tbl_financeiro FOR EACH ROW
 IF @fintaro_lote_soma IS NULL THEN
@@ -691,11 +702,15 @@ ORDER BY m.C_TIPO, m.C_CODCAT, YEAR(d.C_DATA), MONTH(d.C_DATA)
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_lancamento_exclusao AFTER DELETE ON tbl_financeiro FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
 SELECT OLD.C_TIPO, COALESCE(OLD.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), -SUM(d.C_VALOR)
 FROM tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) WHERE d.C_CODFIN = OLD.C_CODFIN AND OLD.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL
 GROUP BY YEAR(d.C_DATA), MONTH(d.C_DATA) ORDER BY YEAR(d.C_DATA), MONTH(d.C_DATA)
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+ELSE
+SET @fintaro_lote_orcamento = 1;
+END IF;
 
 -- Made after its triggers: a save between the two would find no table and fail whole rather
 -- than be left out of the figures.
@@ -745,10 +760,10 @@ CREATE TABLE IF NOT EXISTS tbl_restauracao (
 -- was rolled back is never counted. Each link counts in a row of its own (its id modulo 1024),
 -- so the saves of two computers do not queue here (two links that share a row take turns).
 -- An import's batch (@fintaro_lote_soma set) counts its new entries and rows once, itself (its
--- batch's row in tbl_importacao_lotes counts in any case). Every table the program writes
--- counts, but this one, the sums its triggers keep (tbl_saldos_contas,
--- tbl_orcamento_realizado), a save's marks, the restore's mark (read beside the count) and the
--- structure's version.
+-- batch's row in tbl_importacao_lotes counts in any case), and so does its undo for the entries
+-- and rows it deletes. Every table the program writes counts, but this one, the sums its
+-- triggers keep (tbl_saldos_contas, tbl_orcamento_realizado), a save's marks, the restore's mark
+-- (read beside the count) and the structure's version.
 CREATE TABLE IF NOT EXISTS tbl_alteracoes (
   C_ORIGEM SMALLINT NOT NULL,
   C_CONTADOR BIGINT NOT NULL DEFAULT 0,
@@ -838,8 +853,10 @@ INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 10
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_financeiro_exclusao AFTER DELETE ON tbl_financeiro FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_financeiro_comp_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
 IF @fintaro_lote_soma IS NULL THEN
@@ -852,8 +869,10 @@ INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 10
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_financeiro_comp_exclusao AFTER DELETE ON tbl_financeiro_comp FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_recorrencias_inclusao AFTER INSERT ON tbl_recorrencias FOR EACH ROW
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)

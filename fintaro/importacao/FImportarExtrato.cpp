@@ -315,8 +315,9 @@ void FImportarExtrato::Form_Load() {
 }
 
 void FImportarExtrato::caber_na_tela() {
-    altura_.caber_pela_lista(*this, grid_);
-    ColunasDentroDaGrade(grid_);
+    const com::Ref<pelisk::USFlexGrid> g(grid_);
+    altura_.caber_pela_lista(*this, g.get());
+    if (carregado_) ColunasDentroDaGrade(g.get());
 }
 
 void FImportarExtrato::Form_Resize() { caber_na_tela(); }
@@ -893,8 +894,11 @@ void FImportarExtrato::mostrar_indices(const std::vector<std::size_t>& indices) 
         const std::int32_t i = grid_->RowData(r);
         if (i >= 0 && i < static_cast<std::int32_t>(linha_da.size())) linha_da[static_cast<std::size_t>(i)] = r;
     }
+    std::vector<std::int32_t> linhas;
+    linhas.reserve(indices.size());
     for (std::size_t i : indices)
-        if (i < linha_da.size()) mostrar_linha_na_grade(linha_da[i]);
+        if (i < linha_da.size() && linha_da[i] >= 0) linhas.push_back(linha_da[i]);
+    mostrar_linhas_na_grade(linhas);
 }
 
 void FImportarExtrato::antes_de_editar(std::int32_t linha, std::int32_t coluna, bool& cancelar) {
@@ -922,7 +926,9 @@ void FImportarExtrato::contem_editado(std::int32_t linha, std::int32_t coluna, s
     if (p.categoria != 0) e.categoria = p.categoria;
     if (p.origem_contato == importacao::Origem::Escolha) e.contato = p.contato;
     escolher({i}, e);
-    // The cell shows the text as kept (trimmed), in its colour.
+    // The cell shows the text as kept (trimmed), in its colour; the paint ran the program's
+    // messages, which may have read the review again or closed the form.
+    if (!carregado_ || i >= props_.size()) return;
     texto = props_[i].loja.texto;
     mostrar_detalhe(linha_atual());
 }
@@ -956,16 +962,19 @@ FImportarExtrato::Celulas FImportarExtrato::celulas(std::size_t i) const {
 
 // Every line a row made whole at once, the grid drawn once when they are all in.
 void FImportarExtrato::preencher_grade() {
-    if (!grid_) return;
-    grid_->Clear();
+    // Each step that paints runs the program's messages: a close answered meanwhile (Alt+F4
+    // while a file was read, Sair) unloads the form and its grid, and nothing more is done.
+    const auto manter = com::hold(this);
+    const com::Ref<pelisk::USFlexGrid> g(grid_);
+    if (!g) return;
+    g->Clear();
+    if (!carregado_) return;
     // The columns fit the grid while it is empty; that fitting turns painting on again, so
     // painting goes off after it: else every row added would paint the grid and run the
     // program's messages.
-    ColunasDentroDaGrade(grid_);
-    // The fitting runs the program's messages: a close answered meanwhile (Alt+F4 while a file
-    // was read) has unloaded the form and its grid.
-    if (!grid_) return;
-    grid_->Redraw(false);
+    ColunasDentroDaGrade(g.get());
+    if (!carregado_) return;
+    g->Redraw(false);
     std::string linha;
     for (std::size_t i = 0; i < revisao_.linhas.size(); ++i) {
         const importacao::LinhaRevisao& lr = revisao_.linhas[i];
@@ -982,29 +991,44 @@ void FImportarExtrato::preencher_grade() {
             linha += '\t';
             linha += *t;
         }
-        const std::int32_t r = grid_->AddItem(linha, -1, false, false, false, true, static_cast<std::int32_t>(i));
-        grid_->RowForeColor(r, c.cor);
-        if (c.cor_contem != c.cor) grid_->CellForeColor(r, ColContem, c.cor_contem);
+        const std::int32_t r = g->AddItem(linha, -1, false, false, false, true, static_cast<std::int32_t>(i));
+        g->RowForeColor(r, c.cor);
+        if (c.cor_contem != c.cor) g->CellForeColor(r, ColContem, c.cor_contem);
     }
-    grid_->TotalLineColAlignment(2, 6);
-    grid_->Redraw(true);
-    ColunasDasLinhas(*grid_);
-    if (grid_->ListCount() > 0) grid_->Row(0);
+    g->TotalLineColAlignment(2, 6);
+    g->Redraw(true);
+    if (!carregado_) return;
+    ColunasDasLinhas(*g);
+    if (!carregado_) return;
+    if (g->ListCount() > 0) g->Row(0);
     linha_selecionada();
 }
 
-void FImportarExtrato::mostrar_linha_na_grade(std::int32_t r) {
-    if (!grid_ || r < 0 || r >= grid_->ListCount()) return;
-    std::int32_t i = grid_->RowData(r);
-    if (i < 0 || i >= static_cast<std::int32_t>(revisao_.linhas.size())) return;
-    const Celulas c = celulas(static_cast<std::size_t>(i));
-    grid_->CellText(r, ColAcao, c.acao);
-    grid_->CellText(r, ColContato, c.contato);
-    grid_->CellText(r, ColCategoria, c.categoria);
-    grid_->CellText(r, ColLembrar, c.lembrar);
-    grid_->CellText(r, ColContem, c.contem);
-    grid_->RowForeColor(r, c.cor);
-    grid_->CellForeColor(r, ColContem, c.cor_contem);
+// The rows written with the grid's painting off and painted once at the end. A cell written
+// while the grid paints paints it and runs the program's messages: a close answered there
+// (Sair, then "Não") unloaded the form and its grid between two cells of a row, and a choice
+// carried to thousands of a shop's lines painted the grid as many times over.
+void FImportarExtrato::mostrar_linhas_na_grade(const std::vector<std::int32_t>& linhas) {
+    const auto manter = com::hold(this);
+    const com::Ref<pelisk::USFlexGrid> g(grid_);
+    if (!g || linhas.empty()) return;
+    const bool pintando = g->Redraw();
+    if (pintando) g->Redraw(false);
+    for (const std::int32_t r : linhas) {
+        if (r < 0 || r >= g->ListCount()) continue;
+        const std::int32_t i = g->RowData(r);
+        if (i < 0 || i >= static_cast<std::int32_t>(revisao_.linhas.size())) continue;
+        const Celulas c = celulas(static_cast<std::size_t>(i));
+        g->CellText(r, ColAcao, c.acao);
+        g->CellText(r, ColContato, c.contato);
+        g->CellText(r, ColCategoria, c.categoria);
+        g->CellText(r, ColLembrar, c.lembrar);
+        g->CellText(r, ColContem, c.contem);
+        g->RowForeColor(r, c.cor);
+        g->CellForeColor(r, ColContem, c.cor_contem);
+    }
+    // The one paint, and the messages it runs: the form may be gone after it.
+    if (pintando) g->Redraw(true);
 }
 
 importacao::LinhaRevisao* FImportarExtrato::linha_atual() {
@@ -1104,6 +1128,11 @@ void FImportarExtrato::linha_selecionada() {
                 txtAcao->AddItem(vb::Variant(DuplicarEComercial(TextoAcao(modelo))), static_cast<std::int32_t>(a));
             }
             candidatas_da_linha(*l, proposta);
+            // A failure's box ran the program's messages: the form may be gone.
+            if (!carregado_ || !txtAcao) {
+                preenchendo_ = false;
+                return;
+            }
             std::int32_t escolhido = static_cast<std::int32_t>(l->acao);
             for (std::size_t i = 0; i < candidatas_.size(); ++i) {
                 const auto& c = candidatas_[i];
@@ -1226,7 +1255,7 @@ void FImportarExtrato::acao_mudou() {
         if ((l->acao == Acao::Pagamento || l->acao == Acao::Conciliar) && l->parcela == c.parcela) return;
         importacao::tomar_candidata(*l, c);
         l->data_do_extrato = false;
-        mostrar_linha_na_grade(grid_->Row());
+        if (grid_) mostrar_linhas_na_grade({grid_->Row()});
         linha_selecionada();
         mostrar_previa();
         return;
@@ -1247,7 +1276,7 @@ void FImportarExtrato::acao_mudou() {
     // A new entry takes what the review proposes for it (and the choices carried to its shop).
     if (a == Acao::Novo) tomar_proposta(static_cast<std::size_t>(l - revisao_.linhas.data()));
     else l->lembrar = false;
-    mostrar_linha_na_grade(grid_->Row());
+    if (grid_) mostrar_linhas_na_grade({grid_->Row()});
     linha_selecionada();
     mostrar_previa();
 }
@@ -1273,7 +1302,8 @@ void FImportarExtrato::categoria_mudou() {
     importacao::Escolha e;
     e.categoria = txtCategoria->CurrentItemData();
     escolher(linhas_marcadas(), e);
-    mostrar_detalhe(l);
+    // The lines' paint ran the program's messages: the line is looked up again.
+    mostrar_detalhe(linha_atual());
 }
 
 void FImportarExtrato::marcas_mudaram() {
@@ -1282,7 +1312,7 @@ void FImportarExtrato::marcas_mudaram() {
     if (!l) return;
     if (l->acao == Acao::Conciliar && chkDataExtrato) {
         l->data_do_extrato = chkDataExtrato->Value() != 0;
-        mostrar_linha_na_grade(grid_->Row());
+        if (grid_) mostrar_linhas_na_grade({grid_->Row()});
         linha_selecionada();
         return;
     }

@@ -172,7 +172,7 @@ private:
     };
     Celulas celulas(std::size_t i) const;
     void preencher_grade();
-    void mostrar_linha_na_grade(std::int32_t r);
+    void mostrar_linhas_na_grade(const std::vector<std::int32_t>& linhas);
     void linha_selecionada();
     void candidatas_da_linha(const importacao::LinhaRevisao& l, const Proposto& proposta);
     void acao_mudou();

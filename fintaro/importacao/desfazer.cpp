@@ -1,11 +1,69 @@
 #include "fintaro/importacao/desfazer.h"
 
 #include "fintaro/importacao/apoio.h"
+#include "fintaro/importacao/somas_do_lote.h"
 #include "fintaro/startup/gravacao.h"
 
 namespace fintaro::importacao {
 
 using namespace detalhe;
+
+namespace {
+
+// The entries the batch added, and their rows, deleted; the kept sums lose what they counted
+// once, as the batch's save added it, instead of by a trigger's statement for each of
+// thousands of entries and rows. What the entries' rows count is read before they go, in one
+// grouped read that locks them, and summed here as the full sums count it: a paid row in its
+// account's balance (income in, expense out, a transfer out of one account and into the
+// other), an income or expense row with a date, open or paid, in its category's month. The
+// headers go before their rows: a row whose header is gone counts for nothing, so under a
+// header's trigger of another version (which takes its rows out itself) the rows' triggers, of
+// whichever version, take nothing more.
+void apagar_entradas(Sql& sql, std::int64_t lote) {
+    struct Grupo {
+        int tipo;
+        std::int32_t conta, destino, categoria;
+        bool datado;
+        int ano, mes;
+        bool pago;
+        std::int64_t centavos;
+    };
+    std::vector<Grupo> grupos;
+    for (auto rs = sql("SELECT f.C_TIPO, IFNULL(f.C_CODCTA, 0), IFNULL(f.C_CODCTA_DEST, 0), COALESCE(f.C_CODCAT, 0), d.C_DATA IS NOT "
+                       "NULL, IFNULL(YEAR(d.C_DATA), 0), IFNULL(MONTH(d.C_DATA), 0), IFNULL(d.C_CONCLUIDO = 1, 0), "
+                       "CAST(SUM(d.C_VALOR) * 100 AS SIGNED) FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON "
+                       "d.C_CODFIN = f.C_CODFIN WHERE f.C_CODFIN IN (SELECT k.C_CODFIN FROM tbl_importacao_chaves k WHERE "
+                       "k.C_CODLOTE = ? AND k.C_CRIADO = 1) GROUP BY 1, 2, 3, 4, 5, 6, 7, 8 FOR UPDATE",
+                       {lote});
+         !rs->EOF_(); rs->MoveNext()) {
+        const auto n = [&](std::size_t i) { return i64(rs->Fields(i).Value()); };
+        grupos.push_back({static_cast<int>(n(0)), static_cast<std::int32_t>(n(1)), static_cast<std::int32_t>(n(2)),
+                          static_cast<std::int32_t>(n(3)), n(4) != 0, static_cast<int>(n(5)), static_cast<int>(n(6)),
+                          n(7) != 0, n(8)});
+    }
+    SomasDoLote somas(sql);
+    std::int64_t apagadas = 0;
+    sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE k.C_CODLOTE = ? "
+        "AND k.C_CRIADO = 1",
+        {lote}, &apagadas);
+    sql("DELETE c FROM tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN = c.C_CODFIN WHERE "
+        "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
+        {lote});
+    if (apagadas == 0) return;
+    somas.perguntar_gatilhos();
+    for (const Grupo& g : grupos) {
+        if (g.pago && g.tipo >= 0 && g.tipo <= 2) {
+            if (g.conta) somas.saldo(g.conta, g.tipo == 0 ? -g.centavos : g.centavos);
+            if (g.tipo == 2 && g.destino) somas.saldo(g.destino, -g.centavos);
+        }
+        if ((g.tipo == 0 || g.tipo == 1) && g.datado) somas.realizado(g.tipo, g.categoria, g.ano, g.mes, -g.centavos);
+    }
+    somas.mudou();
+    somas.somar();
+    somas.desligar();
+}
+
+}  // namespace
 
 void desfazer(ado::Connection& c, std::int64_t lote) {
     Sql sql{c};
@@ -36,16 +94,8 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
                 recusar("Não foi possível desfazer a importação: o lançamento " + linha + " foi alterado depois dela.");
         }
         // Entries the batch added go, rows it paid are open again on their former date, entries
-        // it made transfers are as they were. The headers go before their rows: each header's
-        // trigger takes its paid rows out of the balances while they are there to be found
-        // (after them it would search among thousands of rows just deleted), and a row whose
-        // header is gone counts for nothing.
-        sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE "
-            "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
-            {lote});
-        sql("DELETE c FROM tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN = c.C_CODFIN WHERE "
-            "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
-            {lote});
+        // it made transfers are as they were.
+        apagar_entradas(sql, lote);
         sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
             "c.C_CONCLUIDO = 0, c.C_DATA = k.C_DATA_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 1",
             {lote});

@@ -10,6 +10,7 @@
 // counted once, by this version's batch and by an earlier version's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,79 @@ TEST_F(ImportacaoSaldos, BooksWhoseTriggersAnotherVersionMadeCountEachRowOnce) {
                   "3");
         EXPECT_EQ(saldos(), completos());
         EXPECT_EQ(orcamento(), orcamento_completo());
+    }
+}
+
+// A delete trigger of the structure script as the versions before this one wrote it: it takes
+// each entry's or row's sums out itself, whatever the batch's setting.
+std::string contando_cada_exclusao(const std::string& nome) {
+    for (std::string sql : DividirScript(ScriptEstrutura())) {
+        if (sql.find("CREATE TRIGGER IF NOT EXISTS " + nome + " ") != 0) continue;
+        const std::string se = "IF @fintaro_lote_soma IS NULL THEN\n";
+        const std::size_t i = sql.find(se);
+        if (i == std::string::npos) return {};
+        sql.erase(i, se.size());
+        sql = sql.substr(0, std::min(sql.find("\nELSE\n"), sql.find("\nEND IF")));
+        while (!sql.empty() && (sql.back() == ';' || sql.back() == '\n')) sql.pop_back();
+        sql.erase(sql.find("IF NOT EXISTS "), std::string("IF NOT EXISTS ").size());
+        return sql;
+    }
+    return {};
+}
+
+// The undo of a batch of entries in and out, open and paid, transfers to two accounts, of three
+// categories over three months and two rows it paid: every account equal to the full sum of
+// its paid rows and every category's month to the recount of its rows afterwards, under this
+// version's delete triggers (which leave the batch's entries to the undo, and the change
+// counter moved once for them, not once for each entry and row) and under an earlier
+// version's, of the entries, of the rows or of both (which count each themselves: every
+// entry still taken out once).
+TEST_F(ImportacaoSaldos, AnUndoTakesItsEntriesOutOfTheKeptSumsOnceUnderEitherVersionsDeleteTriggers) {
+    const std::vector<std::string> das_entradas{"trg_saldos_lancamento_exclusao", "trg_saldos_orcamento_lancamento_exclusao",
+                                                "trg_alteracao_financeiro_exclusao"};
+    const std::vector<std::string> das_linhas{"trg_saldos_parcela_exclusao", "trg_saldos_orcamento_parcela_exclusao",
+                                              "trg_alteracao_financeiro_comp_exclusao"};
+    struct Caso {
+        const char* nome;
+        bool entradas, linhas;
+    };
+    for (const Caso& caso : {Caso{"these", false, false}, Caso{"earlier entries'", true, false},
+                             Caso{"earlier rows'", false, true}, Caso{"earlier both", true, true}}) {
+        SCOPED_TRACE(caso.nome);
+        std::vector<std::string> anteriores;
+        if (caso.entradas) anteriores.insert(anteriores.end(), das_entradas.begin(), das_entradas.end());
+        if (caso.linhas) anteriores.insert(anteriores.end(), das_linhas.begin(), das_linhas.end());
+        for (const std::string& g : anteriores) {
+            const std::string texto = contando_cada_exclusao(g);
+            ASSERT_FALSE(texto.empty()) << g;
+            sql("DROP TRIGGER " + g);
+            sql(texto);
+        }
+        const std::string antes = saldos(), orcamento_antes = orcamento();
+        ASSERT_EQ(antes, completos());
+        ASSERT_EQ(orcamento_antes, orcamento_completo());
+        const std::int64_t lote = salvar(*ConexaoDb, lote_grande());
+        ASSERT_GT(lote, 0);
+        ASSERT_NE(saldos(), antes);
+        const std::int64_t contador = std::stoll(alteracoes());
+        desfazer(*ConexaoDb, lote);
+        EXPECT_EQ(saldos(), completos());
+        EXPECT_EQ(saldos(), antes);
+        EXPECT_EQ(orcamento(), orcamento_completo());
+        EXPECT_EQ(orcamento(), orcamento_antes);
+        EXPECT_EQ(valor("SELECT CONCAT_WS(',', @fintaro_lote_soma, @fintaro_lote_saldos, @fintaro_lote_orcamento)"), "");
+        const std::int64_t movido = std::stoll(alteracoes()) - contador;
+        EXPECT_GT(movido, 0) << "the other computers learn of the undo";
+        // The two rows paid opened again count through their own triggers.
+        if (!caso.entradas && !caso.linhas) EXPECT_LE(movido, 5);
+        // The next entry typed on this link counts through its triggers again.
+        digitar();
+        sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN = 9001");
+        sql("DELETE FROM tbl_financeiro WHERE C_CODFIN = 9001");
+        EXPECT_EQ(saldos(), completos());
+        EXPECT_EQ(orcamento(), orcamento_completo());
+        // The next start puts this version's triggers back.
+        ManterSaldos(*ConexaoDb);
     }
 }
 

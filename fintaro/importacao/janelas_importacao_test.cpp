@@ -40,6 +40,7 @@
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/data/connection.h"
 #include "platform/system/common_dialogs.h"
+#include "platform/user/user_testing.h"
 #include "platform/vb/intrinsics.h"
 
 namespace fintaro::testing {
@@ -1118,6 +1119,40 @@ TEST_F(TelasImportacao, AChoiceCarriesToTheFilesLinesOfItsShopAndItsRuleProposes
     EXPECT_EQ(coluna(f, Lembrar), (std::vector<std::string>{"", ""}));
     grade(f).Row(0);
     EXPECT_THAT(texto_de(f, "lblDetalhe"), ::testing::HasSubstr("Regra: contém \"POSTO SHELL\""));
+}
+
+// Sair pressed while a category chosen on a statement of 100,000 lines of one shop is carried to
+// the others, the question answered "Não": the form goes once the lines are shown, nothing is
+// saved and the program goes on. The grid's paint runs the program's messages, where the close
+// is answered (a timer due stands for the click).
+TEST_F(TelasImportacao, SairAnsweredNoWhileACategoryIsCarriedToALargeStatementClosesTheFormOnly) {
+    constexpr int N = 100000;
+    std::vector<std::array<std::string, 3>> linhas;
+    linhas.reserve(N);
+    for (int i = 0; i < N; ++i)
+        linhas.push_back({"202405" + std::string(i % 19 < 9 ? "0" : "") + std::to_string(1 + i % 19),
+                          "-" + std::to_string(1 + i % 500) + ".25", "COMPRA - RSHOP-POSTO SHELL-" + std::to_string(i)});
+    FImportarExtrato& f = abrir(arquivo("grande.ofx", ofx_da_poupanca(linhas)));
+    ASSERT_EQ(grade(f).ListCount(), N);
+    grade(f).Row(0);
+    avisos();
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+    int sair = 0;
+    win::SetTimer(win::HWND(), 0, 1, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        win::KillTimer(win::HWND(), id);
+        ++sair;
+        f.USBtn_Click(4);
+    });
+    // Due before the choice runs the program's messages.
+    win::testing::headless_display().advance(10);
+    setItemIndexByData(combo(f, "txtCategoria"), CatAluguel);
+    EXPECT_EQ(sair, 1);
+    EXPECT_FALSE(f.Carregado());
+    EXPECT_FALSE(TelaCarregada("FImportarExtrato"));
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
+    EXPECT_EQ(f.Revisao().linhas[N - 1].categoria, CatAluguel) << "the choice carried before the form went";
+    EXPECT_EQ(contar("tbl_financeiro"), 0);
+    EXPECT_EQ(contar("tbl_importacao_regras"), 0);
 }
 
 TEST_F(TelasImportacao, SeveralLinesSelectedTakeACategoryAndAContactTogetherAndOnlyTheNewEntries) {

@@ -530,6 +530,68 @@ TEST_F(ImportacaoXvfb, TenThousandLinesAndQuickAccountChangesByMouseKeepOneAccou
     f.Unload();
 }
 
+// A category chosen by the keyboard on the first line of a statement of 10,000 lines of one
+// shop, carried to the others; Sair clicked while the lines are shown and the question answered
+// "Não" by the keyboard: the form goes, nothing is saved, the program goes on. The click is
+// taken where the program runs its messages during the carry (the grid's paint).
+TEST_F(ImportacaoXvfb, SairClickedWhileACategoryIsCarriedAndNoByTheKeyboardCloseTheFormOnly) {
+    constexpr int N = 10000;
+    std::string ofx = Ofx;
+    std::string linhas;
+    for (int i = 0; i < N; ++i)
+        linhas += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>2013030" + std::to_string(1 + i % 8) + "<TRNAMT>-" +
+                  std::to_string(1 + i % 500) + ".25<FITID>G" + std::to_string(i) + "<MEMO>COMPRA - RSHOP-POSTO SHELL-" +
+                  std::to_string(i) + "</STMTTRN>\n";
+    ofx.insert(ofx.find("<STMTTRN>"), linhas);
+    FImportarExtrato::Mostrar(principal_, escrever("loja.ofx", ofx));
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == N + 3u && win::GetActiveWindow() == f.hWnd(); }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    ASSERT_EQ(g.Row(), 0);
+    auto& categoria = static_cast<pelisk::USComboBox&>(f.controls().Item("txtCategoria"));
+    ASSERT_TRUE(teclado_em(categoria));
+    // The boxes are the program's own, on the screen.
+    vb::set_msgbox_hook({});
+    std::vector<std::string> caixas;
+    pelisk::frmMsg::set_shown_hook([&](pelisk::frmMsg& caixa) {
+        caixas.push_back(caixa.markup_box() ? caixa.markup_label().Caption() : caixa.plain_label().Caption());
+    });
+    struct Fim {
+        ~Fim() { pelisk::frmMsg::set_shown_hook({}); }
+    } fim;
+    bool clicado = false, respondido = false;
+    // Once the choice reached the last line, the first time the program runs its messages the
+    // click is made and taken.
+    win::SetTimer(win::HWND(), 0, 20, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        if (f.Revisao().linhas.size() != N + 3u || f.Revisao().linhas[N - 1].categoria != 1) return;
+        win::KillTimer(win::HWND(), id);
+        clicado = true;
+        clicar_no_campo(f.controls().Item("USBtn", 4));
+        t::sync_input();
+        t::pump();
+    });
+    // The question, once up, answered "Não" by its key.
+    win::SetTimer(win::HWND(), 0, 100, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        const win::HWND caixa = win::GetActiveWindow();
+        if (!clicado || !caixa || caixa == f.hWnd() || caixas.empty()) return;
+        win::KillTimer(win::HWND(), id);
+        respondido = true;
+        foto("importacao_16_sair_durante.png");
+        t::x_keys("alt+n");
+    });
+    t::x_keys("Down");
+    ASSERT_TRUE(t::pump_until([] { return !aberto("FImportarExtrato"); }, 120000)) << "the form stayed";
+    EXPECT_TRUE(clicado);
+    EXPECT_TRUE(respondido);
+    EXPECT_EQ(caixas, std::vector<std::string>{"Deseja salvar as alterações?"});
+    EXPECT_EQ(f.Revisao().linhas[N - 1].categoria, 1) << "the choice carried before the form went";
+    t::settle(300);
+    EXPECT_TRUE(win::IsWindow(principal_->hWnd()) && win::IsWindowVisible(principal_->hWnd())) << "the program ended";
+    EXPECT_EQ(finais_, 0);
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_importacao_lotes"), "0");
+}
+
 // A rent typed as paid is the statement's line, not a second rent; a withdrawal in one account and
 // a third person's PIX of the same amount in another stay apart; a line dated after today stays
 // open. What the grid cuts is read whole under it.

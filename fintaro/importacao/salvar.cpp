@@ -13,6 +13,7 @@
 #include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/chaves.h"
 #include "fintaro/importacao/conta.h"
+#include "fintaro/importacao/somas_do_lote.h"
 #include "fintaro/startup/gravacao.h"
 #include "platform/data/ado_error.h"
 
@@ -66,97 +67,28 @@ struct NovaLinha {
     bool pago = true;  // a line dated after today is stored open
 };
 
-// While it lives, the insert triggers of the kept sums (the balances of tbl_saldos_contas and
-// the budget's tbl_orcamento_realizado) and of the change counter leave them alone on this
-// connection (see the structure script): the batch adds its own rows' sums, account by account
-// and category-month by category-month, in one statement each at the end, and moves the
-// counter once, instead of a trigger's statement for each of thousands of rows.
-class SaldosDoLote {
-public:
-    explicit SaldosDoLote(Sql& sql) : sql_(sql) {
-        sql_("SET @fintaro_lote_soma = 1, @fintaro_lote_saldos = NULL, @fintaro_lote_orcamento = NULL");
-        ligado_ = true;
+// A new row as the full sums count it: a paid one in the balances (income in, expense out, a
+// transfer out of one account and into the other), an income or expense, open or paid, in its
+// category's month.
+void contar(SomasDoLote& somas, const NovaLinha& l) {
+    if (l.pago) {
+        somas.saldo(l.conta, l.tipo == 0 ? l.valor : -l.valor);
+        if (l.tipo == 2 && l.destino) somas.saldo(l.destino, l.valor);
     }
-    ~SaldosDoLote() {
-        try {
-            desligar();
-        } catch (const vb::Error&) {
-            // A link lost takes the session, and the setting with it.
-        }
+    if (l.tipo == 0 || l.tipo == 1) {
+        int a = 0, m = 0, d = 0;
+        vb::civil_from_days(l.data, a, m, d);
+        somas.realizado(l.tipo, l.categoria, a, m, l.valor);
     }
-    void desligar() {
-        if (!ligado_) return;
-        ligado_ = false;
-        sql_("SET @fintaro_lote_soma = NULL, @fintaro_lote_saldos = NULL, @fintaro_lote_orcamento = NULL");
-    }
-    // Which of the rows' triggers left them to the batch: each of this version's says so on
-    // the link that inserted the rows. Another version's trigger counted them itself, or (one
-    // that left them on an earlier setting's name, not set here) counted them too, and says
-    // nothing. Asked once rows are in the table: its triggers cannot be replaced before the
-    // commit (that waits for this transaction), so every row of the batch met the same ones.
-    void perguntar_gatilhos() {
-        if (!ligado_ || perguntado_) return;
-        perguntado_ = true;
-        auto rs = sql_("SELECT IFNULL(@fintaro_lote_saldos, 0), IFNULL(@fintaro_lote_orcamento, 0)");
-        saldos_ = i64(rs->Fields(0).Value()) == 1;
-        orcamento_ = i64(rs->Fields(1).Value()) == 1;
-    }
-    // A new row as the full sums count it: a paid one in the balances (income in, expense
-    // out, a transfer out of one account and into the other), an income or expense, open or
-    // paid, in its category's month.
-    void contar(const NovaLinha& l) {
-        if (saldos_ && l.pago) {
-            if (l.tipo == 0) soma_[l.conta] += l.valor;
-            else soma_[l.conta] -= l.valor;
-            if (l.tipo == 2 && l.destino) soma_[l.destino] += l.valor;
-        }
-        if (orcamento_ && (l.tipo == 0 || l.tipo == 1)) {
-            int a = 0, m = 0, d = 0;
-            vb::civil_from_days(l.data, a, m, d);
-            realizado_[{l.tipo, l.categoria, a, m}] += l.valor;
-        }
-        novas_ = true;
-    }
-    // The sums added to the figures in key order (two saves take their rows in the same
-    // order), and the change counter moved once for the batch's rows.
-    void somar() {
-        std::vector<vb::Variant> v;
-        for (const auto& [conta, centavos] : soma_)
-            if (centavos != 0) v.insert(v.end(), {conta, de_centavos(centavos)});
-        if (!v.empty())
-            sql_("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES " + marcas(v.size() / 2, "(?, ?)") +
-                     " ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO)",
-                 v);
-        for (auto it = realizado_.begin(); it != realizado_.end();) {
-            v.clear();
-            std::size_t n = 0;
-            for (; it != realizado_.end() && n < Bloco; ++it, ++n) {
-                const auto& [tipo, categoria, ano, mes] = it->first;
-                v.insert(v.end(), {tipo, categoria, ano, mes, de_centavos(it->second)});
-            }
-            sql_("INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES " +
-                     marcas(n, "(?, ?, ?, ?, ?)") + " ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR)",
-                 v);
-        }
-        if (novas_)
-            sql_("INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1) ON DUPLICATE "
-                 "KEY UPDATE C_CONTADOR = C_CONTADOR + 1");
-    }
-
-private:
-    Sql& sql_;
-    bool ligado_ = false, perguntado_ = false, saldos_ = false, orcamento_ = false, novas_ = false;
-    std::map<std::int32_t, std::int64_t> soma_;
-    // (type, category (0: none), year, month): the budget table's key, in its order.
-    std::map<std::tuple<int, std::int32_t, int, int>, std::int64_t> realizado_;
-};
+    somas.mudou();
+}
 
 void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequencia) {
     // A block's entries take their keys from the one the server gave the first only where a
     // multi-row insert gets consecutive keys; elsewhere one entry a statement, the triggers
     // counting each.
     const std::size_t bloco = em_sequencia ? Bloco : 1;
-    std::optional<SaldosDoLote> saldos;
+    std::optional<SomasDoLote> saldos;
     if (em_sequencia && !novas.empty()) saldos.emplace(sql);
     for (std::size_t ini = 0; ini < novas.size(); ini += bloco) {
         const std::size_t n = std::min(bloco, novas.size() - ini);
@@ -200,7 +132,7 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
         }
         if (saldos) {
             saldos->perguntar_gatilhos();
-            for (std::size_t j = 0; j < n; ++j) saldos->contar(novas[ini + j]);
+            for (std::size_t j = 0; j < n; ++j) contar(*saldos, novas[ini + j]);
         }
     }
     if (saldos) {

@@ -1,0 +1,51 @@
+#pragma once
+// The kept sums of a batch of thousands of rows written at once: the balances of
+// tbl_saldos_contas, the budget's tbl_orcamento_realizado and the change counter. While a
+// SomasDoLote lives, the triggers of the rows inserted (a save) or of the entries deleted (an
+// undo) leave those sums alone on this connection and say so (see the structure script); the
+// batch adds its own rows' sums account by account and category-month by category-month, in
+// one statement each at the end, and moves the counter once, instead of a trigger's statement
+// for each of thousands of rows. Only what a trigger said it left is added: under triggers
+// another version made (one that counts each row, or one that left them on an earlier
+// setting's name and says nothing) every row still counts once.
+
+#include <cstdint>
+#include <map>
+#include <tuple>
+
+#include "fintaro/importacao/apoio.h"
+
+namespace fintaro::importacao::detalhe {
+
+class SomasDoLote {
+public:
+    explicit SomasDoLote(Sql& sql);
+    ~SomasDoLote();
+    SomasDoLote(const SomasDoLote&) = delete;
+    SomasDoLote& operator=(const SomasDoLote&) = delete;
+    // The triggers count again on this connection.
+    void desligar();
+    // Which of the triggers left their rows to the batch: each of this version's says so on
+    // the link that wrote the rows. Asked once rows were written: the triggers cannot be
+    // replaced before the commit (that waits for this transaction), so every row of the batch
+    // met the same ones.
+    void perguntar_gatilhos();
+    // What a row adds to (or, negative, takes from) an account's balance and a category's
+    // month, counted where the triggers left it.
+    void saldo(std::int32_t conta, std::int64_t centavos);
+    void realizado(int tipo, std::int32_t categoria, int ano, int mes, std::int64_t centavos);
+    // Rows were written: the other computers are to learn of it.
+    void mudou() { mudou_ = true; }
+    // The sums added to the figures in key order (two batches take their rows in the same
+    // order), and the change counter moved once.
+    void somar();
+
+private:
+    Sql& sql_;
+    bool ligado_ = false, perguntado_ = false, saldos_ = false, orcamento_ = false, mudou_ = false;
+    std::map<std::int32_t, std::int64_t> soma_;
+    // (type, category (0: none), year, month): the budget table's key, in its order.
+    std::map<std::tuple<int, std::int32_t, int, int>, std::int64_t> realizado_;
+};
+
+}  // namespace fintaro::importacao::detalhe
