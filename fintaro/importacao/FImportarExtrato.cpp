@@ -1242,7 +1242,7 @@ void FImportarExtrato::acao_mudou() {
         l->casado.clear();
         l->lembrar = false;
         l->data_do_extrato = false;
-        mostrar_linha_na_grade(grid_->Row());
+        if (grid_) mostrar_linhas_na_grade({grid_->Row()});
         linha_selecionada();
         mostrar_previa();
         return;
