@@ -494,7 +494,11 @@ bool TPrincipal::estender_ocorrencias() {
     if (!ConexaoDb) return true;
     LeituraSilenciosa silencio;
     try {
-        recorrencias::GerarOcorrencias(static_cast<vencimentos::Dia>(vb::Today().serial));
+        const auto hoje = static_cast<vencimentos::Dia>(vb::Today().serial);
+        recorrencias::GerarOcorrencias(hoje);
+        // The bills paid by automatic debit are paid on their due day: at start, and at the
+        // first look of a new day (the lists shown after this see them paid).
+        recorrencias::DebitarAutomaticas(hoje);
     } catch (const vb::Error& e) {
         if (ErroDeConexao(e)) return false;
         TratarErro("TPrincipal", "GerarOcorrencias", e.number(), e.description(), 1);
