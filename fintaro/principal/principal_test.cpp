@@ -396,6 +396,36 @@ TEST_F(PrincipalTest, PeriodsListTheOpenInstalmentsDueUpToTheirLimit) {
     EXPECT_EQ(p.DiasLancamentos(), -2);
 }
 
+// A bill of a series paid by automatic debit says so in its row; one due by today was paid at
+// the start, before the list was read, and one still to come stays open.
+TEST_F(PrincipalTest, TheBillsOfAnAutomaticDebitSayItAndArePaidOnTheirDueDayAtStart) {
+    dados();
+    // Series of as many bills as are here: the start makes none of their own.
+    sql("INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_CODCON, C_HISTORICO, C_VALOR, C_INICIO, C_FIM, C_QUANTIDADE, "
+        "C_DEBITO_AUTOMATICO) VALUES (9, 1, 2, 'Luz', 80, '2013-02-20', 2, 2, 1), (8, 1, NULL, 'Gás', 40, '2013-02-20', 2, 1, 1)");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON) VALUES (5, 1, 1, 2), (6, 1, 1, 2), (7, 1, 1, NULL)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(50, 5, '2013-03-20', 80, 0), (60, 6, '2013-03-05', 80, 0), (70, 7, '2013-03-06', 40, 0)");
+    sql("INSERT INTO tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO, C_CODFIN) VALUES (9, 2, 5), (9, 1, 6), (8, 1, 7)");
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    p.USBtn_Click(4);
+    std::map<int, std::string> contatos;
+    for (int r = 0; r < g.ListCount(); ++r) contatos[g.CellData(r, 1)] = g.CellText(r, 2);
+    EXPECT_EQ(contatos.count(60), 0u) << "due today: paid at the start";
+    EXPECT_EQ(contatos[50], "Fornecedor (débito automático)");
+    EXPECT_EQ(contatos[70], "débito automático");
+    EXPECT_EQ(contatos[20], "Fornecedor") << "an expense of no such series";
+    const auto pago = [&](int codfin_comp) {
+        auto rs = ConexaoDb->Execute("SELECT C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = " +
+                                     std::to_string(codfin_comp));
+        return rs->Fields(std::size_t{0}).Value().to_int32();
+    };
+    EXPECT_EQ(pago(60), 1);
+    EXPECT_EQ(pago(50), 0);
+    EXPECT_EQ(pago(70), 0) << "never before its due day";
+}
+
 TEST_F(PrincipalTest, TheListingQueryLimitsOnTheDayAfterTheLastDayListed) {
     const std::string q = TPrincipal::ConsultaLancamentos(30, vb::DateSerial(2013, 3, 5));
     EXPECT_NE(q.find("AND tbl_financeiro_comp.C_DATA < '2013-04-05' ORDER BY tbl_financeiro_comp.C_DATA DESC;"),

@@ -57,6 +57,8 @@ Dia Horizonte(Dia hoje, int meses = MesesDeHorizonte);
 // one transaction: two PCs (or two starts) doing it at once pay each once, the second finding
 // them paid. Returns how many rows it paid.
 int DebitarAutomaticas(Dia hoje);
+// How a bill of such a series is told in the lists of what is due.
+inline constexpr const char* TextoDebitoAutomatico = "débito automático";
 
 // The holidays the person added (state, city), and the calendar with them.
 std::vector<vencimentos::Feriado> FeriadosDoUsuario();
