@@ -1132,6 +1132,44 @@ TEST_F(PrincipalTest, AcrossMidnightTheWindowsTodayMovesOn) {
     EXPECT_EQ(coluna(*p.GridLancamentos(), 0).front(), "01/05/2013 - Qua") << "the period did not move on";
 }
 
+// Left open across midnight, the window pays the automatic debit that falls due on the new day,
+// and not before it: at 23:59 it is open and listed, at 00:01 paid and gone from the list.
+TEST_F(PrincipalTest, AcrossMidnightABillOfAnAutomaticDebitIsPaidOnItsDay) {
+    dados();
+    sql("INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_CODCON, C_HISTORICO, C_VALOR, C_INICIO, C_FIM, C_QUANTIDADE, "
+        "C_DEBITO_AUTOMATICO) VALUES (9, 1, 2, 'Luz', 80, '2013-04-01', 2, 1, 1)");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON) VALUES (5, 1, 1, 2)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(50, 5, '2013-04-01', 80, 0)");
+    sql("INSERT INTO tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO, C_CODFIN) VALUES (9, 1, 5)");
+    hoje_ = vb::DateSerial(2013, 3, 31);
+    hoje_.serial += 23.0 / 24 + 59.0 / 1440;  // 23:59
+    vb::set_clock_for_testing(&hoje_);
+    TPrincipal& p = abrir();
+    p.USBtn_Click(4);
+    const auto listada = [&] {
+        pelisk::USFlexGrid& g = *p.GridLancamentos();
+        for (int r = 0; r < g.ListCount(); ++r)
+            if (g.CellData(r, 1) == 50) return true;
+        return false;
+    };
+    const auto pago = [&] {
+        return ConexaoDb->Execute("SELECT C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 50")
+            ->Fields(std::size_t{0})
+            .Value()
+            .to_int32();
+    };
+    EXPECT_TRUE(listada());
+    EXPECT_EQ(pago(), 0) << "the day before its due day";
+    hoje_.serial += 2.0 / 1440;  // 00:01 of 1 April
+    vb::set_clock_for_testing(&hoje_);
+    t::headless_display().advance(61000);
+    t::pump();
+    EXPECT_EQ(pago(), 1);
+    p.USBtn_Click(4);
+    EXPECT_FALSE(listada());
+}
+
 TEST_F(PrincipalTest, RibbonCommandsFollowPermissionsCountsAndOpenScreensOnce) {
     dados();
     TPrincipal& p = abrir();
