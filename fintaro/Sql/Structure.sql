@@ -196,7 +196,9 @@ CREATE TABLE IF NOT EXISTS tbl_versao (
 -- C_VALOR_VARIAVEL says C_VALOR is an estimate, the real amount set when each is paid;
 -- C_LEMBRETE is how many days before its due date an occurrence counts in the due line; the
 -- occurrences due before C_PAGAS_ATE are made paid (a series begun in the past whose past
--- bills the person paid already).
+-- bills the person paid already). C_HORIZONTE is how many months ahead its bills are made (1 to
+-- 60); a series paid by automatic debit (C_DEBITO_AUTOMATICO) has each bill made paid on its
+-- due day.
 CREATE TABLE IF NOT EXISTS tbl_recorrencias (
   C_CODREC INT NOT NULL AUTO_INCREMENT,
   C_TIPO INT NOT NULL DEFAULT 1,
@@ -222,6 +224,8 @@ CREATE TABLE IF NOT EXISTS tbl_recorrencias (
   C_VALOR_VARIAVEL TINYINT NOT NULL DEFAULT 0,
   C_LEMBRETE INT NOT NULL DEFAULT 7,
   C_PAGAS_ATE DATE NULL DEFAULT NULL,
+  C_HORIZONTE INT NOT NULL DEFAULT 12,
+  C_DEBITO_AUTOMATICO TINYINT NOT NULL DEFAULT 0,
   PRIMARY KEY (C_CODREC)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
@@ -231,7 +235,9 @@ ALTER TABLE tbl_recorrencias
   ADD COLUMN IF NOT EXISTS C_PAUSADA TINYINT NOT NULL DEFAULT 0,
   ADD COLUMN IF NOT EXISTS C_VALOR_VARIAVEL TINYINT NOT NULL DEFAULT 0,
   ADD COLUMN IF NOT EXISTS C_LEMBRETE INT NOT NULL DEFAULT 7,
-  ADD COLUMN IF NOT EXISTS C_PAGAS_ATE DATE NULL DEFAULT NULL;
+  ADD COLUMN IF NOT EXISTS C_PAGAS_ATE DATE NULL DEFAULT NULL,
+  ADD COLUMN IF NOT EXISTS C_HORIZONTE INT NOT NULL DEFAULT 12,
+  ADD COLUMN IF NOT EXISTS C_DEBITO_AUTOMATICO TINYINT NOT NULL DEFAULT 0;
 
 -- Each occurrence a series made, by its number: the key makes it once when two programs
 -- extend the series at the same moment. C_CODFIN is its entry; NULL once the person deleted

@@ -1491,8 +1491,9 @@ protected:
                            "VALUES (1, '2026-12-21', 1234.56, '00191166700001234560000002222333344445555660', 1), (2, "
                            "'2027-01-25', 1234.56, NULL, 0)");
         ConexaoDb->Execute("INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_HISTORICO, C_VALOR, C_INICIO, C_FIM, "
-                           "C_QUANTIDADE, C_PERIODO, C_DIA_DA_SEMANA, C_LEMBRETE, C_VALOR_VARIAVEL, C_PAUSADA, C_PAGAS_ATE) "
-                           "VALUES (7, 1, 'Aluguel ção', 1234.56, '2026-12-21', 2, 3, 3, 1, 15, 1, 1, '2026-12-16')");
+                           "C_QUANTIDADE, C_PERIODO, C_DIA_DA_SEMANA, C_LEMBRETE, C_VALOR_VARIAVEL, C_PAUSADA, C_PAGAS_ATE, "
+                           "C_HORIZONTE, C_DEBITO_AUTOMATICO) VALUES (7, 1, 'Aluguel ção', 1234.56, '2026-12-21', 2, 3, 3, "
+                           "1, 15, 1, 1, '2026-12-16', 36, 1)");
         // The third occurrence deleted by the person keeps its name without an entry; the second
         // was postponed, the fourth skipped before it was made.
         ConexaoDb->Execute("INSERT INTO tbl_recorrencias_ocorrencias VALUES (7, 1, 1), (7, 2, 2), (7, 3, NULL), (7, 4, NULL)");
@@ -1539,16 +1540,17 @@ TEST_F(RestauracaoRecorrencias, ABackupOfTheVersionBeforeTheNewColumnsRestoresWi
     ConexaoDb->Execute("ALTER TABLE tbl_financeiro_comp DROP INDEX ux_financeiro_comp_boleto, DROP COLUMN C_CODIGO_BARRAS, "
                        "DROP COLUMN C_BOLETO_VEZ");
     ConexaoDb->Execute("ALTER TABLE tbl_recorrencias DROP COLUMN C_CODCTA_DEST, DROP COLUMN C_DIA_DA_SEMANA, DROP COLUMN "
-                       "C_PAUSADA, DROP COLUMN C_VALOR_VARIAVEL, DROP COLUMN C_LEMBRETE, DROP COLUMN C_PAGAS_ATE");
+                       "C_PAUSADA, DROP COLUMN C_VALOR_VARIAVEL, DROP COLUMN C_LEMBRETE, DROP COLUMN C_PAGAS_ATE, DROP "
+                       "COLUMN C_HORIZONTE, DROP COLUMN C_DEBITO_AUTOMATICO");
     fs::path antigo = arquivo_de_backup("antes_das_colunas");
     fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
     ConexaoDb->Execute("DELETE FROM tbl_recorrencias");
     bool ok = false;
     restaurar(antigo, ok);
     ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
-    EXPECT_EQ(linhas("SELECT C_CODREC, C_CODCTA_DEST, C_DIA_DA_SEMANA, C_PAUSADA, C_VALOR_VARIAVEL, C_LEMBRETE, C_PAGAS_ATE "
-                     "FROM tbl_recorrencias"),
-              "7|NULL|-1|0|0|7|NULL|\n");
+    EXPECT_EQ(linhas("SELECT C_CODREC, C_CODCTA_DEST, C_DIA_DA_SEMANA, C_PAUSADA, C_VALOR_VARIAVEL, C_LEMBRETE, C_PAGAS_ATE, "
+                     "C_HORIZONTE, C_DEBITO_AUTOMATICO FROM tbl_recorrencias"),
+              "7|NULL|-1|0|0|7|NULL|12|0|\n");
     EXPECT_EQ(linhas("SELECT C_CODIGO_BARRAS, C_BOLETO_VEZ FROM tbl_financeiro_comp"), "NULL|0|\n");
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias_excecoes"), "0|\n");
 }

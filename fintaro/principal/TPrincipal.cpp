@@ -78,7 +78,11 @@ constexpr const char* ConsultaBase =
     "SELECT tbl_financeiro.C_CODFIN, tbl_financeiro.C_TIPO, tbl_financeiro.C_MODO_FORMULARIO, "
     "tbl_financeiro_comp.C_CODFIN_COMP, tbl_financeiro_comp.C_DATA, tbl_contas.C_NOME AS C_CONTA, "
     "tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO AS C_CATEGORIA, CASE WHEN "
-    "tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END AS C_VALOR "
+    "tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END AS C_VALOR, "
+    // A bill of a series paid by automatic debit says so in its row (one look-up by the
+    // occurrence's unique key on the entry).
+    "EXISTS (SELECT 1 FROM tbl_recorrencias_ocorrencias o INNER JOIN tbl_recorrencias r ON (r.C_CODREC = o.C_CODREC) "
+    "WHERE o.C_CODFIN = tbl_financeiro.C_CODFIN AND r.C_DEBITO_AUTOMATICO = 1) AS C_DEBITO_AUTOMATICO "
     "FROM tbl_financeiro INNER JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) "
     "INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) "
     // An instalment whose contact or category row is gone is still open money: it is listed
@@ -494,7 +498,11 @@ bool TPrincipal::estender_ocorrencias() {
     if (!ConexaoDb) return true;
     LeituraSilenciosa silencio;
     try {
-        recorrencias::GerarOcorrencias(static_cast<vencimentos::Dia>(vb::Today().serial));
+        const auto hoje = static_cast<vencimentos::Dia>(vb::Today().serial);
+        recorrencias::GerarOcorrencias(hoje);
+        // The bills paid by automatic debit are paid on their due day: at start, and at the
+        // first look of a new day (the lists shown after this see them paid).
+        recorrencias::DebitarAutomaticas(hoje);
     } catch (const vb::Error& e) {
         if (ErroDeConexao(e)) return false;
         TratarErro("TPrincipal", "GerarOcorrencias", e.number(), e.description(), 1);
@@ -685,8 +693,11 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
             const vb::Variant data = rs->Fields("C_DATA").Value();
             std::string celula0 = Qj().QJ_FormatarDataEx(texto(data), "DD/MM/YYYY");
             if (!data.is_null()) celula0 += " - " + Qj().QJ_NomeDia(data.to_date(), true);
-            const std::int32_t r = g.AddItem(celula0 + "\t" + texto(rs->Fields("C_CONTA").Value()) + "\t" +
-                                             texto(rs->Fields("C_CONTATO").Value()) + "\t" +
+            std::string contato = texto(rs->Fields("C_CONTATO").Value());
+            if (rs->Fields("C_DEBITO_AUTOMATICO").Value().to_double() != 0)
+                contato = contato.empty() ? std::string(recorrencias::TextoDebitoAutomatico)
+                                          : contato + " (" + recorrencias::TextoDebitoAutomatico + ")";
+            const std::int32_t r = g.AddItem(celula0 + "\t" + texto(rs->Fields("C_CONTA").Value()) + "\t" + contato + "\t" +
                                              texto(rs->Fields("C_CATEGORIA").Value()) + "\t" +
                                              texto(rs->Fields("C_VALOR").Value()));
             g.RowData(r, rs->Fields("C_CODFIN").Value().to_int32());

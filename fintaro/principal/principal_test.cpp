@@ -396,6 +396,36 @@ TEST_F(PrincipalTest, PeriodsListTheOpenInstalmentsDueUpToTheirLimit) {
     EXPECT_EQ(p.DiasLancamentos(), -2);
 }
 
+// A bill of a series paid by automatic debit says so in its row; one due by today was paid at
+// the start, before the list was read, and one still to come stays open.
+TEST_F(PrincipalTest, TheBillsOfAnAutomaticDebitSayItAndArePaidOnTheirDueDayAtStart) {
+    dados();
+    // Series of as many bills as are here: the start makes none of their own.
+    sql("INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_CODCON, C_HISTORICO, C_VALOR, C_INICIO, C_FIM, C_QUANTIDADE, "
+        "C_DEBITO_AUTOMATICO) VALUES (9, 1, 2, 'Luz', 80, '2013-02-20', 2, 2, 1), (8, 1, NULL, 'Gás', 40, '2013-02-20', 2, 1, 1)");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON) VALUES (5, 1, 1, 2), (6, 1, 1, 2), (7, 1, 1, NULL)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(50, 5, '2013-03-20', 80, 0), (60, 6, '2013-03-05', 80, 0), (70, 7, '2013-03-06', 40, 0)");
+    sql("INSERT INTO tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO, C_CODFIN) VALUES (9, 2, 5), (9, 1, 6), (8, 1, 7)");
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    p.USBtn_Click(4);
+    std::map<int, std::string> contatos;
+    for (int r = 0; r < g.ListCount(); ++r) contatos[g.CellData(r, 1)] = g.CellText(r, 2);
+    EXPECT_EQ(contatos.count(60), 0u) << "due today: paid at the start";
+    EXPECT_EQ(contatos[50], "Fornecedor (débito automático)");
+    EXPECT_EQ(contatos[70], "débito automático");
+    EXPECT_EQ(contatos[20], "Fornecedor") << "an expense of no such series";
+    const auto pago = [&](int codfin_comp) {
+        auto rs = ConexaoDb->Execute("SELECT C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = " +
+                                     std::to_string(codfin_comp));
+        return rs->Fields(std::size_t{0}).Value().to_int32();
+    };
+    EXPECT_EQ(pago(60), 1);
+    EXPECT_EQ(pago(50), 0);
+    EXPECT_EQ(pago(70), 0) << "never before its due day";
+}
+
 TEST_F(PrincipalTest, TheListingQueryLimitsOnTheDayAfterTheLastDayListed) {
     const std::string q = TPrincipal::ConsultaLancamentos(30, vb::DateSerial(2013, 3, 5));
     EXPECT_NE(q.find("AND tbl_financeiro_comp.C_DATA < '2013-04-05' ORDER BY tbl_financeiro_comp.C_DATA DESC;"),
@@ -1146,6 +1176,44 @@ TEST_F(PrincipalTest, AcrossMidnightTheWindowsTodayMovesOn) {
     EXPECT_EQ(hoje_no_calendario(), "Hoje: 01/04/2013");
     EXPECT_EQ(cal.CurrentDate(), vb::DateSerial(2013, 4, 1)) << "the calendar stays on the old month";
     EXPECT_EQ(coluna(*p.GridLancamentos(), 0).front(), "01/05/2013 - Qua") << "the period did not move on";
+}
+
+// Left open across midnight, the window pays the automatic debit that falls due on the new day,
+// and not before it: at 23:59 it is open and listed, at 00:01 paid and gone from the list.
+TEST_F(PrincipalTest, AcrossMidnightABillOfAnAutomaticDebitIsPaidOnItsDay) {
+    dados();
+    sql("INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_CODCON, C_HISTORICO, C_VALOR, C_INICIO, C_FIM, C_QUANTIDADE, "
+        "C_DEBITO_AUTOMATICO) VALUES (9, 1, 2, 'Luz', 80, '2013-04-01', 2, 1, 1)");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON) VALUES (5, 1, 1, 2)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(50, 5, '2013-04-01', 80, 0)");
+    sql("INSERT INTO tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO, C_CODFIN) VALUES (9, 1, 5)");
+    hoje_ = vb::DateSerial(2013, 3, 31);
+    hoje_.serial += 23.0 / 24 + 59.0 / 1440;  // 23:59
+    vb::set_clock_for_testing(&hoje_);
+    TPrincipal& p = abrir();
+    p.USBtn_Click(4);
+    const auto listada = [&] {
+        pelisk::USFlexGrid& g = *p.GridLancamentos();
+        for (int r = 0; r < g.ListCount(); ++r)
+            if (g.CellData(r, 1) == 50) return true;
+        return false;
+    };
+    const auto pago = [&] {
+        return ConexaoDb->Execute("SELECT C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 50")
+            ->Fields(std::size_t{0})
+            .Value()
+            .to_int32();
+    };
+    EXPECT_TRUE(listada());
+    EXPECT_EQ(pago(), 0) << "the day before its due day";
+    hoje_.serial += 2.0 / 1440;  // 00:01 of 1 April
+    vb::set_clock_for_testing(&hoje_);
+    t::headless_display().advance(61000);
+    t::pump();
+    EXPECT_EQ(pago(), 1);
+    p.USBtn_Click(4);
+    EXPECT_FALSE(listada());
 }
 
 TEST_F(PrincipalTest, RibbonCommandsFollowPermissionsCountsAndOpenScreensOnce) {

@@ -92,6 +92,8 @@ void CamposDaSerie::ligar(vb::Form& f, std::vector<com::ScopedConnection>& conex
     achar(quantidade_, "txtQuantidade");
     achar(lembrete_, "txtLembrete");
     achar(variavel_, "chkVariavel");
+    achar(horizonte_, "txtHorizonte");
+    achar(debito_, "chkDebito");
     achar(grade_, GradeDaPrevia);
 
     encher(*periodo_, {{"Mensal", static_cast<int>(Frequencia::Mensal)},
@@ -119,7 +121,7 @@ void CamposDaSerie::ligar(vb::Form& f, std::vector<com::ScopedConnection>& conex
         conexoes.emplace_back(c->Click.connect(mudou));
         conexoes.emplace_back(c->Change.connect(mudou));
     }
-    for (pelisk::USTextBoxEx* c : {inicio_, intervalo_, ate_, quantidade_, lembrete_}) {
+    for (pelisk::USTextBoxEx* c : {inicio_, intervalo_, ate_, quantidade_, lembrete_, horizonte_}) {
         LigarBalao(*c, conexoes, [this] { atualizar(); });
     }
     calendario_ = recorrencias::CalendarioAtual();
@@ -135,6 +137,8 @@ void CamposDaSerie::limpar() {
     quantidade_->Text("");
     lembrete_->Text(std::to_string(recorrencias::DiasDeLembrete));
     variavel_->Value(0);
+    horizonte_->Text(std::to_string(recorrencias::MesesDeHorizonte));
+    debito_->Value(0);
     for (pelisk::USComboBox* c : {periodo_, dia_, ajuste_, fim_}) c->ListIndex(0);
     anterior_ = Frequencia::Mensal;
     dia_semana_escolhido_ = false;
@@ -167,6 +171,8 @@ void CamposDaSerie::mostrar(const recorrencias::Recorrencia& r, Dia inicio) {
     quantidade_->Text(s.fim == Fim::Quantidade ? std::to_string(s.quantidade) : std::string());
     lembrete_->Text(std::to_string(r.lembrete));
     variavel_->Value(r.valor_variavel ? 1 : 0);
+    horizonte_->Text(std::to_string(r.horizonte));
+    debito_->Value(r.debito_automatico ? 1 : 0);
     atualizando_ = false;
     frequencia_mudou();
 }
@@ -352,6 +358,12 @@ bool CamposDaSerie::montar(recorrencias::Recorrencia& r, Passadas& passadas) {
         return false;
     }
     r.valor_variavel = variavel_->Value() != 0;
+    r.horizonte = numero(*horizonte_, 2);
+    if (r.horizonte < recorrencias::HorizonteMinimo || r.horizonte > recorrencias::HorizonteMaximo) {
+        BalaoAtencao(*horizonte_, "Informe quantos meses à frente gerar as contas (1 a 60).", 2);
+        return false;
+    }
+    r.debito_automatico = debito_->Value() != 0;
     passadas = Passadas::Abertas;
     if (passadas_->Visible()) {
         const int escolha = passadas_->CurrentItemData();

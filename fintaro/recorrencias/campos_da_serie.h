@@ -1,8 +1,8 @@
 #pragma once
 // The rule's part of the recurring form: how often (every N days; every N weeks on a weekday;
 // every two weeks; every N months on day N or the last business day; every N years), what a
-// due date on a day without banking does, how it ends, the days of notice, whether the amount
-// is an estimate, and, for a series begun in the past, what to do with what fell due already.
+// due date on a day without banking does, how it ends, the days of notice, how many months ahead
+// its bills are made, whether the amount is an estimate or paid by automatic debit, and, for a series begun in the past, what to do with what fell due already.
 // Beside them a preview of the next due dates, the moves off weekends and holidays shown,
 // kept up to date as the boxes change.
 
@@ -68,8 +68,8 @@ private:
     pelisk::USComboBox *periodo_ = nullptr, *dia_ = nullptr, *dia_semana_ = nullptr, *ajuste_ = nullptr, *fim_ = nullptr,
                        *passadas_ = nullptr;
     pelisk::USTextBoxEx *inicio_ = nullptr, *intervalo_ = nullptr, *ate_ = nullptr, *quantidade_ = nullptr,
-                        *lembrete_ = nullptr;
-    pelisk::USCheckBox* variavel_ = nullptr;
+                        *lembrete_ = nullptr, *horizonte_ = nullptr;
+    pelisk::USCheckBox *variavel_ = nullptr, *debito_ = nullptr;
     pelisk::USFlexGrid* grade_ = nullptr;
     // The calendar read once for the form: the preview changes with every key.
     std::optional<vencimentos::Calendario> calendario_;

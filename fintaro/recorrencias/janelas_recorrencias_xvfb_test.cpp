@@ -135,8 +135,10 @@ TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
     foto("recorrente_3_preenchido.png");
     tecla("Tab");
     EXPECT_EQ(com_teclado(f), "txtLembrete");
-    tecla("Tab");
-    EXPECT_EQ(com_teclado(f), "USBtn(0)");
+    for (const char* proximo : {"txtHorizonte", "chkDebito", "USBtn(0)"}) {
+        tecla("Tab");
+        EXPECT_EQ(com_teclado(f), proximo);
+    }
     tecla("Return");
     t::settle(400);
     EXPECT_EQ(mensagens_.size(), 3u);
@@ -148,6 +150,62 @@ TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
                                                      {"2027-02-22", "NF 7", "Aluguel da sala", "1234.56"}}));
     // Down on the contact chose the supplier, on the category the one after the first.
     EXPECT_EQ(linhas("SELECT C_CODCON, C_CODCAT FROM tbl_recorrencias"), (std::vector<std::vector<std::string>>{{"2", "2"}}));
+}
+
+// How many months ahead and the automatic debit, set by the keyboard: the series keeps both, and
+// makes that many months of bills.
+TEST_F(RecorrenciasXvfb, TheHorizonAndTheAutomaticDebitAreSetByTheKeyboard) {
+    FLanDespesasR& f = FLanDespesasR::Obter();
+    f.Show();
+    t::settle(400);
+    na_tela(f);
+    tecla("Tab");
+    tecla("Tab");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtHistorico");
+    digitar("Conta de luz");
+    tecla("Tab");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtValor");
+    tecla("ctrl+a");
+    digitar("210,00");
+    tecla("Tab");
+    tecla("Tab");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtInicio");
+    tecla("ctrl+a");
+    digitar("20/12/2026");
+    for (int i = 0; i < 7 && com_teclado(f) != "txtLembrete"; ++i) tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "txtLembrete");
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtHorizonte").Text(), "12") << "a year ahead unless told";
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtHorizonte");
+    // Past the bound: refused with the box's balloon, nothing saved.
+    tecla("ctrl+a");
+    digitar("61");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "chkDebito");
+    tecla("space");
+    foto("recorrente_horizonte_debito.png");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "USBtn(0)");
+    tecla("Return");
+    t::settle(300);
+    EXPECT_TRUE(UltimoBalao().visivel);
+    EXPECT_EQ(UltimoBalao().controle, "txtHorizonte");
+    EXPECT_EQ(contar("tbl_recorrencias"), 0);
+    tecla("ctrl+a");
+    digitar("3");
+    for (int i = 0; i < 3 && com_teclado(f) != "USBtn(0)"; ++i) tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "USBtn(0)");
+    tecla("Return");
+    t::settle(400);
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(linhas("SELECT C_HORIZONTE, C_DEBITO_AUTOMATICO FROM tbl_recorrencias"),
+              (std::vector<std::vector<std::string>>{{"3", "1"}}));
+    // Today is 16/12/2026: three months ahead reach 16/03/2027.
+    EXPECT_EQ(linhas("SELECT C_DATA, C_CONCLUIDO FROM tbl_financeiro_comp ORDER BY C_DATA"),
+              (std::vector<std::vector<std::string>>{{"2026-12-21", "0"}, {"2027-01-20", "0"}, {"2027-02-22", "0"}}));
 }
 
 TEST_F(RecorrenciasXvfb, AHolidayTypedAndSavedByTheKeyboardAndEscapeCloses) {

@@ -66,6 +66,8 @@ Recorrencia ler(ado::Recordset& rs) {
     r.valor_variavel = CampoInteiro(rs, "C_VALOR_VARIAVEL") != 0;
     r.lembrete = CampoInteiro(rs, "C_LEMBRETE");
     if (!rs.Fields("C_PAGAS_ATE").Value().is_null()) r.pagas_ate = dia_do_campo(rs, "C_PAGAS_ATE");
+    r.horizonte = CampoInteiro(rs, "C_HORIZONTE");
+    r.debito_automatico = CampoInteiro(rs, "C_DEBITO_AUTOMATICO") != 0;
     return r;
 }
 
@@ -77,6 +79,8 @@ void validar(const Recorrencia& r) {
     if (r.tipo == 2 && *r.conta_destino == r.conta) recusar("A conta de destino deve ser outra que a de origem.");
     if (r.tipo != 2 && r.conta_destino) recusar("Só uma transferência tem conta de destino.");
     if (r.lembrete < 0 || r.lembrete > LembreteMaximo) recusar("Os dias de aviso devem ser de 0 a 90.");
+    if (r.horizonte < HorizonteMinimo || r.horizonte > HorizonteMaximo)
+        recusar("Os meses à frente devem ser de 1 a 60.");
     if (r.valor.scaled <= 0) recusar("Informe o valor da recorrência.");
     if (static_cast<int>(r.serie.ajuste) < 0 || static_cast<int>(r.serie.ajuste) > 2) recusar("Ajuste de dia útil inválido.");
     if (static_cast<int>(r.serie.fim) < 0 || static_cast<int>(r.serie.fim) > 2) recusar("Fim da recorrência inválido.");
@@ -95,7 +99,9 @@ std::vector<vb::Variant> valores_da_serie(const Recorrencia& r) {
             opcional(r.conta_destino), vb::Variant(static_cast<std::int32_t>(s.dia_da_semana)),
             vb::Variant(static_cast<std::int32_t>(r.pausada ? 1 : 0)),
             vb::Variant(static_cast<std::int32_t>(r.valor_variavel ? 1 : 0)),
-            vb::Variant(static_cast<std::int32_t>(r.lembrete)), r.pagas_ate ? data(*r.pagas_ate) : vb::Variant::null()};
+            vb::Variant(static_cast<std::int32_t>(r.lembrete)), r.pagas_ate ? data(*r.pagas_ate) : vb::Variant::null(),
+            vb::Variant(static_cast<std::int32_t>(r.horizonte)),
+            vb::Variant(static_cast<std::int32_t>(r.debito_automatico ? 1 : 0))};
 }
 
 // The columns valores_da_serie gives, in its order.
@@ -103,7 +109,8 @@ constexpr const char* ColunasDaSerie[] = {
     "C_TIPO",       "C_CODCTA",    "C_CODCON",        "C_CODCAT",    "C_HISTORICO",       "C_NUMERO_DOCUMENTO",
     "C_OBSERVACOES", "C_VALOR",    "C_INICIO",        "C_DIA_DO_MES", "C_PERIODO",        "C_INTERVALO",
     "C_ULTIMO_DIA_UTIL", "C_AJUSTE", "C_FIM",         "C_ATE",       "C_QUANTIDADE",      "C_CODCTA_DEST",
-    "C_DIA_DA_SEMANA", "C_PAUSADA", "C_VALOR_VARIAVEL", "C_LEMBRETE", "C_PAGAS_ATE"};
+    "C_DIA_DA_SEMANA", "C_PAUSADA", "C_VALOR_VARIAVEL", "C_LEMBRETE", "C_PAGAS_ATE", "C_HORIZONTE",
+    "C_DEBITO_AUTOMATICO"};
 
 std::int32_t inserir_serie(const Recorrencia& r) {
     std::string colunas, marcas;
@@ -414,7 +421,7 @@ void gerar_depois_de_gravar(const Recorrencia& r, Dia hoje) {
     try {
         auto rs = ConexaoDb->Execute("SELECT CONNECTION_ID()");
         ligacao = static_cast<std::int64_t>(rs->Fields(std::size_t{0}).Value().to_double());
-        gerar_serie(r, CalendarioAtual(), Horizonte(hoje));
+        gerar_serie(r, CalendarioAtual(), Horizonte(hoje, r.horizonte));
         return;
     } catch (const vb::Error& e) {
         if (!ErroDeConexao(e)) throw;
@@ -429,7 +436,7 @@ void gerar_depois_de_gravar(const Recorrencia& r, Dia hoje) {
         } catch (const vb::Error& e) {
             if (ErroDeConexao(e)) throw;  // 1094: gone already
         }
-        gerar_serie(r, CalendarioAtual(), Horizonte(hoje));
+        gerar_serie(r, CalendarioAtual(), Horizonte(hoje, r.horizonte));
     } catch (const vb::Error& e) {
         if (!ErroDeConexao(e)) throw;
     }
@@ -465,10 +472,12 @@ void dividir(std::int32_t codrec, int numero, Recorrencia& nova) {
 
 }  // namespace
 
-Dia Horizonte(Dia hoje) {
+Dia Horizonte(Dia hoje, int meses_a_frente) {
+    // A hand-edited row out of bounds is held to them.
+    meses_a_frente = std::clamp(meses_a_frente, HorizonteMinimo, HorizonteMaximo);
     int a, m, d;
     vencimentos::partes_de(hoje, a, m, d);
-    const int meses = a * 12 + (m - 1) + MesesDeHorizonte;
+    const int meses = a * 12 + (m - 1) + meses_a_frente;
     const int a2 = meses / 12, m2 = meses % 12 + 1;
     return vencimentos::dia_de(a2, m2, std::min(d, vb::days_in_month(a2, m2)));
 }
@@ -614,22 +623,22 @@ std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto, 
 
 int GerarOcorrencias(Dia hoje) {
     const Calendario cal = CalendarioAtual();
-    const Dia horizonte = Horizonte(hoje);
     {
-        // The series whose last occurrence made lies past the horizon with its margin: only
-        // those are locked and looked at.
-        const Dia limite = Horizonte(hoje + DiasDeFolgaDoRelogio);
-        std::vector<std::int32_t> adiante;
+        // The series whose last occurrence made lies past its horizon with the margin (a clock
+        // that ran ahead, or a horizon the person shortened): only those are locked and looked
+        // at. What the person paid or touched stays.
+        std::vector<std::pair<std::int32_t, Dia>> adiante;
         auto rs = Executar("Select r.*, (Select Max(o.C_NUMERO) From tbl_recorrencias_ocorrencias o Where o.C_CODREC = "
                            "r.C_CODREC And o.C_CODFIN Is Not Null) As C_ULTIMA From tbl_recorrencias r Order By r.C_CODREC");
         for (; !rs->EOF_(); rs->MoveNext()) {
             if (rs->Fields("C_ULTIMA").Value().is_null()) continue;
             const Recorrencia r = ler(*rs);
+            const Dia limite = Horizonte(hoje + DiasDeFolgaDoRelogio, r.horizonte);
             if (vencimentos::serie_valida(r.serie) &&
                 vencimentos::ocorrencia(r.serie, cal, CampoInteiro(*rs, "C_ULTIMA")).nominal > limite)
-                adiante.push_back(r.codigo);
+                adiante.emplace_back(r.codigo, limite);
         }
-        for (std::int32_t codrec : adiante) retirar_alem_de(codrec, limite);
+        for (const auto& [codrec, limite] : adiante) retirar_alem_de(codrec, limite);
     }
     std::vector<Recorrencia> series;
     {
@@ -645,9 +654,18 @@ int GerarOcorrencias(Dia hoje) {
     for (const auto& r : series) {
         std::string motivo;
         if (!vencimentos::serie_valida(r.serie, &motivo)) continue;  // a hand-edited row: nothing to make
-        feitas += gerar_serie(r, cal, horizonte);
+        feitas += gerar_serie(r, cal, Horizonte(hoje, r.horizonte));
     }
     return feitas;
+}
+
+int DebitarAutomaticas(Dia hoje) {
+    std::int64_t n = 0;
+    Executar("Update tbl_financeiro_comp d Join tbl_recorrencias_ocorrencias o On o.C_CODFIN = d.C_CODFIN Join "
+             "tbl_recorrencias r On r.C_CODREC = o.C_CODREC Set d.C_CONCLUIDO = 1 Where r.C_DEBITO_AUTOMATICO = 1 And "
+             "d.C_CONCLUIDO = 0 And d.C_DATA Is Not Null And d.C_DATA <= ?",
+             {data(hoje)}, &n);
+    return static_cast<int>(n);
 }
 
 std::optional<Ocorrencia> OcorrenciaDoLancamento(std::int32_t codfin) {
@@ -1241,7 +1259,8 @@ AVencer ContasAVencer(Dia hoje) {
 std::vector<Vencimento> ListaAVencer(Dia hoje) {
     std::vector<Vencimento> r;
     auto rs = Executar(std::string("Select d.C_CODFIN, d.C_CODFIN_COMP, f.C_TIPO, d.C_DATA, d.C_HISTORICO, d.C_VALOR, "
-                                   "c.C_NOME As C_CONTA, IFNULL(t.C_NOME, '') As C_CONTATO") +
+                                   "c.C_NOME As C_CONTA, IFNULL(t.C_NOME, '') As C_CONTATO, "
+                                   "IFNULL(r.C_DEBITO_AUTOMATICO, 0) As C_DEBITO") +
                            JuncoesAVencer +
                            " Left Join tbl_contas c On c.C_CODCTA = f.C_CODCTA Left Join tbl_contatos t On t.C_CODCON = "
                            "f.C_CODCON" +
@@ -1257,6 +1276,7 @@ std::vector<Vencimento> ListaAVencer(Dia hoje) {
         v.conta = CampoTexto(*rs, "C_CONTA");
         v.contato = CampoTexto(*rs, "C_CONTATO");
         v.valor = rs->Fields("C_VALOR").Value().to_currency();
+        v.debito_automatico = inteiro(*rs, "C_DEBITO") != 0;
         r.push_back(std::move(v));
     }
     for (Vencimento& v : outros_a_vencer(hoje)) {

@@ -1,8 +1,8 @@
 #pragma once
 // Recurring income and expenses. A series (tbl_recorrencias) makes each of its occurrences as
 // an open entry like one the single-entry form writes (one tbl_financeiro header, one
-// tbl_financeiro_comp row, not paid), over a horizon of twelve months from today, extended as
-// time passes. Each occurrence made is named by its series and number in
+// tbl_financeiro_comp row, not paid), over a horizon of its own months from today (twelve
+// unless the person chose another), extended as time passes. Each occurrence made is named by its series and number in
 // tbl_recorrencias_ocorrencias, whose key makes it once even when two programs extend the
 // same series at the same moment; an occurrence the person deleted keeps its name there
 // (without an entry) and is not made again.
@@ -24,8 +24,9 @@ namespace fintaro::recorrencias {
 
 using vencimentos::Dia;
 
-// How far ahead occurrences are made.
+// How far ahead occurrences are made, unless the series says otherwise (1 to 60 months).
 inline constexpr int MesesDeHorizonte = 12;
+inline constexpr int HorizonteMinimo = 1, HorizonteMaximo = 60;
 // How many days before its due date an open entry counts in the due line, unless its series
 // says otherwise; a series may say 0 to 90.
 inline constexpr int DiasDeLembrete = 7;
@@ -44,10 +45,20 @@ struct Recorrencia {
     bool valor_variavel = false;  // valor is an estimate: the real amount is set when each is paid
     int lembrete = DiasDeLembrete;  // days before its due date an occurrence counts in the due line
     std::optional<Dia> pagas_ate;   // occurrences due before this day are made paid
+    int horizonte = MesesDeHorizonte;  // months ahead its occurrences are made
+    bool debito_automatico = false;    // each open occurrence is made paid on its due day
 };
 
-// Today plus the horizon.
-Dia Horizonte(Dia hoje);
+// Today plus `meses` of horizon.
+Dia Horizonte(Dia hoje, int meses = MesesDeHorizonte);
+
+// Marks paid the open occurrences of the series paid by automatic debit that fall due on or
+// before `hoje` (at start and when the day changes), never one due later. One statement, so
+// one transaction: two PCs (or two starts) doing it at once pay each once, the second finding
+// them paid. Returns how many rows it paid.
+int DebitarAutomaticas(Dia hoje);
+// How a bill of such a series is told in the lists of what is due.
+inline constexpr const char* TextoDebitoAutomatico = "débito automático";
 
 // The holidays the person added (state, city), and the calendar with them.
 std::vector<vencimentos::Feriado> FeriadosDoUsuario();
@@ -238,6 +249,7 @@ struct Vencimento {
     Dia data = 0;
     std::string historico, conta, contato;
     vb::Currency valor;
+    bool debito_automatico = false;  // an occurrence of a series paid by automatic debit
 };
 // The due line's figures, from one summary query over the rows ListaAVencer gives.
 struct AVencer {

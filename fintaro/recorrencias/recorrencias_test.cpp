@@ -53,6 +53,29 @@ protected:
         return std::stoi(linhas("SELECT C_CODFIN FROM tbl_recorrencias_ocorrencias WHERE C_CODREC = " + std::to_string(codrec) +
                                 " AND C_NUMERO = " + std::to_string(numero))[0][0]);
     }
+    // Another PC's transaction writes `sql` and holds it while `acao` runs here; it commits once
+    // `acao` waits for its locks. True when `acao` did wait.
+    bool outro_pc_antes(const std::string& sql, const std::function<void()>& acao) {
+        auto& servidor = ado::testing::PrivateServer::shared();
+        vb::Ref<ado::Connection> outro(new ado::Connection());
+        outro->Open(servidor.connection_string("fintaro_entries"));
+        vb::Ref<ado::Connection> olhar(new ado::Connection());
+        olhar->Open(servidor.connection_string("fintaro_entries"));
+        outro->Execute("START TRANSACTION");
+        outro->Execute(sql);
+        std::atomic<bool> esperou{false};
+        std::thread commit([&] {
+            for (int i = 0; i < 300 && !esperou; ++i) {
+                auto rs = olhar->Execute("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'");
+                if (rs->Fields(0).Value().to_int32() > 0) esperou = true;
+                else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            outro->Execute("COMMIT");
+        });
+        acao();
+        commit.join();
+        return esperou.load();
+    }
 };
 
 TEST_F(RecorrenciasTest, ASeriesMakesOpenEntriesOverTwelveMonthsOnBusinessDaysOnce) {
@@ -407,31 +430,16 @@ TEST_F(RecorrenciasTest, SkippedAndPostponedOccurrencesStayAcrossRestartsAndHoli
 // this one waits, takes the key; this one is told what was decided and writes nothing.
 TEST_F(RecorrenciasTest, TwoPcsDecidingOnOneOccurrenceAtOnceDecideOnce) {
     const std::int32_t cod = CriarRecorrencia(aluguel("2027-01-10"), iso("2026-12-16"));
-    auto& servidor = ado::testing::PrivateServer::shared();
-    vb::Ref<ado::Connection> outro(new ado::Connection());
-    outro->Open(servidor.connection_string("fintaro_entries"));
-    vb::Ref<ado::Connection> olhar(new ado::Connection());
-    olhar->Open(servidor.connection_string("fintaro_entries"));
-    outro->Execute("START TRANSACTION");
-    outro->Execute("INSERT INTO tbl_recorrencias_excecoes (C_CODREC, C_NUMERO, C_ACAO, C_DATA) VALUES (" +
-                   std::to_string(cod) + ", 5, 2, '2027-06-01')");
-    std::atomic<bool> esperou{false};
-    std::thread commit([&] {
-        for (int i = 0; i < 300 && !esperou; ++i) {
-            auto rs = olhar->Execute("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'");
-            if (rs->Fields(0).Value().to_int32() > 0) esperou = true;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        outro->Execute("COMMIT");
-    });
     std::string motivo;
-    try {
-        PularOcorrencia(cod, 5);
-    } catch (const vb::Error& e) {
-        motivo = e.description();
-    }
-    commit.join();
-    EXPECT_TRUE(esperou.load());
+    EXPECT_TRUE(outro_pc_antes("INSERT INTO tbl_recorrencias_excecoes (C_CODREC, C_NUMERO, C_ACAO, C_DATA) VALUES (" +
+                                   std::to_string(cod) + ", 5, 2, '2027-06-01')",
+                               [&] {
+                                   try {
+                                       PularOcorrencia(cod, 5);
+                                   } catch (const vb::Error& e) {
+                                       motivo = e.description();
+                                   }
+                               }));
     EXPECT_NE(motivo.find("adiado para 01/06/2027"), std::string::npos) << motivo;
     EXPECT_EQ(ocorrencias(cod).size(), 12u) << "the 5th's entry is still there";
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias_excecoes")[0][0], "1");
@@ -752,6 +760,149 @@ TEST_F(RecorrenciasTest, AYearOfAHouseholdsBillsWithBoletosPostponementsAndSkips
             ASSERT_TRUE(ja) << c.historico << " " << c.data;
             EXPECT_EQ(static_cast<Dia>(ja->data.serial), iso(c.data)) << c.historico << " " << c.data;
         }
+}
+
+// How many months ahead a series makes its bills is its own (1 to 60): each horizon makes
+// exactly its months, and no other number is taken.
+TEST_F(RecorrenciasTest, EachHorizonMakesExactlyItsMonthsOfBills) {
+    struct Caso {
+        int meses;
+        const char* ultima;
+    };
+    for (const Caso& c : {Caso{1, "2027-01-05"}, Caso{3, "2027-03-05"}, Caso{12, "2027-12-05"}, Caso{24, "2028-12-05"},
+                          Caso{60, "2031-12-05"}}) {
+        SCOPED_TRACE(c.meses);
+        Recorrencia r = aluguel("2027-01-05");
+        r.serie.ajuste = vencimentos::Ajuste::Manter;
+        r.horizonte = c.meses;
+        const std::int32_t cod = CriarRecorrencia(r, iso("2027-01-01"));
+        const auto o = ocorrencias(cod);
+        ASSERT_EQ(o.size(), static_cast<std::size_t>(c.meses));
+        EXPECT_EQ(o.back()[1], c.ultima);
+        EXPECT_EQ(LerRecorrencia(cod)->horizonte, c.meses);
+        EXPECT_EQ(GerarOcorrencias(iso("2027-01-01")), 0) << "a restart makes nothing more";
+    }
+    for (int meses : {0, 61, -1}) {
+        Recorrencia r = aluguel("2027-01-05");
+        r.horizonte = meses;
+        EXPECT_THROW(CriarRecorrencia(r, iso("2027-01-01")), vb::Error) << meses;
+    }
+}
+
+// A horizon shortened takes back the open bills beyond it and never a paid one; lengthened,
+// it makes the months it now reaches.
+TEST_F(RecorrenciasTest, AShorterHorizonNeverDeletesAPaidBillAndALongerOneMakesTheRest) {
+    Recorrencia r = aluguel("2027-01-05");
+    r.serie.ajuste = vencimentos::Ajuste::Manter;
+    r.horizonte = 24;
+    const std::int32_t cod = CriarRecorrencia(r, iso("2027-01-01"));
+    ASSERT_EQ(ocorrencias(cod).size(), 24u);
+    // Two paid ahead: February's and August 2028's.
+    sql("UPDATE tbl_financeiro_comp d JOIN tbl_recorrencias_ocorrencias o ON o.C_CODFIN = d.C_CODFIN SET d.C_CONCLUIDO = 1 "
+        "WHERE o.C_NUMERO IN (2, 20)");
+    const auto pagas = [&] {
+        return linhas("SELECT C_DATA, C_VALOR FROM tbl_financeiro_comp WHERE C_CONCLUIDO = 1 ORDER BY C_DATA");
+    };
+    const std::vector<std::vector<std::string>> as_duas = {{"2027-02-05", "1234.56"}, {"2028-08-05", "1234.56"}};
+    ASSERT_EQ(pagas(), as_duas);
+
+    // Lowered to 6 by a hand edit of the row (an older program's save): the next start takes back
+    // the open ones past it.
+    sql("UPDATE tbl_recorrencias SET C_HORIZONTE = 6 WHERE C_CODREC = " + std::to_string(cod));
+    GerarOcorrencias(iso("2027-01-01"));
+    EXPECT_EQ(pagas(), as_duas);
+    EXPECT_EQ(linhas("SELECT C_DATA FROM tbl_financeiro_comp WHERE C_CONCLUIDO = 0 ORDER BY C_DATA"),
+              (std::vector<std::vector<std::string>>{{"2027-01-05"}, {"2027-03-05"}, {"2027-04-05"}, {"2027-05-05"},
+                                                     {"2027-06-05"}}));
+
+    // Lowered to 3 through the series' edit, which the person makes: the paid ones stay.
+    Recorrencia novos = *LerRecorrencia(cod);
+    novos.horizonte = 3;
+    const std::int32_t nova = AlterarRecorrencia(cod, novos, iso("2027-01-01"));
+    GerarOcorrencias(iso("2027-01-01"));
+    EXPECT_EQ(pagas(), as_duas);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_CONCLUIDO = 0")[0][0], "2") << "January and March";
+
+    // Raised to 12: every month of 2027, the paid one of 2028 as it was.
+    novos = *LerRecorrencia(nova);
+    novos.horizonte = 12;
+    AlterarRecorrencia(nova, novos, iso("2027-01-01"));
+    GerarOcorrencias(iso("2027-01-01"));
+    EXPECT_EQ(pagas(), as_duas);
+    EXPECT_EQ(linhas("SELECT COUNT(*), MIN(C_DATA), MAX(C_DATA) FROM tbl_financeiro_comp WHERE C_CONCLUIDO = 0")[0],
+              (std::vector<std::string>{"11", "2027-01-05", "2027-12-05"}));
+}
+
+// A series paid by automatic debit has each bill paid on its due day, never before, once,
+// whether the day comes with the program running (the day's change) or at a start, and the
+// account's balance moves by it once.
+TEST_F(RecorrenciasTest, AutomaticDebitPaysEachBillOnItsDueDayOnceAndNeverBefore) {
+    Recorrencia r = aluguel("2027-01-11");
+    r.serie.ajuste = vencimentos::Ajuste::Manter;
+    r.valor = reais("100.00");
+    r.debito_automatico = true;
+    const std::int32_t cod = CriarRecorrencia(r, iso("2027-01-01"));
+    Recorrencia outra = aluguel("2027-01-11");
+    outra.serie.ajuste = vencimentos::Ajuste::Manter;
+    outra.valor = reais("7.00");
+    outra.historico = "Boleto";
+    CriarRecorrencia(outra, iso("2027-01-01"));
+    ASSERT_TRUE(LerRecorrencia(cod)->debito_automatico);
+    const auto saldo = [&] {
+        return linhas("SELECT C_SALDO FROM SALDOCONTAS WHERE C_CODCTA = " + std::to_string(ContaBanco))[0][0];
+    };
+    const auto pagas = [&] {
+        return linhas("SELECT C_HISTORICO, C_DATA FROM tbl_financeiro_comp WHERE C_CONCLUIDO = 1 ORDER BY C_DATA, C_HISTORICO");
+    };
+    const std::string antes = saldo();
+    // The balance with `valor` given back: the one before when exactly that was paid.
+    const auto mais = [&](const char* valor) {
+        return linhas(std::string("SELECT C_SALDO + ") + valor + " FROM SALDOCONTAS WHERE C_CODCTA = " +
+                      std::to_string(ContaBanco))[0][0];
+    };
+
+    // In the due list before its day, told as automatic; the other bill is not.
+    const auto lista = ListaAVencer(iso("2027-01-08"));
+    ASSERT_EQ(lista.size(), 2u);
+    for (const auto& v : lista) EXPECT_EQ(v.debito_automatico, v.historico == "Aluguel") << v.historico;
+
+    // The day before: nothing.
+    EXPECT_EQ(DebitarAutomaticas(iso("2027-01-10")), 0);
+    EXPECT_TRUE(pagas().empty());
+    EXPECT_EQ(saldo(), antes);
+    // Its day (the program left running through midnight): paid, the balance once.
+    EXPECT_EQ(DebitarAutomaticas(iso("2027-01-11")), 1);
+    EXPECT_EQ(pagas(), (std::vector<std::vector<std::string>>{{"Aluguel", "2027-01-11"}}));
+    EXPECT_EQ(mais("100.00"), antes);
+    // A start the same day, and a refresh: nothing twice.
+    GerarOcorrencias(iso("2027-01-11"));
+    EXPECT_EQ(DebitarAutomaticas(iso("2027-01-11")), 0);
+    EXPECT_EQ(mais("100.00"), antes);
+    // Started again after two months off: February's and March's, not April's.
+    GerarOcorrencias(iso("2027-03-20"));
+    EXPECT_EQ(DebitarAutomaticas(iso("2027-03-20")), 2);
+    EXPECT_EQ(pagas(), (std::vector<std::vector<std::string>>{
+                           {"Aluguel", "2027-01-11"}, {"Aluguel", "2027-02-11"}, {"Aluguel", "2027-03-11"}}));
+    EXPECT_EQ(mais("300.00"), antes);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Boleto' AND C_CONCLUIDO = 1")[0][0], "0")
+        << "a series without automatic debit stays the person's to pay";
+}
+
+// Two PCs starting on the same day: the one that waits for the other's debit finds the bill
+// paid and pays it no second time.
+TEST_F(RecorrenciasTest, TwoPcsDebitingTheSameDayPayEachBillOnce) {
+    Recorrencia r = aluguel("2027-01-11");
+    r.serie.ajuste = vencimentos::Ajuste::Manter;
+    r.valor = reais("100.00");
+    r.debito_automatico = true;
+    const std::int32_t cod = CriarRecorrencia(r, iso("2027-01-01"));
+    const std::string antes = linhas("SELECT C_SALDO FROM SALDOCONTAS WHERE C_CODCTA = 1")[0][0];
+    int pagas = -1;
+    EXPECT_TRUE(outro_pc_antes("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CODFIN = " + std::to_string(codfin(cod, 1)),
+                               [&] { pagas = DebitarAutomaticas(iso("2027-01-11")); }));
+    EXPECT_EQ(pagas, 0);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_CONCLUIDO = 1")[0][0], "1");
+    EXPECT_EQ(linhas("SELECT C_SALDO + 100 FROM SALDOCONTAS WHERE C_CODCTA = 1")[0][0], antes);
 }
 
 }  // namespace
