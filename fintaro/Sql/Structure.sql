@@ -998,8 +998,10 @@ ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_chaves_exclusao AFTER DELETE ON tbl_importacao_chaves FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_regras_inclusao AFTER INSERT ON tbl_importacao_regras FOR EACH ROW
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
@@ -1111,8 +1113,10 @@ ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_faturas_exclusao AFTER DELETE ON tbl_cartoes_faturas FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_compras_inclusao AFTER INSERT ON tbl_cartoes_compras FOR EACH ROW
 IF @fintaro_lote_soma IS NULL THEN
@@ -1127,8 +1131,10 @@ ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_compras_exclusao AFTER DELETE ON tbl_cartoes_compras FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_linhas_inclusao AFTER INSERT ON tbl_cartoes_linhas FOR EACH ROW
 IF @fintaro_lote_soma IS NULL THEN
@@ -1143,8 +1149,10 @@ ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_linhas_exclusao AFTER DELETE ON tbl_cartoes_linhas FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_pagamentos_inclusao AFTER INSERT ON tbl_cartoes_pagamentos FOR EACH ROW
 IF @fintaro_lote_soma IS NULL THEN
@@ -1159,8 +1167,10 @@ ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_cartoes_pagamentos_exclusao AFTER DELETE ON tbl_cartoes_pagamentos FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
 
 INSERT IGNORE INTO tbl_bancos (C_CODBAN, C_NOME) VALUES
   (1, 'Banco do Brasil'),

@@ -118,7 +118,13 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
             "k.C_CODLOTE = ? AND NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODCON = t.C_CODCON) AND NOT "
             "EXISTS (SELECT 1 FROM tbl_importacao_regras g WHERE g.C_CODCON = t.C_CODCON)",
             {lote});
-        sql("DELETE FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", {lote});
+        {
+            // The batch's keys go as its entries went, under its marker: the batch's own row below
+            // tells the other computers once, not once for each key.
+            SomasDoLote marca(sql);
+            sql("DELETE FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", {lote});
+            marca.desligar();
+        }
         sql("DELETE FROM tbl_importacao_lotes WHERE C_CODLOTE = ?", {lote});
         // The answer the batch kept for its layout, while it still stands, goes with it: the
         // layout's latest batch left says the account again, none leaves the next file asked.
