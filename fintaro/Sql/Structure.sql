@@ -198,7 +198,7 @@ CREATE TABLE IF NOT EXISTS tbl_versao (
 -- occurrences due before C_PAGAS_ATE are made paid (a series begun in the past whose past
 -- bills the person paid already). C_HORIZONTE is how many months ahead its bills are made (1 to
 -- 60); a series paid by automatic debit (C_DEBITO_AUTOMATICO) has each bill made paid on its
--- due day.
+-- due day, those due from C_DEBITO_DESDE on (the day the debit was switched on; NULL pays none).
 CREATE TABLE IF NOT EXISTS tbl_recorrencias (
   C_CODREC INT NOT NULL AUTO_INCREMENT,
   C_TIPO INT NOT NULL DEFAULT 1,
@@ -226,6 +226,7 @@ CREATE TABLE IF NOT EXISTS tbl_recorrencias (
   C_PAGAS_ATE DATE NULL DEFAULT NULL,
   C_HORIZONTE INT NOT NULL DEFAULT 12,
   C_DEBITO_AUTOMATICO TINYINT NOT NULL DEFAULT 0,
+  C_DEBITO_DESDE DATE NULL DEFAULT NULL,
   PRIMARY KEY (C_CODREC)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
@@ -237,7 +238,8 @@ ALTER TABLE tbl_recorrencias
   ADD COLUMN IF NOT EXISTS C_LEMBRETE INT NOT NULL DEFAULT 7,
   ADD COLUMN IF NOT EXISTS C_PAGAS_ATE DATE NULL DEFAULT NULL,
   ADD COLUMN IF NOT EXISTS C_HORIZONTE INT NOT NULL DEFAULT 12,
-  ADD COLUMN IF NOT EXISTS C_DEBITO_AUTOMATICO TINYINT NOT NULL DEFAULT 0;
+  ADD COLUMN IF NOT EXISTS C_DEBITO_AUTOMATICO TINYINT NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS C_DEBITO_DESDE DATE NULL DEFAULT NULL;
 
 -- Each occurrence a series made, by its number: the key makes it once when two programs
 -- extend the series at the same moment. C_CODFIN is its entry; NULL once the person deleted

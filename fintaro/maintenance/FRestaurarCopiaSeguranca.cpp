@@ -305,6 +305,8 @@ const Regra RegrasRecorrencias[] = {
     {"tbl_recorrencias", "C_CODREC", "tem os meses à frente", "C_HORIZONTE", "t.C_HORIZONTE NOT BETWEEN 1 AND 60"},
     {"tbl_recorrencias", "C_CODREC", "tem o débito automático", "C_DEBITO_AUTOMATICO",
      "t.C_DEBITO_AUTOMATICO NOT IN (0, 1)"},
+    {"tbl_recorrencias", "C_CODREC", "tem a data do débito automático", "C_DEBITO_DESDE",
+     "t.C_DEBITO_DESDE IS NOT NULL AND (MONTH(t.C_DEBITO_DESDE) = 0 OR DAYOFMONTH(t.C_DEBITO_DESDE) = 0)"},
     {"tbl_recorrencias", "C_CODREC", "tem a data dos pagos", "C_PAGAS_ATE",
      "t.C_PAGAS_ATE IS NOT NULL AND (MONTH(t.C_PAGAS_ATE) = 0 OR DAYOFMONTH(t.C_PAGAS_ATE) = 0)"},
     {"tbl_recorrencias", "C_CODREC", "tem o intervalo", "C_INTERVALO", "t.C_INTERVALO NOT BETWEEN 1 AND 120"},

@@ -1492,8 +1492,8 @@ protected:
                            "'2027-01-25', 1234.56, NULL, 0)");
         ConexaoDb->Execute("INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_HISTORICO, C_VALOR, C_INICIO, C_FIM, "
                            "C_QUANTIDADE, C_PERIODO, C_DIA_DA_SEMANA, C_LEMBRETE, C_VALOR_VARIAVEL, C_PAUSADA, C_PAGAS_ATE, "
-                           "C_HORIZONTE, C_DEBITO_AUTOMATICO) VALUES (7, 1, 'Aluguel ção', 1234.56, '2026-12-21', 2, 3, 3, "
-                           "1, 15, 1, 1, '2026-12-16', 36, 1)");
+                           "C_HORIZONTE, C_DEBITO_AUTOMATICO, C_DEBITO_DESDE) VALUES (7, 1, 'Aluguel ção', 1234.56, '2026-12-21', "
+                           "2, 3, 3, 1, 15, 1, 1, '2026-12-16', 36, 1, '2026-12-18')");
         // The third occurrence deleted by the person keeps its name without an entry; the second
         // was postponed, the fourth skipped before it was made.
         ConexaoDb->Execute("INSERT INTO tbl_recorrencias_ocorrencias VALUES (7, 1, 1), (7, 2, 2), (7, 3, NULL), (7, 4, NULL)");
@@ -1517,6 +1517,8 @@ TEST_F(RestauracaoRecorrencias, RecurringBillsAndHolidaysComeBackWhole) {
     encher();
     const std::string esperado = recorrentes();
     ASSERT_NE(esperado.find("Aniversário"), std::string::npos);
+    ASSERT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias WHERE C_DEBITO_DESDE = '2026-12-18'"), "1|\n")
+        << "the day the automatic debit counts from is among the rows compared";
     fs::path ict = arquivo_de_backup("recorrencias");
     ConexaoDb->Execute("DELETE FROM tbl_feriados");
     ConexaoDb->Execute("UPDATE tbl_recorrencias SET C_VALOR = 1");
@@ -1541,7 +1543,7 @@ TEST_F(RestauracaoRecorrencias, ABackupOfTheVersionBeforeTheNewColumnsRestoresWi
                        "DROP COLUMN C_BOLETO_VEZ");
     ConexaoDb->Execute("ALTER TABLE tbl_recorrencias DROP COLUMN C_CODCTA_DEST, DROP COLUMN C_DIA_DA_SEMANA, DROP COLUMN "
                        "C_PAUSADA, DROP COLUMN C_VALOR_VARIAVEL, DROP COLUMN C_LEMBRETE, DROP COLUMN C_PAGAS_ATE, DROP "
-                       "COLUMN C_HORIZONTE, DROP COLUMN C_DEBITO_AUTOMATICO");
+                       "COLUMN C_HORIZONTE, DROP COLUMN C_DEBITO_AUTOMATICO, DROP COLUMN C_DEBITO_DESDE");
     fs::path antigo = arquivo_de_backup("antes_das_colunas");
     fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
     ConexaoDb->Execute("DELETE FROM tbl_recorrencias");
@@ -1549,8 +1551,8 @@ TEST_F(RestauracaoRecorrencias, ABackupOfTheVersionBeforeTheNewColumnsRestoresWi
     restaurar(antigo, ok);
     ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
     EXPECT_EQ(linhas("SELECT C_CODREC, C_CODCTA_DEST, C_DIA_DA_SEMANA, C_PAUSADA, C_VALOR_VARIAVEL, C_LEMBRETE, C_PAGAS_ATE, "
-                     "C_HORIZONTE, C_DEBITO_AUTOMATICO FROM tbl_recorrencias"),
-              "7|NULL|-1|0|0|7|NULL|12|0|\n");
+                     "C_HORIZONTE, C_DEBITO_AUTOMATICO, C_DEBITO_DESDE FROM tbl_recorrencias"),
+              "7|NULL|-1|0|0|7|NULL|12|0|NULL|\n");
     EXPECT_EQ(linhas("SELECT C_CODIGO_BARRAS, C_BOLETO_VEZ FROM tbl_financeiro_comp"), "NULL|0|\n");
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias_excecoes"), "0|\n");
 }

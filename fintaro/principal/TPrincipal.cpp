@@ -80,9 +80,10 @@ constexpr const char* ConsultaBase =
     "tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO AS C_CATEGORIA, CASE WHEN "
     "tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END AS C_VALOR, "
     // A bill of a series paid by automatic debit says so in its row (one look-up by the
-    // occurrence's unique key on the entry).
+    // occurrence's unique key on the entry), unless it fell due before the debit was switched on.
     "EXISTS (SELECT 1 FROM tbl_recorrencias_ocorrencias o INNER JOIN tbl_recorrencias r ON (r.C_CODREC = o.C_CODREC) "
-    "WHERE o.C_CODFIN = tbl_financeiro.C_CODFIN AND r.C_DEBITO_AUTOMATICO = 1) AS C_DEBITO_AUTOMATICO "
+    "WHERE o.C_CODFIN = tbl_financeiro.C_CODFIN AND r.C_DEBITO_AUTOMATICO = 1 AND tbl_financeiro_comp.C_DATA >= "
+    "r.C_DEBITO_DESDE) AS C_DEBITO_AUTOMATICO "
     "FROM tbl_financeiro INNER JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) "
     "INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) "
     // An instalment whose contact or category row is gone is still open money: it is listed

@@ -402,7 +402,8 @@ TEST_F(PrincipalTest, TheBillsOfAnAutomaticDebitSayItAndArePaidOnTheirDueDayAtSt
     dados();
     // Series of as many bills as are here: the start makes none of their own.
     sql("INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_CODCON, C_HISTORICO, C_VALOR, C_INICIO, C_FIM, C_QUANTIDADE, "
-        "C_DEBITO_AUTOMATICO) VALUES (9, 1, 2, 'Luz', 80, '2013-02-20', 2, 2, 1), (8, 1, NULL, 'Gás', 40, '2013-02-20', 2, 1, 1)");
+        "C_DEBITO_AUTOMATICO, C_DEBITO_DESDE) VALUES (9, 1, 2, 'Luz', 80, '2013-02-20', 2, 2, 1, '2013-02-20'), (8, 1, NULL, "
+        "'Gás', 40, '2013-02-20', 2, 1, 1, '2013-02-20')");
     sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON) VALUES (5, 1, 1, 2), (6, 1, 1, 2), (7, 1, 1, NULL)");
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
         "(50, 5, '2013-03-20', 80, 0), (60, 6, '2013-03-05', 80, 0), (70, 7, '2013-03-06', 40, 0)");
@@ -1183,7 +1184,7 @@ TEST_F(PrincipalTest, AcrossMidnightTheWindowsTodayMovesOn) {
 TEST_F(PrincipalTest, AcrossMidnightABillOfAnAutomaticDebitIsPaidOnItsDay) {
     dados();
     sql("INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_CODCON, C_HISTORICO, C_VALOR, C_INICIO, C_FIM, C_QUANTIDADE, "
-        "C_DEBITO_AUTOMATICO) VALUES (9, 1, 2, 'Luz', 80, '2013-04-01', 2, 1, 1)");
+        "C_DEBITO_AUTOMATICO, C_DEBITO_DESDE) VALUES (9, 1, 2, 'Luz', 80, '2013-04-01', 2, 1, 1, '2013-03-01')");
     sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON) VALUES (5, 1, 1, 2)");
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
         "(50, 5, '2013-04-01', 80, 0)");

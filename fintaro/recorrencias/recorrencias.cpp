@@ -68,6 +68,7 @@ Recorrencia ler(ado::Recordset& rs) {
     if (!rs.Fields("C_PAGAS_ATE").Value().is_null()) r.pagas_ate = dia_do_campo(rs, "C_PAGAS_ATE");
     r.horizonte = CampoInteiro(rs, "C_HORIZONTE");
     r.debito_automatico = CampoInteiro(rs, "C_DEBITO_AUTOMATICO") != 0;
+    if (!rs.Fields("C_DEBITO_DESDE").Value().is_null()) r.debito_desde = dia_do_campo(rs, "C_DEBITO_DESDE");
     return r;
 }
 
@@ -101,7 +102,8 @@ std::vector<vb::Variant> valores_da_serie(const Recorrencia& r) {
             vb::Variant(static_cast<std::int32_t>(r.valor_variavel ? 1 : 0)),
             vb::Variant(static_cast<std::int32_t>(r.lembrete)), r.pagas_ate ? data(*r.pagas_ate) : vb::Variant::null(),
             vb::Variant(static_cast<std::int32_t>(r.horizonte)),
-            vb::Variant(static_cast<std::int32_t>(r.debito_automatico ? 1 : 0))};
+            vb::Variant(static_cast<std::int32_t>(r.debito_automatico ? 1 : 0)),
+            r.debito_automatico && r.debito_desde ? data(*r.debito_desde) : vb::Variant::null()};
 }
 
 // The columns valores_da_serie gives, in its order.
@@ -110,7 +112,15 @@ constexpr const char* ColunasDaSerie[] = {
     "C_OBSERVACOES", "C_VALOR",    "C_INICIO",        "C_DIA_DO_MES", "C_PERIODO",        "C_INTERVALO",
     "C_ULTIMO_DIA_UTIL", "C_AJUSTE", "C_FIM",         "C_ATE",       "C_QUANTIDADE",      "C_CODCTA_DEST",
     "C_DIA_DA_SEMANA", "C_PAUSADA", "C_VALOR_VARIAVEL", "C_LEMBRETE", "C_PAGAS_ATE", "C_HORIZONTE",
-    "C_DEBITO_AUTOMATICO"};
+    "C_DEBITO_AUTOMATICO", "C_DEBITO_DESDE"};
+
+// The day `nova`'s automatic debit counts from, as saved on `hoje`: the day it was switched on,
+// kept while it stays on (`antiga` is the series as stored, none for a new one); none when off.
+void datar_debito(Recorrencia& nova, const Recorrencia* antiga, Dia hoje) {
+    if (!nova.debito_automatico) nova.debito_desde.reset();
+    else if (antiga && antiga->debito_automatico && antiga->debito_desde) nova.debito_desde = antiga->debito_desde;
+    else nova.debito_desde = hoje;
+}
 
 std::int32_t inserir_serie(const Recorrencia& r) {
     std::string colunas, marcas;
@@ -446,8 +456,9 @@ void gerar_depois_de_gravar(const Recorrencia& r, Dia hoje) {
 // transaction: the series ends before it and `nova` (stored here, its key set) makes them
 // again; paid ones after it keep their entries and go to the new series under the same
 // month; the person's decisions on the following ones belonged to the old rule and go.
-void dividir(std::int32_t codrec, int numero, Recorrencia& nova) {
+void dividir(std::int32_t codrec, int numero, Recorrencia& nova, Dia hoje) {
     Recorrencia antiga = serie_travada(codrec);
+    datar_debito(nova, &antiga, hoje);
     // Split at its first occurrence, the old series ends with none (a count of 0 makes
     // nothing) and keeps only its name.
     antiga.serie = vencimentos::parte_anterior(antiga.serie, numero);
@@ -587,6 +598,7 @@ std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto, 
         }
     }
     if (opcoes.passadas == Passadas::Pagas) r.pagas_ate = hoje;
+    datar_debito(r, nullptr, hoje);
     // The series and its mark in one transaction: a commit whose answer was lost is found by
     // its mark and not made a second time.
     r.codigo = GravarComReconexao<std::int32_t>(objeto, "SalvarTbl", [&] {
@@ -663,7 +675,7 @@ int DebitarAutomaticas(Dia hoje) {
     std::int64_t n = 0;
     Executar("Update tbl_financeiro_comp d Join tbl_recorrencias_ocorrencias o On o.C_CODFIN = d.C_CODFIN Join "
              "tbl_recorrencias r On r.C_CODREC = o.C_CODREC Set d.C_CONCLUIDO = 1 Where r.C_DEBITO_AUTOMATICO = 1 And "
-             "d.C_CONCLUIDO = 0 And d.C_DATA Is Not Null And d.C_DATA <= ?",
+             "d.C_CONCLUIDO = 0 And d.C_DATA Is Not Null And d.C_DATA <= ? And d.C_DATA >= r.C_DEBITO_DESDE",
              {data(hoje)}, &n);
     return static_cast<int>(n);
 }
@@ -722,7 +734,7 @@ std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Al
     nova.codigo = GravarComReconexao<std::int32_t>(objeto, "SalvarTbl", [&] {
         const Ocorrencia oc = ocorrencia_ou_recusa(codfin);
         TransacaoDb t;
-        dividir(oc.recorrencia, oc.numero, nova);
+        dividir(oc.recorrencia, oc.numero, nova, hoje);
         // This due date is made again as the new series' first: with the boleto typed for it.
         if (boleto && !boleto->codigo_de_barras.empty()) primeira_com_boleto(nova, *boleto);
         MarcarResultado(nova.codigo);
@@ -1054,7 +1066,7 @@ std::int32_t AlterarRecorrencia(std::int32_t codrec, Recorrencia novos, Dia hoje
                "From tbl_financeiro_comp d Where d.C_CODFIN = o.C_CODFIN And d.C_CONCLUIDO = 1))",
                {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(n))}) > 0;
         if (tem_passado) {
-            dividir(codrec, n, novos);
+            dividir(codrec, n, novos, hoje);
         } else {
             // Nothing of it is the person's yet: the series itself takes the new rule, and what
             // it made goes, to be made again by it.
@@ -1063,6 +1075,7 @@ std::int32_t AlterarRecorrencia(std::int32_t codrec, Recorrencia novos, Dia hoje
             Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=?", {vb::Variant(codrec)});
             Executar("Delete From tbl_recorrencias_excecoes Where C_CODREC=?", {vb::Variant(codrec)});
             novos.codigo = codrec;
+            datar_debito(novos, &antiga, hoje);
             regravar_serie(novos);
         }
         MarcarResultado(novos.codigo);
@@ -1260,7 +1273,8 @@ std::vector<Vencimento> ListaAVencer(Dia hoje) {
     std::vector<Vencimento> r;
     auto rs = Executar(std::string("Select d.C_CODFIN, d.C_CODFIN_COMP, f.C_TIPO, d.C_DATA, d.C_HISTORICO, d.C_VALOR, "
                                    "c.C_NOME As C_CONTA, IFNULL(t.C_NOME, '') As C_CONTATO, "
-                                   "IFNULL(r.C_DEBITO_AUTOMATICO, 0) As C_DEBITO") +
+                                   // An overdue bill from before the debit was switched on is the person's to pay.
+                                   "IFNULL(r.C_DEBITO_AUTOMATICO = 1 And d.C_DATA >= r.C_DEBITO_DESDE, 0) As C_DEBITO") +
                            JuncoesAVencer +
                            " Left Join tbl_contas c On c.C_CODCTA = f.C_CODCTA Left Join tbl_contatos t On t.C_CODCON = "
                            "f.C_CODCON" +

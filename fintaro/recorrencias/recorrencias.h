@@ -47,13 +47,16 @@ struct Recorrencia {
     std::optional<Dia> pagas_ate;   // occurrences due before this day are made paid
     int horizonte = MesesDeHorizonte;  // months ahead its occurrences are made
     bool debito_automatico = false;    // each open occurrence is made paid on its due day
+    // The day the automatic debit was switched on (set by the saves, never by the form): bills
+    // due before it were never debited by any bank and stay the person's to pay.
+    std::optional<Dia> debito_desde;
 };
 
 // Today plus `meses` of horizon.
 Dia Horizonte(Dia hoje, int meses = MesesDeHorizonte);
 
 // Marks paid the open occurrences of the series paid by automatic debit that fall due on or
-// before `hoje` (at start and when the day changes), never one due later. One statement, so
+// before `hoje` and on or after the day their debit was switched on (at start and when the day changes), never one due later. One statement, so
 // one transaction: two PCs (or two starts) doing it at once pay each once, the second finding
 // them paid. Returns how many rows it paid.
 int DebitarAutomaticas(Dia hoje);

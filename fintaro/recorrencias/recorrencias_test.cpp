@@ -888,6 +888,89 @@ TEST_F(RecorrenciasTest, AutomaticDebitPaysEachBillOnItsDueDayOnceAndNeverBefore
         << "a series without automatic debit stays the person's to pay";
 }
 
+// A bill that fell due before the automatic debit was switched on was debited by no bank: it
+// stays open, while those due from that day on are paid on their days. Monthly on the 11th from
+// January; the debit is switched on in March, by a series made then with its past bills open or
+// by an edit of "this and the following" from an overdue bill.
+TEST_F(RecorrenciasTest, AutomaticDebitLeavesTheBillsDueBeforeItWasSwitchedOnOpen) {
+    using Linhas = std::vector<std::vector<std::string>>;
+    const auto mensal = [&](bool debito) {
+        Recorrencia r = aluguel("2027-01-11");
+        r.serie.ajuste = vencimentos::Ajuste::Manter;
+        r.debito_automatico = debito;
+        return r;
+    };
+    struct Caso {
+        const char* nome;
+        std::function<std::int32_t()> ligar;  // returns the series holding the following bills
+        const char* desde;
+        Linhas abertas;
+    };
+    const Caso casos[] = {
+        {"made on with its past bills open", [&] { return CriarRecorrencia(mensal(true), iso("2027-03-01")); },
+         "2027-03-01", {{"2027-01-11"}, {"2027-02-11"}}},
+        {"switched on from an overdue bill",
+         [&] {
+             const std::int32_t cod = CriarRecorrencia(mensal(false), iso("2027-03-01"));
+             Recorrencia novos = mensal(true);
+             novos.serie.inicio = iso("2027-02-11");
+             AlterarOcorrencia(codfin(cod, 2), novos, Alcance::EstaESeguintes, iso("2027-03-15"));
+             return static_cast<std::int32_t>(std::stoi(linhas("SELECT MAX(C_CODREC) FROM tbl_recorrencias")[0][0]));
+         },
+         "2027-03-15", {{"2027-01-11"}, {"2027-02-11"}, {"2027-03-11"}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("DELETE FROM tbl_recorrencias_ocorrencias");
+        sql("DELETE FROM tbl_recorrencias");
+        sql("DELETE FROM tbl_financeiro_comp");
+        sql("DELETE FROM tbl_financeiro");
+        const std::int32_t cod = c.ligar();
+        ASSERT_TRUE(LerRecorrencia(cod)->debito_desde);
+        EXPECT_EQ(*LerRecorrencia(cod)->debito_desde, iso(c.desde));
+        DebitarAutomaticas(iso("2027-03-20"));
+        DebitarAutomaticas(iso("2027-04-20"));
+        EXPECT_EQ(linhas("SELECT C_DATA FROM tbl_financeiro_comp WHERE C_CONCLUIDO = 0 AND C_DATA <= '2027-04-20' ORDER BY "
+                         "C_DATA"),
+                  c.abertas);
+        EXPECT_EQ(linhas("SELECT MIN(C_DATA) FROM tbl_financeiro_comp WHERE C_CONCLUIDO = 1"),
+                  (Linhas{{c.abertas.size() == 2 ? "2027-03-11" : "2027-04-11"}}));
+        EXPECT_EQ(linhas("SELECT MAX(C_DATA) FROM tbl_financeiro_comp WHERE C_CONCLUIDO = 1"), (Linhas{{"2027-04-11"}}));
+        // The list of what is due does not say "automatic debit" of a bill the debit will not pay.
+        for (const auto& v : ListaAVencer(iso("2027-04-20")))
+            EXPECT_EQ(v.debito_automatico, v.data >= iso(c.desde)) << v.historico << " " << v.data;
+    }
+}
+
+// The day the debit counts from is the save's that switched it on; saved again with it on, the
+// day stays; switched off it goes, and switched on again it is the new save's.
+TEST_F(RecorrenciasTest, SwitchingTheAutomaticDebitOffAndOnAgainMovesItsDay) {
+    Recorrencia r = aluguel("2027-01-11");
+    r.serie.ajuste = vencimentos::Ajuste::Manter;
+    r.debito_automatico = true;
+    std::int32_t cod = CriarRecorrencia(r, iso("2027-01-01"));
+    EXPECT_EQ(DebitarAutomaticas(iso("2027-01-11")), 1);
+    const auto salvar = [&](bool debito, const char* proxima, const char* hoje) {
+        Recorrencia novos = *LerRecorrencia(cod);
+        novos.debito_desde.reset();  // as the form gives it
+        novos.debito_automatico = debito;
+        novos.valor = reais(debito ? "1300.00" : "1250.00");
+        novos.serie.inicio = iso(proxima);
+        cod = AlterarRecorrencia(cod, novos, iso(hoje));
+        return LerRecorrencia(cod)->debito_desde;
+    };
+    EXPECT_EQ(salvar(true, "2027-02-11", "2027-01-20"), iso("2027-01-01")) << "kept while on";
+    EXPECT_EQ(salvar(false, "2027-02-11", "2027-01-25"), std::nullopt);
+    EXPECT_EQ(DebitarAutomaticas(iso("2027-02-12")), 0) << "off: February's is the person's";
+    EXPECT_EQ(salvar(true, "2027-03-11", "2027-02-20"), iso("2027-02-20"));
+    EXPECT_EQ(DebitarAutomaticas(iso("2027-03-11")), 1);
+    EXPECT_EQ(linhas("SELECT C_DATA, C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_DATA <= '2027-03-11' ORDER BY C_DATA"),
+              (std::vector<std::vector<std::string>>{{"2027-01-11", "1"}, {"2027-02-11", "0"}, {"2027-03-11", "1"}}));
+    // A row with the debit on and no day (written by hand) pays nothing.
+    sql("UPDATE tbl_recorrencias SET C_DEBITO_AUTOMATICO = 1, C_DEBITO_DESDE = NULL");
+    EXPECT_EQ(DebitarAutomaticas(iso("2027-05-20")), 0);
+}
+
 // Two PCs starting on the same day: the one that waits for the other's debit finds the bill
 // paid and pays it no second time.
 TEST_F(RecorrenciasTest, TwoPcsDebitingTheSameDayPayEachBillOnce) {
