@@ -76,7 +76,13 @@ if [ -n "$src" ]; then
     [ "$status" = 77 ] || fail "$t by another user exited $status, not 77 (skipped)"
     grep -q '^skipped: needs root' "$work/out" || fail "$t by another user does not say why it skipped"
   done
-  (cd "$build" && ctest --show-only=json-v1) > "$work/tests.json"
+  # CTest writes Testing/Temporary/LastTest.log of the folder it runs in, even to list: run in the
+  # build's own folder it would replace the log of the run this entry is part of, from which the
+  # test command then counts the skips. The entries are listed from a copy of the build's test files.
+  (cd "$build" && find . -name CTestTestfile.cmake) | while IFS= read -r f; do
+    mkdir -p "$work/entries/$(dirname "$f")" && cp "$build/$f" "$work/entries/$f" || exit 1
+  done || fail "the build's test files could not be copied"
+  (cd "$work/entries" && ctest --show-only=json-v1) > "$work/tests.json"
   python3 - "$work/tests.json" > "$work/out" <<'END' || fail "the entries that take 77 as skipped"
 import json, sys
 tests = {t["name"]: t for t in json.load(open(sys.argv[1]))["tests"]}
