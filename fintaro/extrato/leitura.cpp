@@ -304,7 +304,8 @@ void Janela::avancar(std::size_t de, std::size_t minimo) {
                 // Room for what must be ahead and two blocks: a larger buffer.
                 const std::size_t nova = std::max(2 * capacidade_, tem + 2 * Bloco + minimo);
                 auto b = std::make_unique_for_overwrite<char[]>(nova);
-                std::memcpy(b.get(), buf_.get() + de_, tem);
+                // The first block comes to no buffer at all: nothing to keep.
+                if (tem) std::memcpy(b.get(), buf_.get() + de_, tem);
                 buf_ = std::move(b);
                 capacidade_ = nova;
             } else {

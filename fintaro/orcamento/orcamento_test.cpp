@@ -183,7 +183,8 @@ TEST(OrcamentoNiveis, ARefundMonthUsesNoShareBelowNothing) {
     d.desde = d.ate = m.indice();
     d.previstos[k][m.indice()] = {reais("100.00"), false};
     d.realizados[k][m.indice()] = reais("-30.00");
-    const Linha& l = Calcular(d, m).despesas.at(0);
+    const Figuras f = Calcular(d, m);
+    const Linha& l = f.despesas.at(0);
     ASSERT_TRUE(l.uso.has_value());
     EXPECT_EQ(TextoDoUso(*l.uso), "0,0 %");
     EXPECT_EQ(l.restante, reais("130.00"));
