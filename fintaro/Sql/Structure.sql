@@ -469,6 +469,21 @@ ALTER TABLE tbl_cartoes_linhas
   ADD COLUMN IF NOT EXISTS C_DATA DATE NULL DEFAULT NULL,
   ADD COLUMN IF NOT EXISTS C_HISTORICO VARCHAR(255) NULL DEFAULT NULL;
 
+-- Instalments paid early (antecipação): a purchase's last C_ANTECIPADAS instalments brought
+-- forward into the invoice of day C_ANTECIPADA_EM; the discount the issuer gave for them is a
+-- refund row of the purchase (C_ORIGEM) with C_DESCONTO 1, made and dropped with it.
+-- An invoice split by the issuer (parcelamento): a row of kind 4 (interest) whose value is the
+-- plan's interest, with C_FINANCIADO what invoice C_PARCELADA_ANO/C_PARCELADA_MES left to pay;
+-- that invoice is credited it (line 0 of the row) and the C_PARCELAS instalments of
+-- C_FINANCIADO plus the interest fall in the invoices after it.
+ALTER TABLE tbl_cartoes_compras
+  ADD COLUMN IF NOT EXISTS C_ANTECIPADAS INT NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS C_ANTECIPADA_EM DATE NULL DEFAULT NULL,
+  ADD COLUMN IF NOT EXISTS C_DESCONTO TINYINT NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS C_FINANCIADO DECIMAL(14,2) NULL DEFAULT NULL,
+  ADD COLUMN IF NOT EXISTS C_PARCELADA_ANO INT NULL DEFAULT NULL,
+  ADD COLUMN IF NOT EXISTS C_PARCELADA_MES INT NULL DEFAULT NULL;
+
 -- The invoice each payment (the row of a transfer into the card) counts for: C_ESCOLHIDA when
 -- the person paid that invoice, else the last one closed on the payment's day.
 CREATE TABLE IF NOT EXISTS tbl_cartoes_pagamentos (

@@ -1,5 +1,9 @@
 #include "fintaro/cartoes/FFaturaCartao.h"
 
+#include <functional>
+#include <numeric>
+
+#include "fintaro/cartoes/plano_do_emissor.h"
 #include "fintaro/entries/FLancamento.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
@@ -81,7 +85,8 @@ const char* const NomesLancar[] = {
     "Estorno (credita o valor)",   "Juros",
     "Multa",                       "Anuidade",
     "IOF",                         "Outros encargos",
-    "Compra",
+    "Compra",                      "Antecipação de parcelas",
+    "Parcelamento da fatura",
 };
 
 TipoLinha tipo_do_lancar(FFaturaCartao::Lancar l) {
@@ -163,12 +168,32 @@ void FFaturaCartao::Form_Load() {
         if (!preenchendo_) passo("txtTipo_Change", [this] { tipo_mudou(); });
     }));
     for (const char* nome : {"txtDiaFechamento", "txtDiaVencimento", "txtIof", "txtFechamento", "txtVencimento", "txtDataL",
-                             "txtValorL", "txtParcelasL", "txtHistoricoL"})
+                             "txtValorL", "txtParcelasL", "txtHistoricoL", "txtTotalL"})
         ligar_balao(caixa(nome));
+    // A split typed by its instalment: the total follows (the person may type the issuer's
+    // total over it); what either plan does is said above its fields as they are typed.
+    for (const char* nome : {"txtValorL", "txtParcelasL"})
+        conexoes_.emplace_back(caixa(nome).Change.connect([this] {
+            if (preenchendo_ || static_cast<Lancar>(lista("txtTipo").CurrentItemData()) != Lancar::Parcelamento) return;
+            const auto parcela = caixa("txtValorL").Amount().value;
+            const auto n = numero(caixa("txtParcelasL").TextTrim(), 1, MaximoDeParcelas);
+            if (parcela && n && parcela->scaled > 0) {
+                preenchendo_ = true;
+                caixa("txtTotalL").Text(TextoDeValor(TotalDasParcelas(*n, *parcela)));
+                preenchendo_ = false;
+            }
+        }));
+    for (const char* nome : {"txtValorL", "txtParcelasL", "txtTotalL"})
+        conexoes_.emplace_back(caixa(nome).Change.connect([this] {
+            if (!preenchendo_) explicar_plano();
+        }));
     if (grid_) {
         conexoes_.emplace_back(grid_->DblClick.connect([this] { passo("GridItens_DblClick", [this] { abrir_linha(); }); }));
         conexoes_.emplace_back(grid_->RowColChanged.connect([this] {
-            if (!preenchendo_) passo("GridItens_RowColChange", [this] { sugerir_estorno(); });
+            if (!preenchendo_) passo("GridItens_RowColChange", [this] {
+                sugerir_estorno();
+                if (static_cast<Lancar>(lista("txtTipo").CurrentItemData()) == Lancar::Antecipacao) sugerir_plano();
+            });
         }));
         conexoes_.emplace_back(grid_->KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t&) {
             if (KeyCode == win::VK_RETURN) {
@@ -227,7 +252,7 @@ const std::vector<const char*>& campos_da_parte(int parte) {
     static const std::vector<const char*> nomes[] = {
         {"txtDiaFechamento", "txtDiaVencimento", "txtIof", "txtCategoriaIof"},
         {"txtFechamento", "txtVencimento"},
-        {"txtDataL", "txtValorL", "txtParcelasL", "txtHistoricoL", "txtContaL", "txtContatoL"},
+        {"txtDataL", "txtValorL", "txtParcelasL", "txtHistoricoL", "txtContaL", "txtContatoL", "txtTotalL"},
     };
     return nomes[parte];
 }
@@ -443,7 +468,7 @@ void FFaturaCartao::mostrar_fatura(int indice) {
     grid_->Redraw(false);
     for (std::size_t i = 0; i < itens_.size(); ++i) {
         const ItemDaFatura& it = itens_[i];
-        std::string parcela = it.item == Item::Linha && it.quantidade > 1
+        std::string parcela = it.item == Item::Linha && it.quantidade > 1 && it.numero >= 1
                                   ? std::to_string(it.numero) + "/" + std::to_string(it.quantidade)
                                   : std::string();
         std::string tipo = it.item == Item::SaldoAnterior ? "Saldo"
@@ -465,6 +490,8 @@ void FFaturaCartao::mostrar_fatura(int indice) {
     grid_->Row(grid_->ListCount() != 0 ? 0 : -1);
     grid_->WindowUpdate(true);
     sugerir_estorno();
+    const auto tipo = static_cast<Lancar>(lista("txtTipo").CurrentItemData());
+    if (tipo == Lancar::Antecipacao || tipo == Lancar::Parcelamento) sugerir_plano();
 }
 
 void FFaturaCartao::sugerir_pagamento() {
@@ -503,6 +530,7 @@ void FFaturaCartao::tipo_mudou() {
     auto& rotulo = controle<vb::Label>("lblContaL");
     const bool pagamento = l == Lancar::Pagamento;
     const bool estorno = l == Lancar::EstornoCancelando || l == Lancar::EstornoCreditando;
+    const bool antecipacao = l == Lancar::Antecipacao, parcelamento = l == Lancar::Parcelamento;
     preenchendo_ = true;
     if (pagamento) {
         rotulo.Caption("Pagar de:");
@@ -522,14 +550,23 @@ void FFaturaCartao::tipo_mudou() {
         caixa("txtValorL").Text("0,00");
         caixa("txtHistoricoL").Text(NomesLancar[static_cast<int>(l)]);
         if (estorno) sugerir_estorno();
+        // The interest of a split under the card's charges' category, where it has one.
+        if (parcelamento) setItemIndexByData(conta, cartao_ ? cartao_->categoria_iof.value_or(0) : 0);
     }
     preenchendo_ = false;
-    conta.Visible(!estorno);
-    rotulo.Visible(!estorno);
-    for (const char* nome : {"lblContatoL", "txtContatoL"}) achar(nome, -1).Visible(!pagamento && !estorno);
-    const bool parcelado = l == Lancar::Anuidade || l == Lancar::Encargo || l == Lancar::Compra;
+    const bool plano = antecipacao || parcelamento;
+    conta.Visible(!estorno && !antecipacao);
+    rotulo.Visible(!estorno && !antecipacao);
+    for (const char* nome : {"lblContatoL", "txtContatoL"}) achar(nome, -1).Visible(!pagamento && !estorno && !plano);
+    for (const char* nome : {"lblTotalL", "txtTotalL"}) achar(nome, -1).Visible(parcelamento);
+    // The plans are dated the day they are made, under their own history.
+    for (const char* nome : {"lblDataL", "txtDataL", "lblHistoricoL", "txtHistoricoL"}) achar(nome, -1).Visible(!plano);
+    controle<vb::Label>("lblValorL").Caption(antecipacao ? "Desc.:" : parcelamento ? "Parcela:" : "Valor:");
+    const bool parcelado = l == Lancar::Anuidade || l == Lancar::Encargo || l == Lancar::Compra || plano;
     for (const char* nome : {"lblParcelasL", "txtParcelasL"}) achar(nome, -1).Visible(parcelado);
     if (!parcelado) caixa("txtParcelasL").Text("1");
+    if (plano) sugerir_plano();
+    else explicar_plano();
     lembrar(ParteLancamento);
 }
 
@@ -621,6 +658,8 @@ bool FFaturaCartao::lancar(bool perguntar) {
         return false;
     }
     const auto l = static_cast<Lancar>(lista("txtTipo").CurrentItemData());
+    if (l == Lancar::Antecipacao) return antecipar(perguntar);
+    if (l == Lancar::Parcelamento) return parcelar(perguntar);
     const auto data = dia_da_caixa(caixa("txtDataL"));
     if (!data) {
         BalaoAtencao(caixa("txtDataL"), "Data inválida.", 3);
@@ -692,6 +731,129 @@ bool FFaturaCartao::lancar(bool perguntar) {
     ler_faturas(f->mes);
     tipo_mudou();
     return true;
+}
+
+void FFaturaCartao::sugerir_plano() {
+    const auto l = static_cast<Lancar>(lista("txtTipo").CurrentItemData());
+    const auto f = FaturaMostrada();
+    preenchendo_ = true;
+    caixa("txtValorL").Text("0,00");
+    caixa("txtTotalL").Text("");
+    std::string parcelas = l == Lancar::Parcelamento ? "2" : "1";
+    if (l == Lancar::Antecipacao) {
+        // All the instalments still to come, as paying the purchase off is.
+        const ItemDaFatura* item = compra_selecionada();
+        const auto futuras = item && f ? ParcelasFuturas(f->conta, item->codfin_comp, hoje()) : std::vector<std::int64_t>{};
+        if (!futuras.empty()) parcelas = std::to_string(futuras.size());
+    }
+    caixa("txtParcelasL").Text(parcelas);
+    preenchendo_ = false;
+    explicar_plano();
+    lembrar(ParteLancamento);
+}
+
+void FFaturaCartao::explicar_plano() {
+    const auto l = static_cast<Lancar>(lista("txtTipo").CurrentItemData());
+    auto& texto = controle<vb::Label>("lblPlanoL");
+    const auto f = FaturaMostrada();
+    std::string t;
+    const auto n = numero(caixa("txtParcelasL").TextTrim(), 1, MaximoDeParcelas);
+    if (l == Lancar::Antecipacao) {
+        const ItemDaFatura* item = compra_selecionada();
+        const auto futuras = item && f ? ParcelasFuturas(f->conta, item->codfin_comp, hoje()) : std::vector<std::int64_t>{};
+        const Mes aberta = f ? CicloDoCartao(f->conta).fatura_de(hoje()) : Mes{};
+        if (!item) t = "Selecione na lista a compra parcelada.";
+        else if (futuras.empty()) t = item->descricao + ": nenhuma parcela a vencer depois da fatura aberta.";
+        else {
+            t = item->descricao + ": " + std::to_string(futuras.size()) + " a vencer";
+            if (n && *n <= static_cast<int>(futuras.size())) {
+                const std::int64_t soma = std::accumulate(futuras.end() - *n, futuras.end(), std::int64_t{0});
+                const auto desconto = caixa("txtValorL").Amount().value;
+                t += "; as " + std::to_string(*n) + " últimas (" + reais(moeda(soma)) + ")";
+                if (desconto) t += " menos " + reais(*desconto) + " = " + reais(moeda(soma - centavos(*desconto)));
+                t += " vão para a fatura de " + nome_da_fatura(aberta);
+            }
+        }
+    } else if (l == Lancar::Parcelamento) {
+        if (!f || f->datas.fechamento > hoje()) t = "Só uma fatura fechada pode ser parcelada.";
+        else if (f->restante.scaled <= 0) t = "Esta fatura não tem saldo a pagar.";
+        else {
+            t = "Restante " + reais(f->restante);
+            const auto total = caixa("txtTotalL").Amount().value;
+            if (total && n && total->scaled > 0)
+                t += "; " + std::to_string(*n) + " parcelas, total " + reais(*total) + ", juros " +
+                     reais(moeda(centavos(*total) - centavos(f->restante))) + ", a partir de " + nome_da_fatura(f->mes.mais(1));
+        }
+    }
+    texto.Caption(t);
+}
+
+bool FFaturaCartao::antecipar(bool perguntar) {
+    const auto f = FaturaMostrada();
+    const ItemDaFatura* item = compra_selecionada();
+    if (!item) {
+        BalaoAtencao(*grid_, "Selecione na lista a compra parcelada.", 3);
+        return false;
+    }
+    const auto n = numero(caixa("txtParcelasL").TextTrim(), 1, MaximoDeParcelas);
+    if (!n) {
+        BalaoAtencao(caixa("txtParcelasL"), "Informe quantas parcelas antecipar.", 3);
+        return false;
+    }
+    const std::optional<vb::Currency> desconto = ValorDaCaixa(caixa("txtValorL"));
+    if (!desconto) return false;
+    if (perguntar && MsgBoxSimples("Confirma a antecipação de " + std::to_string(*n) + " parcela(s) de " + item->descricao +
+                                       " para a fatura aberta?",
+                                   vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
+        return false;
+    return plano_gravado(f->mes, [&] { AnteciparParcelas(f->conta, item->codfin_comp, *n, *desconto, hoje()); });
+}
+
+bool FFaturaCartao::plano_gravado(Mes mes, const std::function<void()>& gravar) {
+    try {
+        gravar();
+    } catch (const vb::Error& e) {
+        if (e.number() != static_cast<int>(vb::ErrorNumber::InvalidProcedureCall)) throw;
+        MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbExclamation);
+        return false;
+    }
+    alterado_ = true;
+    ler_faturas(mes);
+    tipo_mudou();
+    return true;
+}
+
+bool FFaturaCartao::parcelar(bool perguntar) {
+    const auto f = FaturaMostrada();
+    const auto n = numero(caixa("txtParcelasL").TextTrim(), 2, MaximoDeParcelas);
+    if (!n) {
+        BalaoAtencao(caixa("txtParcelasL"), "Informe de 2 a " + std::to_string(MaximoDeParcelas) + " parcelas.", 3);
+        return false;
+    }
+    // The issuer's total where typed, else the instalment times their number.
+    std::optional<vb::Currency> total;
+    if (!caixa("txtTotalL").TextTrim().empty()) {
+        total = ValorDaCaixa(caixa("txtTotalL"));
+        if (!total) return false;
+    } else {
+        const auto parcela = ValorDaCaixa(caixa("txtValorL"));
+        if (!parcela) return false;
+        total = TotalDasParcelas(*n, *parcela);
+    }
+    if (total->scaled <= 0) {
+        BalaoAtencao(caixa("txtValorL"), "Informe o valor da parcela ou o total.", 3);
+        return false;
+    }
+    const std::int32_t cat = lista("txtContaL").CurrentItemData();
+    if (perguntar && MsgBoxSimples("Confirma o parcelamento da fatura de " + nome_da_fatura(f->mes) + " em " + std::to_string(*n) +
+                                       " parcelas, total " + reais(*total) + "?",
+                                   vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
+        return false;
+    return plano_gravado(f->mes, [&] {
+        ParcelarFatura({.conta = f->conta, .mes = f->mes, .parcelas = *n, .total = *total,
+                        .categoria = cat > 0 ? std::optional<std::int32_t>(cat) : std::nullopt},
+                       hoje());
+    });
 }
 
 void FFaturaCartao::relatorio(bool faturas, bool pdf) {

@@ -4,8 +4,9 @@
 // due dates (changeable), every line (purchases, instalments n/N, refunds, charges, the previous
 // balance, payments), its total, paid, rest and state, the limit used and available, and the
 // next invoices already committed. From it the person pays the invoice (one transfer into the
-// card), refunds the purchase selected, adds a charge, opens a line's entry and prints the
-// invoices and the instalments still to come. PageUp and PageDown go to the previous and next
+// card), refunds the purchase selected, adds a charge, pays instalments of the purchase
+// selected early, splits a closed invoice as the issuer did, opens a line's entry and prints
+// the invoices and the instalments still to come. PageUp and PageDown go to the previous and next
 // invoice.
 //
 // It holds three things the person types to be saved, each by its own button: the card's days
@@ -14,6 +15,7 @@
 // shown over it; Sim saves each part that was typed, without its own confirmation.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +72,8 @@ public:
         Iof,
         Encargo,
         Compra,
+        Antecipacao,   // of the purchase selected: its last instalments into the open invoice
+        Parcelamento,  // of the invoice shown: split by the issuer
     };
 
 protected:
@@ -106,6 +110,15 @@ private:
     bool gravar_cartao(bool perguntar = true);
     bool gravar_datas(bool perguntar = true);
     bool lancar(bool perguntar = true);
+    // The issuer's plans, from the "Lançar" box: what the fields say checked and saved.
+    bool antecipar(bool perguntar);
+    bool parcelar(bool perguntar);
+    // The plan's fields as the purchase selected or the invoice shown suggests them, and the
+    // sentence of what it does.
+    void sugerir_plano();
+    void explicar_plano();
+    // A plan's save: its refusal told, else the invoices read again on month `mes`.
+    bool plano_gravado(cartoes::Mes mes, const std::function<void()>& gravar);
     void relatorio(bool faturas, bool pdf);
     void abrir_linha();
 

@@ -4,7 +4,14 @@
 
 #include <map>
 
+#include "fintaro/cartoes/FFaturaCartao.h"
 #include "fintaro/cartoes/cartoes_testing.h"
+#include "fintaro/cartoes/plano_do_emissor.h"
+#include "fintaro/entries/lancamentos.h"
+#include "fintaro/entries/sql_lancamentos.h"
+#include "platform/base/datetime.h"
+#include "platform/base/format.h"
+#include "platform/vb/intrinsics.h"
 #include "fintaro/reports/consultas.h"
 #include "fintaro/reports/grafico.h"
 #include "fintaro/startup/conexao.h"
@@ -18,8 +25,12 @@ using namespace testing;
 
 class AnoDoCartao : public CartaoTest {
 protected:
-    // The year as the person lived it, each step on its own day.
-    void viver_o_ano() {
+    // The year as the person lived it, each step on its own day. With `planos`, the issuer's
+    // plans too: August's rest split in three instead of revolving (its interest then never
+    // charged), the payments that follow set to what was billed, and on 20/12 the notebook's last
+    // two instalments paid early with 20,00 off, a book of August's (settled) raised from 60,00
+    // to 70,00 and April's pharmacy (settled) deleted in the expense form.
+    void viver_o_ano(bool planos = false) {
         comprar(dia(2026, 12, 10), "Mercado", "250.00", CatMercado);
         Pagar(Cartao, {2027, 1}, ContaBanco, dia(2027, 1, 11), reais("250.00"), "Fatura", dia(2027, 1, 11));
         televisao_ = comprar(dia(2027, 1, 15), "Televisão", "1999.99", CatEletronicos, 10);
@@ -29,7 +40,7 @@ protected:
         Pagar(Cartao, {2027, 3}, ContaBanco, dia(2027, 3, 10), reais("333.33"), "Fatura", dia(2027, 3, 10));
         // The issuer moved April's closing from the 3rd to the 6th.
         MudarDatas(Cartao, {2027, 4}, {dia(2027, 4, 6), dia(2027, 4, 13)}, dia(2027, 4, 1));
-        comprar(dia(2027, 4, 4), "Farmácia", "89.90", CatSaude);
+        farmacia_ = comprar(dia(2027, 4, 4), "Farmácia", "89.90", CatSaude);
         comprar(dia(2027, 4, 5), "Posto", "150.00", CatTransporte);
         comprar(dia(2027, 4, 6), "Restaurante", "120.00", CatLazer);  // the closing day: May's
         Pagar(Cartao, {2027, 4}, ContaBanco, dia(2027, 4, 13), reais("873.22"), "Fatura", dia(2027, 4, 13));
@@ -49,20 +60,58 @@ protected:
         cartoes::Cartao c = *LerCartao(Cartao);
         c.dias = {8, 15};
         GravarCartao(c, dia(2027, 7, 20));
-        comprar(dia(2027, 8, 5), "Livraria", "60.00", CatLazer);
+        livraria_ = comprar(dia(2027, 8, 5), "Livraria", "60.00", CatLazer);
         comprar(dia(2027, 8, 10), "Mercado", "320.50", CatMercado);
         // August paid in part: the rest goes to September with its interest.
         Pagar(Cartao, {2027, 8}, ContaBanco, dia(2027, 8, 16), reais("100.00"), "Fatura", dia(2027, 8, 16));
-        comprar(dia(2027, 9, 5), "Juros do rotativo", "45.60", CatTarifas, 1, Plano{TipoLinha::Juros});
-        Pagar(Cartao, {2027, 9}, ContaBanco, dia(2027, 9, 15), reais("726.08"), "Fatura", dia(2027, 9, 15));
-        transferir(dia(2027, 10, 15), "199.99");
-        comprar(dia(2027, 10, 20), "Notebook", "2400.00", CatEletronicos, 6);
-        Pagar(Cartao, {2027, 11}, ContaBanco, dia(2027, 11, 16), reais("599.99"), "Fatura", dia(2027, 11, 16));
+        if (planos) {
+            // The issuer's offer taken: 3 of 56,50 (169,50; 9,51 of interest).
+            ParcelarFatura({.conta = Cartao, .mes = {2027, 8}, .parcelas = 3,
+                            .total = TotalDasParcelas(3, reais("56.50")), .categoria = CatTarifas},
+                           dia(2027, 8, 20));
+        } else {
+            comprar(dia(2027, 9, 5), "Juros do rotativo", "45.60", CatTarifas, 1, Plano{TipoLinha::Juros});
+        }
+        Pagar(Cartao, {2027, 9}, ContaBanco, dia(2027, 9, 15), reais(planos ? "576.99" : "726.08"), "Fatura",
+              dia(2027, 9, 15));
+        transferir(dia(2027, 10, 15), planos ? "256.49" : "199.99");
+        notebook_ = comprar(dia(2027, 10, 20), "Notebook", "2400.00", CatEletronicos, 6);
+        Pagar(Cartao, {2027, 11}, ContaBanco, dia(2027, 11, 16), reais(planos ? "656.49" : "599.99"), "Fatura",
+              dia(2027, 11, 16));
         comprar(dia(2027, 12, 1), "Presentes", "700.00", CatLazer);
         Pagar(Cartao, {2027, 12}, ContaBanco, dia(2027, 12, 15), reais("1100.00"), "Fatura", dia(2027, 12, 15));
+        if (!planos) return;
+        const Dia dia_20 = dia(2027, 12, 20);
+        EXPECT_EQ(AnteciparParcelas(Cartao, notebook_, 2, reais("20.00"), dia_20) != 0, true);
+        // The edits in the expense form, whose save places the card on the clock's day.
+        hoje_ = vb::Date{static_cast<double>(dia_20)};
+        vb::set_clock_for_testing(&hoje_);
+        const auto codfin = [&](std::int32_t comp) {
+            return std::stoi(
+                linhas("SELECT C_CODFIN FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = " + std::to_string(comp))[0][0]);
+        };
+        const auto lido = [&](std::int32_t c) {
+            auto f = Executar("Select * From tbl_financeiro Where C_CODFIN=?", {vb::Variant(c)});
+            auto p = Executar("Select * From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(c)});
+            return LerLido(*f, *p);
+        };
+        const std::int32_t livro = codfin(livraria_);
+        auto cab = *LerCabecalho(livro);
+        auto ps = LerParcelas(livro);
+        ps.at(0).valor = reais("70.00");
+        LancamentoLido antes = lido(livro);
+        EXPECT_EQ(GravarLancamento(cab, ps, GravacaoParcelas::PrimeiraDoLancamento, antes), ResultadoGravacao::Gravado);
+        const std::int32_t remedio = codfin(farmacia_);
+        EXPECT_EQ(ExcluirLancamento(remedio, lido(remedio)), ResultadoExclusao::Excluido);
+        vb::set_clock_for_testing(nullptr);
+    }
+    void TearDown() override {
+        vb::set_clock_for_testing(nullptr);
+        CartaoTest::TearDown();
     }
 
-    std::int32_t televisao_ = 0, sofa_ = 0;
+    std::int32_t televisao_ = 0, sofa_ = 0, livraria_ = 0, farmacia_ = 0, notebook_ = 0;
+    vb::Date hoje_;
 };
 
 TEST_F(AnoDoCartao, EveryInvoiceTotalsToTheCentAsTheRulesSay) {
@@ -125,6 +174,93 @@ TEST_F(AnoDoCartao, EveryInvoiceTotalsToTheCentAsTheRulesSay) {
     // The program's balances say the same of the card: what was bought less what was paid.
     EXPECT_EQ(linhas("SELECT C_SALDO, C_TOTAL FROM SALDOCONTAS WHERE C_CODCTA = 5")[0],
               (std::vector<std::string>{"-1600", "3400"}));
+}
+
+// The same year with the issuer's plans and edits to settled invoices: every invoice as the
+// issuer bills it, worked out by hand. August: 259,99 less the 159,99 split = 100,00, paid; the
+// split's 56,50 in September, October and November; January 2028: the notebook's 400,00 and
+// its last two (800,00) less 20,00 off, +10,00 of the book and -89,90 of the pharmacy. Each
+// figure as the one query gives it (SQL), as Faturas reads it and as the window shows it.
+TEST_F(AnoDoCartao, WithTheIssuersPlansAndEditsToSettledInvoicesEveryInvoiceIsTheIssuers) {
+    viver_o_ano(true);
+    const Dia hoje = dia(2027, 12, 31);
+    struct Linha {
+        const char *fatura, *lancamentos, *anterior, *total, *pago, *restante, *situacao;
+    } esperado[] = {
+        {"dezembro/2026", "0.00", "0.00", "0.00", "0.00", "0.00", "paga"},
+        {"janeiro/2027", "250.00", "0.00", "250.00", "250.00", "0.00", "paga"},
+        {"fevereiro/2027", "200.08", "0.00", "200.08", "200.08", "0.00", "paga"},
+        {"março/2027", "333.33", "0.00", "333.33", "333.33", "0.00", "paga"},
+        {"abril/2027", "873.22", "0.00", "873.22", "873.22", "0.00", "paga"},  // the pharmacy as billed
+        {"maio/2027", "753.32", "0.00", "753.32", "753.32", "0.00", "paga"},
+        {"junho/2027", "-374.82", "0.00", "-374.82", "0.00", "-374.82", "paga"},
+        {"julho/2027", "1040.76", "-374.82", "665.94", "665.94", "0.00", "paga"},
+        {"agosto/2027", "100.00", "0.00", "100.00", "100.00", "0.00", "paga"},  // the book as billed
+        {"setembro/2027", "576.99", "0.00", "576.99", "576.99", "0.00", "paga"},
+        {"outubro/2027", "256.49", "0.00", "256.49", "256.49", "0.00", "paga"},
+        {"novembro/2027", "656.49", "0.00", "656.49", "656.49", "0.00", "paga"},
+        {"dezembro/2027", "1100.00", "0.00", "1100.00", "1100.00", "0.00", "paga"},
+        {"janeiro/2028", "1100.10", "0.00", "1100.10", "0.00", "1100.10", "aberta"},
+        {"fevereiro/2028", "400.00", "0.00", "400.00", "0.00", "400.00", "futura"},
+    };
+    // The one query, as SQL gives it.
+    const auto consulta = linhas("SELECT C_FATURA, CAST(C_LANCAMENTOS AS CHAR), CAST(C_SALDO_ANTERIOR AS CHAR), "
+                                 "CAST(C_TOTAL AS CHAR), CAST(C_PAGO AS CHAR), CAST(C_RESTANTE AS CHAR), C_SITUACAO_TEXTO "
+                                 "FROM (" + ConsultaFaturas(Cartao, hoje) + ") q");
+    const auto faturas = Faturas(Cartao, hoje);
+    ASSERT_EQ(consulta.size(), std::size(esperado));
+    ASSERT_EQ(faturas.size(), std::size(esperado));
+    for (std::size_t i = 0; i < std::size(esperado); ++i) {
+        const Linha& e = esperado[i];
+        SCOPED_TRACE(e.fatura);
+        EXPECT_EQ(consulta[i], (std::vector<std::string>{e.fatura, e.lancamentos, e.anterior, e.total, e.pago, e.restante,
+                                                         e.situacao}));
+        const Fatura& f = faturas[i];
+        EXPECT_EQ((std::vector<std::string>{nome_da_fatura(f.mes), texto(f.lancamentos), texto(f.saldo_anterior),
+                                            texto(f.total), texto(f.pago), texto(f.restante), nome_da_situacao(f.situacao)}),
+                  (std::vector<std::string>{e.fatura, e.lancamentos, e.anterior, e.total, e.pago, e.restante, e.situacao}));
+    }
+    // Where the plans and the edits went, line by line.
+    EXPECT_EQ(linhas("SELECT f.C_MES, l.C_NUMERO, l.C_QUANTIDADE, l.C_VALOR, COALESCE(l.C_HISTORICO, d.C_HISTORICO) FROM "
+                     "tbl_cartoes_linhas l JOIN tbl_cartoes_faturas f ON f.C_CODFAT = l.C_CODFAT LEFT JOIN "
+                     "tbl_financeiro_comp d ON d.C_CODFIN_COMP = l.C_CODFIN_COMP WHERE f.C_ANO = 2028 ORDER BY f.C_MES, "
+                     "l.C_CODFIN_COMP, l.C_NUMERO"),
+              (std::vector<std::vector<std::string>>{
+                  {"1", "-1", "1", "-89.9", "Ajuste: Farmácia (fatura de abril/2027)"},
+                  {"1", "-1", "1", "10", "Ajuste: Livraria (fatura de agosto/2027)"},
+                  {"1", "3", "6", "400", "Notebook"},
+                  {"1", "5", "6", "400", "Notebook"},
+                  {"1", "6", "6", "400", "Notebook"},
+                  {"1", "1", "1", "-20", "Desconto da antecipação - Notebook"},
+                  {"2", "4", "6", "400", "Notebook"},
+              }));
+    // The books say what the invoices say: what is owed is January's and February's.
+    const Limite l = LimiteDoCartao(Cartao, hoje);
+    EXPECT_EQ(texto(l.usado), "1500.10");
+    EXPECT_EQ(texto(l.disponivel), "3499.90");
+    EXPECT_EQ(linhas("SELECT CAST(C_SALDO AS CHAR) FROM SALDOCONTAS WHERE C_CODCTA = 5")[0][0], "-1500.10");
+
+    // The window, invoice by invoice from the first, shows the same figures.
+    hoje_ = vb::Date{static_cast<double>(hoje)};
+    vb::set_clock_for_testing(&hoje_);
+    FFaturaCartao::Mostrar(nullptr, Cartao);
+    FFaturaCartao& w = *FFaturaCartao::Instancia();
+    for (int i = 0; i < 20; ++i) w.USBtn_Click(1);
+    const auto reais_texto = [](const char* v) { return vb::Format(vb::Variant(reais(v)), "#,##0.00"); };
+    for (std::size_t i = 0; i < std::size(esperado); ++i) {
+        const Linha& e = esperado[i];
+        SCOPED_TRACE(e.fatura);
+        ASSERT_TRUE(w.FaturaMostrada());
+        EXPECT_EQ(nome_da_fatura(w.FaturaMostrada()->mes), e.fatura);
+        EXPECT_EQ(dynamic_cast<vb::Label&>(w.controls().Item("lblTotais", -1)).Caption(),
+                  "Saldo anterior " + reais_texto(e.anterior) + " + lançamentos " + reais_texto(e.lancamentos) +
+                      " = total " + reais_texto(e.total) + "; pago " + reais_texto(e.pago) + "; restante " +
+                      reais_texto(e.restante));
+        EXPECT_EQ(dynamic_cast<vb::Label&>(w.controls().Item("lblSituacao", -1)).Caption(), std::string("Situação: ") + e.situacao);
+        w.USBtn_Click(2);
+    }
+    w.USBtn_Click(10);
+    EXPECT_FALSE(FFaturaCartao::Carregado());
 }
 
 TEST_F(AnoDoCartao, AnInvoiceListsItsInstalmentsRefundChargesPreviousBalanceAndPayments) {

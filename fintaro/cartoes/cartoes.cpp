@@ -113,12 +113,16 @@ TipoLinha tipo_guardado(const vb::Variant& v, std::int32_t tipo_lancamento) {
     return tipo_lancamento == 0 ? TipoLinha::Estorno : TipoLinha::Compra;
 }
 
-// A program-made IOF whose purchase is gone (deleted in a form) goes with it.
+// A program-made IOF whose purchase is gone (deleted in a form) goes with it; so does the
+// discount of an early payment of instalments whose purchase is gone or no longer brings any
+// forward (made one payment in a form).
 void excluir_iof_sem_compra(std::int32_t conta) {
     auto rs = Executar("Select p.C_CODFIN_COMP, d.C_CODFIN From tbl_cartoes_compras p Join tbl_financeiro_comp d On "
                        "d.C_CODFIN_COMP = p.C_CODFIN_COMP Join tbl_financeiro f On f.C_CODFIN = d.C_CODFIN Where "
-                       "p.C_TIPO = 2 And f.C_CODCTA = ? And Not Exists (Select 1 From tbl_financeiro_comp o Where "
-                       "o.C_CODFIN_COMP = p.C_ORIGEM)",
+                       "f.C_CODCTA = ? And ((p.C_TIPO = 2 And Not Exists (Select 1 From tbl_financeiro_comp o Where "
+                       "o.C_CODFIN_COMP = p.C_ORIGEM)) Or (p.C_DESCONTO = 1 And Not Exists (Select 1 From "
+                       "tbl_cartoes_compras o Join tbl_financeiro_comp od On od.C_CODFIN_COMP = o.C_CODFIN_COMP Where "
+                       "o.C_CODFIN_COMP = p.C_ORIGEM And o.C_ANTECIPADAS > 0)))",
                        {inteiro(conta)});
     std::vector<std::pair<std::int32_t, std::int32_t>> orfaos;
     for (; !rs->EOF_(); rs->MoveNext())
@@ -145,7 +149,8 @@ void sincronizar_travado(const Cartao& cartao, Dia hoje) {
     std::map<std::int32_t, std::string> historicos;
     auto rs = Executar(
         "Select d.C_CODFIN_COMP, d.C_DATA, d.C_HISTORICO, d.C_VALOR, f.C_TIPO, f.C_CODCTA, f.C_CODCTA_DEST, p.C_TIPO As C_TIPO_LINHA, "
-        "p.C_PARCELAS, p.C_PARCELA_RESTO, p.C_ORIGEM, p.C_CANCELAR, g.C_ANO As C_ANO_PAGO, g.C_MES As C_MES_PAGO, "
+        "p.C_PARCELAS, p.C_PARCELA_RESTO, p.C_ORIGEM, p.C_CANCELAR, p.C_ANTECIPADAS, p.C_ANTECIPADA_EM, "
+        "p.C_FINANCIADO, p.C_PARCELADA_ANO, p.C_PARCELADA_MES, g.C_ANO As C_ANO_PAGO, g.C_MES As C_MES_PAGO, "
         "pg.C_ESCOLHIDA From tbl_financeiro f Join tbl_financeiro_comp d On d.C_CODFIN = f.C_CODFIN "
         "Left Join tbl_cartoes_compras p On p.C_CODFIN_COMP = d.C_CODFIN_COMP "
         "Left Join tbl_cartoes_pagamentos pg On pg.C_CODFIN_COMP = d.C_CODFIN_COMP "
@@ -179,6 +184,15 @@ void sincronizar_travado(const Cartao& cartao, Dia hoje) {
         l.resto_em = std::clamp(CampoInteiro(*rs, "C_PARCELA_RESTO"), 1, l.parcelas);
         l.origem = CampoInteiro(*rs, "C_ORIGEM");
         l.cancelar = CampoInteiro(*rs, "C_CANCELAR") != 0;
+        if (l.tipo == TipoLinha::Compra && !rs->Fields("C_ANTECIPADA_EM").Value().is_null()) {
+            l.antecipadas = std::clamp(CampoInteiro(*rs, "C_ANTECIPADAS"), 0, l.parcelas);
+            l.antecipadas_em = dia_do_campo(*rs, "C_ANTECIPADA_EM");
+        }
+        if (l.tipo == TipoLinha::Juros && !rs->Fields("C_FINANCIADO").Value().is_null() &&
+            !rs->Fields("C_PARCELADA_ANO").Value().is_null()) {
+            l.financiado = centavos(moeda_do_campo(*rs, "C_FINANCIADO"));
+            l.parcelada = Mes{CampoInteiro(*rs, "C_PARCELADA_ANO"), std::clamp(CampoInteiro(*rs, "C_PARCELADA_MES"), 1, 12)};
+        }
         linhas.push_back(l);
     }
     const std::vector<LinhaDoCartao> linhas_lidas = linhas;
@@ -217,6 +231,12 @@ void sincronizar_travado(const Cartao& cartao, Dia hoje) {
     // of the open invoice. A row never billed (a purchase typed late) is placed where it falls.
     std::set<std::int32_t> pagas, fechadas;
     for (const PagamentoColocado& p : c.pagamentos) pagas.insert(codfat(p.mes));
+    // An invoice the issuer split is paid by its plan once the plan's credit is in it.
+    for (auto rs_plano = Executar("Select l.C_CODFAT From tbl_cartoes_linhas l Join tbl_cartoes_faturas f On f.C_CODFAT = "
+                                  "l.C_CODFAT Where f.C_CODCTA=? And l.C_NUMERO = 0",
+                                  {inteiro(conta)});
+         !rs_plano->EOF_(); rs_plano->MoveNext())
+        pagas.insert(CampoInteiro(*rs_plano, "C_CODFAT"));
     for (const auto& [i, f] : guardadas)
         if (f.datas.fechamento <= hoje && pagas.count(f.codigo)) fechadas.insert(f.codigo);
     struct Guardada {
@@ -266,7 +286,7 @@ void sincronizar_travado(const Cartao& cartao, Dia hoje) {
         auto f = faturados.find(g.codigo);
         if (f == faturados.end()) continue;
         f->second.menor_numero = std::min(f->second.menor_numero, g.numero);
-        if (g.numero < 1 && !fechadas.count(g.fatura)) f->second.ajuste = &g;
+        if (g.numero < 0 && !fechadas.count(g.fatura)) f->second.ajuste = &g;
     }
 
     // The lines: those that differ are written, those no longer there deleted. An upsert
@@ -590,7 +610,7 @@ std::string ConsultaLinhasDaFatura(std::int32_t codfat) {
     // purchase deleted or changed since.
     return "SELECT l.C_CODFIN_COMP, l.C_NUMERO, l.C_QUANTIDADE, l.C_VALOR, COALESCE(l.C_DATA, d.C_DATA) AS C_DATA, "
            "COALESCE(l.C_HISTORICO, d.C_HISTORICO, '') AS C_HISTORICO, COALESCE(d.C_CODFIN, 0) AS C_CODFIN, "
-           "COALESCE(f.C_TIPO, 1) AS C_TIPO, p.C_TIPO AS C_TIPO_LINHA, cat.C_DESCRICAO AS C_CATEGORIA, con.C_NOME AS "
+           "COALESCE(f.C_TIPO, 1) AS C_TIPO, p.C_TIPO AS C_TIPO_LINHA, COALESCE(p.C_FINANCIADO IS NOT NULL AND p.C_TIPO = 4, 0) AS C_PARCELAMENTO, cat.C_DESCRICAO AS C_CATEGORIA, con.C_NOME AS "
            "C_CONTATO FROM tbl_cartoes_linhas l LEFT JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = l.C_CODFIN_COMP LEFT "
            "JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN LEFT JOIN tbl_cartoes_compras p ON p.C_CODFIN_COMP = "
            "l.C_CODFIN_COMP LEFT JOIN tbl_categorias cat ON cat.C_CODCAT = f.C_CODCAT LEFT JOIN tbl_contatos con ON "
@@ -625,7 +645,8 @@ std::vector<ItemDaFatura> ItensDaFatura(const Fatura& f) {
         i.tipo = tipo_guardado(rs->Fields("C_TIPO_LINHA").Value(), CampoInteiro(*rs, "C_TIPO"));
         i.numero = CampoInteiro(*rs, "C_NUMERO");
         i.quantidade = CampoInteiro(*rs, "C_QUANTIDADE");
-        if (i.numero < 1) i.tipo = TipoLinha::Ajuste;
+        if (i.numero < 0) i.tipo = TipoLinha::Ajuste;
+        if (CampoInteiro(*rs, "C_PARCELAMENTO") != 0) i.tipo = TipoLinha::Parcelamento;
         i.valor = moeda_do_campo(*rs, "C_VALOR");
         i.codfin = CampoInteiro(*rs, "C_CODFIN");
         i.codfin_comp = CampoInteiro(*rs, "C_CODFIN_COMP");
@@ -831,6 +852,16 @@ std::int32_t Pagar(std::int32_t conta, Mes m, std::int32_t origem, Dia data_paga
     };
     GravarLancamentoRepetindo(objeto, cab, parcelas, GravacaoParcelas::PrimeiraDoLancamento, lido);
     return cab.codigo;
+}
+
+void GravarNoCartao(std::int32_t conta, std::string_view procedimento, Dia hoje,
+                    const std::function<void(const Cartao&)>& gravar) {
+    gravar_acao("FFaturaCartao", procedimento, [&] {
+        auto cartao = travar_cartao(conta);
+        if (!cartao) recusar("A conta escolhida não é um cartão de crédito.");
+        gravar(*cartao);
+        sincronizar_travado(*cartao, hoje);
+    });
 }
 
 void MudarDatas(std::int32_t conta, Mes m, const DatasDaFatura& d, Dia hoje) {

@@ -19,6 +19,7 @@
 // one query here, which the window, the reports and the tests all run.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -185,6 +186,12 @@ std::int32_t Lancar(const LancamentoDoCartao& l, Dia hoje, std::string_view obje
 // card itself as the origin or an account that is no card.
 std::int32_t Pagar(std::int32_t conta, Mes m, std::int32_t origem, Dia data, vb::Currency valor,
                    const std::string& historico, Dia hoje, std::string_view objeto = "FFaturaCartao");
+
+// A write of the person's on card `conta` through the lost-link road: `gravar` runs in its
+// transaction with the card locked, then the lines are placed again as on `hoje`. Raises
+// vb::Error (InvalidProcedureCall) when the account is no card.
+void GravarNoCartao(std::int32_t conta, std::string_view procedimento, Dia hoje,
+                    const std::function<void(const Cartao&)>& gravar);
 
 // Gives invoice `m` the dates `d` (kept as its own) and places the lines again; raises
 // vb::Error (InvalidProcedureCall) with the reason when the dates would break the cycle.

@@ -16,6 +16,7 @@
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
 #include "platform/user/user.h"
@@ -227,6 +228,141 @@ TEST_F(CartoesXvfbFaturaPaga, AChangeToAPurchaseOfAPaidInvoiceGoesToTheOpenOne) 
                      "f.C_CODFAT = l.C_CODFAT ORDER BY f.C_MES, l.C_NUMERO"),
               (std::vector<std::vector<std::string>>{{"2", "1", "100"}, {"4", "-1", "10"}}));
     f.Unload();
+}
+
+// On 20/03/2027 (April's invoice open, the television's third instalment in it), by the
+// keyboard: the television chosen in the list, its last two instalments paid early with 10,00
+// off. They leave October's and November's invoices for April's, the sentence above the fields
+// saying so first.
+class CartoesXvfbAntecipacao : public CartoesXvfb {
+protected:
+    CartoesXvfbAntecipacao() : CartoesXvfb(vb::DateSerial(2027, 3, 20)) {}
+};
+
+TEST_F(CartoesXvfbAntecipacao, TheLastInstalmentsOfThePurchaseSelectedMoveIntoTheOpenInvoice) {
+    cartoes::testing::ComprarTelevisao();
+    FFaturaCartao::Mostrar(nullptr, cartoes::testing::ContaCartao);
+    FFaturaCartao& w = *FFaturaCartao::Instancia();
+    t::settle(500);
+    na_tela(w);
+    ASSERT_TRUE(w.FaturaMostrada());
+    ASSERT_EQ(w.FaturaMostrada()->mes, (cartoes::Mes{2027, 4}));
+    auto& grid = ctl<pelisk::USFlexGrid>(w, "GridItens");
+    ASSERT_EQ(grid.ListCount(), 2);  // February's and March's, unpaid, then the third instalment
+    EXPECT_EQ(grid.CellText(1, 3), "3/10");
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtTipo"));
+    tecla("End");
+    tecla("Up");  // Antecipação de parcelas
+    t::settle(300);
+    auto& plano = ctl<vb::Label>(w, "lblPlanoL");
+    EXPECT_EQ(plano.Caption(), "Selecione na lista a compra parcelada.");
+    ASSERT_NO_FATAL_FAILURE(ate(w, "GridItens"));
+    tecla("Down");
+    t::settle(300);
+    EXPECT_EQ(plano.Caption(), "Televisao: 7 a vencer; as 7 últimas (1.399,93) menos 0,00 = 1.399,93 vão para a fatura de "
+                               "abril/2027");
+    EXPECT_FALSE(ctl<pelisk::USTextBoxEx>(w, "txtHistoricoL").Visible());
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtValorL"));
+    tecla("ctrl+a");
+    digitar("10,00");
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtParcelasL"));
+    tecla("ctrl+a");
+    digitar("2");
+    t::settle(200);
+    EXPECT_EQ(plano.Caption(), "Televisao: 7 a vencer; as 2 últimas (399,98) menos 10,00 = 389,98 vão para a fatura de "
+                               "abril/2027");
+    win::RECT janela_r{}, r{};
+    win::GetWindowRect(w.hWnd(), &janela_r);
+    win::GetWindowRect(plano.hWnd(), &r);
+    EXPECT_LE(r.right, janela_r.right) << "the sentence is cut at the right";
+    foto("cartao_11_antecipacao.png");
+    ASSERT_NO_FATAL_FAILURE(ate(w, "USBtn(4)"));
+    tecla("Return");
+    t::settle(400);
+    EXPECT_EQ(linhas("SELECT f.C_MES, l.C_NUMERO, l.C_VALOR FROM tbl_cartoes_linhas l JOIN tbl_cartoes_faturas f ON "
+                     "f.C_CODFAT = l.C_CODFAT WHERE f.C_MES IN (4, 10, 11) ORDER BY f.C_MES, l.C_NUMERO"),
+              (std::vector<std::vector<std::string>>{
+                  {"4", "1", "-10"}, {"4", "3", "199.99"}, {"4", "9", "199.99"}, {"4", "10", "199.99"}}));
+    EXPECT_EQ(cartoes::testing::texto(w.FaturaMostrada()->lancamentos), "589.97");
+    EXPECT_EQ(grid.ListCount(), 5);
+    foto("cartao_12_antecipada.png");
+    w.USBtn_Click(10);
+    t::settle(200);
+}
+
+// On 12/02/2027 February's invoice (the television's 200,08 and 1.000,00 at the market) is
+// closed and unpaid: by the keyboard it is split into six instalments of 180,50 as the issuer
+// states them. February is paid by the plan; March to August take one each.
+class CartoesXvfbParcelamento : public CartoesXvfb {
+protected:
+    CartoesXvfbParcelamento() : CartoesXvfb(vb::DateSerial(2027, 2, 12)) {}
+};
+
+TEST_F(CartoesXvfbParcelamento, AClosedInvoiceIsSplitAsTheIssuerStatesIt) {
+    cartoes::testing::ComprarTelevisao();
+    cartoes::testing::Comprar(cartoes::testing::ContaCartao, Fornecedor, cartoes::testing::CatMercado,
+                              cartoes::testing::dia(2027, 1, 20), "Mercado", cartoes::testing::reais("1000.00"));
+    FFaturaCartao::Mostrar(nullptr, cartoes::testing::ContaCartao);
+    FFaturaCartao& w = *FFaturaCartao::Instancia();
+    t::settle(500);
+    na_tela(w);
+    ASSERT_TRUE(w.FaturaMostrada());
+    if (w.FaturaMostrada()->mes == (cartoes::Mes{2027, 3})) {
+        tecla("Prior");
+        t::settle(300);
+    }
+    ASSERT_EQ(w.FaturaMostrada()->mes, (cartoes::Mes{2027, 2}));
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtTipo"));
+    tecla("End");  // Parcelamento da fatura
+    t::settle(300);
+    auto& plano = ctl<vb::Label>(w, "lblPlanoL");
+    EXPECT_EQ(plano.Caption(), "Restante 1.200,08");
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtValorL"));
+    tecla("ctrl+a");
+    digitar("180,50");
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtParcelasL"));
+    tecla("ctrl+a");
+    digitar("8");
+    t::settle(200);
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(w, "txtTotalL").Text(), "1444");
+    EXPECT_EQ(plano.Caption(), "Restante 1.200,08; 8 parcelas, total 1.444,00, juros 243,92, a partir de março/2027");
+    // The interest under the card's charges' category (Impostos, its IOF's).
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtContaL"));
+    EXPECT_EQ(ctl<pelisk::USComboBox>(w, "txtContaL").CurrentItemData(), cartoes::testing::CatImpostos);
+    // The issuer's total, a cent over: typed over the one worked out.
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtTotalL"));
+    tecla("ctrl+a");
+    digitar("1.444,01");
+    foto("cartao_13_parcelamento.png");
+    ASSERT_NO_FATAL_FAILURE(ate(w, "USBtn(4)"));
+    tecla("Return");
+    t::settle(400);
+    EXPECT_EQ(linhas("SELECT f.C_MES, l.C_NUMERO, l.C_VALOR FROM tbl_cartoes_linhas l JOIN tbl_cartoes_faturas f ON "
+                     "f.C_CODFAT = l.C_CODFAT JOIN tbl_cartoes_compras p ON p.C_CODFIN_COMP = l.C_CODFIN_COMP WHERE "
+                     "p.C_FINANCIADO IS NOT NULL ORDER BY l.C_NUMERO"),
+              (std::vector<std::vector<std::string>>{{"2", "0", "-1200.08"},
+                                                     {"3", "1", "180.51"},
+                                                     {"4", "2", "180.5"},
+                                                     {"5", "3", "180.5"},
+                                                     {"6", "4", "180.5"},
+                                                     {"7", "5", "180.5"},
+                                                     {"8", "6", "180.5"},
+                                                     {"9", "7", "180.5"},
+                                                     {"10", "8", "180.5"}}));
+    EXPECT_EQ(linhas("SELECT d.C_VALOR, f.C_CODCAT, d.C_HISTORICO FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON "
+                     "f.C_CODFIN = d.C_CODFIN JOIN tbl_cartoes_compras p ON p.C_CODFIN_COMP = d.C_CODFIN_COMP WHERE "
+                     "p.C_FINANCIADO IS NOT NULL"),
+              (std::vector<std::vector<std::string>>{{"243.93", "7", "Parcelamento da fatura de fevereiro/2027"}}));
+    ASSERT_EQ(w.FaturaMostrada()->mes, (cartoes::Mes{2027, 2}));
+    EXPECT_EQ(w.FaturaMostrada()->situacao, cartoes::Situacao::Paga);
+    EXPECT_EQ(ctl<vb::Label>(w, "lblSituacao").Caption(), "Situação: paga");
+    foto("cartao_14_parcelada.png");
+    tecla("Next");
+    t::settle(300);
+    EXPECT_EQ(cartoes::testing::texto(w.FaturaMostrada()->total), "380.50");
+    foto("cartao_15_primeira_parcela.png");
+    w.USBtn_Click(10);
+    t::settle(200);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ std::string nome_do_tipo(TipoLinha t) {
     case TipoLinha::Multa: return "Multa";
     case TipoLinha::Encargo: return "Encargos";
     case TipoLinha::Ajuste: return "Ajuste";
+    case TipoLinha::Parcelamento: return "Parcelamento";
     }
     return {};
 }
@@ -69,10 +70,25 @@ Colocacao colocar(const Ciclo& ciclo, std::vector<LinhaDoCartao> linhas, std::ve
             if (l.centavos + cancelado != 0) suas.push_back({l.codigo, 1, 1, primeira, l.centavos + cancelado});
             continue;
         }
+        if (l.financiado > 0) {
+            // The issuer's plan: what the invoice left to pay and the interest, together, in
+            // the invoices after it, the invoice itself credited what it left.
+            const auto valores = dividir(l.financiado + l.centavos, l.parcelas, l.resto_em);
+            const int n = static_cast<int>(valores.size());
+            suas.push_back({l.codigo, 0, n, l.parcelada, -l.financiado});
+            for (int k = 0; k < n; ++k)
+                suas.push_back({l.codigo, k + 1, n, l.parcelada.mais(k + 1), valores[static_cast<std::size_t>(k)]});
+            continue;
+        }
         const auto valores = dividir(l.centavos, l.parcelas, l.resto_em);
         const int n = static_cast<int>(valores.size());
         for (int k = 0; k < n; ++k)
             suas.push_back({l.codigo, k + 1, n, primeira.mais(k), valores[static_cast<std::size_t>(k)]});
+        if (l.antecipadas > 0 && l.antecipadas_em != 0) {
+            const Mes destino = ciclo.fatura_de(l.antecipadas_em);
+            for (int k = n - 1, movidas = 0; k >= 0 && movidas < l.antecipadas; --k, ++movidas)
+                if (destino < suas[static_cast<std::size_t>(k)].mes) suas[static_cast<std::size_t>(k)].mes = destino;
+        }
     }
     std::sort(ordem.begin(), ordem.end());
     for (std::int32_t codigo : ordem)

@@ -25,6 +25,8 @@ enum class TipoLinha : int {
     Encargo = 6,   // any other charge the issuer states
     Ajuste = 7,    // no row's kind: a line of the open invoice that sets right what a closed one
                    // billed of a purchase changed or deleted since
+    Parcelamento = 8,  // no row's kind: the lines of an invoice split by the issuer (the row is
+                       // its interest, of kind Juros)
 };
 inline constexpr int UltimoTipoLinha = 6;  // the kinds a row's plan may have
 // "Compra", "Estorno", "IOF", "Anuidade", "Juros", "Multa", "Encargos".
@@ -45,6 +47,15 @@ struct LinhaDoCartao {
     bool cancelar = false;      // a refund of an instalment purchase: its instalments still to
                                 // come are cancelled (the rest is credited); otherwise the whole
                                 // refund is credited and the instalments go on
+    // A purchase in instalments: its last `antecipadas` brought forward into the invoice of day
+    // `antecipadas_em` (those not already in it or before it).
+    int antecipadas = 0;
+    Dia antecipadas_em = 0;
+    // An invoice split by the issuer: the row is the plan's interest (`centavos`); invoice
+    // `parcelada` is credited `financiado` (what it left to pay) and the instalments of
+    // financiado + interest fall in the `parcelas` invoices after it.
+    std::int64_t financiado = 0;
+    Mes parcelada;
 };
 
 // A payment received: a transfer into the card.
@@ -89,6 +100,7 @@ std::int64_t iof(std::int64_t centavos, std::int64_t taxa);
 // purchase's instalments from the refund's invoice on (from the last back, as far as the
 // refund covers them) and credits only the rest. A payment counts for the invoice chosen, else
 // for the last one closed on its day (or the first invoice of the card, when it came before).
+// An invoice split by the issuer: its credit is line 0 of the row, in the invoice split.
 Colocacao colocar(const Ciclo& ciclo, std::vector<LinhaDoCartao> linhas, std::vector<PagamentoDoCartao> pagamentos);
 
 }  // namespace fintaro::cartoes

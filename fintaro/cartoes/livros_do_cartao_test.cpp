@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fintaro/cartoes/cartoes_testing.h"
+#include "fintaro/cartoes/plano_do_emissor.h"
 #include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/startup/conexao.h"
@@ -159,6 +160,45 @@ TEST_F(CopiaDoCartao, TheCardsInvoicesComeBackWhole) {
     EXPECT_EQ(totais(5, dia(2027, 2, 20)), faturas);
 }
 
+// The issuer's plans too: the refrigerator's last instalment paid early with a discount, and
+// February (paid in part) split in two with interest.
+TEST_F(CopiaDoCartao, TheIssuersPlansComeBackWhole) {
+    preparar("fintaro_cartoes_planos");
+    encher();
+    const std::int32_t geladeira =
+        std::stoi(ConexaoDb->Execute("SELECT MIN(C_CODFIN_COMP) FROM tbl_financeiro_comp")->Fields(0).Value().to_string());
+    ASSERT_NE(AnteciparParcelas(5, geladeira, 1, reais("3.33"), dia(2027, 2, 20)), 0);
+    ParcelarFatura({.conta = 5, .mes = {2027, 2}, .parcelas = 2, .total = reais("180.00"), .categoria = 3}, dia(2027, 2, 20));
+    const std::string esperado = do_cartao();
+    const auto faturas = totais(5, dia(2027, 2, 20));
+    EXPECT_EQ(faturas[1], "fevereiro/2027 200.00 200.00 paga");
+    const fs::path ict = arquivo_de_backup("planos");
+    ConexaoDb->Execute("DELETE FROM tbl_cartoes_linhas");
+    ConexaoDb->Execute("UPDATE tbl_cartoes_compras SET C_ANTECIPADAS = 0, C_FINANCIADO = NULL");
+    bool ok = false;
+    restaurar(ict, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_.back().texto);
+    EXPECT_EQ(do_cartao(), esperado);
+    EXPECT_EQ(totais(5, dia(2027, 2, 20)), faturas);
+}
+
+// A backup of the version before the issuer's plans (its plans without their columns) restores,
+// each plan as it was and none brought forward or split.
+TEST_F(CopiaDoCartao, ABackupOfTheVersionBeforeTheIssuersPlansRestores) {
+    preparar("fintaro_cartoes_antes_dos_planos");
+    encher();
+    const std::string esperado = do_cartao();
+    ConexaoDb->Execute("ALTER TABLE tbl_cartoes_compras DROP COLUMN C_ANTECIPADAS, DROP COLUMN C_ANTECIPADA_EM, DROP COLUMN "
+                       "C_DESCONTO, DROP COLUMN C_FINANCIADO, DROP COLUMN C_PARCELADA_ANO, DROP COLUMN C_PARCELADA_MES");
+    const fs::path antigo = arquivo_de_backup("antes_dos_planos");
+    CriarTabelasQueFaltam(*ConexaoDb);
+    ConexaoDb->Execute("DELETE FROM tbl_cartoes_compras");
+    bool ok = false;
+    restaurar(antigo, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_.back().texto);
+    EXPECT_EQ(do_cartao(), esperado);
+}
+
 TEST_F(CopiaDoCartao, ABackupOfTheVersionBeforeCardsRestoresThemEmpty) {
     preparar("fintaro_cartoes_antes");
     for (const char* t : Tabelas) ConexaoDb->Execute(std::string("DROP TABLE ") + t);
@@ -198,6 +238,15 @@ TEST_F(CopiaDoCartao, ABackupWithACardRowBreakingTheRulesIsRefusedAsDamaged) {
         {"UPDATE tbl_cartoes_pagamentos SET C_CODFAT = 999", "UPDATE tbl_cartoes_pagamentos p JOIN tbl_cartoes_faturas f ON "
          "f.C_ANO = 2027 AND f.C_MES = 2 SET p.C_CODFAT = f.C_CODFAT",
          "é da fatura C_CODFAT 999, que não existe."},
+        {"UPDATE tbl_cartoes_compras SET C_ANTECIPADAS = 4 WHERE C_PARCELAS = 3",
+         "UPDATE tbl_cartoes_compras SET C_ANTECIPADAS = 0 WHERE C_PARCELAS = 3",
+         "tem as parcelas antecipadas C_ANTECIPADAS 4, que o programa não usa."},
+        // Line 0 is only the credit of an invoice split by the issuer.
+        {"UPDATE tbl_cartoes_linhas SET C_NUMERO = 0 WHERE C_NUMERO = 3",
+         "UPDATE tbl_cartoes_linhas SET C_NUMERO = 3 WHERE C_NUMERO = 0", "tem o número C_NUMERO 0, que o programa não usa."},
+        {"UPDATE tbl_cartoes_compras SET C_FINANCIADO = 10 WHERE C_PARCELAS = 3",
+         "UPDATE tbl_cartoes_compras SET C_FINANCIADO = NULL WHERE C_PARCELAS = 3",
+         "tem o saldo parcelado C_FINANCIADO 10"},
     };
     int n = 0;
     for (const Caso& c : casos) {

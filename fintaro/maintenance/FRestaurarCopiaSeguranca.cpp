@@ -383,11 +383,26 @@ const Regra RegrasCartoes[] = {
     {"tbl_cartoes_compras", "C_CODFIN_COMP", "tem o cancelamento", "C_CANCELAR", "t.C_CANCELAR NOT IN (0, 1)"},
     {"tbl_cartoes_compras", "C_CODFIN_COMP", "tem a compra no exterior", "C_EXTERIOR", "t.C_EXTERIOR NOT IN (0, 1)"},
     {"tbl_cartoes_compras", "C_CODFIN_COMP", "tem a alíquota do IOF", "C_IOF", "t.C_IOF NOT BETWEEN 0 AND 100"},
+    {"tbl_cartoes_compras", "C_CODFIN_COMP", "tem as parcelas antecipadas", "C_ANTECIPADAS",
+     "t.C_ANTECIPADAS NOT BETWEEN 0 AND t.C_PARCELAS"},
+    {"tbl_cartoes_compras", "C_CODFIN_COMP", "tem o dia da antecipação", "C_ANTECIPADA_EM",
+     "MONTH(t.C_ANTECIPADA_EM) = 0 OR DAYOFMONTH(t.C_ANTECIPADA_EM) = 0"},
+    {"tbl_cartoes_compras", "C_CODFIN_COMP", "tem o desconto da antecipação", "C_DESCONTO",
+     "t.C_DESCONTO NOT IN (0, 1) OR (t.C_DESCONTO = 1 AND (t.C_TIPO <> 1 OR t.C_ORIGEM IS NULL))"},
+    {"tbl_cartoes_compras", "C_CODFIN_COMP", "tem o saldo parcelado", "C_FINANCIADO",
+     "t.C_FINANCIADO <= 0 OR (t.C_FINANCIADO IS NOT NULL AND (t.C_TIPO <> 4 OR t.C_PARCELADA_ANO IS NULL))"},
+    {"tbl_cartoes_compras", "C_CODFIN_COMP", "tem o ano da fatura parcelada", "C_PARCELADA_ANO",
+     "t.C_PARCELADA_ANO NOT BETWEEN 1900 AND 9000"},
+    {"tbl_cartoes_compras", "C_CODFIN_COMP", "tem o mês da fatura parcelada", "C_PARCELADA_MES",
+     "t.C_PARCELADA_MES NOT BETWEEN 1 AND 12 OR (t.C_PARCELADA_MES IS NULL) <> (t.C_PARCELADA_ANO IS NULL)"},
     {"tbl_cartoes_linhas", "C_CODLIN", "é da fatura", "C_CODFAT",
      "NOT EXISTS (SELECT 1 FROM tbl_cartoes_faturas f WHERE f.C_CODFAT = t.C_CODFAT)", "que não existe"},
     {"tbl_cartoes_linhas", "C_CODLIN", "tem a quantidade", "C_QUANTIDADE", "t.C_QUANTIDADE NOT BETWEEN 1 AND 99"},
-    // Below 1: an adjustment of a closed invoice's purchase.
-    {"tbl_cartoes_linhas", "C_CODLIN", "tem o número", "C_NUMERO", "t.C_NUMERO = 0 OR t.C_NUMERO > t.C_QUANTIDADE"},
+    // Below 0: an adjustment of a closed invoice's purchase; 0: the credit of an invoice split
+    // by the issuer, in that invoice.
+    {"tbl_cartoes_linhas", "C_CODLIN", "tem o número", "C_NUMERO",
+     "t.C_NUMERO > t.C_QUANTIDADE OR (t.C_NUMERO = 0 AND NOT EXISTS (SELECT 1 FROM tbl_cartoes_compras p WHERE "
+     "p.C_CODFIN_COMP = t.C_CODFIN_COMP AND p.C_FINANCIADO IS NOT NULL))"},
     {"tbl_cartoes_pagamentos", "C_CODFIN_COMP", "é da fatura", "C_CODFAT",
      "NOT EXISTS (SELECT 1 FROM tbl_cartoes_faturas f WHERE f.C_CODFAT = t.C_CODFAT)", "que não existe"},
     {"tbl_cartoes_pagamentos", "C_CODFIN_COMP", "tem a escolha", "C_ESCOLHIDA", "t.C_ESCOLHIDA NOT IN (0, 1)"},
