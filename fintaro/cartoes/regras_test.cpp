@@ -187,5 +187,48 @@ TEST(Colocacao, APaymentCountsForTheInvoiceChosenElseTheLastClosedOnItsDay) {
     EXPECT_EQ(c.primeira, (Mes{2027, 2}));
 }
 
+
+// Instalments brought forward: the last ones, only those after the invoice of the day, however
+// many are asked beyond the count; a purchase in one payment keeps its line.
+TEST(Colocacao, InstalmentsBroughtForwardAreTheLastOnesIntoTheInvoiceOfTheDay) {
+    const Ciclo ciclo({3, 10});
+    struct Caso {
+        int parcelas, antecipadas;
+        Dia em;
+        std::vector<int> meses;  // each instalment's month of 2027
+    } casos[] = {
+        {5, 2, d(2027, 3, 20), {2, 3, 4, 4, 4}},
+        {5, 0, d(2027, 3, 20), {2, 3, 4, 5, 6}},
+        {5, 9, d(2027, 3, 20), {2, 3, 4, 4, 4}},   // the ones billed already stay
+        {5, 2, d(2027, 5, 20), {2, 3, 4, 5, 6}},   // the last two are already in June's or before
+        {1, 1, d(2027, 1, 20), {2}},
+    };
+    for (const Caso& c : casos) {
+        LinhaDoCartao l{.codigo = 1, .data = d(2027, 1, 15), .centavos = 50000, .parcelas = c.parcelas};
+        l.antecipadas = c.antecipadas;
+        l.antecipadas_em = c.em;
+        std::vector<int> meses;
+        for (const LinhaColocada& p : colocar(ciclo, {l}, {}).linhas) meses.push_back(p.mes.mes);
+        EXPECT_EQ(meses, c.meses) << c.parcelas << " " << c.antecipadas;
+    }
+}
+
+// An invoice split by the issuer: its credit in it (line 0), the instalments of what it left
+// plus the interest after it, the division's cents on the first; the lines add to the row.
+TEST(Colocacao, AnInvoiceSplitIsCreditedAndItsInstalmentsFollowIt) {
+    LinhaDoCartao l{.codigo = 7, .data = d(2027, 2, 12), .centavos = 8301, .tipo = TipoLinha::Juros, .parcelas = 6};
+    l.financiado = 100000;
+    l.parcelada = {2027, 2};
+    const Colocacao c = colocar(Ciclo({3, 10}), {l}, {});
+    std::vector<LinhaColocada> esperado{{7, 0, 6, {2027, 2}, -100000}, {7, 1, 6, {2027, 3}, 18051},
+                                        {7, 2, 6, {2027, 4}, 18050},   {7, 3, 6, {2027, 5}, 18050},
+                                        {7, 4, 6, {2027, 6}, 18050},   {7, 5, 6, {2027, 7}, 18050},
+                                        {7, 6, 6, {2027, 8}, 18050}};
+    EXPECT_EQ(c.linhas, esperado);
+    std::int64_t soma = 0;
+    for (const LinhaColocada& p : c.linhas) soma += p.centavos;
+    EXPECT_EQ(soma, 8301);
+}
+
 }  // namespace
 }  // namespace fintaro::cartoes
