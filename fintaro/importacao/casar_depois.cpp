@@ -25,6 +25,7 @@ LinhaNova linha_nova(ado::Recordset& rs) {
     l.data = vb::Date{static_cast<double>(i64(rs.Fields(1).Value()))};
     l.valor = de_centavos(i64(rs.Fields(2).Value()));
     l.historico = rs.Fields(3).Value().to_string();
+    l.paga = i64(rs.Fields(4).Value()) != 0;
     return l;
 }
 
@@ -33,7 +34,7 @@ LinhaNova linha_nova(ado::Recordset& rs) {
 std::vector<LinhaNova> linhas_novas(ado::Connection& c, std::int64_t lote) {
     Sql sql{c};
     std::vector<LinhaNova> out;
-    for (auto rs = sql(std::string(DaLinhaNova) + " ORDER BY k.C_CODCHAVE", {lote}); !rs->EOF_(); rs->MoveNext())
+    for (auto rs = sql(std::string(DaLinhaNova) + " ORDER BY k.C_DATA, k.C_CODCHAVE", {lote}); !rs->EOF_(); rs->MoveNext())
         out.push_back(linha_nova(*rs));
     return out;
 }
@@ -71,7 +72,6 @@ void casar_depois(ado::Connection& c, std::int64_t lote, std::int32_t importada,
         if (n->EOF_()) recusar("O lançamento desta linha não é mais o que a importação gravou (foi excluído ou casado).");
         const LinhaNova linha = linha_nova(*n);
         const std::int64_t valor = centavos(linha.valor), dia_do_banco = dia(linha.data);
-        const bool linha_paga = i64(n->Fields(4).Value()) != 0;
         const std::int64_t codfin_novo = i64(n->Fields(5).Value()), chave = i64(n->Fields(6).Value()),
                            conta = i64(n->Fields(7).Value());
         const std::string nome_linha = citar(linha.historico, dia_do_banco, valor);
@@ -103,7 +103,7 @@ void casar_depois(ado::Connection& c, std::int64_t lote, std::int32_t importada,
         sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN = ?", {codfin_novo});
         // An open row the line paid is paid on the bank's day, which the undo gives back; a paid
         // one stays as the person typed it; a line not yet due (stored open) pays nothing.
-        const bool pagar = !paga && linha_paga;
+        const bool pagar = !paga && linha.paga;
         if (pagar)
             sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1, C_DATA = ? WHERE C_CODFIN_COMP = ?",
                 {data_sql(dia_do_banco), digitada});

@@ -23,8 +23,9 @@ struct LinhaNova {
     vb::Date data;             // the bank's day
     vb::Currency valor;        // as the line (negative = out)
     std::string historico;
+    bool paga = true;          // false: a line dated after its day of import, stored open
 };
-// The batch's lines still stored as the entries it made, in the file's order.
+// The batch's lines still stored as the entries it made, by the bank's day.
 std::vector<LinhaNova> linhas_novas(ado::Connection&, std::int64_t lote);
 
 // The rows of the batch's account that line may be: as the review offers them (its amount and

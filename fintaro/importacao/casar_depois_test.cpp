@@ -83,16 +83,20 @@ TEST_F(CasarDepoisTest, TheTypedRentTakesTheLinesPlaceAndTheUndoLeavesIt) {
         // The rent's line offers the typed rent; the bakery's, nothing of its amount.
         const std::vector<LinhaNova> novas = linhas_novas(*ConexaoDb, lote);
         ASSERT_EQ(novas.size(), 3u);
-        EXPECT_EQ(novas[0].historico, "PAGTO ALUGUEL IMOBILIARIA");
-        EXPECT_EQ(novas[0].valor.scaled, -22000000);
-        EXPECT_EQ(novas[0].data.serial, data(2025, 12, 11).serial);
-        const std::vector<Candidata> oferta = candidatas_da_linha_nova(*ConexaoDb, lote, novas[0]);
+        EXPECT_EQ(novas[0].historico, "SALARIO EMPRESA") << "by the bank's day";
+        const LinhaNova& aluguel = novas[1].historico == "PADARIA" ? novas[2] : novas[1];
+        const LinhaNova& padaria = novas[1].historico == "PADARIA" ? novas[1] : novas[2];
+        EXPECT_EQ(aluguel.historico, "PAGTO ALUGUEL IMOBILIARIA");
+        EXPECT_EQ(aluguel.valor.scaled, -22000000);
+        EXPECT_EQ(aluguel.data.serial, data(2025, 12, 11).serial);
+        EXPECT_TRUE(aluguel.paga);
+        const std::vector<Candidata> oferta = candidatas_da_linha_nova(*ConexaoDb, lote, aluguel);
         ASSERT_EQ(oferta.size(), 1u);
         EXPECT_EQ(oferta[0].parcela, 7);
         EXPECT_EQ(oferta[0].paga, caso.concluido == 1);
-        EXPECT_TRUE(candidatas_da_linha_nova(*ConexaoDb, lote, novas[1]).empty());
+        EXPECT_TRUE(candidatas_da_linha_nova(*ConexaoDb, lote, padaria).empty());
 
-        casar_depois(*ConexaoDb, lote, novas[0].parcela, 7);
+        casar_depois(*ConexaoDb, lote, aluguel.parcela, 7);
         // One rent: the typed one, its header untouched, on the bank's day only where it was open.
         EXPECT_EQ(contar("tbl_financeiro"), 3);
         EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_VALOR = 2200"), "1");
@@ -141,6 +145,8 @@ TEST_F(CasarDepoisTest, AnIncomeIsMatchedAndALineNotYetDuePaysNothing) {
     const std::int64_t lote = importar(1, e);
     const std::vector<LinhaNova> novas = linhas_novas(*ConexaoDb, lote);
     ASSERT_EQ(novas.size(), 2u);
+    EXPECT_TRUE(novas[0].paga);
+    EXPECT_FALSE(novas[1].paga) << "a line not yet due is stored open";
     ASSERT_EQ(candidatas_da_linha_nova(*ConexaoDb, lote, novas[0]).size(), 1u);
     casar_depois(*ConexaoDb, lote, novas[0].parcela, 7);
     casar_depois(*ConexaoDb, lote, novas[1].parcela, 8);
@@ -212,7 +218,11 @@ TEST_F(CasarDepoisTest, TheCandidatesComeNearestFirstThenByTheLinesWords) {
     const std::vector<LinhaNova> novas = linhas_novas(*ConexaoDb, lote);
     ASSERT_FALSE(novas.empty());
     std::string ordem;
-    for (const Candidata& c : candidatas_da_linha_nova(*ConexaoDb, lote, novas[0])) ordem += c.historico + ";";
+    const LinhaNova* aluguel = nullptr;
+    for (const LinhaNova& l : novas)
+        if (l.historico == "PAGTO ALUGUEL IMOBILIARIA") aluguel = &l;
+    ASSERT_TRUE(aluguel);
+    for (const Candidata& c : candidatas_da_linha_nova(*ConexaoDb, lote, *aluguel)) ordem += c.historico + ";";
     EXPECT_EQ(ordem, "Mercado;Aluguel imobiliária;Condomínio;Aluguel;");
 }
 
