@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "fintaro/cartoes/plano_do_emissor.h"
+#include "fintaro/cartoes/texto_da_fatura.h"
 #include "fintaro/entries/FLancamento.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
@@ -442,8 +443,7 @@ void FFaturaCartao::mostrar_fatura(int indice) {
     if (pagavel != f->datas.vencimento) p += " (pagável sem encargos em " + data_texto(pagavel) + ")";
     if (f->datas_proprias) p += "; datas desta fatura";
     periodo.Caption(p);
-    totais.Caption("Saldo anterior " + reais(f->saldo_anterior) + " + lançamentos " + reais(f->lancamentos) +
-                   " = total " + reais(f->total) + "; pago " + reais(f->pago) + "; restante " + reais(f->restante));
+    totais.Caption(TextoDosTotais(*f));
     const Limite l = LerLimite(f->conta);
     limite.Caption("Limite " + reais(l.limite) + "; usado " + reais(l.usado) + "; disponível " + reais(l.disponivel));
     // The next invoices already committed: the first few by name, then how many more up to
@@ -454,13 +454,13 @@ void FFaturaCartao::mostrar_fatura(int indice) {
     std::optional<Mes> ultima;
     for (const Fatura& g : faturas_)
         if (f->mes < g.mes && g.lancamentos.scaled != 0) {
-            if (n < 4) seguintes += (n ? "; " : "") + nome_da_fatura(g.mes) + " " + reais(g.lancamentos);
+            if (n < 4) seguintes += (n ? "; " : "") + nome_da_fatura(g.mes) + " " + TextoDoValor(g.lancamentos);
             ++n;
             comprometido += centavos(g.lancamentos);
             ultima = g.mes;
         }
     if (n > 4) seguintes += "; mais " + std::to_string(n - 4) + " até " + nome_da_fatura(*ultima);
-    if (n > 1) seguintes += "; ao todo " + reais(moeda(comprometido));
+    if (n > 1) seguintes += "; ao todo " + TextoDoValor(moeda(comprometido));
     proximas.Caption(seguintes.empty() ? "Nenhuma parcela nas próximas faturas." : "Próximas faturas: " + seguintes);
     itens_ = ItensDaFatura(*f);
     sugerir_pagamento();

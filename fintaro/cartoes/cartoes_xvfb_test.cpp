@@ -365,5 +365,57 @@ TEST_F(CartoesXvfbParcelamento, AClosedInvoiceIsSplitAsTheIssuerStatesIt) {
     t::settle(200);
 }
 
+// On 20/02/2027 the sofa of February's invoice (1.500,00 in five, its first 300,00 paid) was
+// refunded whole: March holds only the credit of the instalment billed. Its figures say a
+// credit, as the invoice states it, never a negative spending; the month's lines summed in the
+// books agree; PageUp and PageDown walk the months by the keyboard.
+class CartoesXvfbEstorno : public CartoesXvfb {
+protected:
+    CartoesXvfbEstorno() : CartoesXvfb(vb::DateSerial(2027, 2, 20)) {}
+};
+
+TEST_F(CartoesXvfbEstorno, ARefundMonthShowsACreditNotANegativeSpending) {
+    using namespace cartoes::testing;
+    const std::int32_t sofa = Comprar(ContaCartao, Fornecedor, CatCasa, dia(2027, 1, 10), "Sofá", reais("1500.00"),
+                                      {.parcelas = 5});
+    cartoes::Pagar(ContaCartao, {2027, 2}, ContaBanco, dia(2027, 2, 10), reais("300.00"), "Fatura", dia(2027, 2, 10));
+    const std::string linha_do_sofa = linhas("SELECT C_CODFIN_COMP FROM tbl_financeiro_comp WHERE C_CODFIN = " +
+                                             std::to_string(sofa))[0][0];
+    Comprar(ContaCartao, Fornecedor, std::nullopt, dia(2027, 2, 20), "Estorno - Sofá", reais("1500.00"),
+            {.tipo = cartoes::TipoLinha::Estorno, .origem = std::stoi(linha_do_sofa), .cancelar = true});
+    // March's lines in the books: the credit of the one instalment billed.
+    EXPECT_EQ(linhas("SELECT CAST(SUM(l.C_VALOR) AS CHAR) FROM tbl_cartoes_linhas l JOIN tbl_cartoes_faturas f ON "
+                     "f.C_CODFAT = l.C_CODFAT WHERE f.C_CODCTA = 5 AND f.C_ANO = 2027 AND f.C_MES = 3"),
+              (std::vector<std::vector<std::string>>{{"-300.00"}}));
+
+    FFaturaCartao::Mostrar(nullptr, ContaCartao);
+    FFaturaCartao& w = *FFaturaCartao::Instancia();
+    t::settle(500);
+    na_tela(w);
+    ASSERT_TRUE(w.FaturaMostrada());
+    EXPECT_EQ(w.FaturaMostrada()->mes, (cartoes::Mes{2027, 3}));
+    EXPECT_EQ(texto(w.FaturaMostrada()->lancamentos), "-300.00");
+    auto& totais = ctl<vb::Label>(w, "lblTotais");
+    EXPECT_EQ(totais.Caption(), "Saldo anterior 0,00 - créditos do mês 300,00 = total: crédito de 300,00; pago 0,00; "
+                                "crédito de 300,00 para a próxima fatura");
+    win::RECT janela_r{}, r{};
+    win::GetWindowRect(w.hWnd(), &janela_r);
+    win::GetWindowRect(totais.hWnd(), &r);
+    EXPECT_LE(r.right, janela_r.right);
+    foto("cartao_12_mes_de_estorno.png");
+    // February, by the keyboard: what it billed and what was paid, as before.
+    EXPECT_EQ(com_teclado(w), "txtCartao");
+    tecla("Prior");
+    t::settle(300);
+    EXPECT_EQ(w.FaturaMostrada()->mes, (cartoes::Mes{2027, 2}));
+    EXPECT_EQ(totais.Caption(), "Saldo anterior 0,00 + lançamentos 300,00 = total 300,00; pago 300,00; restante 0,00");
+    tecla("Next");
+    t::settle(300);
+    EXPECT_EQ(w.FaturaMostrada()->mes, (cartoes::Mes{2027, 3}));
+    EXPECT_EQ(totais.Caption().find('-' + std::string("300")), std::string::npos) << totais.Caption();
+    w.USBtn_Click(10);
+    t::settle(200);
+}
+
 }  // namespace
 }  // namespace fintaro::testing

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "fintaro/entries/pesquisa_grid.h"
+#include "fintaro/importacao/FCasarImportacao.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/importacao/colunas.h"
 #include "fintaro/startup/mensagens.h"
@@ -27,10 +28,11 @@ std::string FDesfazerImportacao::TextoDataHora(vb::Date d) {
 
 FDesfazerImportacao::FDesfazerImportacao() : JanelaCadastro("FDesfazerImportacao") {}
 
-std::int64_t FDesfazerImportacao::Escolher(const std::vector<importacao::Lote>& lotes) {
+std::int64_t FDesfazerImportacao::Escolher(const std::vector<importacao::Lote>& lotes, bool* casou) {
     com::Ref<FDesfazerImportacao> f = com::make_ref<FDesfazerImportacao>();
     f->Preparar(lotes);
     MostrarModal(*f);
+    if (casou) *casou = f->Casou();
     return f->Escolhido();
 }
 
@@ -61,13 +63,20 @@ void FDesfazerImportacao::Form_Load() {
 
 void FDesfazerImportacao::USBtn_Click(int Index) {
     FecharBalao();
-    if (Index == 0) {
+    if (Index == 0 || Index == 2) {
         if (!grid_ || grid_->Row() < 0 || grid_->ListCount() == 0) {
-            MsgBoxEx("<b>Atenção</b>: Selecione a importação que será desfeita.", vb::vbExclamation);
+            MsgBoxEx(Index == 0 ? "<b>Atenção</b>: Selecione a importação que será desfeita."
+                                : "<b>Atenção</b>: Selecione a importação cuja linha será casada.",
+                     vb::vbExclamation);
             return;
         }
         std::int32_t i = grid_->RowData(grid_->Row());
         if (i < 0 || i >= static_cast<std::int32_t>(lotes_.size())) return;
+        if (Index == 2) {
+            if (FCasarImportacao::Mostrar(lotes_[static_cast<std::size_t>(i)].codigo)) casou_ = true;
+            if (grid_) grid_->SetFocus();
+            return;
+        }
         escolhido_ = lotes_[static_cast<std::size_t>(i)].codigo;
         Unload();
     } else if (Index == 1) {

@@ -1,6 +1,7 @@
 #pragma once
 // FDesfazerImportacao: the batches imported into an account, the latest first, with when they
-// were saved and the file's name and folder, to choose the one to undo.
+// were saved and the file's name and folder, to choose the one to undo, or to match a line of
+// one with an entry typed before (FCasarImportacao).
 
 #include <cstdint>
 #include <string>
@@ -19,11 +20,13 @@ class FDesfazerImportacao final : public JanelaCadastro {
 public:
     FDesfazerImportacao();
 
-    // Shows the batches modally; the one chosen, 0 when none.
-    static std::int64_t Escolher(const std::vector<importacao::Lote>& lotes);
+    // Shows the batches modally; the one chosen, 0 when none. `casou` (when given) tells whether
+    // a line of a batch was matched meanwhile.
+    static std::int64_t Escolher(const std::vector<importacao::Lote>& lotes, bool* casou = nullptr);
 
     void Preparar(const std::vector<importacao::Lote>& lotes) { lotes_ = lotes; }
     std::int64_t Escolhido() const { return escolhido_; }
+    bool Casou() const { return casou_; }
     void USBtn_Click(int Index);
     // "05/03/2026 14:07".
     static std::string TextoDataHora(vb::Date d);
@@ -34,6 +37,7 @@ public:
 private:
     std::vector<importacao::Lote> lotes_;
     std::int64_t escolhido_ = 0;
+    bool casou_ = false;
     pelisk::USFlexGrid* grid_ = nullptr;
 };
 

@@ -1676,7 +1676,17 @@ void FImportarExtrato::desfazer() {
         MsgBoxEx("<b>Atenção</b>: Nenhuma importação foi feita nesta conta.", vb::vbExclamation);
         return;
     }
-    std::int64_t lote = EscolherLoteHook ? EscolherLoteHook(lotes) : FDesfazerImportacao::Escolher(lotes);
+    bool casou = false;
+    std::int64_t lote = EscolherLoteHook ? EscolherLoteHook(lotes) : FDesfazerImportacao::Escolher(lotes, &casou);
+    // A line matched there changed the books: the balances are read again, and the review too
+    // unless the person's choices on it would go with it (a save of those is checked anyway).
+    if (casou) {
+        atualizar_depois_de_gravar();
+        if (!extratos_.empty()) {
+            if (!TemAlteracoes()) rever();
+            mostrar_conciliacao();
+        }
+    }
     if (lote == 0) return;
     if (MsgBoxEx("<b>Atenção</b>: Os lançamentos desta importação serão excluídos e as parcelas que ela pagou voltarão "
                  "a ficar em aberto. Confirma?",

@@ -106,6 +106,16 @@ std::vector<Candidata> candidatas(ado::Connection& c, std::int32_t conta, const 
         const Candidato k = candidato_da_linha(*rs, conta);
         out.push_back({k.parcela, vb::Date{static_cast<double>(k.data)}, de_centavos(k.valor), k.historico, k.pago});
     }
+    // Of rows as near, the one whose description shares most words with the line's first, as the
+    // review's own matching takes them.
+    std::vector<std::pair<int, Candidata>> por_nome;
+    por_nome.reserve(out.size());
+    for (Candidata& k : out) por_nome.emplace_back(palavras_em_comum(k.historico, l.descricao), std::move(k));
+    std::stable_sort(por_nome.begin(), por_nome.end(), [d](const auto& a, const auto& b) {
+        const std::int64_t da = std::llabs(dia(a.second.data) - d), db = std::llabs(dia(b.second.data) - d);
+        return da != db ? da < db : a.first > b.first;
+    });
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = std::move(por_nome[i].second);
     return out;
 }
 

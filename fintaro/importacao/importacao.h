@@ -3,7 +3,8 @@
 // the file belongs to (conta.h), the review of its lines against the books (revisao.h) through
 // the keys already imported (chaves.h), the matching with the account's rows (casamento.h), the
 // pairing with the other accounts' lines (pareamento.h) and the rules (regras.h); the save of a
-// whole batch in one transaction (salvar.h) and its undo (desfazer.h); the reconciliation with
+// whole batch in one transaction (salvar.h), its undo (desfazer.h) and a line of it matched
+// afterwards with an entry typed before (casar_depois.h); the reconciliation with
 // the statement's balance (conciliacao.h); the settings (ajustes.h); the column mappings
 // (mapeamento.h).
 //
@@ -14,6 +15,7 @@
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/importacao/ajustes.h"
 #include "fintaro/importacao/casamento.h"
+#include "fintaro/importacao/casar_depois.h"
 #include "fintaro/importacao/conciliacao.h"
 #include "fintaro/importacao/conta.h"
 #include "fintaro/importacao/desfazer.h"

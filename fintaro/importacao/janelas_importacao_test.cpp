@@ -18,6 +18,7 @@
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/formularios/rotulos_testing.h"
 #include "fintaro/importacao/FContaExtrato.h"
+#include "fintaro/importacao/FCasarImportacao.h"
 #include "fintaro/importacao/FDesfazerImportacao.h"
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/importacao/FMapeamentoExtrato.h"
@@ -523,6 +524,49 @@ TEST_F(TelasImportacao, TheBatchListSaysWhenAndFromWhereAndReturnsTheChosenBatch
     EXPECT_EQ(FDesfazerImportacao::Escolher(lotes), 3);
     AoMostrarModal = [](vb::Form& form) { static_cast<FDesfazerImportacao&>(form).USBtn_Click(1); };
     EXPECT_EQ(FDesfazerImportacao::Escolher(lotes), 0);
+}
+
+// The bakery typed paid ten days before the bank took it was stored again; from the batches'
+// list, "Casar linha": the bakery's line offers the typed bakery, "Casar" makes the line it (one
+// bakery left, the line's key on it) and the import's window reads the books again.
+TEST_F(TelasImportacao, ALineOfASavedBatchIsMatchedFromTheBatchesList) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (90, 1, 4, " + std::to_string(CatAluguel) +
+        ")");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(90, 90, '2024-05-05', 'Padaria', 49.90, 1)");
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
+    ASSERT_EQ(combo(f, "txtConta").CurrentItemData(), ContaPoupanca);
+    f.USBtn_Click(1);
+    ASSERT_EQ(contar("tbl_financeiro_comp"), 4);
+    const int antes = inicializar_;
+    std::vector<std::string> linhas_vistas, candidatas_vistas;
+    AoMostrarModal = [&](vb::Form& form) {
+        if (form.Name() == "FDesfazerImportacao") {
+            static_cast<FDesfazerImportacao&>(form).USBtn_Click(2);
+            static_cast<FDesfazerImportacao&>(form).USBtn_Click(1);
+            return;
+        }
+        auto& c = static_cast<FCasarImportacao&>(form);
+        auto& g = ctl<pelisk::USFlexGrid>(form, "GridLinhas");
+        for (std::int32_t r = 0; r < g.ListCount(); ++r) linhas_vistas.push_back(g.CellText(r, 1));
+        for (std::int32_t r = 0; r < g.ListCount(); ++r)
+            if (g.CellText(r, 1) == "Padaria Pao Quente") g.Row(r);
+        auto& k = ctl<pelisk::USFlexGrid>(form, "GridCandidatas");
+        for (std::int32_t r = 0; r < k.ListCount(); ++r)
+            candidatas_vistas.push_back(k.CellText(r, 0) + " " + k.CellText(r, 1) + " " + k.CellText(r, 3));
+        c.USBtn_Click(0);
+        EXPECT_TRUE(c.Casou());
+        EXPECT_EQ(c.Linhas().size(), 2u);
+        c.USBtn_Click(1);
+    };
+    f.USBtn_Click(2);
+    EXPECT_EQ(linhas_vistas, (std::vector<std::string>{"Pix enviado - Maria Souza", "Salario empresa", "Padaria Pao Quente"}));
+    EXPECT_EQ(candidatas_vistas, (std::vector<std::string>{"05/05/2024 Padaria Pago"}));
+    EXPECT_EQ(contar("tbl_financeiro_comp"), 3);
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT CONCAT(C_ACAO, ' ', C_CRIADO) FROM tbl_importacao_chaves WHERE C_CODFIN_COMP = 90"), "5 0");
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_importacao_lotes"), "1") << "the batch stays: only a line was matched";
+    EXPECT_GT(inicializar_, antes) << "the main window's figures were not read again";
+    EXPECT_EQ(f.Revisao().linhas[2].acao, Acao::JaImportado);
 }
 
 TEST_F(TelasImportacao, TheRulesRegisterAddsChangesAndDeletesRules) {

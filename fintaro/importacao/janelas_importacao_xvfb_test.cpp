@@ -19,6 +19,7 @@
 
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/formularios/rotulos_testing.h"
+#include "fintaro/importacao/FCasarImportacao.h"
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/importacao/importacao.h"
@@ -1134,6 +1135,115 @@ TEST_F(ImportacaoXvfb, ASaveWithTheServerStoppedAsksAndEnterSavesTheBatchOnce) {
     EXPECT_NE(importacao::testing::saldos(*ConexaoDb), antes);
     EXPECT_EQ(static_cast<vb::Label&>(f.controls().Item("lblSaldoExtrato")).Caption(), "Saldo do extrato: -862,30");
     foto("importacao_10_queda_gravada.png");
+    f.Unload();
+}
+
+// The bakery typed paid days before the bank took it was stored again by the import; from the
+// batches' list, by the keyboard alone: "Casar linha", the bakery's line, Enter to the typed
+// entry it may be, Enter to match. One bakery is left, the typed one with its category and
+// contact and the line's key; the statement read again is all imported, and the batch's undo
+// leaves the typed bakery.
+TEST_F(ImportacaoXvfb, ALineStoredAgainIsMatchedWithTheTypedEntryFromTheBatchesByTheKeyboard) {
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_OBSERVACOES) VALUES "
+                       "(60, 1, 1, 1, 1, 'pão e leite')");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) "
+                       "VALUES (60, 60, '2013-03-01', 'Padaria', 12.30, 1)");
+    // The typed bakery as the person left it: contact, category, notes, day, paid.
+    const auto padaria = [] {
+        return importacao::testing::valor(*ConexaoDb, "SELECT CONCAT_WS('|', f.C_CODCON, f.C_CODCAT, f.C_OBSERVACOES, "
+                                                      "c.C_DATA, c.C_CONCLUIDO) FROM tbl_financeiro f JOIN "
+                                                      "tbl_financeiro_comp c ON c.C_CODFIN = f.C_CODFIN WHERE "
+                                                      "c.C_CODFIN_COMP = 60");
+    };
+    const std::string digitada = padaria();
+    FImportarExtrato::Mostrar(principal_, arquivo_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    ASSERT_EQ(f.Revisao().linhas[2].acao, Acao::Novo) << "four days apart: not matched at the review";
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
+    ASSERT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_VALOR = 12.30"), "2");
+
+    // The windows over the import run their own loops: what the person does in them comes from
+    // a timer, step by step as each one shows.
+    int passo = 0;
+    std::size_t linhas_antes = 0, linhas_depois = 0;
+    std::string candidata;
+    FCasarImportacao* casar = nullptr;
+    const win::UINT_PTR vigia = win::SetTimer(win::HWND(), 0, 150, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        const win::HWND ativa = win::GetActiveWindow();
+        if (passo == 0) {
+            vb::Form* d = aberto("FDesfazerImportacao");
+            if (!d || ativa != d->hWnd()) return;
+            passo = 1;
+            t::settle(200);
+            tudo_cabe(*d);
+            foto("importacao_casar_0_lotes.png");
+            t::x_keys("alt+c");
+        } else if (passo == 1) {
+            casar = static_cast<FCasarImportacao*>(aberto("FCasarImportacao"));
+            if (!casar || ativa != casar->hWnd()) return;
+            passo = 2;
+            t::settle(200);
+            tudo_cabe(*casar);
+            tudo_legivel(*casar, "the batch's new lines");
+            linhas_antes = casar->Linhas().size();
+            foto("importacao_casar_1_linhas.png");
+            // The PIX, then the bakery: Down to it, Enter to its candidates.
+            t::x_keys("Down Return");
+        } else if (passo == 2) {
+            auto& g = static_cast<pelisk::USFlexGrid&>(casar->controls().Item("GridCandidatas"));
+            const win::HWND foco = win::GetFocus();
+            if ((foco != g.hWnd() && !win::IsChild(g.hWnd(), foco)) || g.ListCount() == 0) return;
+            passo = 3;
+            candidata = g.CellText(0, 1) + " " + g.CellText(0, 2) + " " + g.CellText(0, 3);
+            t::settle(200);
+            foto("importacao_casar_2_candidata.png");
+            t::x_keys("Return");
+        } else if (passo == 3) {
+            const win::HWND foco = win::GetFocus();
+            auto& g = static_cast<pelisk::USFlexGrid&>(casar->controls().Item("GridLinhas"));
+            if (!casar->Casou() || (foco != g.hWnd() && !win::IsChild(g.hWnd(), foco))) return;
+            passo = 4;
+            linhas_depois = casar->Linhas().size();
+            t::settle(200);
+            foto("importacao_casar_3_casada.png");
+            t::x_keys("Escape");
+        } else if (passo == 4) {
+            vb::Form* d = aberto("FDesfazerImportacao");
+            if (!d || ativa != d->hWnd()) return;
+            passo = 5;
+            t::x_keys("alt+i");
+        }
+    });
+    struct Parar {
+        win::UINT_PTR id;
+        ~Parar() { win::KillTimer(win::HWND{}, id); }
+    } parar{vigia};
+    t::x_keys("alt+d");
+    ASSERT_TRUE(until([&] { return passo == 5 && !aberto("FDesfazerImportacao"); })) << "stopped at step " << passo;
+    EXPECT_EQ(linhas_antes, 2u) << "the PIX and the bakery were stored as new";
+    EXPECT_EQ(linhas_depois, 1u);
+    EXPECT_EQ(candidata, "Padaria -12,30 Pago");
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_VALOR = 12.30"), "1");
+    EXPECT_EQ(padaria(), digitada);
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT C_ACAO FROM tbl_importacao_chaves WHERE C_CODFIN_COMP = 60"), "5");
+    EXPECT_EQ(importacao::testing::saldos(*ConexaoDb), importacao::testing::completos(*ConexaoDb));
+    EXPECT_EQ(importacao::testing::orcamento(*ConexaoDb), importacao::testing::orcamento_completo(*ConexaoDb));
+    // The review read again: every line of the statement is in the books.
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[2].acao == Acao::JaImportado; }));
+    ASSERT_TRUE(f.AbrirArquivo(arquivo_));
+    for (const auto& l : f.Revisao().linhas) EXPECT_EQ(l.acao, Acao::JaImportado);
+
+    // The batch undone: the rent open again, the PIX gone, the typed bakery as it was.
+    FImportarExtrato::EscolherLoteHook = [](const std::vector<importacao::Lote>& l) { return l.front().codigo; };
+    t::x_keys("alt+d");
+    ASSERT_TRUE(until([&] {
+        return importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_importacao_lotes") == "0";
+    })) << "nothing undone";
+    EXPECT_EQ(padaria(), digitada);
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro_comp"), "2");
+    EXPECT_EQ(importacao::testing::saldos(*ConexaoDb), importacao::testing::completos(*ConexaoDb));
     f.Unload();
 }
 

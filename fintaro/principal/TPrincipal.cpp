@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "fintaro/cartoes/cartoes.h"
+#include "fintaro/cartoes/texto_da_fatura.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/orcamento/avisos.h"
@@ -561,6 +562,30 @@ void TPrincipal::MostrarOrcamento() {
     });
 }
 
+namespace {
+
+// A card's row with its invoice whole in the column as it is laid out, so its due day is read
+// at any width of the window.
+void FaturaInteira(pelisk::USFlexGrid& g, std::int32_t linha, const std::string& nome, const std::string& fatura) {
+    g.CellText(linha, 0, nome + fatura);
+    if (g.cell_text_whole(linha, 0)) return;
+    // The name gives way, a character at a time, with "…" where it was cut; where the invoice
+    // does not fit even so, its due day alone stays.
+    std::vector<std::string> sufixos{fatura};
+    if (fatura.find(" até ") != std::string::npos) sufixos.push_back(" até " + fatura.substr(fatura.rfind(' ') + 1, 5));
+    for (const std::string& sufixo : sufixos) {
+        for (std::string n = nome; !n.empty();) {
+            while (!n.empty() && (static_cast<unsigned char>(n.back()) & 0xC0) == 0x80) n.pop_back();
+            if (!n.empty()) n.pop_back();
+            while (!n.empty() && n.back() == ' ') n.pop_back();
+            g.CellText(linha, 0, n + "…" + sufixo);
+            if (g.cell_text_whole(linha, 0)) return;
+        }
+    }
+}
+
+}  // namespace
+
 // ---- balances --------------------------------------------------------------------------------
 
 void TPrincipal::ListarContas() {
@@ -576,14 +601,21 @@ void TPrincipal::ListarContas() {
         g.ClearEx();
         g.Redraw(false);
         passo = 2;
+        struct Cartao {
+            std::int32_t linha;
+            std::string nome, fatura;
+        };
+        std::vector<Cartao> cartoes;
         while (!rs->EOF_()) {
             // A card's row says its open invoice.
             std::string nome = texto(rs->Fields("C_NOME_CONTA").Value());
-            if (auto f = faturas.find(rs->Fields("C_CODCTA").Value().to_int32()); f != faturas.end()) nome += f->second;
-            const std::int32_t r = g.AddItem(nome + "\t" + texto(rs->Fields("C_SALDO").Value()) + "\t" +
+            const auto f = faturas.find(rs->Fields("C_CODCTA").Value().to_int32());
+            const std::int32_t r = g.AddItem((f != faturas.end() ? nome + f->second : nome) + "\t" +
+                                             texto(rs->Fields("C_SALDO").Value()) + "\t" +
                                              texto(rs->Fields("C_LIMITE").Value()) + "\t" +
                                              texto(rs->Fields("C_TOTAL").Value()));
             g.RowData(r, rs->Fields("C_CODCTA").Value().to_int32());
+            if (f != faturas.end()) cartoes.push_back({r, std::move(nome), f->second});
             g.CellAlignment(r, 0, pelisk::grid::AlignToLeftCenter);
             for (int c = 1; c <= 3; ++c) g.CellAlignment(r, c, pelisk::grid::AlignToRightCenter);
             for (int c = 1; c <= 3; ++c) {
@@ -608,6 +640,7 @@ void TPrincipal::ListarContas() {
         g.Redraw(true);
         g.ColumnsForceFit();
         MostrarValoresInteiros(g);
+        for (const Cartao& c : cartoes) FaturaInteira(g, c.linha, c.nome, c.fatura);
         g.Row(g.ListCount() != 0 ? linha : -1);
         g.WindowUpdate(true);
         listando_ = false;
@@ -623,8 +656,10 @@ std::map<std::int32_t, std::string> TPrincipal::faturas_abertas() {
         const auto hoje = static_cast<vencimentos::Dia>(vb::Today().serial);
         for (const cartoes::Cartao& c : cartoes::Cartoes())
             if (auto f = cartoes::FaturaAberta(c.conta, hoje))
-                r[c.conta] = " (" + vb::Format(vb::Variant(f->total), "#,##0.00") + " até " +
-                             TextoDeData(vb::Date{static_cast<double>(f->vencimento)}).substr(0, 5) + ")";
+                // A credit is nothing to pay by a day.
+                r[c.conta] = f->total.scaled < 0 ? " (" + cartoes::TextoDoValor(f->total) + ")"
+                                                 : " (" + vb::Format(vb::Variant(f->total), "#,##0.00") + " até " +
+                                                       TextoDeData(vb::Date{static_cast<double>(f->vencimento)}).substr(0, 5) + ")";
     } catch (const vb::Error& e) {
         if (ErroDeConexao(e)) throw;
     }

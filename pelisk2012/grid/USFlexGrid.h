@@ -489,6 +489,9 @@ public:
     std::int32_t column_sort_state(std::int32_t vCol) const;
     std::int32_t column_left(std::int32_t vCol) const;
     std::int32_t column_pixel_width(std::int32_t vCol) const;
+    // Whether the cell's text (as its column formats it, in its own font) is drawn whole in the
+    // room the paint leaves it on one line: a caller may shorten a text that is not.
+    bool cell_text_whole(std::int32_t vRow, std::int32_t vCol);
     std::int32_t edit_row() const { return edit_row_; }
     std::int32_t edit_col() const { return edit_col_; }
     std::int32_t hot_header() const { return hot_header_; }

@@ -713,6 +713,26 @@ void USFlexGrid::paint_cell_text(PaintPass& p, std::int32_t i, std::int32_t c, c
     p.last_text = s;
 }
 
+bool USFlexGrid::cell_text_whole(std::int32_t vRow, std::int32_t vCol) {
+    if (vRow < 0 || vRow >= ListCount() || vCol < 0 || vCol >= Cols()) return true;
+    const GridRow& row = row_at(vRow);
+    const GridColumn& col = columns_[static_cast<std::size_t>(vCol)];
+    const GridCell& cell = row.Cells.at(static_cast<std::size_t>(vCol));
+    std::string s = cell.Text;
+    if (!col.Format.empty())
+        s = col.DataType == TypeDate ? ReformatDate(cell.Text, col.Format)
+                                     : SafeFormat(vb::Variant(cell.Text), vb::Variant(col.Format), 1, 1);
+    // The room paint_cell gives the text: the first column's after the row numbers' indent,
+    // the others' three pixels in from each side unless centred.
+    const int a = cell.Alignment;
+    std::int32_t room = col.PixelWidth - 6;
+    if (ColumnDisplayIndex(vCol) == 0) room -= text_indent_;
+    else if (a == 1 || a == 5 || a == 9) room = col.PixelWidth;
+    const bool has_image = pool_.at(cell.FormatIndex).Image != 0 || (ColumnDisplayIndex(vCol) == 0 && row.Image != 0);
+    if (has_image) room -= image_width_;
+    return measure_width(s, cell_font(pool_.at(cell.FormatIndex).FontName, cell.Flags)) <= room;
+}
+
 // The totals line under the last row, in the header's colours.
 void USFlexGrid::paint_totals(PaintPass& p) {
     const win::HDC dc = p.dc;
