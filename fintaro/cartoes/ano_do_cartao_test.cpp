@@ -5,6 +5,7 @@
 #include <map>
 
 #include "fintaro/cartoes/FFaturaCartao.h"
+#include "fintaro/cartoes/texto_da_fatura.h"
 #include "fintaro/cartoes/cartoes_testing.h"
 #include "fintaro/cartoes/plano_do_emissor.h"
 #include "fintaro/entries/lancamentos.h"
@@ -246,16 +247,19 @@ TEST_F(AnoDoCartao, WithTheIssuersPlansAndEditsToSettledInvoicesEveryInvoiceIsTh
     FFaturaCartao::Mostrar(nullptr, Cartao);
     FFaturaCartao& w = *FFaturaCartao::Instancia();
     for (int i = 0; i < 20; ++i) w.USBtn_Click(1);
-    const auto reais_texto = [](const char* v) { return vb::Format(vb::Variant(reais(v)), "#,##0.00"); };
     for (std::size_t i = 0; i < std::size(esperado); ++i) {
         const Linha& e = esperado[i];
         SCOPED_TRACE(e.fatura);
         ASSERT_TRUE(w.FaturaMostrada());
         EXPECT_EQ(nome_da_fatura(w.FaturaMostrada()->mes), e.fatura);
-        EXPECT_EQ(dynamic_cast<vb::Label&>(w.controls().Item("lblTotais", -1)).Caption(),
-                  "Saldo anterior " + reais_texto(e.anterior) + " + lançamentos " + reais_texto(e.lancamentos) +
-                      " = total " + reais_texto(e.total) + "; pago " + reais_texto(e.pago) + "; restante " +
-                      reais_texto(e.restante));
+        // The hand table's figures in the invoice's words (a credit said as one, never negative).
+        Fatura figuras{};
+        figuras.saldo_anterior = reais(e.anterior);
+        figuras.lancamentos = reais(e.lancamentos);
+        figuras.total = reais(e.total);
+        figuras.pago = reais(e.pago);
+        figuras.restante = reais(e.restante);
+        EXPECT_EQ(dynamic_cast<vb::Label&>(w.controls().Item("lblTotais", -1)).Caption(), TextoDosTotais(figuras));
         EXPECT_EQ(dynamic_cast<vb::Label&>(w.controls().Item("lblSituacao", -1)).Caption(), std::string("Situação: ") + e.situacao);
         w.USBtn_Click(2);
     }
