@@ -65,8 +65,8 @@ inline constexpr const char* MsgConflitoLancamento =
     "<b>Atenção</b>: Este lançamento foi modificado por outro usuário depois que você o abriu. As suas alterações "
     "<u>ainda não foram salvas</u>.<br><br><b>Salvar como novo</b>: o que você digitou é salvo como um novo "
     "lançamento, e o do outro usuário fica como ele o deixou.<br><b>Descartar</b>: o lançamento é exibido como está "
-    "agora, sem o que você digitou.<br><b>Continuar editando</b>: o que você digitou continua no formulário; ao "
-    "salvar, ele substituirá a alteração do outro usuário.";
+    "agora, sem o que você digitou.<br><b>Continuar editando</b>: o lançamento é exibido como o outro usuário o "
+    "deixou, com o que você alterou por cima; ao salvar, as suas alterações substituirão as dele.";
 inline constexpr const char* BotaoSalvarComoNovo = "&Salvar como novo";
 inline constexpr const char* BotaoDescartar = "&Descartar";
 inline constexpr const char* BotaoContinuarEditando = "&Continuar editando";
