@@ -235,6 +235,7 @@ std::string TextoDaCopiaDoServidor(std::string_view arquivo, std::string& texto,
         texto.assign(arquivo);
         return {};
     }
+    if (arquivo.size() > UINT32_MAX) return "O arquivo é grande demais.";
     z_stream z{};
     // 16 + the window: a gzip stream, its header and its check of the data read by zlib.
     if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return "O arquivo compactado não pôde ser lido.";
