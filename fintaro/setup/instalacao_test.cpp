@@ -27,10 +27,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "fintaro/entries/FLanSimples.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/maintenance/maintenance_testing.h"
+#include "fintaro/principal/TPrincipal.h"
+#include "fintaro/principal/telas.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/controles.h"
@@ -46,6 +49,8 @@
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/frame/USLabel.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
 #include "platform/vb/intrinsics.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/error.h"
@@ -1447,6 +1452,123 @@ TEST_F(Instalacao, TheServersNightlyCopyIsRestoredThroughAComputersAccount) {
         db.Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (8, 1, 1)");
         db.Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (8, '2026-03-05', 0.44, 1)");
         EXPECT_EQ(estado()[4], "-1235.00");
+        fintaro::DesconectarDb();
+    }
+    outro_host.reset();
+    fs::remove_all(temporaria);
+}
+
+// Two computers, each through its own account over TLS, on one entry: the first has the entry's
+// form open while the second adds a supplier (the first's main window, at its look at the
+// books, has the form offer it, the choice and the typing kept) and then changes the entry; the
+// first's save, refused, keeps the typing as a new entry, written through its account whole.
+TEST_F(Instalacao, TwoComputersOnOneEntryThroughTheirOwnAccounts) {
+    using ado::testing::OtherHost;
+    if (!ado::testing::have_openssl()) GTEST_SKIP() << "no openssl";
+    if (::access("/usr/bin/mariadb", X_OK) != 0) GTEST_SKIP() << "no mariadb client";
+    struct Volta {
+        ~Volta() {
+            fintaro::testing::FecharTodos();
+            fintaro::telas() = fintaro::TelasPrincipal{};
+            ::setenv("FINTARO_HOME", pasta_.c_str(), 1);
+            fintaro::DesconectarDb();
+            win::testing::reset_window_manager();
+        }
+    } volta;
+    std::optional<OtherHost> outro_host;
+    outro_host.emplace();
+    if (!outro_host->ready()) GTEST_SKIP() << outro_host->why();
+    char modelo[] = "/tmp/fintaro-um-lancamento-XXXXXX";
+    ASSERT_NE(::mkdtemp(modelo), nullptr);
+    const fs::path temporaria = modelo;
+    vb::set_msgbox_hook([&](const vb::MsgBoxRequest& r) {
+        mensagens_.push_back(r);
+        if (r.prompt.find("ainda não foram salvas") != std::string::npos) return vb::vbYes;
+        if (r.prompt.find(fintaro::PerguntaCadastrarNova) != std::string::npos) return vb::vbNo;
+        return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
+    });
+    {
+        ServidorDeOutroHost outro(temporaria);
+        ado::testing::PrivateServer& servidor = outro.servidor;
+        // Each computer its folder, its account and its password, its statements run there.
+        const auto computador = [&](const std::string& nome) {
+            const fs::path pc = temporaria / nome;
+            fs::create_directories(pc);
+            const fs::path config = pc / "Config.ini";
+            for (const char* c : {"Base de dados", "Usuário"})
+                vb::ini_write(config, fintaro::SecaoServidor, c, vb::ini_read(pasta_ / "Config.ini", fintaro::SecaoServidor, c));
+            vb::ini_write(config, fintaro::SecaoServidor, "Senha", fintaro::Qj().QJ_Criptografar("Senha de " + nome, ""));
+            vb::ini_write(config, fintaro::SecaoServidor, "Servidor", OtherHost::address);
+            vb::ini_write(config, fintaro::SecaoServidor, "Porta", std::to_string(servidor.port()));
+            std::string dito;
+            EXPECT_EQ(preparar(servidor, saida_do_setup("--conta-remota --conta " + nome + " " + citado(pc.string())), &dito), 0)
+                << dito;
+            return pc;
+        };
+        const fs::path pc1 = computador("pc1"), pc2 = computador("pc2");
+        ::setenv("FINTARO_HOME", pc2.c_str(), 1);
+        ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
+        vb::Ref<ado::Connection> segundo(fintaro::ConexaoDb);
+        fintaro::ConexaoDb = nullptr;
+        ::setenv("FINTARO_HOME", pc1.c_str(), 1);
+        ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
+        ado::Connection& db = *fintaro::ConexaoDb;
+        const auto um = [](ado::Connection& c, const std::string& sql) {
+            auto rs = c.Execute(sql);
+            return rs->EOF_() || rs->Fields(std::size_t{0}).Value().is_null() ? std::string("-")
+                                                                                : rs->Fields(std::size_t{0}).Value().to_string();
+        };
+        EXPECT_EQ(um(db, "SELECT CURRENT_USER()").rfind("pc1@", 0), 0u);
+        EXPECT_EQ(um(*segundo, "SELECT CURRENT_USER()").rfind("pc2@", 0), 0u);
+        db.Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
+        db.Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Mercado')");
+        db.Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (7, 'Padaria', 2)");
+        db.Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (10, 1, 1, 7, 1)");
+        db.Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (10, '2026-03-04', 3.00)");
+
+        fintaro::RegistrarControles();
+        fintaro::InstalarPrincipal();
+        fintaro::TPrincipal& p = fintaro::TPrincipal::Obter();
+        p.Show();
+        win::testing::pump();
+        fintaro::FLanDespesasS& f = fintaro::FLanDespesasS::Obter();
+        f.CarregarTbl(10, false, nullptr);
+        f.Show();
+        win::testing::pump();
+        auto& contato = dynamic_cast<pelisk::USComboBox&>(f.controls().Item("txtContato"));
+        auto& observacoes = dynamic_cast<pelisk::USTextBoxEx&>(f.controls().Item("txtObservacoes"));
+        ASSERT_EQ(contato.CurrentItemData(), 7);
+        observacoes.Text("Digitado no primeiro");
+
+        // The second adds a supplier; the first's look at the books offers it.
+        segundo->Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (8, 'Açougue', 2)");
+        p.ConferirLivros();
+        std::vector<std::string> nomes;
+        for (int i = 0; i < contato.ListCount(); ++i) nomes.push_back(contato.Item(i).to_string());
+        EXPECT_EQ(nomes, (std::vector<std::string>{"Açougue", "Padaria"}));
+        EXPECT_EQ(contato.CurrentItemData(), 7);
+        EXPECT_EQ(observacoes.Text(), "Digitado no primeiro");
+
+        // The second changes the entry; the first's save keeps its typing as a new entry.
+        segundo->Execute("UPDATE tbl_financeiro_comp SET C_VALOR = 111.00 WHERE C_CODFIN = 10");
+        mensagens_.clear();
+        f.USBtn_Click(1);
+        bool conflito = false;
+        for (const auto& m : mensagens_) conflito = conflito || m.prompt.find("ainda não foram salvas") != std::string::npos;
+        EXPECT_TRUE(conflito);
+        const std::int32_t copia = f.CodigoAtual();
+        EXPECT_GT(copia, 10);
+        EXPECT_EQ(um(*segundo, "SELECT CONCAT(f.C_OBSERVACOES, '|', c.C_VALOR) FROM tbl_financeiro f JOIN "
+                               "tbl_financeiro_comp c ON c.C_CODFIN = f.C_CODFIN WHERE f.C_CODFIN = " +
+                                   std::to_string(copia)),
+                  "Digitado no primeiro|3.00");
+        EXPECT_EQ(um(*segundo, "SELECT CONCAT(IFNULL(f.C_OBSERVACOES, ''), '|', c.C_VALOR) FROM tbl_financeiro f JOIN "
+                               "tbl_financeiro_comp c ON c.C_CODFIN = f.C_CODFIN WHERE f.C_CODFIN = 10"),
+                  "|111.00");
+        f.Lembrar();
+        f.Unload();
+        segundo->Close();
+        fintaro::testing::FecharTodos();
         fintaro::DesconectarDb();
     }
     outro_host.reset();
