@@ -116,6 +116,37 @@ std::vector<ParcelaLancamento> FLanParcelado::montar_parcelas() {
     return out;
 }
 
+std::function<void()> FLanParcelado::guardar_grade(pelisk::USFlexGrid& grade) {
+    if (&grade != grid_) return {};
+    struct Linha {
+        std::int32_t chave;
+        std::string texto;
+        bool pago;
+    };
+    std::vector<Linha> linhas;
+    for (std::int32_t r = 0; r < grid_->ListCount(); ++r) {
+        std::string texto;
+        for (std::int32_t c = 0; c < 4; ++c) texto += grid_->CellText(r, c) + "\t";
+        const bool pago = grid_->CellChecked(r, 4);
+        linhas.push_back({grid_->RowData(r), texto + (pago ? "1" : "0"), pago});
+    }
+    return [this, linhas] {
+        grid_->Redraw(false);
+        grid_->ClearEx();
+        for (const Linha& l : linhas) {
+            const std::int32_t r = grid_->AddItem(l.texto);
+            grid_->RowData(r, l.chave);
+            grid_->CellChecked(r, 4, l.pago);
+            alinhar_linha(r);
+        }
+        grid_->Redraw(true);
+        if (!loaded()) return;
+        grid_->ColumnsForceFit();
+        MostrarValoresInteiros(*grid_);
+        grid_->Row(grid_->ListCount() != 0 ? 0 : -1);
+    };
+}
+
 void FLanParcelado::parcelas_gravadas(const std::vector<ParcelaLancamento>& parcelas) {
     for (std::size_t r = 0; grid_ && r < parcelas.size(); ++r)
         grid_->RowData(static_cast<std::int32_t>(r), parcelas[r].codigo);

@@ -30,6 +30,7 @@ protected:
     GravacaoParcelas gravacao() const override { return GravacaoParcelas::PorChave; }
     void parcelas_gravadas(const std::vector<ParcelaLancamento>& parcelas) override;
     void esquecer_chaves_das_parcelas() override;
+    std::function<void()> guardar_grade(pelisk::USFlexGrid& grade) override;
     void limpar_extra() override;
     void botao_proprio(int Index) override;
     // The expense form writes the amount cell as text, the income form as a number.

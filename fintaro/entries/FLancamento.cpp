@@ -13,6 +13,7 @@
 #include "fintaro/registers/cadastro.h"
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/controles.h"
+#include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modErros.h"
@@ -20,6 +21,7 @@
 #include "fintaro/startup/valores.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/buttons/USOptionButton.h"
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
@@ -27,6 +29,8 @@
 #include "platform/base/error.h"
 #include "platform/data/recordset.h"
 #include "platform/vb/runtime.h"
+
+#include <algorithm>
 
 namespace fintaro {
 
@@ -53,11 +57,32 @@ vb::Control& FLancamento::botao(int i) const { return controls().Item("USBtn", i
 
 void FLancamento::preencher_combos() {
     if (txtConta) setComboContas(*txtConta, false, true);
-    if (txtContato) {
-        if (perfil_.grupo_contato == 2) setComboFornecedores(*txtContato, false);
-        else setComboClientes(*txtContato, false);
-    }
+    encher_contatos();
     if (txtCategoria) setComboCategorias(*txtCategoria, false);
+}
+
+void FLancamento::encher_contatos() {
+    if (!txtContato) return;
+    if (perfil_.grupo_contato == 2) setComboFornecedores(*txtContato, false);
+    else setComboClientes(*txtContato, false);
+}
+
+void FLancamento::contatos_de_novo() {
+    if (!txtContato || !carregado_) return;
+    // An open list is the person choosing: it is read again at the next change instead.
+    if (txtContato->list_open()) return;
+    const std::int32_t indice = txtContato->ListIndex();
+    const std::int32_t chave = indice >= 0 ? txtContato->ItemData(indice) : 0;
+    const vb::Variant nome = indice >= 0 ? txtContato->Item(indice) : vb::Variant();
+    encher_contatos();
+    if (indice < 0) {
+        txtContato->ListIndex(-1);
+    } else if (txtContato->ListIndex() < 0 || txtContato->CurrentItemData() != chave) {
+        // The contact chosen is no longer listed (made inactive there, or listed for this entry
+        // only): it stays as the person left it.
+        txtContato->AddItem(nome, chave);
+        setItemIndexByData(*txtContato, chave);
+    }
 }
 
 void FLancamento::Form_Load() {
@@ -80,6 +105,8 @@ void FLancamento::Form_Load() {
     for (pelisk::USTextBoxEx* caixa : {txtData, txtValor})
         if (caixa) LigarBalao(*caixa, conexoes_);
     if (txtCategoria) LigarBuscaPorInicio(*txtCategoria, conexoes_);
+    // A contact another computer adds is offered while the form stays open.
+    conexoes_.emplace_back(LivrosMudaram().connect([this] { contatos_de_novo(); }));
     // On a screen shorter than the form (1024x600) the instalments list gives height, down to
     // half of it, and the remarks and buttons under it move up; the forms without the list fit.
     altura_.caber_pela_lista(*this, controls().find("GridContas"));
@@ -156,6 +183,7 @@ void FLancamento::ler_lancamento(std::int32_t Codigo, PassosDeCarga& passo) {
         passo([&] { parcelas = Executar("Select * From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(Codigo)}); });
         // What the fields show, which a save or a delete will expect to find.
         passo([&] { lido_ = parcelas ? LerLido(*cab, *parcelas) : LancamentoLido{}; });
+        sobre_outro_ = false;
         carregar_lancamento(*cab, parcelas.get(), Codigo, passo);
     }
     passo([&] {
@@ -171,6 +199,43 @@ void FLancamento::mostrar_atual() {
     ler_lancamento(codigo_atual_, passo);
     passo.relatar(perfil_.nome, "CarregarTbl(" + std::to_string(codigo_atual_) + "," +
                                     (exibir_formulario_ ? "True" : "False") + ")");
+}
+
+void FLancamento::continuar_sobre_outro() {
+    // What the person changed since the form read the entry, each field as it stands now.
+    const std::vector<std::string> alterados = CamposAlterados();
+    std::vector<std::function<void()>> repor;
+    for (const auto& item : controls().items()) {
+        vb::Control* c = item.get();
+        if (!c->alive() || std::find(alterados.begin(), alterados.end(), c->display_name()) == alterados.end()) continue;
+        if (auto* t = dynamic_cast<pelisk::USTextBoxBase*>(c)) {
+            repor.push_back([t, texto = t->Text()] { t->Text(texto); });
+        } else if (auto* l = dynamic_cast<pelisk::USComboBox*>(c)) {
+            const std::int32_t i = l->ListIndex();
+            if (i < 0) {
+                repor.push_back([l] { l->ListIndex(-1); });
+                continue;
+            }
+            repor.push_back([l, chave = l->ItemData(i), nome = l->Item(i)] {
+                setItemIndexByData(*l, chave);
+                if (l->ListIndex() >= 0 && l->CurrentItemData() == chave) return;
+                l->AddItem(nome, chave);
+                setItemIndexByData(*l, chave);
+            });
+        } else if (auto* k = dynamic_cast<pelisk::USCheckBox*>(c)) {
+            repor.push_back([k, v = k->Value()] { k->Value(v); });
+        } else if (auto* o = dynamic_cast<pelisk::USOptionButton*>(c)) {
+            repor.push_back([o, v = o->Value()] { o->Value(v); });
+        } else if (auto* g = dynamic_cast<pelisk::USFlexGrid*>(c)) {
+            if (auto f = guardar_grade(*g)) repor.push_back(std::move(f));
+        }
+    }
+    // The other's entry becomes the one the form holds and the next save expects to find;
+    // the person's changes go back over it, and that save, once confirmed, writes them.
+    mostrar_atual();
+    if (!loaded()) return;
+    for (const auto& f : repor) f();
+    sobre_outro_ = true;
 }
 
 void FLancamento::carregar_lancamento(ado::Recordset& cab, ado::Recordset* parcelas, std::int32_t Codigo,
@@ -297,7 +362,9 @@ void FLancamento::SalvarTbl() {
         parcelas.size() == 1 ? ocorrencia_aberta(AcaoNaOcorrencia::Alterar, parcelas[0].concluido)
                               : std::optional<bool>(false);
     if (!ocorrencia) return;
-    if (!*ocorrencia && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+    if (!*ocorrencia && MsgBoxSimples(sobre_outro_ ? PerguntaSalvarSobreOutro : "Confirma as alterações?",
+                                      vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
+        return;
     bool novo = false;
     if (gravar(*ocorrencia, novo) && loaded()) depois_de_salvar(novo);
 }
@@ -374,16 +441,25 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
         while ((r = GravarLancamentoRepetindo(perfil_.nome, cab, parcelas, gravacao(), lido)) !=
                ResultadoGravacao::Gravado) {
             if (r == ResultadoGravacao::Alterado) {
-                // Saving now would undo what the other user saved without anyone knowing.
-                MsgBoxEx(MsgLancamentoAlterado, vb::vbExclamation);
-                mostrar_atual();
+                // Saving now would undo what the other user saved without anyone knowing: the
+                // person chooses, and the typing stays on the form until then.
+                const int escolha = MsgBoxComBotoes(MsgConflitoLancamento, vb::vbYesNoCancel + vb::vbExclamation,
+                                                    {BotaoSalvarComoNovo, BotaoDescartar, BotaoContinuarEditando});
+                if (escolha == vb::vbNo) {
+                    mostrar_atual();
+                    return false;
+                }
+                if (escolha != vb::vbYes) {
+                    continuar_sobre_outro();
+                    return false;
+                }
+            } else if (MsgBoxEx("<b>Atenção</b>: Este lançamento foi excluído por outro usuário. Você deseja salvá-lo "
+                                "como um novo lançamento?",
+                                vb::vbYesNo + vb::vbQuestion) != vb::vbYes) {
+                // Never a success for a header that is gone: the user may store the entry anew.
                 return false;
             }
-            // Never a success for a header that is gone: the user may store the entry anew.
-            if (MsgBoxEx("<b>Atenção</b>: Este lançamento foi excluído por outro usuário. Você deseja salvá-lo como um "
-                         "novo lançamento?",
-                         vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
-                return false;
+            // A copy: the other's entry stays as it is, the typing goes into a new one.
             codigo_atual_ = 0;
             lido_ = {};
             cab.codigo = 0;
@@ -409,6 +485,7 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
     }
     codigo_atual_ = cab.codigo;
     lido_ = std::move(lido);
+    sobre_outro_ = false;
     parcelas_gravadas(parcelas);
     alterado_ = true;
     if (loaded()) Lembrar();
@@ -484,6 +561,7 @@ void FLancamento::ExcluirTbl() {
 void FLancamento::LimparCampos() {
     codigo_atual_ = 0;
     lido_ = {};
+    sobre_outro_ = false;
     for (int i = 0; i < controls().Count(); ++i) {
         vb::Control& c = controls().Item(i);
         if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(&c)) t->Text("");
@@ -549,8 +627,7 @@ void FLancamento::botao_proprio(int Index) {
     case 9:
         k = s.IncluirContato(perfil_.grupo_contato);
         if (k != 0 && txtContato) {
-            if (perfil_.grupo_contato == 2) setComboFornecedores(*txtContato, false);
-            else setComboClientes(*txtContato, false);
+            encher_contatos();
             setItemIndexByData(*txtContato, k);
         }
         break;

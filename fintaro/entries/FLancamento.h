@@ -26,6 +26,7 @@ namespace pelisk {
 class USComboBox;
 class USTextBoxEx;
 class USCheckBox;
+class USFlexGrid;
 }  // namespace pelisk
 
 namespace fintaro {
@@ -96,6 +97,10 @@ protected:
     virtual void botao_proprio(int Index);  // buttons 7 to 12 of the income and expense forms
     virtual void soltar_instancia() = 0;
     virtual void preencher_combos();
+    void encher_contatos();
+    // The contact list read again (another computer may have added one), the contact chosen
+    // and everything typed kept.
+    void contatos_de_novo();
     virtual pelisk::USComboBox* primeiro_combo() const { return txtConta; }
     virtual void atualizar_principal();
 
@@ -129,6 +134,15 @@ protected:
     // The entry shown read again as it now stands (after another user changed it); the form
     // stays opened as it was.
     void mostrar_atual();
+    // Continuar editando, after another user's change: the entry read again as it now stands,
+    // then every field the person changed put back as the person left it.
+    void continuar_sobre_outro();
+    // A list of the form's own (the instalments) as it stands, to be put back after the entry
+    // was read again; empty when the form keeps none.
+    virtual std::function<void()> guardar_grade(pelisk::USFlexGrid& grade) {
+        (void)grade;
+        return {};
+    }
 
     // The entry's key in a combo: selected, or added marked inactive when the list lacks it,
     // so that a save keeps the entry's own key.
@@ -163,6 +177,9 @@ protected:
     std::int32_t codigo_atual_ = 0;
     // The entry shown as it was read: a save or a delete expects to find it so.
     LancamentoLido lido_;
+    // The person chose to keep editing over another user's change: lido_ is that user's entry,
+    // and the next save's confirmation says it replaces it.
+    bool sobre_outro_ = false;
 
     pelisk::USComboBox* txtConta = nullptr;
     pelisk::USComboBox* txtContato = nullptr;

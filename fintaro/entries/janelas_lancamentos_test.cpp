@@ -92,7 +92,25 @@ void preencher(const Formulario& def, FLancamento& f, const std::string& data, d
     if (def.parcelado) f.USBtn_Click(13);
 }
 
-class CincoFormularios : public Janelas, public ::testing::WithParamInterface<Formulario> {};
+class CincoFormularios : public Janelas, public ::testing::WithParamInterface<Formulario> {
+protected:
+    // The other computer's program: a connection of its own to the same books.
+    static vb::Ref<ado::Connection> outro_programa() {
+        vb::Ref<ado::Connection> outro(new ado::Connection());
+        outro->CursorLocation = ado::adUseClient;
+        outro->Open(ConexaoDb->ConnectionString);
+        return outro;
+    }
+    // The form shown, an entry of 50,00 typed and saved in it: its key.
+    std::int32_t salvo(const Formulario& def, FLancamento& f) {
+        f.Show();
+        respostas_["cadastrar uma nova"] = vb::vbNo;
+        respostas_["igual à data atual"] = vb::vbNo;
+        preencher(def, f, "10/05/2024", 50, "A");
+        f.USBtn_Click(1);
+        return f.CodigoAtual();
+    }
+};
 
 TEST_P(CincoFormularios, NovoSalvarNavegarProcurarExcluirAteOFim) {
     const Formulario& def = GetParam();
@@ -422,16 +440,9 @@ TEST_P(CincoFormularios, CargaSegueCampoACampoERelataNoFim) {
 // deletion, which was refused the same way first.
 TEST_P(CincoFormularios, OutroUsuarioAlterouOLancamentoDepoisDaLeitura) {
     const Formulario& def = GetParam();
-    vb::Ref<ado::Connection> outro(new ado::Connection());
-    outro->CursorLocation = ado::adUseClient;
-    outro->Open(ConexaoDb->ConnectionString);
+    vb::Ref<ado::Connection> outro = outro_programa();
     FLancamento& f = def.obter();
-    f.Show();
-    respostas_["cadastrar uma nova"] = vb::vbNo;
-    respostas_["igual à data atual"] = vb::vbNo;
-    preencher(def, f, "10/05/2024", 50, "A");
-    f.USBtn_Click(1);
-    const std::int32_t k = f.CodigoAtual();
+    const std::int32_t k = salvo(def, f);
     ASSERT_GT(k, 0);
     const std::string chave = std::to_string(k);
     const std::string valores = "SELECT C_VALOR FROM tbl_financeiro_comp WHERE C_CODFIN=" + chave;
@@ -448,8 +459,10 @@ TEST_P(CincoFormularios, OutroUsuarioAlterouOLancamentoDepoisDaLeitura) {
     outro->Execute("UPDATE tbl_financeiro_comp SET C_VALOR=111 WHERE C_CODFIN=" + chave);
     mudar(222);
     avisos();
+    // The person lets the typing go.
+    respostas_["ainda não foram salvas"] = vb::vbNo;
     f.USBtn_Click(1);
-    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma as alterações?", TextoSemMarcacao(MsgLancamentoAlterado)}));
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma as alterações?", TextoSemMarcacao(MsgConflitoLancamento)}));
     EXPECT_EQ(linhas(valores), (Linhas{{"111"}}));
     EXPECT_EQ(linhas("SELECT C_OBSERVACOES FROM tbl_financeiro WHERE C_CODFIN=" + chave), (Linhas{{""}}));
     EXPECT_EQ(f.CodigoAtual(), k);
@@ -471,6 +484,93 @@ TEST_P(CincoFormularios, OutroUsuarioAlterouOLancamentoDepoisDaLeitura) {
     EXPECT_EQ(caixa(f, "txtObservacoes").Text(), "do outro");
     f.USBtn_Click(3);
     EXPECT_EQ(contar("tbl_financeiro") + contar("tbl_financeiro_comp"), 0);
+    EXPECT_EQ(finais_, 0);
+    outro->Close();
+}
+
+// The person who loses a conflict keeps the typing: the box offers to save it as a new entry
+// (the other's entry stays as the other left it), or to keep editing over the other's change:
+// the form reads the other's entry again and puts the person's changes back over it, so the
+// next save, confirmed as one over another's change, writes the person's fields and keeps the
+// other's where the person changed nothing. Before, the box only told that the typing was
+// lost, and the form showed the other's entry.
+TEST_P(CincoFormularios, QuemPerdeOConflitoGuardaOQueDigitou) {
+    const Formulario& def = GetParam();
+    vb::Ref<ado::Connection> outro = outro_programa();
+    FLancamento& f = def.obter();
+    const std::int32_t k = salvo(def, f);
+    ASSERT_GT(k, 0);
+    const std::string chave = std::to_string(k);
+    const auto do_lancamento = [&](std::int32_t codigo) {
+        return linhas("SELECT f.C_OBSERVACOES, CAST(c.C_VALOR AS CHAR), c.C_HISTORICO FROM tbl_financeiro f JOIN "
+                      "tbl_financeiro_comp c ON c.C_CODFIN = f.C_CODFIN WHERE f.C_CODFIN=" + std::to_string(codigo) +
+                      " ORDER BY c.C_CODFIN_COMP");
+    };
+    const auto valor = [&] {
+        return def.parcelado ? ctl<pelisk::USFlexGrid>(f, "GridContas").CellValue(0, 3).to_double()
+                             : caixa(f, "txtValor").TextCdbl();
+    };
+
+    // Continuar editando (Esc's button): nothing written, the typing on the form over the
+    // other's amount.
+    outro->Execute("UPDATE tbl_financeiro_comp SET C_VALOR=111 WHERE C_CODFIN=" + chave);
+    caixa(f, "txtObservacoes").Text("B");
+    avisos();
+    respostas_["ainda não foram salvas"] = vb::vbCancel;
+    f.USBtn_Click(1);
+    ASSERT_FALSE(mensagens_.empty());
+    const vb::MsgBoxRequest caixa_do_conflito = mensagens_.back();
+    EXPECT_EQ(caixa_do_conflito.prompt, TextoSemMarcacao(MsgConflitoLancamento));
+    EXPECT_EQ(caixa_do_conflito.captions,
+              (std::vector<std::string>{BotaoSalvarComoNovo, BotaoDescartar, BotaoContinuarEditando}));
+    EXPECT_EQ(caixa_do_conflito.buttons & 7, vb::vbYesNoCancel);
+    avisos();
+    EXPECT_EQ(do_lancamento(k), (Linhas{{"", "111.00", "hist A"}}));
+    EXPECT_EQ(caixa(f, "txtObservacoes").Text(), "B");
+    EXPECT_EQ(valor(), 111);
+    EXPECT_EQ(f.CodigoAtual(), k);
+    EXPECT_TRUE(f.TemAlteracoes());
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos().front(), PerguntaSalvarSobreOutro);
+    EXPECT_EQ(do_lancamento(k), (Linhas{{"B", "111.00", "hist A"}}));
+    EXPECT_FALSE(f.TemAlteracoes());
+    // The next save of the entry is an ordinary one again.
+    caixa(f, "txtObservacoes").Text("B2");
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos().front(), "Confirma as alterações?");
+    EXPECT_EQ(do_lancamento(k), (Linhas{{"B2", "111.00", "hist A"}}));
+
+    // The other changes the remarks, the person the amount (the instalment forms: a row added
+    // to the list): kept editing, each keeps what each changed.
+    outro->Execute("UPDATE tbl_financeiro SET C_OBSERVACOES='do outro' WHERE C_CODFIN=" + chave);
+    if (def.parcelado) preencher(def, f, "11/05/2024", 30, "N");
+    else caixa(f, "txtValor").Text("222,00");
+    respostas_["ainda não foram salvas"] = vb::vbCancel;
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos().back(), TextoSemMarcacao(MsgConflitoLancamento));
+    EXPECT_EQ(caixa(f, "txtObservacoes").Text(), "do outro");
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos().front(), PerguntaSalvarSobreOutro);
+    const Linhas depois = def.parcelado ? Linhas{{"do outro", "111.00", "hist A"}, {"do outro", "30.00", "hist N"}}
+                                        : Linhas{{"do outro", "222.00", "hist A"}};
+    EXPECT_EQ(do_lancamento(k), depois);
+
+    // Salvar como novo: the typing is a new entry of its own, whole; the other's stays.
+    outro->Execute("UPDATE tbl_financeiro SET C_OBSERVACOES='de novo do outro' WHERE C_CODFIN=" + chave);
+    caixa(f, "txtObservacoes").Text("C");
+    respostas_["ainda não foram salvas"] = vb::vbYes;
+    f.USBtn_Click(1);
+    const std::int32_t copia = f.CodigoAtual();
+    EXPECT_NE(copia, k);
+    EXPECT_GT(copia, 0);
+    Linhas do_outro = depois, da_copia = depois;
+    for (auto& l : do_outro) l[0] = "de novo do outro";
+    for (auto& l : da_copia) l[0] = "C";
+    EXPECT_EQ(do_lancamento(k), do_outro);
+    EXPECT_EQ(do_lancamento(copia), da_copia);
+    EXPECT_EQ(contar("tbl_financeiro"), 2);
+    EXPECT_EQ(contar("tbl_financeiro_comp"), static_cast<std::int64_t>(2 * depois.size()));
+    EXPECT_FALSE(f.TemAlteracoes());
     EXPECT_EQ(finais_, 0);
     outro->Close();
 }

@@ -16,13 +16,17 @@
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/linha_lida.h"
 #include "fintaro/startup/mensagens.h"
+#include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
 #include "pelisk2012/dialogs/qj_tooltip.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
+#include "platform/data/connection.h"
 #include "platform/display/display.h"
 #include "platform/user/scrollbar.h"
 #include "platform/user/tooltip.h"
@@ -404,6 +408,104 @@ TEST_F(LancamentosXvfb, ListasNumaTelaPequenaMostramCabecalhosDatasEValoresIntei
         f.Unload();
         t::settle(200);
     }
+}
+
+// A save that lost to another computer's change of the entry, at 1024x600: the program's own
+// box comes up over the form and is answered with the keyboard, by each button's letter and by
+// Esc. "S" saves the typing as a new entry, "D" shows the other's entry, "C" and Esc keep the
+// typing on the form over the other's entry, and the next save (Enter on its confirmation)
+// writes it. Each choice writes its entry whole or nothing.
+TEST_F(LancamentosXvfb, OConflitoNumaTelaPequenaEEscolhidoPeloTeclado) {
+    despesas_vizinhas_parcelada_e_simples();
+    vb::Ref<ado::Connection> outro(new ado::Connection());
+    outro->CursorLocation = ado::adUseClient;
+    outro->Open(ConexaoDb->ConnectionString);
+    caixas_na_tela();
+    std::string tecla_do_conflito;
+    // Each box shown is answered a moment later: the conflict's by the case's key (photographed
+    // first), the offer of a new entry by "N" (Não), every other by Enter (its first button:
+    // "Sim", "Ok").
+    const win::UINT_PTR relogio =
+        win::SetTimer(win::HWND{}, 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+            if (respondidas_ >= caixas_.size()) return;
+            std::string tecla = "Return";
+            if (caixas_[respondidas_].find("ainda não foram salvas") != std::string::npos) {
+                t::screenshot_if_asked("conflito_" + tecla_do_conflito + ".png");
+                tecla = tecla_do_conflito;
+            } else if (caixas_[respondidas_].find("cadastrar uma nova") != std::string::npos) {
+                tecla = "n";
+            }
+            ++respondidas_;
+            t::xdo("key " + tecla);
+        });
+    struct Caso {
+        const char* tecla;
+        bool copia, continua;
+    };
+    for (const Caso& caso : {Caso{"s", true, false}, Caso{"d", false, false}, Caso{"c", false, true},
+                             Caso{"Escape", false, true}}) {
+        SCOPED_TRACE(caso.tecla);
+        tecla_do_conflito = caso.tecla;
+        sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN > 10");
+        sql("DELETE FROM tbl_financeiro WHERE C_CODFIN > 10");
+        sql("UPDATE tbl_financeiro SET C_OBSERVACOES = '' WHERE C_CODFIN = 10");
+        sql("UPDATE tbl_financeiro_comp SET C_VALOR = 3 WHERE C_CODFIN = 10");
+        FLanDespesasS& s = FLanDespesasS::Obter();
+        s.Show();
+        s.CarregarTbl(10, false, nullptr);
+        ASSERT_TRUE(t::wait_shown(s.hWnd()));
+        na_tela(s);
+        auto& observacoes = ctl<pelisk::USTextBoxEx>(s, "txtObservacoes");
+        clicar(observacoes);
+        tecla("ctrl+a");
+        digitar("Digitado aqui");
+        ASSERT_EQ(observacoes.Text(), "Digitado aqui");
+        outro->Execute("UPDATE tbl_financeiro_comp SET C_VALOR = 111 WHERE C_CODFIN = 10");
+        caixas_.clear();
+        respondidas_ = 0;
+        clicar(s.controls().Item("USBtn", 1));
+        // "Confirma as alterações?", the conflict, and after a copy "Alterações efetuadas ...".
+        const std::size_t esperadas = caso.copia ? 3 : 2;
+        ASSERT_TRUE(t::pump_until([&] { return respondidas_ >= esperadas && caixas_.size() == respondidas_; }, 30000))
+            << ::testing::PrintToString(caixas_);
+        t::settle(300);
+        EXPECT_NE(caixas_.at(1).find("modificado por outro usuário"), std::string::npos) << caixas_.at(1);
+        const auto observacao = [&](int codigo) {
+            return linhas("SELECT C_OBSERVACOES FROM tbl_financeiro WHERE C_CODFIN = " + std::to_string(codigo));
+        };
+        EXPECT_EQ(observacao(10), (std::vector<std::vector<std::string>>{{""}}));
+        if (caso.copia) {
+            ASSERT_GT(s.CodigoAtual(), 10);
+            EXPECT_EQ(observacao(s.CodigoAtual()), (std::vector<std::vector<std::string>>{{"Digitado aqui"}}));
+            EXPECT_EQ(linhas("SELECT C_VALOR FROM tbl_financeiro_comp WHERE C_CODFIN = " + std::to_string(s.CodigoAtual())),
+                      (std::vector<std::vector<std::string>>{{"3"}}))
+                << "the copy is the entry as the person had it";
+        } else {
+            EXPECT_EQ(s.CodigoAtual(), 10);
+            EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro"), (std::vector<std::vector<std::string>>{{"2"}}));
+            EXPECT_EQ(observacoes.Text(), caso.continua ? "Digitado aqui" : "");
+            EXPECT_EQ(ctl<pelisk::USTextBoxEx>(s, "txtValor").TextCdbl(), 111);
+        }
+        if (caso.continua) {
+            // The form has the keyboard back; its next save, confirmed, writes the typing.
+            foto((std::string("conflito_") + caso.tecla + "_continuar.png").c_str());
+            caixas_.clear();
+            respondidas_ = 0;
+            clicar(s.controls().Item("USBtn", 1));
+            ASSERT_TRUE(t::pump_until([&] { return respondidas_ >= 2 && caixas_.size() == respondidas_; }, 30000))
+                << ::testing::PrintToString(caixas_);
+            t::settle(300);
+            EXPECT_NE(caixas_.at(0).find("substituirão a alteração"), std::string::npos) << caixas_.at(0);
+            EXPECT_EQ(observacao(10), (std::vector<std::vector<std::string>>{{"Digitado aqui"}}));
+            EXPECT_EQ(linhas("SELECT C_VALOR FROM tbl_financeiro_comp WHERE C_CODFIN = 10"),
+                      (std::vector<std::vector<std::string>>{{"111"}}));
+        }
+        s.Lembrar();
+        s.Unload();
+        t::settle(200);
+    }
+    win::KillTimer(win::HWND{}, relogio);
+    outro->Close();
 }
 
 }  // namespace

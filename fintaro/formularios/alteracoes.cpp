@@ -39,33 +39,66 @@ std::string inicio_da_linha(const std::string& grade, std::int32_t chave) {
 
 }  // namespace
 
+namespace {
+
+// The values of one field, as ValoresDosCampos gives them; none for a control that is no field.
+void valores_do_campo(const vb::Control& campo, std::vector<std::string>& v) {
+    const vb::Control* c = &campo;
+    const std::string nome = c->display_name() + "=";
+    if (auto* t = dynamic_cast<const pelisk::USTextBoxBase*>(c)) {
+        v.push_back(nome + t->Text());
+    } else if (auto* l = dynamic_cast<const pelisk::USComboBox*>(c)) {
+        // The choice by its key, not its place: a list read again (a contact another
+        // computer added ahead of it) moves the place of the same choice.
+        const std::int32_t i = l->ListIndex();
+        v.push_back(nome + (i < 0 ? std::string("-") : std::to_string(l->ItemData(i))) + ":" + l->Text());
+    } else if (auto* k = dynamic_cast<const pelisk::USCheckBox*>(c)) {
+        v.push_back(nome + std::to_string(k->Value()));
+    } else if (auto* o = dynamic_cast<const pelisk::USOptionButton*>(c)) {
+        v.push_back(nome + (o->Value() ? "1" : "0"));
+    } else if (auto* i = dynamic_cast<const pelisk::USAlphaImage*>(c)) {
+        v.push_back(nome + digest_da_imagem(*i));
+    } else if (auto* g = dynamic_cast<const pelisk::USFlexGrid*>(c)) {
+        // Each row on its own, by its key, so that a row stored at once can be taken as
+        // saved without the others (GravadoNaHora).
+        for (std::int32_t r = 0; r < g->ListCount(); ++r) {
+            std::string linha = inicio_da_linha(c->display_name(), g->RowData(r));
+            for (std::int32_t col = 0; col < g->Cols(); ++col)
+                linha += g->CellText(r, col) + (g->CellChecked(r, col) ? "\x01" : "") + "\t";
+            v.push_back(std::move(linha));
+        }
+    }
+}
+
+bool do_campo(const std::string& valor, const std::string& nome) {
+    return valor.size() > nome.size() && valor.compare(0, nome.size(), nome) == 0 &&
+           (valor[nome.size()] == '=' || valor[nome.size()] == '#');
+}
+
+}  // namespace
+
 std::vector<std::string> ValoresDosCampos(const vb::Form& formulario, const std::vector<std::string>& fora) {
     std::vector<std::string> v;
     for (const auto& c : formulario.controls().items()) {
         if (!c->alive() || std::find(fora.begin(), fora.end(), c->display_name()) != fora.end()) continue;
-        const std::string nome = c->display_name() + "=";
-        if (auto* t = dynamic_cast<const pelisk::USTextBoxBase*>(c.get())) {
-            v.push_back(nome + t->Text());
-        } else if (auto* l = dynamic_cast<const pelisk::USComboBox*>(c.get())) {
-            v.push_back(nome + std::to_string(l->ListIndex()) + ":" + l->Text());
-        } else if (auto* k = dynamic_cast<const pelisk::USCheckBox*>(c.get())) {
-            v.push_back(nome + std::to_string(k->Value()));
-        } else if (auto* o = dynamic_cast<const pelisk::USOptionButton*>(c.get())) {
-            v.push_back(nome + (o->Value() ? "1" : "0"));
-        } else if (auto* i = dynamic_cast<const pelisk::USAlphaImage*>(c.get())) {
-            v.push_back(nome + digest_da_imagem(*i));
-        } else if (auto* g = dynamic_cast<const pelisk::USFlexGrid*>(c.get())) {
-            // Each row on its own, by its key, so that a row stored at once can be taken as
-            // saved without the others (GravadoNaHora).
-            for (std::int32_t r = 0; r < g->ListCount(); ++r) {
-                std::string linha = inicio_da_linha(c->display_name(), g->RowData(r));
-                for (std::int32_t col = 0; col < g->Cols(); ++col)
-                    linha += g->CellText(r, col) + (g->CellChecked(r, col) ? "\x01" : "") + "\t";
-                v.push_back(std::move(linha));
-            }
-        }
+        valores_do_campo(*c, v);
     }
     return v;
+}
+
+std::vector<std::string> FormularioEditavel::CamposAlterados() const {
+    std::vector<std::string> nomes;
+    if (!lembrado_ || !formulario_.loaded()) return nomes;
+    for (const auto& c : formulario_.controls().items()) {
+        const std::string nome = c->display_name();
+        if (!c->alive() || std::find(fora_.begin(), fora_.end(), nome) != fora_.end()) continue;
+        std::vector<std::string> agora, antes;
+        valores_do_campo(*c, agora);
+        for (const std::string& s : salvos_)
+            if (do_campo(s, nome)) antes.push_back(s);
+        if (agora != antes) nomes.push_back(nome);
+    }
+    return nomes;
 }
 
 FormularioEditavel::~FormularioEditavel() = default;

@@ -46,6 +46,10 @@ public:
     // once the reason was shown (a balloon on the field, a box), the typing kept.
     virtual bool SalvarAlteracoes() = 0;
 
+    // The fields (by their names) whose values are not those remembered last (Lembrar): what
+    // the person typed or chose since.
+    std::vector<std::string> CamposAlterados() const;
+
     // The roads.
     // The form's QueryUnload: with typing not saved, the question. Sim saves and lets the form
     // go (it stays when the save did not go through); Não lets it go; Cancelar, or the box

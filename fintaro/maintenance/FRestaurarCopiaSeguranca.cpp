@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -20,6 +21,7 @@
 #include <filesystem>
 
 #include "fintaro/maintenance/comum.h"
+#include "fintaro/maintenance/copia_do_servidor.h"
 #include "fintaro/maintenance/restauracao_compartilhada.h"
 #include "fintaro/maintenance/FAplicarAtualizacoes.h"
 #include "fintaro/startup/ModDb.h"
@@ -51,6 +53,7 @@
 #include "platform/data/ado_error.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
+#include "platform/data/session.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
 
@@ -582,6 +585,10 @@ struct Restauracao {
     // Told just before the swap: from there on the restore cannot be cancelled.
     std::function<void()> sem_volta;
 
+    // The server's own copy of the books (mariadb-dump), read already: restored from it
+    // instead of from `dump`.
+    const CopiaDoServidor* do_servidor = nullptr;
+
     std::string base, preparo, anterior;
     // Rows restored that point nowhere or carry a date that is not one, and rows of a file of
     // the first versions set right (told at the end).
@@ -675,18 +682,24 @@ struct Restauracao {
         } catch (const vb::Error& e) {
             return nada_alterado(e);
         }
-        // A file without the section of a table its version wrote was cut.
-        mysql.RestrictRestore(ObjetosDoPrograma(), SecoesExigidas(SecaoDaCopia::Livros),
-                              SecoesExigidas(SecaoDaCopia::Sempre));
-        const pelisk::QJ_MYSQL::RestoreOutcome restaurada = mysql.Restore(dump.string(), db, progresso, false);
-        if (!restaurada) {
-            if (cancelado) return {};
-            if (std::string repetida = chave_repetida(restaurada.description, restaurada.native); !repetida.empty())
-                return repetida;
-            return nada_alterado(restaurada.description, restaurada.native);
+        bool primeiras_versoes = false;
+        if (do_servidor) {
+            if (std::string erro = carregar_do_servidor(*do_servidor); !erro.empty() || cancelado) return erro;
+        } else {
+            // A file without the section of a table its version wrote was cut.
+            mysql.RestrictRestore(ObjetosDoPrograma(), SecoesExigidas(SecaoDaCopia::Livros),
+                                  SecoesExigidas(SecaoDaCopia::Sempre));
+            const pelisk::QJ_MYSQL::RestoreOutcome restaurada = mysql.Restore(dump.string(), db, progresso, false);
+            if (!restaurada) {
+                if (cancelado) return {};
+                if (std::string repetida = chave_repetida(restaurada.description, restaurada.native); !repetida.empty())
+                    return repetida;
+                return nada_alterado(restaurada.description, restaurada.native);
+            }
+            primeiras_versoes = restaurada.first_versions;
         }
         try {
-            if (restaurada.first_versions) {
+            if (primeiras_versoes) {
                 acertos = acertar_primeira_versao(db);
             } else {
                 const std::string erro = conferir_regras(db);
@@ -717,16 +730,118 @@ struct Restauracao {
         try {
             auto rs = db.Execute("SELECT C_VERSAO FROM tbl_versao");
             if (rs->EOF_() || rs->Fields(0).Value().is_null()) return {};
-            std::string versao = rs->Fields(0).Value().to_string();
-            double da_copia = vb::Val(versao);
-            if (da_copia > vb::Val(VersaoTexto()))
-                return "Erro: A cópia de segurança é de uma versão mais nova do " + std::string(NomeProduto) +
-                       " (versão da base de dados: " + FormatarVersaoBase(static_cast<std::int64_t>(da_copia)) +
-                       "). Atualize o aplicativo para restaurá-la." + CrLf + CrLf + NadaAlterado;
+            return versao_mais_nova(rs->Fields(0).Value().to_string());
         } catch (const vb::Error&) {
             // No version row: a backup of an early database.
         }
         return {};
+    }
+
+    static std::string versao_mais_nova(const std::string& versao) {
+        const double da_copia = vb::Val(versao);
+        if (da_copia <= vb::Val(VersaoTexto())) return {};
+        return "Erro: A cópia de segurança é de uma versão mais nova do " + std::string(NomeProduto) +
+               " (versão da base de dados: " + FormatarVersaoBase(static_cast<std::int64_t>(da_copia)) +
+               "). Atualize o aplicativo para restaurá-la." + CrLf + CrLf + NadaAlterado;
+    }
+
+    // The server's own copy of the books into the staging database: its rows of the program's
+    // tables, each value bound to its column by name (names checked against the staging
+    // database's), in pages of rows; nothing of the file runs. Refused first, with nothing
+    // written: a copy of another database, one without the books' tables, one of a newer
+    // version or with a column this version does not have.
+    std::string carregar_do_servidor(const CopiaDoServidor& copia) {
+        const std::string nada = std::string(CrLf) + CrLf + NadaAlterado;
+        if (copia.base != base)
+            return "Erro: O arquivo é uma cópia da base de dados \"" + copia.base +
+                   "\" do servidor de dados, e os livros abertos são os da base \"" + base + "\"." + nada;
+        for (const std::string& t : SecoesExigidas(SecaoDaCopia::Sempre))
+            if (!copia.tabela(t))
+                return "Erro: O arquivo não é uma cópia dos livros do " + std::string(NomeProduto) + ": falta a tabela " +
+                       t + "." + nada;
+        if (const TabelaDaCopiaDoServidor* v = copia.tabela("tbl_versao")) {
+            const auto c = std::find(v->colunas.begin(), v->colunas.end(), "C_VERSAO");
+            if (c != v->colunas.end())
+                for (const auto& linha : v->linhas)
+                    if (const auto& versao = linha[c - v->colunas.begin()])
+                        if (std::string erro = versao_mais_nova(*versao); !erro.empty()) return erro;
+        }
+        const std::vector<std::string> objetos = ObjetosDoPrograma();
+        // Each table's columns in the staging database, and which take bytes.
+        struct Destino {
+            const TabelaDaCopiaDoServidor* t;
+            std::vector<bool> bytes;
+        };
+        std::vector<Destino> destinos;
+        try {
+            // The program's tables only: a view's stand-in (an older tool writes one as a table
+            // of its columns) is passed over like every other name.
+            const std::vector<std::string> tabelas = tabelas_de(db, preparo);
+            for (const TabelaDaCopiaDoServidor& t : copia.tabelas) {
+                if (std::find(objetos.begin(), objetos.end(), t.nome) == objetos.end() ||
+                    std::find(tabelas.begin(), tabelas.end(), t.nome) == tabelas.end())
+                    continue;
+                std::map<std::string, bool> colunas;
+                auto rs = db.Execute("SELECT COLUMN_NAME, DATA_TYPE IN ('binary', 'varbinary', 'tinyblob', 'blob', "
+                                     "'mediumblob', 'longblob') FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
+                                     db.escape(preparo) + "' AND TABLE_NAME = '" + db.escape(t.nome) + "'");
+                for (; !rs->EOF_(); rs->MoveNext())
+                    colunas[rs->Fields(0).Value().to_string()] = rs->Fields(1).Value().to_int32() != 0;
+                Destino d{&t, {}};
+                for (const std::string& c : t.colunas) {
+                    const auto k = colunas.find(c);
+                    if (k == colunas.end())
+                        return "Erro: O arquivo tem a coluna " + c + " na tabela " + t.nome +
+                               ", que esta versão do " + std::string(NomeProduto) +
+                               " não tem: ele é de uma versão mais nova. Atualize o aplicativo para restaurá-lo." + nada;
+                    d.bytes.push_back(k->second);
+                }
+                destinos.push_back(std::move(d));
+            }
+            // Each table the copy holds gets exactly its rows (the structure script's own rows
+            // of it, the banks say, go); a table it lacks keeps them.
+            for (const Destino& d : destinos) {
+                if (cancelado) return {};
+                db.Execute("DELETE FROM " + nome_sql(d.t->nome));
+                escrever_linhas_do_servidor(*d.t, d.bytes);
+            }
+        } catch (const vb::Error& e) {
+            if (std::string repetida = chave_repetida(e.description(), ado::native_error_of(e)); !repetida.empty())
+                return repetida;
+            return nada_alterado(e);
+        }
+        return {};
+    }
+
+    void escrever_linhas_do_servidor(const TabelaDaCopiaDoServidor& t, const std::vector<bool>& bytes) {
+        constexpr std::size_t PorPagina = 200;
+        std::string colunas, linha = "(";
+        for (std::size_t i = 0; i < t.colunas.size(); ++i) {
+            colunas += (i ? ", " : "") + nome_sql(t.colunas[i]);
+            linha += i ? ",?" : "?";
+        }
+        linha += ")";
+        std::map<std::size_t, std::unique_ptr<ado::detail::Statement>> comandos;
+        std::vector<ado::detail::Param> valores;
+        for (std::size_t inicio = 0; inicio < t.linhas.size(); inicio += PorPagina) {
+            const std::size_t n = std::min(PorPagina, t.linhas.size() - inicio);
+            auto& comando = comandos[n];
+            if (!comando) {
+                std::string sql = "INSERT INTO " + nome_sql(t.nome) + " (" + colunas + ") VALUES ";
+                for (std::size_t r = 0; r < n; ++r) (sql += r ? "," : "") += linha;
+                comando = std::make_unique<ado::detail::Statement>(db.session(), sql);
+            }
+            valores.assign(n * t.colunas.size(), {});
+            for (std::size_t r = 0; r < n; ++r)
+                for (std::size_t c = 0; c < t.colunas.size(); ++c) {
+                    const std::optional<std::string>& v = t.linhas[inicio + r][c];
+                    ado::detail::Param& p = valores[r * t.colunas.size() + c];
+                    if (!v) continue;
+                    p.kind = bytes[c] ? ado::detail::Param::Kind::Bytes : ado::detail::Param::Kind::Text;
+                    p.view = *v;
+                }
+            comando->run(valores);
+        }
     }
 
     // The staging database's rows of `tabelas` written over the books' in one transaction.
@@ -1031,7 +1146,8 @@ void FRestaurarCopiaSeguranca::USBtn_Click(int Index) {
             com::Ref<pelisk::QJ_COMMONDIALOGS> d = com::make_ref<pelisk::QJ_COMMONDIALOGS>();
             d->Path(PastaBackups());
             d->FileFlags(2625538);
-            d->Filter("Cópia de segurança - " + std::string(NomeProduto) + "|*.ict");
+            d->Filter("Cópia de segurança - " + std::string(NomeProduto) + "|*.ict|Cópia do servidor de dados "
+                      "(mariadb-dump)|*.sql.gz;*.sql");
             d->DialogFile(pelisk::wModeType(1), "::. Abrir arquivo de cópia de segurança");
             if (!d->Cancel().to_bool() && txt) {
                 txt->Text(vb::Trim(d->FullPath()));
@@ -1103,6 +1219,36 @@ struct FRestaurarCopiaSeguranca::Passos {
         }
     };
 
+    // The server's own copy of the books (mariadb-dump, gzipped or not), read whole here when
+    // the file is one: true then (`erro` says why it cannot be restored, if it cannot).
+    CopiaDoServidor servidor;
+    bool do_servidor = false;
+    bool ler_do_servidor(const std::string& arquivo) {
+        const int fd = vb::open_regular_file(arquivo);
+        if (fd < 0) return false;
+        char inicio[64] = {};
+        const ssize_t n = ::read(fd, inicio, sizeof inicio);
+        ::close(fd);
+        if (n <= 0 || !PareceCopiaDoServidor(std::string_view(inicio, static_cast<std::size_t>(n)))) return false;
+        do_servidor = true;
+        f.log("Lendo a cópia do servidor de dados, por favor aguarde...");
+        vb::DoEvents();
+        std::string motivo;
+        if (const std::optional<std::string> bytes = vb::read_file_bytes(arquivo); !bytes) {
+            motivo = std::strerror(errno);
+        } else {
+            std::string texto;
+            motivo = TextoDaCopiaDoServidor(*bytes, texto);
+            if (motivo.empty()) motivo = LerCopiaDoServidor(texto, servidor);
+        }
+        if (!motivo.empty())
+            erro = "Erro: " + motivo + CrLf + CrLf + "Este erro ocorreu ao ler o Arq: " + arquivo + CrLf + CrLf +
+                   NadaAlterado;
+        else if (!ConexaoDb)
+            erro = "Erro: Não há conexão com a base de dados.";
+        return true;
+    }
+
     // The archive's dump into a folder of the restore's own (`pasta`), the bar showing how far.
     fs::path desempacotar(const std::string& arquivo, const fs::path& pasta, pelisk::USProgressBar* barra) {
         fs::path dump;
@@ -1136,6 +1282,7 @@ struct FRestaurarCopiaSeguranca::Passos {
                           f.sem_volta_ = true;
                           if (auto* b = dynamic_cast<pelisk::USButton*>(f.controls().find("USBtn", 1))) b->Enabled(false);
                       }};
+        if (do_servidor) r.do_servidor = &servidor;
         erro = r.executar(dump);
         soltas = r.soltas;
         acertos = r.acertos;
@@ -1206,7 +1353,9 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
                 if (barra) progresso = com::Ref<com::Object>(barra);
                 // The folder goes with the dump in it (after a success and after a failure alike).
                 PastaPropria pasta(PastaTemporaria());
-                const fs::path dump = passos.desempacotar(txt ? txt->Text() : std::string(), pasta.caminho, barra);
+                const std::string arquivo = txt ? txt->Text() : std::string();
+                const fs::path dump =
+                    passos.ler_do_servidor(arquivo) ? fs::path() : passos.desempacotar(arquivo, pasta.caminho, barra);
                 if (passos.erro.empty() && !cancelado_) passos.restaurar(dump, pasta.caminho, progresso);
                 std::error_code ec;
                 if (!pasta.caminho.empty()) fs::remove_all(pasta.caminho, ec);

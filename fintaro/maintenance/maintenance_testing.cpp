@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
+#include "pelisk2012/textinput/USTextBox.h"
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/startup/conexao.h"
 #include "pelisk2012/foundation/qj_mysql.h"
@@ -91,6 +92,10 @@ void RestaurarPelaJanela(const std::filesystem::path& arquivo, bool& resultado) 
     FRestaurarCopiaSeguranca::Mostrar();
     auto* tela = FRestaurarCopiaSeguranca::Instancia();
     ASSERT_TRUE(tela);
+    // A file the command line does not take (the server's own copy) is chosen as the file
+    // dialog chooses it.
+    if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(tela->controls().find("txtLocal")); t && t->Text().empty())
+        t->Text(arquivo.string());
     resultado = tela->RestaurarDb();
 }
 

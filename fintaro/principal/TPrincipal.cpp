@@ -325,6 +325,7 @@ void TPrincipal::ConferirLivros() {
                  "computador. As informações exibidas serão atualizadas.",
                  vb::vbInformation);
     if (m.alterados) InicializarFuncoes();
+    if (m.alterados || m.restaurados) LivrosMudaram().raise();
 }
 
 // The window's "today" (the calendar's mark and "Hoje:", the entries of the period, the year's

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fintaro/entries/FLanSimples.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/telas.h"
@@ -14,9 +15,12 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/livros_compartilhados.h"
+#include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
 #include "platform/data/connection.h"
 #include "platform/user/user_testing.h"
@@ -232,6 +236,47 @@ TEST_F(LivrosCompartilhados, EveryTableTheProgramWritesIsSeenByTheOtherComputer)
             EXPECT_TRUE(deste.ler(*ConexaoDb).alterados) << sql;
         }
     }
+}
+
+// An expense form open on this computer while the other one adds a supplier: the main window's
+// look at the books (the count of changes) has the form's contact box offer it, without a
+// save here, and the contact chosen, the text typed and the form's unsaved state stay as they
+// were. A supplier made inactive there while chosen here stays chosen. (The box showed only
+// the suppliers it read as it opened.)
+TEST_F(LivrosCompartilhados, AnOpenEntryFormOffersAContactTheOtherComputerAdded) {
+    ConexaoDb->Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (7, 'Mercado', 2), (8, 'Padaria', 2)");
+    TPrincipal& p = abrir();
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    win::testing::pump();
+    auto& contato = dynamic_cast<pelisk::USComboBox&>(f.controls().Item("txtContato"));
+    auto& historico = dynamic_cast<pelisk::USTextBoxEx&>(f.controls().Item("txtHistorico"));
+    const auto nomes = [&] {
+        std::vector<std::string> v;
+        for (int i = 0; i < contato.ListCount(); ++i) v.push_back(contato.Item(i).to_string());
+        return v;
+    };
+    setItemIndexByData(contato, 8);
+    historico.Text("Pão de sábado");
+    ASSERT_EQ(nomes(), (std::vector<std::string>{"Mercado", "Padaria"}));
+    const bool alterado = f.TemAlteracoes();
+
+    outra_->Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (9, 'Açougue', 2), (10, 'Cliente', 1)");
+    EXPECT_EQ(nomes(), (std::vector<std::string>{"Mercado", "Padaria"})) << "nothing read before the look";
+    p.ConferirLivros();
+    EXPECT_EQ(nomes(), (std::vector<std::string>{"Açougue", "Mercado", "Padaria"}));
+    EXPECT_EQ(contato.CurrentItemData(), 8);
+    EXPECT_EQ(contato.Text(), "Padaria");
+    EXPECT_EQ(historico.Text(), "Pão de sábado");
+    EXPECT_EQ(f.TemAlteracoes(), alterado);
+
+    outra_->Execute("UPDATE tbl_contatos SET C_INATIVO = 1 WHERE C_CODCON = 8");
+    p.ConferirLivros();
+    EXPECT_EQ(contato.CurrentItemData(), 8);
+    EXPECT_EQ(contato.Text(), "Padaria");
+    EXPECT_EQ(historico.Text(), "Pão de sábado");
+    f.Lembrar();
+    f.Unload();
 }
 
 }  // namespace

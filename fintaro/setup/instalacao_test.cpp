@@ -27,10 +27,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "fintaro/entries/FLanSimples.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/maintenance/maintenance_testing.h"
+#include "fintaro/principal/TPrincipal.h"
+#include "fintaro/principal/telas.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/controles.h"
@@ -45,6 +48,10 @@
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/dialogs/frmMsg.h"
+#include "pelisk2012/frame/USLabel.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/vb/intrinsics.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/error.h"
 #include "platform/base/ini.h"
@@ -941,6 +948,22 @@ std::string saida_do_setup(const std::string& argumentos) {
     return saida_de(citado(std::string(binarios ? binarios : ".") + "/fintaro/fintaro-setup") + " " + argumentos);
 }
 
+// A server of another host (in the test's network namespace, OtherHost) with TLS, its
+// certificate of an authority this computer trusts meanwhile; also on that namespace's
+// 127.0.0.1, where its administrator's client reaches it.
+struct ServidorDeOutroHost {
+    explicit ServidorDeOutroHost(const fs::path& pasta)
+        : autoridade(pasta),
+          certificado(autoridade.issue("servidor", {"IP:" + std::string(ado::testing::OtherHost::address)})),
+          confia(autoridade.certificate()),
+          servidor("bind-address=" + std::string(ado::testing::OtherHost::address) + ",127.0.0.1\nssl-cert=" +
+                   certificado.first.string() + "\nssl-key=" + certificado.second.string() + "\n") {}
+    ado::testing::TestAuthority autoridade;
+    std::pair<fs::path, fs::path> certificado;
+    ado::testing::TrustedAuthority confia;
+    ado::testing::PrivateServer servidor;
+};
+
 // Two computers on one server of another host that offers TLS with a certificate of an
 // authority they trust (an address in a network namespace of the test's own), each with an
 // account of its own made by its set-up's statements: a client in clear is refused for the
@@ -999,13 +1022,8 @@ TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
                                                                             : rs->Fields(std::size_t{0}).Value().to_string();
     };
     {
-        ado::testing::TestAuthority autoridade(temporaria);
-        const auto [certificado, chave] = autoridade.issue("servidor", {"IP:" + std::string(OtherHost::address)});
-        ado::testing::TrustedAuthority confia(autoridade.certificate());
-        // Also on this namespace's 127.0.0.1, where its administrator's client reaches it.
-        ado::testing::PrivateServer servidor("bind-address=" + std::string(OtherHost::address) +
-                                             ",127.0.0.1\nssl-cert=" + certificado.string() + "\nssl-key=" +
-                                             chave.string() + "\n");
+        ServidorDeOutroHost outro(temporaria);
+        ado::testing::PrivateServer& servidor = outro.servidor;
         const auto no_servidor = [&](const fs::path& config) {
             vb::ini_write(config, fintaro::SecaoServidor, "Servidor", OtherHost::address);
             vb::ini_write(config, fintaro::SecaoServidor, "Porta", std::to_string(servidor.port()));
@@ -1269,6 +1287,291 @@ TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
     std::ofstream(config2, std::ios::trunc) << original;
     EXPECT_TRUE(fintaro::ConectarDb(true));
     fintaro::DesconectarDb();
+    fs::remove_all(temporaria);
+}
+
+// The shared server's own nightly copy, made as docs/servidor-compartilhado.md has its
+// administrator make it (mariadb-dump of the books, gzipped), brought back on a computer by the
+// program's restore through that computer's account over TLS, which may write rows only: the
+// books are the copy's rows again (texts with quotes, accents and line breaks, exact amounts,
+// bytes), their structure as it was, and another session learns of the restore. A copy cut short, one of another database, one of a newer
+// version and one with a value the tool never writes are refused saying why, with nothing of the
+// books changed. (The restore took the program's own backups only.)
+TEST_F(Instalacao, TheServersNightlyCopyIsRestoredThroughAComputersAccount) {
+    using ado::testing::OtherHost;
+    if (!ado::testing::have_openssl()) GTEST_SKIP() << "no openssl";
+    for (const char* p : {"/usr/bin/mariadb", "/usr/bin/mariadb-dump", "/usr/bin/gzip"})
+        if (::access(p, X_OK) != 0) GTEST_SKIP() << "no " << p;
+    struct Volta {
+        ~Volta() {
+            ::setenv("FINTARO_HOME", pasta_.c_str(), 1);
+            pelisk::frmMsg::set_shown_hook({});
+            vb::set_command_line("");
+            fintaro::DesconectarDb();
+        }
+    } volta;
+    std::optional<OtherHost> outro_host;
+    outro_host.emplace();
+    if (!outro_host->ready()) GTEST_SKIP() << outro_host->why();
+    char modelo[] = "/tmp/fintaro-copia-servidor-XXXXXX";
+    ASSERT_NE(::mkdtemp(modelo), nullptr);
+    const fs::path temporaria = modelo, pc = temporaria / "computador";
+    fs::create_directories(pc);
+    const fs::path config = pc / "Config.ini", config2 = pasta_ / "Config.ini";
+    vb::set_msgbox_hook([&](const vb::MsgBoxRequest& r) {
+        mensagens_.push_back(r);
+        return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
+    });
+    std::vector<std::string> caixas;
+    pelisk::frmMsg::set_shown_hook([&](pelisk::frmMsg& caixa) {
+        caixas.push_back(caixa.markup_box() ? caixa.markup_label().Caption() : caixa.plain_label().Caption());
+        caixa.Answer = vb::vbOK;
+        caixa.Unload();
+    });
+    {
+        ServidorDeOutroHost outro(temporaria);
+        ado::testing::PrivateServer& servidor = outro.servidor;
+        for (const char* c : {"Base de dados", "Usuário"})
+            vb::ini_write(config, fintaro::SecaoServidor, c, vb::ini_read(config2, fintaro::SecaoServidor, c));
+        vb::ini_write(config, fintaro::SecaoServidor, "Senha", fintaro::Qj().QJ_Criptografar("A senha do computador", ""));
+        vb::ini_write(config, fintaro::SecaoServidor, "Servidor", OtherHost::address);
+        vb::ini_write(config, fintaro::SecaoServidor, "Porta", std::to_string(servidor.port()));
+        std::string dito;
+        ASSERT_EQ(preparar(servidor, saida_do_setup("--conta-remota --conta pc1 " + citado(pc.string())), &dito), 0) << dito;
+        ::setenv("FINTARO_HOME", pc.c_str(), 1);
+        ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
+        ado::Connection& db = *fintaro::ConexaoDb;
+        const std::string contato = "D'Ávila; \"Ltda\"\nfilial \\ 2";
+        db.Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Conta da cópia')");
+        db.Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (5, '" + db.escape(contato) + "', 2)");
+        db.Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON) VALUES (7, 1, 1, 5)");
+        db.Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (7, '2026-03-04', "
+                   "1234.56, 1)");
+        db.Execute("INSERT INTO tbl_importacao_lotes (C_CODLOTE, C_CODCTA) VALUES (3, 1)");
+        db.Execute("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE) VALUES (1, 0x00FF27205C0A, 3)");
+        const auto estado = [&] {
+            std::vector<std::string> v;
+            for (const char* sql :
+                 {"SELECT GROUP_CONCAT(C_NOME ORDER BY C_CODCTA) FROM tbl_contas",
+                  "SELECT GROUP_CONCAT(C_NOME ORDER BY C_CODCON) FROM tbl_contatos",
+                  "SELECT GROUP_CONCAT(CAST(C_VALOR AS CHAR) ORDER BY C_CODFIN_COMP) FROM tbl_financeiro_comp",
+                  "SELECT GROUP_CONCAT(HEX(C_CHAVE)) FROM tbl_importacao_chaves",
+                  "SELECT CAST(C_SALDO AS CHAR) FROM SALDOCONTAS WHERE C_CODCTA = 1"}) {
+                auto rs = db.Execute(sql);
+                v.push_back(rs->EOF_() || rs->Fields(std::size_t{0}).Value().is_null()
+                                ? "-"
+                                : rs->Fields(std::size_t{0}).Value().to_string());
+            }
+            return v;
+        };
+        const std::vector<std::string> na_copia = estado();
+        ASSERT_EQ(na_copia[1], contato);
+
+        // The administrator's nightly copy, as the page's cron line makes it (on the server,
+        // through its socket), and a copy of another database of the same server.
+        const std::string ferramenta = "/usr/bin/mariadb-dump --no-defaults -S " + citado(servidor.socket()) +
+                                       " -u " + citado(servidor.user) + " -p" + citado(servidor.password) +
+                                       " --single-transaction --routines --triggers ";
+        const fs::path copia = temporaria / "fintaro-Mon.sql.gz";
+        ASSERT_EQ(std::system((ferramenta + citado(opcoes_.base) + " | /usr/bin/gzip > " + citado(copia.string())).c_str()), 0);
+        servidor.admin("CREATE DATABASE outra_base");
+        servidor.admin("CREATE TABLE outra_base.tbl_versao (C_VERSAO VARCHAR(20))");
+        const fs::path outra = temporaria / "outra.sql";
+        ASSERT_EQ(std::system((ferramenta + "outra_base > " + citado(outra.string())).c_str()), 0);
+        const std::string texto = saida_de("/usr/bin/gzip -dc " + citado(copia.string()));
+        ASSERT_NE(texto.find("-- Dump completed"), std::string::npos);
+
+        // After the copy the books go on.
+        db.Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (2, 'Depois da cópia')");
+        db.Execute("UPDATE tbl_financeiro_comp SET C_VALOR = 99.99 WHERE C_CODFIN = 7");
+        const std::vector<std::string> depois = estado();
+        ASSERT_NE(depois, na_copia);
+
+        fintaro::RegistrarControles();
+        fintaro::InstalarManutencao();
+        const auto restaurar = [&](const fs::path& arquivo) {
+            caixas.clear();
+            bool restaurado = false;
+            fintaro::testing::RestaurarPelaJanela(arquivo, restaurado);
+            if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) {
+                tela->BloquearBotoes(false);
+                tela->Unload();
+            }
+            return restaurado;
+        };
+        const auto escrito = [&](const std::string& nome, const std::string& bytes) {
+            const fs::path p = temporaria / nome;
+            std::ofstream(p, std::ios::binary) << bytes;
+            return p;
+        };
+        const std::string gz = conteudo(copia);
+        // The version row of a newer program's books (the books here may have none yet).
+        std::string versao_nova = texto;
+        const std::string trava = "LOCK TABLES `tbl_versao` WRITE;";
+        const std::size_t v = versao_nova.find(trava);
+        ASSERT_NE(v, std::string::npos);
+        const std::size_t linhas_da_versao = versao_nova.find("INSERT INTO `tbl_versao`", v);
+        if (linhas_da_versao != std::string::npos && linhas_da_versao < versao_nova.find("UNLOCK TABLES;", v))
+            versao_nova.erase(linhas_da_versao, versao_nova.find(";\n", linhas_da_versao) + 2 - linhas_da_versao);
+        versao_nova.insert(v + trava.size(), "\nINSERT INTO `tbl_versao` VALUES ('999999999');");
+        std::string funcao = texto;
+        funcao.replace(funcao.find("1234.56"), 7, "NOW()");
+        struct Caso {
+            const char* nome;
+            fs::path arquivo;
+            const char* motivo;
+        };
+        for (const Caso& caso :
+             {Caso{"cut short", escrito("cortada.sql.gz", gz.substr(0, gz.size() / 2)), "incompleto"},
+              Caso{"its last line missing", escrito("sem_fim.sql", texto.substr(0, texto.find("-- Dump completed"))),
+                   "incompleto"},
+              Caso{"another database", outra, "da base de dados \"outra_base\""},
+              Caso{"a newer version", escrito("nova.sql", versao_nova), "versão mais nova"},
+              Caso{"a value the tool never writes", escrito("funcao.sql", funcao), "não escreve"}}) {
+            SCOPED_TRACE(caso.nome);
+            EXPECT_FALSE(restaurar(caso.arquivo));
+            ASSERT_FALSE(caixas.empty());
+            EXPECT_NE(caixas.back().find(caso.motivo), std::string::npos) << caixas.back();
+            EXPECT_NE(caixas.back().find("A base de dados não foi alterada."), std::string::npos) << caixas.back();
+            EXPECT_EQ(estado(), depois);
+        }
+
+        // Another session on the books (another computer's program) learns of the restore.
+        vb::Ref<ado::Connection> segunda(new ado::Connection());
+        segunda->CursorLocation = ado::adUseClient;
+        segunda->Open(db.ConnectionString);
+        fintaro::MarcasLivros dela;
+        dela.ler(*segunda);
+        EXPECT_TRUE(restaurar(copia)) << ::testing::PrintToString(caixas);
+        EXPECT_EQ(estado(), na_copia);
+        EXPECT_TRUE(dela.ler(*segunda).restaurados);
+        segunda->Close();
+        // Written as rows through an account that may not change the structure: the triggers
+        // are still the structure's role's, and the books still keep their sums.
+        EXPECT_TRUE(fintaro::EstruturaEmDia(db));
+        db.Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (8, 1, 1)");
+        db.Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (8, '2026-03-05', 0.44, 1)");
+        EXPECT_EQ(estado()[4], "-1235.00");
+        fintaro::DesconectarDb();
+    }
+    outro_host.reset();
+    fs::remove_all(temporaria);
+}
+
+// Two computers, each through its own account over TLS, on one entry: the first has the entry's
+// form open while the second adds a supplier (the first's main window, at its look at the
+// books, has the form offer it, the choice and the typing kept) and then changes the entry; the
+// first's save, refused, keeps the typing as a new entry, written through its account whole.
+TEST_F(Instalacao, TwoComputersOnOneEntryThroughTheirOwnAccounts) {
+    using ado::testing::OtherHost;
+    if (!ado::testing::have_openssl()) GTEST_SKIP() << "no openssl";
+    if (::access("/usr/bin/mariadb", X_OK) != 0) GTEST_SKIP() << "no mariadb client";
+    struct Volta {
+        ~Volta() {
+            fintaro::testing::FecharTodos();
+            fintaro::telas() = fintaro::TelasPrincipal{};
+            ::setenv("FINTARO_HOME", pasta_.c_str(), 1);
+            fintaro::DesconectarDb();
+            win::testing::reset_window_manager();
+        }
+    } volta;
+    std::optional<OtherHost> outro_host;
+    outro_host.emplace();
+    if (!outro_host->ready()) GTEST_SKIP() << outro_host->why();
+    char modelo[] = "/tmp/fintaro-um-lancamento-XXXXXX";
+    ASSERT_NE(::mkdtemp(modelo), nullptr);
+    const fs::path temporaria = modelo;
+    vb::set_msgbox_hook([&](const vb::MsgBoxRequest& r) {
+        mensagens_.push_back(r);
+        if (r.prompt.find("ainda não foram salvas") != std::string::npos) return vb::vbYes;
+        if (r.prompt.find(fintaro::PerguntaCadastrarNova) != std::string::npos) return vb::vbNo;
+        return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
+    });
+    {
+        ServidorDeOutroHost outro(temporaria);
+        ado::testing::PrivateServer& servidor = outro.servidor;
+        // Each computer its folder, its account and its password, its statements run there.
+        const auto computador = [&](const std::string& nome) {
+            const fs::path pc = temporaria / nome;
+            fs::create_directories(pc);
+            const fs::path config = pc / "Config.ini";
+            for (const char* c : {"Base de dados", "Usuário"})
+                vb::ini_write(config, fintaro::SecaoServidor, c, vb::ini_read(pasta_ / "Config.ini", fintaro::SecaoServidor, c));
+            vb::ini_write(config, fintaro::SecaoServidor, "Senha", fintaro::Qj().QJ_Criptografar("Senha de " + nome, ""));
+            vb::ini_write(config, fintaro::SecaoServidor, "Servidor", OtherHost::address);
+            vb::ini_write(config, fintaro::SecaoServidor, "Porta", std::to_string(servidor.port()));
+            std::string dito;
+            EXPECT_EQ(preparar(servidor, saida_do_setup("--conta-remota --conta " + nome + " " + citado(pc.string())), &dito), 0)
+                << dito;
+            return pc;
+        };
+        const fs::path pc1 = computador("pc1"), pc2 = computador("pc2");
+        ::setenv("FINTARO_HOME", pc2.c_str(), 1);
+        ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
+        vb::Ref<ado::Connection> segundo(fintaro::ConexaoDb);
+        fintaro::ConexaoDb = nullptr;
+        ::setenv("FINTARO_HOME", pc1.c_str(), 1);
+        ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
+        ado::Connection& db = *fintaro::ConexaoDb;
+        const auto um = [](ado::Connection& c, const std::string& sql) {
+            auto rs = c.Execute(sql);
+            return rs->EOF_() || rs->Fields(std::size_t{0}).Value().is_null() ? std::string("-")
+                                                                                : rs->Fields(std::size_t{0}).Value().to_string();
+        };
+        EXPECT_EQ(um(db, "SELECT CURRENT_USER()").rfind("pc1@", 0), 0u);
+        EXPECT_EQ(um(*segundo, "SELECT CURRENT_USER()").rfind("pc2@", 0), 0u);
+        db.Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
+        db.Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Mercado')");
+        db.Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (7, 'Padaria', 2)");
+        db.Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (10, 1, 1, 7, 1)");
+        db.Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (10, '2026-03-04', 3.00)");
+
+        fintaro::RegistrarControles();
+        fintaro::InstalarPrincipal();
+        fintaro::TPrincipal& p = fintaro::TPrincipal::Obter();
+        p.Show();
+        win::testing::pump();
+        fintaro::FLanDespesasS& f = fintaro::FLanDespesasS::Obter();
+        f.CarregarTbl(10, false, nullptr);
+        f.Show();
+        win::testing::pump();
+        auto& contato = dynamic_cast<pelisk::USComboBox&>(f.controls().Item("txtContato"));
+        auto& observacoes = dynamic_cast<pelisk::USTextBoxEx&>(f.controls().Item("txtObservacoes"));
+        ASSERT_EQ(contato.CurrentItemData(), 7);
+        observacoes.Text("Digitado no primeiro");
+
+        // The second adds a supplier; the first's look at the books offers it.
+        segundo->Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (8, 'Açougue', 2)");
+        p.ConferirLivros();
+        std::vector<std::string> nomes;
+        for (int i = 0; i < contato.ListCount(); ++i) nomes.push_back(contato.Item(i).to_string());
+        EXPECT_EQ(nomes, (std::vector<std::string>{"Açougue", "Padaria"}));
+        EXPECT_EQ(contato.CurrentItemData(), 7);
+        EXPECT_EQ(observacoes.Text(), "Digitado no primeiro");
+
+        // The second changes the entry; the first's save keeps its typing as a new entry.
+        segundo->Execute("UPDATE tbl_financeiro_comp SET C_VALOR = 111.00 WHERE C_CODFIN = 10");
+        mensagens_.clear();
+        f.USBtn_Click(1);
+        bool conflito = false;
+        for (const auto& m : mensagens_) conflito = conflito || m.prompt.find("ainda não foram salvas") != std::string::npos;
+        EXPECT_TRUE(conflito);
+        const std::int32_t copia = f.CodigoAtual();
+        EXPECT_GT(copia, 10);
+        EXPECT_EQ(um(*segundo, "SELECT CONCAT(f.C_OBSERVACOES, '|', c.C_VALOR) FROM tbl_financeiro f JOIN "
+                               "tbl_financeiro_comp c ON c.C_CODFIN = f.C_CODFIN WHERE f.C_CODFIN = " +
+                                   std::to_string(copia)),
+                  "Digitado no primeiro|3.00");
+        EXPECT_EQ(um(*segundo, "SELECT CONCAT(IFNULL(f.C_OBSERVACOES, ''), '|', c.C_VALOR) FROM tbl_financeiro f JOIN "
+                               "tbl_financeiro_comp c ON c.C_CODFIN = f.C_CODFIN WHERE f.C_CODFIN = 10"),
+                  "|111.00");
+        f.Lembrar();
+        f.Unload();
+        segundo->Close();
+        fintaro::testing::FecharTodos();
+        fintaro::DesconectarDb();
+    }
+    outro_host.reset();
     fs::remove_all(temporaria);
 }
 

@@ -59,6 +59,20 @@ inline constexpr const char* MsgExclusaoRegistroAlterado =
 inline constexpr const char* MsgLancamentoAlterado =
     "<b>Atenção</b>: Este lançamento foi modificado por outro usuário depois que você o abriu. As suas alterações "
     "não foram salvas.<br><br>O lançamento será exibido como está agora.";
+// The save of an entry that another user changed since it was read: the typing is still on the
+// form, and the person chooses what becomes of it. The buttons, from the left; Esc is the last.
+inline constexpr const char* MsgConflitoLancamento =
+    "<b>Atenção</b>: Este lançamento foi modificado por outro usuário depois que você o abriu. As suas alterações "
+    "<u>ainda não foram salvas</u>.<br><br><b>Salvar como novo</b>: o que você digitou é salvo como um novo "
+    "lançamento, e o do outro usuário fica como ele o deixou.<br><b>Descartar</b>: o lançamento é exibido como está "
+    "agora, sem o que você digitou.<br><b>Continuar editando</b>: o lançamento é exibido como o outro usuário o "
+    "deixou, com o que você alterou por cima; ao salvar, as suas alterações substituirão as dele.";
+inline constexpr const char* BotaoSalvarComoNovo = "&Salvar como novo";
+inline constexpr const char* BotaoDescartar = "&Descartar";
+inline constexpr const char* BotaoContinuarEditando = "&Continuar editando";
+// The confirmation of a save over another user's change, after Continuar editando.
+inline constexpr const char* PerguntaSalvarSobreOutro =
+    "Confirma as alterações? Elas substituirão a alteração que o outro usuário fez neste lançamento.";
 inline constexpr const char* MsgExclusaoLancamentoAlterado =
     "<b>Atenção</b>: A exclusão não foi efetuada porque este lançamento foi modificado por outro usuário depois que "
     "você o abriu.<br><br>O lançamento será exibido como está agora.";

@@ -124,6 +124,11 @@ MarcasLivros& MarcasDestaSessao() {
     return m;
 }
 
+com::Event<>& LivrosMudaram() {
+    static com::Event<> e;
+    return e;
+}
+
 void PrepararMarcas(ado::Connection& conexao) {
     try {
         conexao.Execute("DELETE FROM tbl_marcas_gravacao WHERE C_DATA < NOW() - INTERVAL 7 DAY");

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/com/event.h"
+
 namespace ado {
 class Connection;
 }
@@ -54,6 +56,11 @@ private:
 };
 // This session's.
 MarcasLivros& MarcasDestaSessao();
+
+// Told when the main window's look at the marks found the books changed or restored since its
+// last look (another computer's save, or this one's): open forms read again the lists they
+// offer, keeping what is typed and chosen in them.
+com::Event<>& LivrosMudaram();
 
 // Drops the save marks of runs over a week old (books of an earlier version get the marks'
 // tables from CriarTabelasQueFaltam first). Swallows every failure.
