@@ -114,6 +114,10 @@ TEST_F(FaturaDevida, TheInvoiceIsARowOfTheDueListPaidOnItsOwnRoad) {
     EXPECT_EQ(g.CellText(0, 1), "Cartão Visa");
     EXPECT_EQ(g.CellText(0, 2), "Fatura de fevereiro/2027");
     EXPECT_EQ(g.CellText(0, 4), "-299,83");
+    // The list's total is the line's sum, to the cent.
+    const auto soma = g.TotalColumnsUnits(4);
+    ASSERT_TRUE(soma);
+    EXPECT_EQ(static_cast<std::int64_t>(*soma), a.total_receitas.scaled - a.total_despesas.scaled);
     // Marking it done here would be a second road of payment.
     g.RowChecked(0, true);
     p.USBtn_Click(2);
