@@ -412,6 +412,10 @@ CREATE TABLE IF NOT EXISTS tbl_cartoes (
 -- Books made before the column get it set, so that their first start places every card.
 ALTER TABLE tbl_cartoes ADD COLUMN IF NOT EXISTS C_PENDENTE TINYINT NOT NULL DEFAULT 1;
 
+-- C_MINIMO: the minimum payment the card asks of an invoice, in percent of its total (NULL: the
+-- card sets none, as every card of books made before the column).
+ALTER TABLE tbl_cartoes ADD COLUMN IF NOT EXISTS C_MINIMO DECIMAL(7,4) NULL DEFAULT NULL;
+
 -- A card's invoices, one a month, named by the month they fall due in: the key makes each once
 -- however many programs place lines at once. Each keeps its closing and due dates;
 -- C_DATAS_PROPRIAS when the person set them (the card's days no longer move them).

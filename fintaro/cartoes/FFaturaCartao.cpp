@@ -3,6 +3,7 @@
 #include <functional>
 #include <numeric>
 
+#include "fintaro/cartoes/avisos_do_cartao.h"
 #include "fintaro/cartoes/plano_do_emissor.h"
 #include "fintaro/cartoes/texto_da_fatura.h"
 #include "fintaro/entries/FLancamento.h"
@@ -168,8 +169,8 @@ void FFaturaCartao::Form_Load() {
     conexoes_.emplace_back(tipo.ListIndexChange.connect([this] {
         if (!preenchendo_) passo("txtTipo_Change", [this] { tipo_mudou(); });
     }));
-    for (const char* nome : {"txtDiaFechamento", "txtDiaVencimento", "txtIof", "txtFechamento", "txtVencimento", "txtDataL",
-                             "txtValorL", "txtParcelasL", "txtHistoricoL", "txtTotalL"})
+    for (const char* nome : {"txtDiaFechamento", "txtDiaVencimento", "txtIof", "txtMinimo", "txtFechamento", "txtVencimento",
+                             "txtDataL", "txtValorL", "txtParcelasL", "txtHistoricoL", "txtTotalL"})
         ligar_balao(caixa(nome));
     // A split typed by its instalment: the total follows (the person may type the issuer's
     // total over it); what either plan does is said above its fields as they are typed.
@@ -248,10 +249,23 @@ bool FFaturaCartao::usa_esc(vb::Control* c) const {
 
 namespace {
 
+// A field's value as the parts keep it. An amount box shows its figure bare while it has the
+// keyboard ("0" for the "0,00" it was given): its amount is kept ("=" and the scaled number),
+// so that the same amount is never typing to save; any other text as it stands.
+std::string valor_do_campo(pelisk::USTextBoxEx& t) {
+    if (t.FormatType() != pelisk::ENUM_FORMAT_TYPE::To_Text)
+        if (const auto a = t.Amount().value) return "=" + std::to_string(a->scaled);
+    return t.Text();
+}
+std::string texto_do_valor(const std::string& v) {
+    if (v.size() < 2 || v[0] != '=') return v;
+    return TextoDeValor(vb::Currency::from_scaled(std::stoll(v.substr(1))));
+}
+
 // The fields of each part of the window (FFaturaCartao::Parte).
 const std::vector<const char*>& campos_da_parte(int parte) {
     static const std::vector<const char*> nomes[] = {
-        {"txtDiaFechamento", "txtDiaVencimento", "txtIof", "txtCategoriaIof"},
+        {"txtDiaFechamento", "txtDiaVencimento", "txtIof", "txtCategoriaIof", "txtMinimo"},
         {"txtFechamento", "txtVencimento"},
         {"txtDataL", "txtValorL", "txtParcelasL", "txtHistoricoL", "txtContaL", "txtContatoL", "txtTotalL"},
     };
@@ -265,7 +279,7 @@ std::vector<std::string> FFaturaCartao::valores(Parte parte) const {
     for (const char* nome : campos_da_parte(parte)) {
         vb::Control* c = controls().find(nome);
         if (auto* l = dynamic_cast<pelisk::USComboBox*>(c)) v.push_back(std::to_string(l->ListIndex()));
-        else if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(c)) v.push_back(t->Text());
+        else if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(c)) v.push_back(valor_do_campo(*t));
         else v.emplace_back();
     }
     return v;
@@ -279,7 +293,7 @@ void FFaturaCartao::por_valores(Parte parte, const std::vector<std::string>& v) 
         if (agora[i] == v[i]) continue;
         vb::Control* c = controls().find(nomes[i]);
         if (auto* l = dynamic_cast<pelisk::USComboBox*>(c)) l->ListIndex(std::stoi(v[i]));
-        else if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(c)) t->Text(v[i]);
+        else if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(c)) t->Text(texto_do_valor(v[i]));
     }
     preenchendo_ = false;
 }
@@ -370,11 +384,13 @@ void FFaturaCartao::carregar_cartao() {
         vence.Text(std::to_string(cartao_->dias.vencimento));
         caixa("txtIof").Text(taxa_texto(cartao_->iof));
         setItemIndexByData(lista("txtCategoriaIof"), cartao_->categoria_iof.value_or(0));
+        caixa("txtMinimo").Text(cartao_->minimo ? taxa_texto(*cartao_->minimo) : "");
     } else {
         fecha.Text("");
         vence.Text("");
         caixa("txtIof").Text(taxa_texto(vb::Currency::from_scaled(35000)));
         setItemIndexByData(lista("txtCategoriaIof"), 0);
+        caixa("txtMinimo").Text("");
     }
     lembrar(ParteCartao);
     ler_faturas(std::nullopt);
@@ -442,8 +458,8 @@ void FFaturaCartao::mostrar_fatura(int indice) {
     const Dia pagavel = pagavel_ate(f->datas.vencimento, cal);
     if (pagavel != f->datas.vencimento) p += " (pagável sem encargos em " + data_texto(pagavel) + ")";
     if (f->datas_proprias) p += "; datas desta fatura";
-    periodo.Caption(p);
-    totais.Caption(TextoDosTotais(*f));
+    periodo.Caption(p + TextoDoAtraso(*f, hoje(), cal));
+    totais.Caption(TextoDosTotais(*f) + (cartao_ ? TextoDoMinimo(*cartao_, *f) : std::string()));
     const Limite l = LerLimite(f->conta);
     limite.Caption("Limite " + reais(l.limite) + "; usado " + reais(l.usado) + "; disponível " + reais(l.disponivel));
     // The next invoices already committed: the first few by name, then how many more up to
@@ -592,6 +608,18 @@ bool FFaturaCartao::gravar_cartao(bool perguntar) {
         BalaoAtencao(caixa("txtIof"), "Informe a alíquota do IOF em porcentagem, como 3,5.", 3);
         return false;
     }
+    // Blank: the card sets no minimum payment.
+    std::optional<vb::Currency> minimo;
+    if (const std::string t = caixa("txtMinimo").TextTrim(); !t.empty()) {
+        minimo = taxa_digitada(t);
+        if (!minimo || minimo->scaled > 100 * vb::Currency::scale) {
+            BalaoAtencao(caixa("txtMinimo"),
+                         "Informe o pagamento mínimo em porcentagem da fatura, como 15, ou deixe em branco se o cartão "
+                         "não tem.",
+                         3);
+            return false;
+        }
+    }
     if (perguntar && MsgBoxSimples(cartao_ ? "Confirma as alterações?"
                               : "A conta passa a ser um cartão de crédito, com faturas. Confirma?",
                       vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
@@ -600,6 +628,7 @@ bool FFaturaCartao::gravar_cartao(bool perguntar) {
     c.conta = conta;
     c.dias = {*fecha, *vence};
     c.iof = *taxa;
+    c.minimo = minimo;
     const std::int32_t cat = lista("txtCategoriaIof").CurrentItemData();
     c.categoria_iof = cat > 0 ? std::optional<std::int32_t>(cat) : std::nullopt;
     try {
@@ -730,6 +759,9 @@ bool FFaturaCartao::lancar(bool perguntar) {
     caixa("txtValorL").Text("0,00");
     ler_faturas(f->mes);
     tipo_mudou();
+    // A purchase or a charge past the card's limit is taken, as the issuer may; it is said.
+    if (l != Lancar::Pagamento && l != Lancar::EstornoCancelando && l != Lancar::EstornoCreditando)
+        if (const std::string aviso = AvisoDeLimite(f->conta); !aviso.empty()) BalaoAtencao(caixa("txtValorL"), aviso, 2);
     return true;
 }
 
@@ -922,6 +954,29 @@ void FFaturaCartao::USBtn_Click(int Index) {
         default: break;
         }
     });
+}
+
+void FFaturaCartao::MostrarParaPagar(vb::Form* dono, std::int32_t conta, Mes mes) {
+    Mostrar(dono, conta);
+    FFaturaCartao* f = Instancia();
+    // Another card kept on screen (its typing kept at the question) is not the one to pay.
+    if (!f || !f->loaded() || f->Conta() != conta) return;
+    f->passo("MostrarParaPagar", [f, mes] { f->preparar_pagamento(mes); });
+}
+
+void FFaturaCartao::preparar_pagamento(Mes mes) {
+    auto& l = lista("txtFatura");
+    for (std::size_t i = 0; i < faturas_.size(); ++i)
+        if (faturas_[i].mes == mes && static_cast<int>(i) != indice_) {
+            // As the person's choice in the list: typing not saved is asked about first.
+            l.ListIndex(static_cast<std::int32_t>(i));
+            if (!FaturaMostrada() || FaturaMostrada()->mes != mes) return;
+        }
+    auto& tipo = lista("txtTipo");
+    if (static_cast<Lancar>(tipo.CurrentItemData()) != Lancar::Pagamento) setItemIndexByData(tipo, static_cast<int>(Lancar::Pagamento));
+    // A payment typed and not saved stays as typed.
+    else if (!alterada(ParteLancamento)) sugerir_pagamento();
+    DefinirFoco(caixa("txtValorL"));
 }
 
 }  // namespace fintaro

@@ -45,6 +45,10 @@ public:
     // Shown modeless, owned by `dono`, on the card `conta` (0: the first card), or brought to
     // the front on it when it is open.
     static void Mostrar(vb::Form* dono, std::int32_t conta = 0);
+    // Shown (or brought to the front) on invoice `mes` of card `conta` ready to pay it: the
+    // payment chosen in "Lançar" with the invoice's rest, the keyboard on the amount; Lançar
+    // pays it as any payment made here. The road of the due list's row of an invoice.
+    static void MostrarParaPagar(vb::Form* dono, std::int32_t conta, cartoes::Mes mes);
 
     void Form_Load() override;
     void Form_Activate() override;
@@ -121,6 +125,7 @@ private:
     bool plano_gravado(cartoes::Mes mes, const std::function<void()>& gravar);
     void relatorio(bool faturas, bool pdf);
     void abrir_linha();
+    void preparar_pagamento(cartoes::Mes mes);
 
     std::int32_t conta_inicial_ = 0;
     bool alterado_ = false;         // something was written here: the main window is refreshed

@@ -59,12 +59,13 @@ Cartao ler_cartao(ado::Recordset& rs) {
     c.dias.vencimento = CampoInteiro(rs, "C_DIA_VENCIMENTO");
     c.iof = moeda_do_campo(rs, "C_IOF");
     c.categoria_iof = opcional_do_campo(rs, "C_CODCAT_IOF");
+    if (!rs.Fields("C_MINIMO").Value().is_null()) c.minimo = moeda_do_campo(rs, "C_MINIMO");
     return c;
 }
 
 constexpr const char* SelecaoCartao =
-    "Select k.C_CODCTA, c.C_NOME, c.C_LIMITE, k.C_DIA_FECHAMENTO, k.C_DIA_VENCIMENTO, k.C_IOF, k.C_CODCAT_IOF "
-    "From tbl_cartoes k Join tbl_contas c On c.C_CODCTA = k.C_CODCTA";
+    "Select k.C_CODCTA, c.C_NOME, c.C_LIMITE, k.C_DIA_FECHAMENTO, k.C_DIA_VENCIMENTO, k.C_IOF, k.C_CODCAT_IOF, "
+    "k.C_MINIMO From tbl_cartoes k Join tbl_contas c On c.C_CODCTA = k.C_CODCTA";
 
 // The card's row locked for this transaction, as every writer of its invoices locks it:
 // two programs placing lines of one card wait for each other.
@@ -428,14 +429,17 @@ void GravarCartao(const Cartao& c, Dia hoje) {
     std::string motivo;
     if (!dias_validos(c.dias, &motivo)) recusar(motivo);
     if (c.iof.scaled < 0 || c.iof.scaled > 100 * vb::Currency::scale) recusar("A alíquota do IOF vai de 0 a 100%.");
+    if (c.minimo && (c.minimo->scaled < 0 || c.minimo->scaled > 100 * vb::Currency::scale))
+        recusar("O pagamento mínimo vai de 0 a 100% da fatura.");
     gravar_acao("FFaturaCartao", "GravarCartao", [&] {
         if (Executar("Select 1 From tbl_contas Where C_CODCTA=?", {inteiro(c.conta)})->EOF_())
             recusar("A conta do cartão não existe mais.");
-        Executar("Insert Into tbl_cartoes (C_CODCTA, C_DIA_FECHAMENTO, C_DIA_VENCIMENTO, C_IOF, C_CODCAT_IOF) Values (?, ?, "
-                 "?, ?, ?) On Duplicate Key Update C_DIA_FECHAMENTO=Values(C_DIA_FECHAMENTO), "
-                 "C_DIA_VENCIMENTO=Values(C_DIA_VENCIMENTO), C_IOF=Values(C_IOF), C_CODCAT_IOF=Values(C_CODCAT_IOF)",
+        Executar("Insert Into tbl_cartoes (C_CODCTA, C_DIA_FECHAMENTO, C_DIA_VENCIMENTO, C_IOF, C_CODCAT_IOF, C_MINIMO) "
+                 "Values (?, ?, ?, ?, ?, ?) On Duplicate Key Update C_DIA_FECHAMENTO=Values(C_DIA_FECHAMENTO), "
+                 "C_DIA_VENCIMENTO=Values(C_DIA_VENCIMENTO), C_IOF=Values(C_IOF), C_CODCAT_IOF=Values(C_CODCAT_IOF), "
+                 "C_MINIMO=Values(C_MINIMO)",
                  {inteiro(c.conta), inteiro(c.dias.fechamento), inteiro(c.dias.vencimento), vb::Variant(c.iof),
-                  opcional(c.categoria_iof)});
+                  opcional(c.categoria_iof), c.minimo ? vb::Variant(*c.minimo) : vb::Variant::null()});
         auto cartao = travar_cartao(c.conta);
         if (!cartao) recusar("A conta do cartão não existe mais.");
         // The invoices still open follow the new days, one by one, each only where it keeps the
@@ -897,7 +901,8 @@ std::vector<FaturaAVencer> FaturasAVencer(Dia hoje, const vencimentos::Calendari
         for (const Fatura& f : faturas)
             if (f.datas.fechamento <= hoje) ultima = &f;
         if (!ultima || ultima->restante.scaled <= 0) continue;
-        r.push_back({c.conta, c.nome, ultima->mes, pagavel_ate(ultima->datas.vencimento, cal), ultima->restante});
+        r.push_back({c.conta, c.nome, ultima->mes, pagavel_ate(ultima->datas.vencimento, cal), ultima->restante,
+                     ultima->datas.vencimento});
     }
     return r;
 }

@@ -43,6 +43,7 @@ struct Cartao {
     DiasDoCartao dias;
     vb::Currency iof = vb::Currency::from_scaled(35000);  // percent: 3,5
     std::optional<std::int32_t> categoria_iof;              // none: the purchase's category
+    std::optional<vb::Currency> minimo;  // the minimum payment, percent of an invoice's total (15,00: 15 %); none: the card sets none
 };
 
 // The card of account `conta`; nothing when the account is no card.
@@ -210,6 +211,7 @@ struct FaturaAVencer {
     Mes mes;
     Dia pagavel = 0;
     vb::Currency restante;
+    Dia vencimento = 0;  // as the invoice states it (pagavel is the next business day when it falls on none)
 };
 std::vector<FaturaAVencer> FaturasAVencer(Dia hoje, const vencimentos::Calendario& cal);
 

@@ -6,6 +6,7 @@
 #include "fintaro/cartoes/cartoes.h"
 #include "fintaro/cartoes/importacao_cartao.h"
 #include "fintaro/cartoes/no_lancamento.h"
+#include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/orcamento/previsao.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "pelisk2012/grid/USFlexGrid.h"
@@ -27,8 +28,13 @@ void InstalarCartoes() {
             x.tipo = 1;
             x.data = f.pagavel;
             x.historico = "Fatura de " + nome_da_fatura(f.mes);
+            // Where the due date falls on no business day the row is dated the day it can be
+            // paid without charges; the invoice's own date is said too.
+            if (f.vencimento != f.pagavel)
+                x.historico += " (vence " + TextoDeData(vb::Date{static_cast<double>(f.vencimento)}) + ")";
             x.conta = f.nome;
             x.valor = f.restante;
+            x.pagar = [conta = f.conta, mes = f.mes](vb::Form* dono) { FFaturaCartao::MostrarParaPagar(dono, conta, mes); };
             v.push_back(std::move(x));
         }
         return v;

@@ -1,5 +1,7 @@
 #include "fintaro/cartoes/no_lancamento.h"
 
+#include "fintaro/cartoes/avisos_do_cartao.h"
+
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/startup/mensagens.h"
@@ -191,6 +193,12 @@ void CartaoNoLancamento::ao_gravar(const CabecalhoLancamento& cab, std::vector<P
         if (c.conta != conta || c.tipo != tipo || (codigo != 0 && c.codigo != codigo)) return;
         GravarPlano(c, v, p);
     };
+}
+
+// An expense on the card that leaves its lines past the limit: said, the save done.
+std::string CartaoNoLancamento::aviso_gravado(const CabecalhoLancamento& cab, const std::vector<ParcelaLancamento>&) {
+    if (cab.tipo != TipoDespesa || !cartao_ || cartao_->conta != cab.conta) return {};
+    return AvisoDeLimite(cab.conta);
 }
 
 void InstalarCartoesNosLancamentos() {

@@ -37,6 +37,7 @@ public:
     void limpo() override;
     bool verificar() override;
     void ao_gravar(const CabecalhoLancamento& cab, std::vector<ParcelaLancamento>& parcelas) override;
+    std::string aviso_gravado(const CabecalhoLancamento& cab, const std::vector<ParcelaLancamento>& parcelas) override;
 
     // What the form shows now (tests).
     bool no_cartao() const { return cartao_.has_value(); }

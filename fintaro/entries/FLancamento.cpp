@@ -497,14 +497,20 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
 // form stays, in a message when the save closes it (the question of a form closing, a form
 // opened to show one entry), where a balloon would go with the form unseen.
 void FLancamento::avisar_gravado(const CabecalhoLancamento& cab, const std::vector<ParcelaLancamento>& parcelas) {
-    if (!loaded() || !AvisoAoGravarLancamento) return;
-    std::string aviso;
-    Rotina(perfil_.nome, "SalvarTbl", [&] { aviso = AvisoAoGravarLancamento(cab, parcelas); });
+    if (!loaded()) return;
+    // The form's own module first (a card past its limit, said beside the amount), then the
+    // others' (a budget passed, beside the category): one balloon says both.
+    std::string aviso, outro;
+    const char* perto = "txtCategoria";
+    if (extensao_) Rotina(perfil_.nome, "SalvarTbl", [&] { aviso = extensao_->aviso_gravado(cab, parcelas); });
+    if (!aviso.empty()) perto = "txtValor";
+    if (AvisoAoGravarLancamento) Rotina(perfil_.nome, "SalvarTbl", [&] { outro = AvisoAoGravarLancamento(cab, parcelas); });
+    if (!outro.empty()) aviso += (aviso.empty() ? "" : "\r\n") + outro;
     if (aviso.empty()) return;
     if (ao_fechar_ || exibir_formulario_) {
         MsgBoxEx("<b>Atenção</b>: " + aviso, vb::vbExclamation);
-    } else if (vb::Control* categoria = controls().find("txtCategoria")) {
-        BalaoAtencao(*categoria, aviso, 2);
+    } else if (vb::Control* c = controls().find(perto)) {
+        BalaoAtencao(*c, aviso, 2);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fintaro/entries/lancamentos.h"
@@ -31,6 +32,13 @@ public:
     virtual void ao_gravar(const CabecalhoLancamento& cab, std::vector<ParcelaLancamento>& parcelas) {
         (void)cab;
         (void)parcelas;
+    }
+    // Once the entry is written: what to tell of it (a card taken past its limit), beside the
+    // amount; empty for nothing. The save is done whatever it says.
+    virtual std::string aviso_gravado(const CabecalhoLancamento& cab, const std::vector<ParcelaLancamento>& parcelas) {
+        (void)cab;
+        (void)parcelas;
+        return {};
     }
 };
 

@@ -370,6 +370,7 @@ const Regra RegrasCartoes[] = {
     {"tbl_cartoes", "C_CODCTA", "tem o dia do vencimento", "C_DIA_VENCIMENTO",
      "t.C_DIA_VENCIMENTO NOT BETWEEN 1 AND 31 OR t.C_DIA_VENCIMENTO = t.C_DIA_FECHAMENTO"},
     {"tbl_cartoes", "C_CODCTA", "tem a alíquota do IOF", "C_IOF", "t.C_IOF NOT BETWEEN 0 AND 100"},
+    {"tbl_cartoes", "C_CODCTA", "tem o pagamento mínimo", "C_MINIMO", "t.C_MINIMO NOT BETWEEN 0 AND 100"},
     {"tbl_cartoes_faturas", "C_CODFAT", "é do cartão", "C_CODCTA",
      "NOT EXISTS (SELECT 1 FROM tbl_cartoes k WHERE k.C_CODCTA = t.C_CODCTA)", "que não existe"},
     {"tbl_cartoes_faturas", "C_CODFAT", "tem o ano", "C_ANO", "t.C_ANO NOT BETWEEN 1900 AND 9000"},

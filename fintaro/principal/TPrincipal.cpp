@@ -750,6 +750,7 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
             g.RowForeColor(r, !tipo.is_null() && tipo.to_double() == 1 ? CorNegativa : CorPositiva);
             rs->MoveNext();
         }
+        listar_outros(g, Dias);
         passo = 3;
         g.TotalLineColAlignment(4, pelisk::grid::AlignToRightCenter);
         const int sinal = SinalDoTotal(g, 4);
@@ -763,6 +764,43 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
         lancamentos_lidos_ = rs;
         listando_ = false;
     });
+}
+
+void TPrincipal::listar_outros(pelisk::USFlexGrid& g, std::int32_t Dias) {
+    outros_listados_.clear();
+    const auto hoje = static_cast<vencimentos::Dia>(vb::DateValueOf(vb::Now()).serial);
+    // The same days as the entries' query: up to today plus Dias (a day of the calendar before
+    // today too), whatever is overdue.
+    outros_listados_ = recorrencias::OutrosAVencer(hoje, Dias == 99999 ? 1 << 20 : Dias);
+    for (std::size_t i = 0; i < outros_listados_.size(); ++i) {
+        const recorrencias::Vencimento& v = outros_listados_[i];
+        const vb::Date data{static_cast<double>(v.data)};
+        const long long chave = chave_data(TextoDeData(data));
+        // Among the entries by date, newest first, after those of its own day.
+        std::int32_t onde = 0;
+        while (onde < g.ListCount() && chave_data(g.CellText(onde, 0)) >= chave) ++onde;
+        // Signed and written as the entries' amounts are, which the total line adds up.
+        vb::Currency valor = v.valor;
+        if (v.tipo == 1) valor.scaled = -valor.scaled;
+        const std::int32_t r = g.AddItem(TextoDeData(data) + " - " + Qj().QJ_NomeDia(data, true) + "\t" + v.conta + "\t" +
+                                             v.historico + "\t" + "Fatura do cartão" + "\t" + texto(vb::Variant(valor)),
+                                         onde);
+        g.RowData(r, 0);
+        g.CellData(r, 2, -static_cast<std::int32_t>(i + 1));
+        g.CellData(r, 0, 0);
+        g.CellData(r, 1, 0);
+        for (int c = 0; c <= 3; ++c) g.CellAlignment(r, c, pelisk::grid::AlignToLeftCenter);
+        g.CellAlignment(r, 4, pelisk::grid::AlignToRightCenter);
+        g.CellFontBold(r, 4, true);
+        g.RowForeColor(r, v.tipo == 1 ? CorNegativa : CorPositiva);
+    }
+}
+
+const recorrencias::Vencimento* TPrincipal::outro_da_linha(std::int32_t linha) const {
+    if (!grid_lancamentos_ || linha < 0 || linha >= grid_lancamentos_->ListCount()) return nullptr;
+    const std::int32_t i = -grid_lancamentos_->CellData(linha, 2) - 1;
+    if (i < 0 || i >= static_cast<std::int32_t>(outros_listados_.size())) return nullptr;
+    return &outros_listados_[static_cast<std::size_t>(i)];
 }
 
 void TPrincipal::USCalendar1_DateClicked(vb::Date inputDate) {
@@ -804,6 +842,19 @@ void TPrincipal::USBtn_Click(std::int16_t Index) {
             if (auto* alvo = controls().find("USBtn", 0))
                 BalaoAtencao(*alvo, "Nenhuma receita ou despesas selecionada.\r\nClique neste botão para selecionar.");
             return;
+        }
+        // A card's invoice is paid on its own road, from its window: never marked here.
+        bool outros = false;
+        for (std::int32_t i = 0; i < g->ListCount(); ++i)
+            if (g->RowChecked(i) && outro_da_linha(i)) {
+                outros = true;
+                g->RowChecked(i, false);
+            }
+        if (outros) {
+            MsgBoxEx("<b>Atenção</b>: A fatura do cartão não é marcada como concluída aqui: ela é paga na janela Fatura "
+                     "do cartão, que Enter ou um clique duplo na sua linha abre pronta para o pagamento.",
+                     vb::vbExclamation);
+            if (g->CheckedCount() == 0) return;
         }
         if (MsgBoxSimples("Você deseja marcar os itens selecionados como concluídos?", vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes) return;
         vb::DoEvents();
@@ -851,6 +902,10 @@ void TPrincipal::GridLancamentos_DblClick() {
     Rotina("TPrincipal", "GridLancamentos_DblClick", 1, [&] {
         pelisk::USFlexGrid* g = grid_lancamentos_;
         if (!g || g->Row() < 0) return;
+        if (const recorrencias::Vencimento* v = outro_da_linha(g->Row())) {
+            if (v->pagar) v->pagar(this);
+            return;
+        }
         const std::uint32_t cor = g->CellForeColor(g->Row(), 0);
         const bool parcelado = g->CellData(g->Row(), 0) == 1;
         std::string forma;

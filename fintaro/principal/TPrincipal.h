@@ -118,6 +118,11 @@ private:
     void atender_pedido_de_extrato();
     // Fits the window to a work area shorter than it and lays it out for its height.
     void caber_na_tela();
+    // What falls due by today plus `Dias` that is no entry of its own (a card's invoice), as
+    // rows of the open instalments' list among the entries by date; each holds -(its place in
+    // outros_listados_ + 1) in cell 2's data, where an entry's row holds its record.
+    void listar_outros(pelisk::USFlexGrid& g, std::int32_t Dias);
+    const recorrencias::Vencimento* outro_da_linha(std::int32_t linha) const;
     static constexpr win::UINT_PTR TimerDoDia = 0x5A1;
     static constexpr win::UINT_PTR TimerDosLivros = 0x5A2;
     static constexpr win::UINT_PTR TimerDosPedidos = 0x5A3;
@@ -129,6 +134,7 @@ private:
     // The open instalments' listing as it was read, kept whole: what the user checked is
     // compared with it (each grid row holds its record's position in cell 2's data).
     vb::Ref<ado::Recordset> lancamentos_lidos_;
+    std::vector<recorrencias::Vencimento> outros_listados_;
     vb::Date dia_{};  // the day the window shows as today
     DadosGrafico grafico_;
     recorrencias::AVencer a_vencer_;
@@ -144,5 +150,7 @@ private:
 // Registers the control classes of the main window and puts it behind the start-up's hooks
 // (shown after the login, loaded flag) and the entry screens' refresh hooks.
 void InstalarPrincipal();
+// The control classes alone, for a main window shown without the program's hooks (tests).
+void RegistrarControlesDaPrincipal();
 
 }  // namespace fintaro

@@ -69,13 +69,17 @@ Tela tela_filtro() {
 
 }  // namespace
 
-void InstalarPrincipal() {
+void RegistrarControlesDaPrincipal() {
     pelisk::USRibbon::register_class();
     pelisk::USStatusBar::register_class();
     pelisk::USImageList::register_class();
     pelisk::USAlphaImage::register_class();
     pelisk::USGroupBox::register_class();
     chart::ChartControl::register_class();
+}
+
+void InstalarPrincipal() {
+    RegistrarControlesDaPrincipal();
 
     Manutencao& m = manutencao();
     m.PrincipalCarregado = [] { return TPrincipal::Carregado(); };

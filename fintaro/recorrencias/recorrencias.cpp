@@ -1224,16 +1224,16 @@ vb::Currency valor_ou_zero(ado::Recordset& rs, std::string_view nome) {
     return v.is_null() ? vb::Currency{} : v.to_currency();
 }
 
-// What falls due that is no entry of its own, within the usual days of notice.
-std::vector<Vencimento> outros_a_vencer(Dia hoje) {
+}  // namespace
+
+std::vector<Vencimento> OutrosAVencer(Dia hoje, int dias) {
     std::vector<Vencimento> r;
     if (!OutrosVencimentos) return r;
     for (Vencimento& v : OutrosVencimentos(hoje))
-        if (v.data <= hoje + DiasDeLembrete) r.push_back(std::move(v));
+        if (v.data <= hoje + dias) r.push_back(std::move(v));
+    std::stable_sort(r.begin(), r.end(), [](const Vencimento& a, const Vencimento& b) { return a.data < b.data; });
     return r;
 }
-
-}  // namespace
 
 AVencer ContasAVencer(Dia hoje) {
     // Two counts and two totals need not bring every row to the program: the server adds them.
@@ -1262,7 +1262,9 @@ AVencer ContasAVencer(Dia hoje) {
         a.total_receitas = valor_ou_zero(*rs, "C_RECEITAS");
         a.dias = std::max(DiasDeLembrete, inteiro(*rs, "C_DIAS"));
     }
-    for (const Vencimento& v : outros_a_vencer(hoje)) {
+    // As far as the list the line opens goes (its farthest days), so that the line counts what
+    // that list shows.
+    for (const Vencimento& v : OutrosAVencer(hoje, a.dias)) {
         (v.tipo == 1 ? a.total_despesas : a.total_receitas).scaled += v.valor.scaled;
         ++(v.data < hoje ? a.atrasados : v.data == hoje ? a.hoje : a.proximos);
     }
@@ -1293,7 +1295,7 @@ std::vector<Vencimento> ListaAVencer(Dia hoje) {
         v.debito_automatico = inteiro(*rs, "C_DEBITO") != 0;
         r.push_back(std::move(v));
     }
-    for (Vencimento& v : outros_a_vencer(hoje)) {
+    for (Vencimento& v : OutrosAVencer(hoje, DiasDeLembrete)) {
         auto depois = std::find_if(r.begin(), r.end(), [&](const Vencimento& x) { return x.data > v.data; });
         r.insert(depois, std::move(v));
     }

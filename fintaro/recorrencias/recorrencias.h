@@ -20,6 +20,10 @@
 #include "fintaro/vencimentos/serie.h"
 #include "platform/base/currency.h"
 
+namespace vb {
+class Form;
+}
+
 namespace fintaro::recorrencias {
 
 using vencimentos::Dia;
@@ -253,6 +257,9 @@ struct Vencimento {
     std::string historico, conta, contato;
     vb::Currency valor;
     bool debito_automatico = false;  // an occurrence of a series paid by automatic debit
+    // A row that is no entry of its own (codfin 0) is paid on its own road, which this opens
+    // over `dono` (a card's invoice: its window, on that invoice, ready to pay).
+    std::function<void(vb::Form* dono)> pagar;
 };
 // The due line's figures, from one summary query over the rows ListaAVencer gives.
 struct AVencer {
@@ -267,5 +274,8 @@ std::vector<Vencimento> ListaAVencer(Dia hoje);
 // What else falls due that is no entry of its own (a card's invoice, which the card's module
 // gives), added to ContasAVencer by its date; codfin 0.
 inline std::function<std::vector<Vencimento>(Dia hoje)> OutrosVencimentos;
+// Those due by `hoje` plus `dias` (overdue ones too), by date: the rows the due line counts
+// beside the entries, and the list it opens shows.
+std::vector<Vencimento> OutrosAVencer(Dia hoje, int dias);
 
 }  // namespace fintaro::recorrencias
