@@ -44,6 +44,17 @@ struct Cartao {
     std::optional<std::int32_t> categoria_iof;              // none: the purchase's category
 };
 
+// While one lives, the cards and each card's invoices are read from the books once: the main
+// window's refresh shows them in three places (each card's row, the due line, the budget's
+// forecast). A commit of the books' link, or the last one ending, forgets what was read.
+class LeituraDosCartoes {
+public:
+    LeituraDosCartoes();
+    ~LeituraDosCartoes();
+    LeituraDosCartoes(const LeituraDosCartoes&) = delete;
+    LeituraDosCartoes& operator=(const LeituraDosCartoes&) = delete;
+};
+
 // The card of account `conta`; nothing when the account is no card.
 std::optional<Cartao> LerCartao(std::int32_t conta);
 // Every card, by name.
