@@ -414,7 +414,8 @@ ALTER TABLE tbl_cartoes ADD COLUMN IF NOT EXISTS C_PENDENTE TINYINT NOT NULL DEF
 
 -- C_ALTERADAS: the rows (C_CODFIN_COMP, comma separated) whose change marked the card, so that
 -- the placing reads and writes those rows' lines alone; '*' when they were too many to list
--- (every row is placed then, as for C_PENDENTE).
+-- (every row is placed then, as for C_PENDENTE); a list is kept short, each row of a long one
+-- writing it again.
 ALTER TABLE tbl_cartoes ADD COLUMN IF NOT EXISTS C_ALTERADAS TEXT NULL DEFAULT NULL;
 
 -- A card's invoices, one a month, named by the month they fall due in: the key makes each once
@@ -957,25 +958,25 @@ ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 -- (more than a list of the server's GROUP_CONCAT holds whole) place the card whole.
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
 UPDATE tbl_cartoes k JOIN tbl_financeiro f ON f.C_CODFIN = NEW.C_CODFIN
-SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 20000, '*',
+SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
   CONCAT_WS(',', k.C_ALTERADAS, NEW.C_CODFIN_COMP))
 WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_parcela_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
 UPDATE tbl_cartoes k JOIN tbl_financeiro f ON f.C_CODFIN IN (OLD.C_CODFIN, NEW.C_CODFIN)
-SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 20000, '*',
+SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
   CONCAT_WS(',', k.C_ALTERADAS, OLD.C_CODFIN_COMP, NEW.C_CODFIN_COMP))
 WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_parcela_exclusao AFTER DELETE ON tbl_financeiro_comp FOR EACH ROW
 UPDATE tbl_cartoes k JOIN tbl_financeiro f ON f.C_CODFIN = OLD.C_CODFIN
-SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 20000, '*',
+SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
   CONCAT_WS(',', k.C_ALTERADAS, OLD.C_CODFIN_COMP))
 WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_lancamento_alteracao AFTER UPDATE ON tbl_financeiro FOR EACH ROW
 UPDATE tbl_cartoes k
-SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 20000, '*',
+SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
   IF((SELECT COUNT(*) FROM tbl_financeiro_comp d WHERE d.C_CODFIN = NEW.C_CODFIN) > 50, '*',
   CONCAT_WS(',', k.C_ALTERADAS, (SELECT GROUP_CONCAT(d.C_CODFIN_COMP) FROM tbl_financeiro_comp d WHERE d.C_CODFIN = NEW.C_CODFIN))))
 WHERE k.C_CODCTA IN (OLD.C_CODCTA, OLD.C_CODCTA_DEST, NEW.C_CODCTA, NEW.C_CODCTA_DEST)
@@ -983,27 +984,27 @@ AND NOT (OLD.C_TIPO <=> NEW.C_TIPO AND OLD.C_CODCTA <=> NEW.C_CODCTA AND OLD.C_C
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_lancamento_exclusao AFTER DELETE ON tbl_financeiro FOR EACH ROW
 UPDATE tbl_cartoes k
-SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 20000, '*',
+SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
   IF((SELECT COUNT(*) FROM tbl_financeiro_comp d WHERE d.C_CODFIN = OLD.C_CODFIN) > 50, '*',
   CONCAT_WS(',', k.C_ALTERADAS, (SELECT GROUP_CONCAT(d.C_CODFIN_COMP) FROM tbl_financeiro_comp d WHERE d.C_CODFIN = OLD.C_CODFIN))))
 WHERE k.C_CODCTA IN (OLD.C_CODCTA, OLD.C_CODCTA_DEST);
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_plano_inclusao AFTER INSERT ON tbl_cartoes_compras FOR EACH ROW
 UPDATE tbl_cartoes k JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = NEW.C_CODFIN_COMP
-JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 20000, '*',
+JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
   CONCAT_WS(',', k.C_ALTERADAS, NEW.C_CODFIN_COMP, NEW.C_ORIGEM))
 WHERE k.C_CODCTA = f.C_CODCTA;
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_plano_alteracao AFTER UPDATE ON tbl_cartoes_compras FOR EACH ROW
 UPDATE tbl_cartoes k JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP IN (OLD.C_CODFIN_COMP, NEW.C_CODFIN_COMP)
 JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN
-SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 20000, '*',
+SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
   CONCAT_WS(',', k.C_ALTERADAS, OLD.C_CODFIN_COMP, NEW.C_CODFIN_COMP, OLD.C_ORIGEM, NEW.C_ORIGEM))
 WHERE k.C_CODCTA = f.C_CODCTA;
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_plano_exclusao AFTER DELETE ON tbl_cartoes_compras FOR EACH ROW
 UPDATE tbl_cartoes k JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = OLD.C_CODFIN_COMP
-JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 20000, '*',
+JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
   CONCAT_WS(',', k.C_ALTERADAS, OLD.C_CODFIN_COMP, OLD.C_ORIGEM))
 WHERE k.C_CODCTA = f.C_CODCTA;
 

@@ -12,6 +12,7 @@
 #include "fintaro/cartoes/cartoes_testing.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/linha_lida.h"
 #include "platform/base/datetime.h"
 #include "platform/data/connection.h"
 
@@ -84,6 +85,15 @@ protected:
             c.dias = {8, 15};
             GravarCartao(c, hoje());
         } else if (nome == "pagamento recebido") transferir(dia(2027, 3, 12), "100.00");
+        else if (nome == "seiscentas compras de uma vez") {
+            // More rows than the triggers list: the card is placed whole.
+            TransacaoDb tx;
+            sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) SELECT 5000 + seq, 1, 5, 2, 3 "
+                "FROM seq_1_to_600");
+            sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) SELECT 5000 + seq, "
+                "'2027-03-04' + INTERVAL seq % 16 DAY, CONCAT('Importada ', seq), 1 + seq / 200, 1 FROM seq_1_to_600");
+            tx.confirmar();
+        }
         else FAIL() << nome;
     }
 
@@ -156,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Edicoes, ColocacaoParcial,
                                            Edicao{"estorno excluído", false},
                                            Edicao{"compra passada para outra conta", false},
                                            Edicao{"dia do fechamento mudado", true},
-                                           Edicao{"pagamento recebido", true}),
+                                           Edicao{"pagamento recebido", true},
+                                           Edicao{"seiscentas compras de uma vez", true}),
                          [](const ::testing::TestParamInfo<Edicao>& i) { return "E" + std::to_string(i.index); });
 
 }  // namespace
