@@ -492,6 +492,7 @@ struct Lidos {
     int leituras = 0;
     std::optional<std::vector<Cartao>> cartoes;
     std::map<std::pair<std::int32_t, Dia>, std::vector<Fatura>> faturas;
+    std::map<std::int32_t, Ciclo> ciclos;
 };
 Lidos& lidos() {
     static Lidos l;
@@ -500,6 +501,7 @@ Lidos& lidos() {
 void esquecer_lidos() {
     lidos().cartoes.reset();
     lidos().faturas.clear();
+    lidos().ciclos.clear();
 }
 
 std::vector<Cartao> ler_cartoes() {
@@ -595,8 +597,13 @@ void GravarCartao(const Cartao& c, Dia hoje) {
 }
 
 Ciclo CicloDoCartao(std::int32_t conta) {
+    Lidos& l = lidos();
+    if (l.leituras > 0)
+        if (auto it = l.ciclos.find(conta); it != l.ciclos.end()) return it->second;
     auto c = LerCartao(conta);
-    return ciclo_de(c ? c->dias : DiasDoCartao{}, faturas_guardadas(conta));
+    Ciclo ciclo = ciclo_de(c ? c->dias : DiasDoCartao{}, faturas_guardadas(conta));
+    if (l.leituras > 0) l.ciclos.emplace(conta, ciclo);
+    return ciclo;
 }
 
 void Sincronizar(std::int32_t conta, Dia hoje) {

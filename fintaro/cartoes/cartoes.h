@@ -44,9 +44,10 @@ struct Cartao {
     std::optional<std::int32_t> categoria_iof;              // none: the purchase's category
 };
 
-// While one lives, the cards and each card's invoices are read from the books once: the main
-// window's refresh shows them in three places (each card's row, the due line, the budget's
-// forecast). A commit of the books' link, or the last one ending, forgets what was read.
+// While one lives, the cards, each card's invoices and its cycle are read from the books once:
+// the main window's refresh shows them in three places (each card's row, the due line, the
+// budget's forecast), the invoice window in its lists, totals and lines. A commit of the books'
+// link, or the last one ending, forgets what was read.
 class LeituraDosCartoes {
 public:
     LeituraDosCartoes();
