@@ -3,20 +3,24 @@
 // account), the card closing on the 3rd and due on the 10th, "today" 15 June 2025:
 //
 // - BM_LinhaDoPrincipal: what the main window's refresh reads of the card, its row (the open
-//   invoice's total and due day) and the due line (the last closed invoice left to pay);
+//   invoice's total and due day), the due line (the last closed invoice left to pay) and the
+//   budget's forecast (the month's invoice), in one reading as the refresh makes it;
+// - BM_LinhaDoPrincipal_Sql: the same figures by the SQL alone: the cards and each card's
+//   invoices' query, every row read;
 // - BM_AbrirFatura: the window "Fatura do cartão" opened on the card and closed (its invoices,
 //   the open one's lines, the limit);
 // - BM_Figuras_Sql: the same figures by the SQL alone, on the same connection, every row read:
-//   the invoices' query and the open invoice's lines;
+//   the cards, the invoices' query, the open invoice's lines and payments, and the limit;
 // - BM_ColocarTudo: the card's lines placed again from its rows with nothing changed (what a
 //   write of the card does, and what each read of its figures used to do first);
 // - BM_ComprarEDesfazer: a purchase saved through the invoice window's road and deleted again,
-//   each write placing the card in its own transaction.
+//   each write placing the rows it changed in its own transaction.
 //
 // Each gives the CPU time of the program and of the server beside the wall time.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "bench/livros_testing.h"
 #include "fintaro/cartoes/FFaturaCartao.h"
@@ -87,14 +91,44 @@ void BM_LinhaDoPrincipal(benchmark::State& state) {
     base();
     const bench_livros::TempoCpu cpu;
     for (auto _ : state) {
+        const k::LeituraDosCartoes leitura;
         benchmark::DoNotOptimize(k::FaturaAberta(Cartao, hoje()));
         benchmark::DoNotOptimize(k::FaturasAVencer(hoje(), fintaro::recorrencias::CalendarioAtual()));
+        benchmark::DoNotOptimize(k::FaturaDoMes(Cartao, k::Mes{2025, 6}, hoje()));
     }
     cpu.contar(state);
     state.counters["linhas"] = static_cast<double>(linhas_do_cartao());
     bench_livros::contar_processadores(state);
 }
 BENCHMARK(BM_LinhaDoPrincipal)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every row of each query read, every field taken.
+std::int64_t ler_tudo(const std::vector<std::string>& consultas) {
+    std::int64_t n = 0;
+    for (const std::string& sql : consultas)
+        for (auto rs = fintaro::ConexaoDb->Execute(sql); !rs->EOF_(); rs->MoveNext(), ++n)
+            for (std::size_t i = 0; i < rs->FieldCount(); ++i) benchmark::DoNotOptimize(rs->Fields(i).Value());
+    return n;
+}
+
+const std::string Cartoes = "SELECT k.C_CODCTA, c.C_NOME, c.C_LIMITE, k.C_DIA_FECHAMENTO, k.C_DIA_VENCIMENTO, k.C_IOF, "
+                            "k.C_CODCAT_IOF FROM tbl_cartoes k JOIN tbl_contas c ON c.C_CODCTA = k.C_CODCTA";
+
+// The SQL alone of `consultas`, each run's rows all read.
+void sql_sozinho(benchmark::State& state, const std::vector<std::string>& consultas) {
+    const bench_livros::TempoCpu cpu;
+    std::int64_t n = 0;
+    for (auto _ : state) n = ler_tudo(consultas);
+    cpu.contar(state);
+    state.counters["linhas_lidas"] = static_cast<double>(n);
+    bench_livros::contar_processadores(state);
+}
+
+void BM_LinhaDoPrincipal_Sql(benchmark::State& state) {
+    base();
+    sql_sozinho(state, {Cartoes, k::ConsultaFaturas(Cartao, hoje())});
+}
+BENCHMARK(BM_LinhaDoPrincipal_Sql)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AbrirFatura(benchmark::State& state) {
     base();
@@ -115,18 +149,8 @@ BENCHMARK(BM_AbrirFatura)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Figuras_Sql(benchmark::State& state) {
     base();
     const auto aberta = k::FaturaDoMes(Cartao, k::Mes{2025, 7}, hoje());
-    const std::string faturas = k::ConsultaFaturas(Cartao, hoje()), linhas = k::ConsultaLinhasDaFatura(aberta->codigo);
-    const bench_livros::TempoCpu cpu;
-    std::int64_t n = 0;
-    for (auto _ : state) {
-        n = 0;
-        for (const std::string& sql : {faturas, linhas})
-            for (auto rs = fintaro::ConexaoDb->Execute(sql); !rs->EOF_(); rs->MoveNext(), ++n)
-                for (std::size_t i = 0; i < rs->FieldCount(); ++i) benchmark::DoNotOptimize(rs->Fields(i).Value());
-    }
-    cpu.contar(state);
-    state.counters["linhas_lidas"] = static_cast<double>(n);
-    bench_livros::contar_processadores(state);
+    sql_sozinho(state, {Cartoes, k::ConsultaFaturas(Cartao, hoje()), k::ConsultaLinhasDaFatura(aberta->codigo),
+                        k::ConsultaPagamentosDaFatura(aberta->codigo), k::ConsultaLimite(Cartao)});
 }
 BENCHMARK(BM_Figuras_Sql)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -157,5 +181,6 @@ void BM_ComprarEDesfazer(benchmark::State& state) {
 BENCHMARK(BM_ComprarEDesfazer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
 
 BENCHMARK_MAIN();

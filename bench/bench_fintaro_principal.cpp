@@ -2,7 +2,9 @@
 // five on 20 of them, 2022 to 2027, a quarter in instalments) of 5,000, 50,000 and 500,000
 // entries. Its whole refresh (InicializarFuncoes: status line, the 500 balances, the open
 // instalments due up to 30 days from today, the due line's counts and totals, the year
-// chart's 24 sums) against the best SQL
+// chart's 24 sums; on the books with a card and a year's budget (second argument 1) also the
+// card's open invoice in its row, its invoice due in the due line, and the budget's line with
+// its forecast) against the best SQL
 // for the same figures run by the mariadb command-line client (connect, run, print every row
 // to /dev/null, through the same socket the program uses), once on the kept balances as the
 // program reads them and once adding every paid row as books without them need; and opening
@@ -22,6 +24,9 @@
 #include <vector>
 
 #include "bench/livros_testing.h"
+#include "bench/orcamento_testing.h"
+#include "fintaro/cartoes/cartoes.h"
+#include "fintaro/orcamento/orcamento.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/startup/modMenu.h"
@@ -42,18 +47,62 @@ namespace {
 
 using ado::testing::PrivateServer;
 
-std::string banco(int entradas) { return "bench_principal_" + std::to_string(entradas); }
+std::string banco(int entradas, bool cartao = false) {
+    return "bench_principal_" + std::to_string(entradas) + (cartao ? "_cartao" : "");
+}
+
+// A card and a year's budget beside the books: account 500 made a card (closing on the 3rd, due
+// on the 10th) with 14,000 purchases from January 2023 to June 2025, one in twenty in 2 to 10
+// instalments (about 18,000 invoice lines), paid each month from account 1; a budget of each of
+// the 30 categories in every month of 2025 (the odd ones carrying over) and of the income of
+// five.
+constexpr std::int32_t ContaCartao = 500;
+void cartao_e_orcamento(ado::Connection& c, int entradas) {
+    const std::string base = std::to_string(entradas);
+    c.Execute("INSERT INTO tbl_cartoes (C_CODCTA, C_DIA_FECHAMENTO, C_DIA_VENCIMENTO) VALUES (500, 3, 10)");
+    c.Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) SELECT " +
+              base + " + seq, 1, 500, 1 + seq % 200, 1 + seq % 30, 0 FROM seq_1_to_14000");
+    c.Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) SELECT " + base +
+              " + seq, '2023-01-01' + INTERVAL (seq * 7 % 896) DAY, CONCAT('Compra ', seq), 5 + seq % 300 + seq % 100 / "
+              "100, 1 FROM seq_1_to_14000");
+    c.Execute("INSERT INTO tbl_cartoes_compras (C_CODFIN_COMP, C_PARCELAS) SELECT d.C_CODFIN_COMP, 2 + (d.C_CODFIN - " +
+              base + ") DIV 20 % 9 FROM tbl_financeiro_comp d WHERE d.C_CODFIN > " + base + " AND d.C_CODFIN <= " + base +
+              " + 14000 AND (d.C_CODFIN - " + base + ") % 20 = 0");
+    c.Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_MODO_FORMULARIO) SELECT " + base +
+              " + 20000 + seq, 2, 1, 500, 0 FROM seq_0_to_28");
+    c.Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) SELECT " + base +
+              " + 20000 + seq, '2023-02-08' + INTERVAL seq MONTH, 'Fatura', 30000, 1 FROM seq_0_to_28");
+    c.Execute("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR, C_ACUMULAR) SELECT 1, k.seq, 2025, "
+              "m.seq, 1000 + k.seq * 37, k.seq % 2 FROM seq_1_to_30 k, seq_1_to_12 m");
+    c.Execute("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR, C_ACUMULAR) SELECT 0, k.seq, 2025, "
+              "m.seq, 20000, 0 FROM seq_1_to_5 k, seq_1_to_12 m");
+    c.Execute("ANALYZE TABLE tbl_financeiro, tbl_financeiro_comp, tbl_orcamento");
+}
 
 struct Base {
     Base() {
         bench_livros::preparar_janelas();
         fintaro::InstalarPrincipal();
     }
-    // The books of `entradas` entries, made when a benchmark first needs them; the program's
-    // connection goes to them.
-    void usar(int entradas) {
-        if (feitos.insert(entradas).second) conexoes[entradas] = bench_livros::abrir(banco(entradas), entradas);
-        fintaro::ConexaoDb = conexoes[entradas];
+    // The books of `entradas` entries (with the card and the budget when `cartao`), made when a
+    // benchmark first needs them; the program's connection goes to them.
+    void usar(int entradas, bool cartao = false) {
+        const int chave = entradas * 2 + (cartao ? 1 : 0);
+        if (feitos.insert(chave).second) {
+            if (!cartao) {
+                conexoes[chave] = bench_livros::abrir(banco(entradas), entradas);
+            } else {
+                conexoes[chave] = bench_livros::abrir(banco(entradas, true), entradas,
+                                                      [&](ado::Connection& c) { cartao_e_orcamento(c, entradas); });
+                // The card's lines placed as its first write would.
+                fintaro::ConexaoDb = conexoes[chave];
+                fintaro::ConexaoDb->CommandTimeout = 1200;
+                fintaro::cartoes::Sincronizar(ContaCartao, static_cast<fintaro::cartoes::Dia>(vb::Today().serial));
+                fintaro::ConexaoDb->Execute("ANALYZE TABLE tbl_cartoes_linhas, tbl_cartoes_faturas");
+                fintaro::ConexaoDb->CommandTimeout = 30;
+            }
+        }
+        fintaro::ConexaoDb = conexoes[chave];
     }
     std::set<int> feitos;
     std::map<int, vb::Ref<ado::Connection>> conexoes;
@@ -113,7 +162,7 @@ const std::string AVencer =
     "d.C_DATA <= DATE_ADD('2025-06-15', INTERVAL IFNULL(r.C_LEMBRETE, 7) DAY)) x;\n";
 
 void BM_InicializarFuncoes(benchmark::State& state) {
-    base().usar(static_cast<int>(state.range(0)));
+    base().usar(static_cast<int>(state.range(0)), state.range(1) != 0);
     auto& p = fintaro::TPrincipal::Obter();
     p.Show();
     const bench_livros::TempoCpu cpu;
@@ -123,7 +172,11 @@ void BM_InicializarFuncoes(benchmark::State& state) {
     state.counters["contas"] = p.GridContas()->ListCount();
     processadores(state);
 }
-BENCHMARK(BM_InicializarFuncoes)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Second argument 1: the books with the card and the budget.
+BENCHMARK(BM_InicializarFuncoes)
+    ->ArgsProduct({{5000, 50000, 500000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The look the main window takes every few seconds for another session's saves and
 // restores, beside the refresh it saves when nothing changed: its one statement reads the
@@ -140,10 +193,11 @@ void BM_OlharLivros(benchmark::State& state) {
 BENCHMARK(BM_OlharLivros)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void cliente_mariadb(benchmark::State& state, const std::string& sql) {
-    base().usar(static_cast<int>(state.range(0)));
+    const bool cartao = state.range(1) != 0;
+    base().usar(static_cast<int>(state.range(0)), cartao);
     const bench_livros::TempoCpu cpu;
     for (auto _ : state) {
-        const int r = PrivateServer::shared().run_client(banco(static_cast<int>(state.range(0))), sql);
+        const int r = PrivateServer::shared().run_client(banco(static_cast<int>(state.range(0)), cartao), sql);
         if (r != 0) {
             state.SkipWithError(r < 0 ? "mariadb client not found" : "mariadb client failed");
             break;
@@ -153,13 +207,29 @@ void cliente_mariadb(benchmark::State& state, const std::string& sql) {
     processadores(state);
 }
 
+// The card's and the budget's figures the refresh shows besides: the cards, the card's invoices
+// (its row's open invoice, the due line's last closed one, the forecast's invoice of the month),
+// the month's budget line of every category with what the months before carry, and the
+// month's expenses paid and open off the cards (the forecast).
+std::string CartaoEOrcamento() {
+    const fintaro::orcamento::Mes junho{bench_livros::Ano, bench_livros::Mes};
+    const auto desde = fintaro::orcamento::Mes::de_indice(fintaro::orcamento::LerDados(junho, junho).desde);
+    return "SELECT k.C_CODCTA, c.C_NOME, c.C_LIMITE, k.C_DIA_FECHAMENTO, k.C_DIA_VENCIMENTO, k.C_IOF, k.C_CODCAT_IOF FROM "
+           "tbl_cartoes k JOIN tbl_contas c ON c.C_CODCTA = k.C_CODCTA;\n" +
+           fintaro::cartoes::ConsultaFaturas(ContaCartao, static_cast<fintaro::cartoes::Dia>(vb::Today().serial)) + ";\n" +
+           bench_orcamento::melhor_sql(desde, junho, true) +
+           ";\n"
+           "SELECT d.C_CONCLUIDO, SUM(d.C_VALOR) FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN "
+           "WHERE d.C_CONCLUIDO IN (0, 1) AND d.C_DATA >= '2025-06-01' AND d.C_DATA < '2025-07-01' AND f.C_TIPO = 1 AND "
+           "f.C_CODCTA NOT IN (500) GROUP BY d.C_CONCLUIDO;\n";
+}
+
 void BM_InicializarFuncoes_ClienteMariadb(benchmark::State& state) {
-    cliente_mariadb(state, SaldosMantidos + AbertasEAno + AVencer);
+    base().usar(static_cast<int>(state.range(0)), state.range(1) != 0);
+    cliente_mariadb(state, SaldosMantidos + AbertasEAno + AVencer + (state.range(1) != 0 ? CartaoEOrcamento() : ""));
 }
 BENCHMARK(BM_InicializarFuncoes_ClienteMariadb)
-    ->Arg(5000)
-    ->Arg(50000)
-    ->Arg(500000)
+    ->ArgsProduct({{5000, 50000, 500000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -167,9 +237,9 @@ void BM_InicializarFuncoes_ClienteMariadbSomaCompleta(benchmark::State& state) {
     cliente_mariadb(state, SaldosSomados + AbertasEAno + AVencer);
 }
 BENCHMARK(BM_InicializarFuncoes_ClienteMariadbSomaCompleta)
-    ->Arg(5000)
-    ->Arg(50000)
-    ->Arg(500000)
+    ->Args({5000, 0})
+    ->Args({50000, 0})
+    ->Args({500000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -186,7 +256,12 @@ void BM_AVencer(benchmark::State& state) {
 BENCHMARK(BM_AVencer)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AVencer_ClienteMariadb(benchmark::State& state) { cliente_mariadb(state, AVencer); }
-BENCHMARK(BM_AVencer_ClienteMariadb)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AVencer_ClienteMariadb)
+    ->Args({5000, 0})
+    ->Args({50000, 0})
+    ->Args({500000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Menu20Itens_AteAparecer(benchmark::State& state) {
     base().usar(5000);

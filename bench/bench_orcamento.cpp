@@ -33,6 +33,7 @@
 #include <string>
 
 #include "bench/livros_testing.h"
+#include "bench/orcamento_testing.h"
 #include "fintaro/orcamento/FOrcamento.h"
 #include "fintaro/orcamento/orcamento.h"
 #include "fintaro/startup/conexao.h"
@@ -143,50 +144,12 @@ void BM_FigurasDoMes(benchmark::State& state) {
 }
 BENCHMARK(BM_FigurasDoMes)->ArgsProduct({{5000, 500000}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-std::string data(orc::Mes m) {
-    return "'" + std::to_string(m.ano) + "-" + (m.mes < 10 ? "0" : "") + std::to_string(m.mes) + "-01'";
-}
-
-// The sums of the books by kind (t), category (c) and month (m, Mes::indice) from `de` to
-// `ate`: those the triggers keep, or those of every row of the months, each row read from the
-// index of open and paid rows by date (the books hold no other state of a row).
-std::string somas(orc::Mes de, orc::Mes ate, bool mantidas) {
-    if (mantidas)
-        return "SELECT C_TIPO AS t, C_CODCAT AS c, C_ANO * 12 + C_MES - 1 AS m, C_VALOR AS v FROM tbl_orcamento_realizado "
-               "WHERE C_ANO BETWEEN " + std::to_string(de.ano) + " AND " + std::to_string(ate.ano) + " AND C_ANO * 12 + "
-               "C_MES - 1 BETWEEN " + std::to_string(de.indice()) + " AND " + std::to_string(ate.indice()) +
-               " AND C_VALOR <> 0";
-    return "SELECT f.C_TIPO AS t, COALESCE(f.C_CODCAT, 0) AS c, YEAR(d.C_DATA) * 12 + MONTH(d.C_DATA) - 1 AS m, "
-           "SUM(d.C_VALOR) AS v FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN WHERE "
-           "d.C_CONCLUIDO IN (0, 1) AND d.C_DATA >= " + data(de) + " AND d.C_DATA < " + data(ate.seguinte()) +
-           " AND f.C_TIPO IN (0, 1) GROUP BY 1, 2, 3";
-}
-
-// The sums of the months from `desde` to June by category and month, the budget beside them, a
-// row for every category in June, the chains of carried months told apart by window functions
-// and what is left summed along each: June's line of every category.
-std::string melhor_sql(orc::Mes desde, bool mantidas) {
-    const std::string de = std::to_string(desde.indice()), ate = std::to_string(Junho.indice());
-    return "WITH r AS (" + somas(desde, Junho, mantidas) + "), "
-           "u AS (SELECT t, c, m, SUM(p) AS p, SUM(v) AS v, MAX(a) AS a FROM (SELECT C_TIPO AS t, C_CODCAT AS c, C_ANO * 12 "
-           "+ C_MES - 1 AS m, C_VALOR AS p, 0 AS v, C_ACUMULAR AS a FROM tbl_orcamento WHERE C_ANO * 12 + C_MES - 1 "
-           "BETWEEN " + de + " AND " + ate + " UNION ALL SELECT t, c, m, 0, v, 0 FROM r UNION ALL SELECT k.t, g.C_CODCAT, "
-           + ate + ", 0, 0, 0 FROM tbl_categorias g, (SELECT 0 AS t UNION ALL SELECT 1) k) x GROUP BY t, c, m), "
-           "s AS (SELECT u.*, IF(LAG(m) OVER w = m - 1 AND LAG(a) OVER w = 1, 0, 1) AS novo FROM u WINDOW w AS "
-           "(PARTITION BY t, c ORDER BY m)), "
-           "g AS (SELECT s.*, SUM(novo) OVER (PARTITION BY t, c ORDER BY m) AS seg FROM s), "
-           "k AS (SELECT g.*, SUM(p - v) OVER (PARTITION BY t, c, seg ORDER BY m) AS resto FROM g) "
-           "SELECT k.t, k.c, n.C_DESCRICAO, k.p AS previsto, k.resto + k.v - k.p AS acumulado, k.resto + k.v AS "
-           "disponivel, k.v AS realizado, k.resto AS restante FROM k LEFT JOIN tbl_categorias n ON n.C_CODCAT = k.c "
-           "WHERE k.m = " + ate + " ORDER BY k.t, n.C_DESCRICAO";
-}
-
 // June's sums beside its budget, without what the months before carry.
 std::string somas_sql(bool mantidas) {
     return "SELECT n.C_CODCAT, n.C_DESCRICAO, t.t, o.C_VALOR, s.v FROM tbl_categorias n JOIN (SELECT 0 AS t UNION ALL "
            "SELECT 1) t LEFT JOIN tbl_orcamento o ON o.C_TIPO = t.t AND o.C_CODCAT = n.C_CODCAT AND o.C_ANO = " +
            std::to_string(Junho.ano) + " AND o.C_MES = " + std::to_string(Junho.mes) + " LEFT JOIN (" +
-           somas(Junho, Junho, mantidas) + ") s ON s.t = t.t AND s.c = n.C_CODCAT ORDER BY t.t, n.C_DESCRICAO";
+           bench_orcamento::somas(Junho, Junho, mantidas) + ") s ON s.t = t.t AND s.c = n.C_CODCAT ORDER BY t.t, n.C_DESCRICAO";
 }
 
 void ler_tudo(const std::string& sql, benchmark::State& state) {
@@ -232,7 +195,7 @@ void BM_FigurasDoMes_MelhorSql(benchmark::State& state) {
     base().manter(state.range(1) != 0);
     // From the same month the program reads from: where the chains into June start.
     const orc::Mes desde = orc::Mes::de_indice(orc::LerDados(Junho, Junho).desde);
-    const std::string sql = melhor_sql(desde, state.range(1) != 0);
+    const std::string sql = bench_orcamento::melhor_sql(desde, Junho, state.range(1) != 0);
     if (!mesmas_figuras(sql)) {
         state.SkipWithError("the statement's figures are not the program's");
         return;

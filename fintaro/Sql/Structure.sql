@@ -416,6 +416,12 @@ ALTER TABLE tbl_cartoes ADD COLUMN IF NOT EXISTS C_PENDENTE TINYINT NOT NULL DEF
 -- card sets none, as every card of books made before the column).
 ALTER TABLE tbl_cartoes ADD COLUMN IF NOT EXISTS C_MINIMO DECIMAL(7,4) NULL DEFAULT NULL;
 
+-- C_ALTERADAS: the rows (C_CODFIN_COMP, comma separated) whose change marked the card, so that
+-- the placing reads and writes those rows' lines alone; '*' when they were too many to list
+-- (every row is placed then, as for C_PENDENTE); a list is kept short, each row of a long one
+-- writing it again.
+ALTER TABLE tbl_cartoes ADD COLUMN IF NOT EXISTS C_ALTERADAS TEXT NULL DEFAULT NULL;
+
 -- A card's invoices, one a month, named by the month they fall due in: the key makes each once
 -- however many programs place lines at once. Each keeps its closing and due dates;
 -- C_DATAS_PROPRIAS when the person set them (the card's days no longer move them).
@@ -463,6 +469,9 @@ CREATE TABLE IF NOT EXISTS tbl_cartoes_linhas (
   UNIQUE KEY ux_cartoes_linhas_parcela (C_CODFIN_COMP, C_NUMERO),
   KEY ix_cartoes_linhas_fatura (C_CODFAT)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The invoices' totals add their lines from this index alone.
+CREATE INDEX IF NOT EXISTS ix_cartoes_linhas_fatura_valor ON tbl_cartoes_linhas (C_CODFAT, C_VALOR);
 
 -- What an invoice billed stays as it was once the invoice is settled (closed and paid, in part
 -- too): C_DATA and C_HISTORICO are the row's as the line was placed (the invoice still
@@ -963,36 +972,60 @@ ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
 -- A card whose rows (or their plans) change is marked for its invoices' lines to be placed
 -- again before that write commits, whatever wrote them: the reads of its figures never place.
+-- Each names the rows it changed (a plan its refund's or IOF's purchase too); an entry's own
+-- row names its rows when it moves them between accounts or kinds, and more than fifty
+-- (more than a list of the server's GROUP_CONCAT holds whole) place the card whole.
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
 UPDATE tbl_cartoes k JOIN tbl_financeiro f ON f.C_CODFIN = NEW.C_CODFIN
-SET k.C_PENDENTE = 1 WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
+SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
+  CONCAT_WS(',', k.C_ALTERADAS, NEW.C_CODFIN_COMP))
+WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_parcela_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
 UPDATE tbl_cartoes k JOIN tbl_financeiro f ON f.C_CODFIN IN (OLD.C_CODFIN, NEW.C_CODFIN)
-SET k.C_PENDENTE = 1 WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
+SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
+  CONCAT_WS(',', k.C_ALTERADAS, OLD.C_CODFIN_COMP, NEW.C_CODFIN_COMP))
+WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_parcela_exclusao AFTER DELETE ON tbl_financeiro_comp FOR EACH ROW
 UPDATE tbl_cartoes k JOIN tbl_financeiro f ON f.C_CODFIN = OLD.C_CODFIN
-SET k.C_PENDENTE = 1 WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
+SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
+  CONCAT_WS(',', k.C_ALTERADAS, OLD.C_CODFIN_COMP))
+WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_lancamento_alteracao AFTER UPDATE ON tbl_financeiro FOR EACH ROW
-UPDATE tbl_cartoes k SET k.C_PENDENTE = 1
-WHERE k.C_CODCTA IN (OLD.C_CODCTA, OLD.C_CODCTA_DEST, NEW.C_CODCTA, NEW.C_CODCTA_DEST);
+UPDATE tbl_cartoes k
+SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
+  IF((SELECT COUNT(*) FROM tbl_financeiro_comp d WHERE d.C_CODFIN = NEW.C_CODFIN) > 50, '*',
+  CONCAT_WS(',', k.C_ALTERADAS, (SELECT GROUP_CONCAT(d.C_CODFIN_COMP) FROM tbl_financeiro_comp d WHERE d.C_CODFIN = NEW.C_CODFIN))))
+WHERE k.C_CODCTA IN (OLD.C_CODCTA, OLD.C_CODCTA_DEST, NEW.C_CODCTA, NEW.C_CODCTA_DEST)
+AND NOT (OLD.C_TIPO <=> NEW.C_TIPO AND OLD.C_CODCTA <=> NEW.C_CODCTA AND OLD.C_CODCTA_DEST <=> NEW.C_CODCTA_DEST);
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_lancamento_exclusao AFTER DELETE ON tbl_financeiro FOR EACH ROW
-UPDATE tbl_cartoes k SET k.C_PENDENTE = 1 WHERE k.C_CODCTA IN (OLD.C_CODCTA, OLD.C_CODCTA_DEST);
+UPDATE tbl_cartoes k
+SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
+  IF((SELECT COUNT(*) FROM tbl_financeiro_comp d WHERE d.C_CODFIN = OLD.C_CODFIN) > 50, '*',
+  CONCAT_WS(',', k.C_ALTERADAS, (SELECT GROUP_CONCAT(d.C_CODFIN_COMP) FROM tbl_financeiro_comp d WHERE d.C_CODFIN = OLD.C_CODFIN))))
+WHERE k.C_CODCTA IN (OLD.C_CODCTA, OLD.C_CODCTA_DEST);
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_plano_inclusao AFTER INSERT ON tbl_cartoes_compras FOR EACH ROW
 UPDATE tbl_cartoes k JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = NEW.C_CODFIN_COMP
-JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_PENDENTE = 1 WHERE k.C_CODCTA = f.C_CODCTA;
+JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
+  CONCAT_WS(',', k.C_ALTERADAS, NEW.C_CODFIN_COMP, NEW.C_ORIGEM))
+WHERE k.C_CODCTA = f.C_CODCTA;
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_plano_alteracao AFTER UPDATE ON tbl_cartoes_compras FOR EACH ROW
 UPDATE tbl_cartoes k JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP IN (OLD.C_CODFIN_COMP, NEW.C_CODFIN_COMP)
-JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_PENDENTE = 1 WHERE k.C_CODCTA = f.C_CODCTA;
+JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN
+SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
+  CONCAT_WS(',', k.C_ALTERADAS, OLD.C_CODFIN_COMP, NEW.C_CODFIN_COMP, OLD.C_ORIGEM, NEW.C_ORIGEM))
+WHERE k.C_CODCTA = f.C_CODCTA;
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_plano_exclusao AFTER DELETE ON tbl_cartoes_compras FOR EACH ROW
 UPDATE tbl_cartoes k JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = OLD.C_CODFIN_COMP
-JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_PENDENTE = 1 WHERE k.C_CODCTA = f.C_CODCTA;
+JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
+  CONCAT_WS(',', k.C_ALTERADAS, OLD.C_CODFIN_COMP, OLD.C_ORIGEM))
+WHERE k.C_CODCTA = f.C_CODCTA;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_configuracoes_relatorios_inclusao AFTER INSERT ON tbl_configuracoes_relatorios FOR EACH ROW
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)

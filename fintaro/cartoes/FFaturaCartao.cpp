@@ -373,6 +373,9 @@ void FFaturaCartao::Form_Unload(int& Cancel) {
 }
 
 void FFaturaCartao::carregar_cartao() {
+    // The card, its invoices and its cycle, which the lists, the totals and the lines all
+    // show, read once.
+    const LeituraDosCartoes leitura;
     const std::int32_t conta = Conta();
     cartao_mostrado_ = lista("txtCartao").ListIndex();
     cartao_.reset();

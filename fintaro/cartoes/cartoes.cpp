@@ -135,15 +135,104 @@ void excluir_iof_sem_compra(std::int32_t conta) {
     }
 }
 
-// The lines and payments of the card set to what its books say, the card locked already.
-void sincronizar_travado(const Cartao& cartao, Dia hoje) {
+// The rows a refund or an IOF names as its purchase (row -> purchase), of every card.
+std::map<std::int32_t, std::int32_t> origens() {
+    std::map<std::int32_t, std::int32_t> r;
+    for (auto rs = Executar("Select C_CODFIN_COMP, C_ORIGEM From tbl_cartoes_compras Where C_ORIGEM Is Not Null");
+         !rs->EOF_(); rs->MoveNext())
+        r[CampoInteiro(*rs, "C_CODFIN_COMP")] = CampoInteiro(*rs, "C_ORIGEM");
+    return r;
+}
+
+// The rows the triggers listed as changed since the card's last placing; nothing when the
+// whole card is to be placed (marked so, too many rows to list, a list it cannot read).
+std::optional<std::set<std::int32_t>> alteradas(std::int32_t conta) {
+    auto rs = Executar("Select C_PENDENTE, C_ALTERADAS From tbl_cartoes Where C_CODCTA=?", {inteiro(conta)});
+    if (rs->EOF_() || CampoInteiro(*rs, "C_PENDENTE") != 0) return std::nullopt;
+    const vb::Variant v = rs->Fields("C_ALTERADAS").Value();
+    std::set<std::int32_t> r;
+    if (v.is_null()) return r;
+    const std::string t = v.to_string();
+    for (std::size_t i = 0; i < t.size();) {
+        std::size_t fim = t.find(',', i);
+        if (fim == std::string::npos) fim = t.size();
+        const std::string_view n(t.data() + i, fim - i);
+        std::int32_t codigo = 0;
+        if (n.empty() || n.size() > 9 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        for (char c : n) codigo = codigo * 10 + (c - '0');
+        r.insert(codigo);
+        i = fim + 1;
+    }
+    return r;
+}
+
+std::string lista_sql(const std::set<std::int32_t>& codigos) {
+    std::string r;
+    for (std::int32_t c : codigos) r += (r.empty() ? "" : ",") + std::to_string(c);
+    return r;
+}
+
+// The lines and payments of the card set to what its books say, the card locked already. With
+// `so_alteradas`, only the rows the triggers listed are read and placed (with the refunds and
+// IOFs of their purchases, which place together): a payment among them, a row placed in the
+// card's first invoice with lines (which a payment made before it counts for) or a list too
+// long for the triggers places the whole card. Either way the lines end as a whole placing
+// leaves them.
+void sincronizar_travado(const Cartao& cartao, Dia hoje, bool so_alteradas = false) {
     const std::int32_t conta = cartao.conta;
+    // Read before the plans of rows gone go: a refund deleted takes its purchase along.
+    const auto origem_de = so_alteradas ? origens() : std::map<std::int32_t, std::int32_t>{};
     excluir_iof_sem_compra(conta);
     // A plan whose row is gone would otherwise be read for a row that takes its key again.
     Executar("Delete p From tbl_cartoes_compras p Left Join tbl_financeiro_comp d On d.C_CODFIN_COMP = "
              "p.C_CODFIN_COMP Where d.C_CODFIN_COMP Is Null");
+    std::optional<std::set<std::int32_t>> so;
+    if (so_alteradas) so = alteradas(conta);
+    if (so && so->empty()) {
+        Executar("Update tbl_cartoes Set C_PENDENTE=0, C_ALTERADAS=Null Where C_CODCTA=?", {inteiro(conta)});
+        return;
+    }
+    if (so) {
+        // A purchase with its refunds and IOFs, each of them with its purchase.
+        std::map<std::int32_t, std::vector<std::int32_t>> dependentes;
+        for (const auto& [linha, compra] : origem_de) dependentes[compra].push_back(linha);
+        std::vector<std::int32_t> fila(so->begin(), so->end());
+        while (!fila.empty()) {
+            const std::int32_t c = fila.back();
+            fila.pop_back();
+            auto juntar = [&](std::int32_t x) {
+                if (so->insert(x).second) fila.push_back(x);
+            };
+            if (auto o = origem_de.find(c); o != origem_de.end()) juntar(o->second);
+            if (auto d = dependentes.find(c); d != dependentes.end())
+                for (std::int32_t x : d->second) juntar(x);
+        }
+        // A payment (kept, or a row that is one now) moves what the invoices settled.
+        if (!Executar("Select 1 From tbl_cartoes_pagamentos Where C_CODFIN_COMP In (" + lista_sql(*so) + ") Limit 1")
+                 ->EOF_())
+            so.reset();
+    }
     auto guardadas = faturas_guardadas(conta);
     const Ciclo ciclo = ciclo_de(cartao.dias, guardadas);
+    // The first and last invoices with a line (the last with a payment too) as kept.
+    std::optional<Mes> primeira_guardada, ultima_guardada;
+    if (so) {
+        auto rs = Executar("Select Min(If(Exists (Select 1 From tbl_cartoes_linhas l Where l.C_CODFAT = g.C_CODFAT), "
+                           "g.C_ANO * 12 + g.C_MES - 1, Null)) As C_PRIMEIRA, Max(g.C_ANO * 12 + g.C_MES - 1) As C_ULTIMA "
+                           "From tbl_cartoes_faturas g Where g.C_CODCTA=? And (Exists (Select 1 From tbl_cartoes_linhas l "
+                           "Where l.C_CODFAT = g.C_CODFAT) Or Exists (Select 1 From tbl_cartoes_pagamentos p Where "
+                           "p.C_CODFAT = g.C_CODFAT))",
+                           {inteiro(conta)});
+        auto mes = [&](const char* campo) -> std::optional<Mes> {
+            const vb::Variant v = rs->Fields(campo).Value();
+            if (v.is_null()) return std::nullopt;
+            return Mes::de_indice(v.to_int32());
+        };
+        primeira_guardada = mes("C_PRIMEIRA");
+        ultima_guardada = mes("C_ULTIMA");
+        if (!primeira_guardada) so.reset();
+    }
 
     std::vector<LinhaDoCartao> linhas;
     std::vector<PagamentoDoCartao> pagamentos;
@@ -157,7 +246,8 @@ void sincronizar_travado(const Cartao& cartao, Dia hoje) {
         "Left Join tbl_cartoes_pagamentos pg On pg.C_CODFIN_COMP = d.C_CODFIN_COMP "
         "Left Join tbl_cartoes_faturas g On g.C_CODFAT = pg.C_CODFAT And g.C_CODCTA = ? "
         "Where d.C_CONCLUIDO = 1 And d.C_DATA Is Not Null And Month(d.C_DATA) <> 0 And DayOfMonth(d.C_DATA) <> 0 And "
-        "((f.C_CODCTA = ? And f.C_TIPO In (0, 1, 2)) Or (f.C_TIPO = 2 And f.C_CODCTA_DEST = ?))",
+        "((f.C_CODCTA = ? And f.C_TIPO In (0, 1, 2)) Or (f.C_TIPO = 2 And f.C_CODCTA_DEST = ?))" +
+            (so ? " And d.C_CODFIN_COMP In (" + lista_sql(*so) + ")" : std::string()),
         {inteiro(conta), inteiro(conta), inteiro(conta)});
     for (; !rs->EOF_(); rs->MoveNext()) {
         const std::int32_t tipo = CampoInteiro(*rs, "C_TIPO");
@@ -196,13 +286,27 @@ void sincronizar_travado(const Cartao& cartao, Dia hoje) {
         }
         linhas.push_back(l);
     }
+    if (so && !pagamentos.empty()) return sincronizar_travado(cartao, hoje);
     const std::vector<LinhaDoCartao> linhas_lidas = linhas;
     const Colocacao c = colocar(ciclo, std::move(linhas), std::move(pagamentos));
+    if (so && ((c.primeira && !(*primeira_guardada < *c.primeira)) ||
+               !Executar("Select 1 From tbl_cartoes_linhas l Join tbl_cartoes_faturas f On f.C_CODFAT = l.C_CODFAT Where "
+                         "f.C_CODCTA=? And f.C_ANO * 12 + f.C_MES - 1 <= ? And l.C_CODFIN_COMP In (" +
+                             lista_sql(*so) + ") Limit 1",
+                         {inteiro(conta), inteiro(primeira_guardada->indice())})
+                    ->EOF_()))
+        return sincronizar_travado(cartao, hoje);
 
-    // Every invoice from the first with something in it up to the one open today.
+    // Every invoice from the first with something in it up to the one open today (the rows
+    // not read are in the invoices kept).
     const Mes atual = ciclo.fatura_de(hoje);
-    const Mes de = c.primeira ? std::min(*c.primeira, atual) : atual;
-    const Mes ate = c.ultima ? std::max(*c.ultima, atual) : atual;
+    std::optional<Mes> primeira = c.primeira, ultima = c.ultima;
+    if (so) {
+        primeira = primeira_guardada;
+        if (ultima_guardada && (!ultima || *ultima < *ultima_guardada)) ultima = ultima_guardada;
+    }
+    const Mes de = primeira ? std::min(*primeira, atual) : atual;
+    Mes ate = ultima ? std::max(*ultima, atual) : atual;
     for (Mes m = de; !(ate < m); m = m.mais(1)) {
         if (guardadas.count(m.indice())) continue;
         const DatasDaFatura d = ciclo.datas(m);
@@ -238,6 +342,12 @@ void sincronizar_travado(const Cartao& cartao, Dia hoje) {
                                   {inteiro(conta)});
          !rs_plano->EOF_(); rs_plano->MoveNext())
         pagas.insert(CampoInteiro(*rs_plano, "C_CODFAT"));
+    if (so)  // the payments are not placed again: they stand where they are kept
+        for (auto rs = Executar("Select Distinct p.C_CODFAT From tbl_cartoes_pagamentos p Join tbl_cartoes_faturas f On "
+                                "f.C_CODFAT = p.C_CODFAT Where f.C_CODCTA=?",
+                                {inteiro(conta)});
+             !rs->EOF_(); rs->MoveNext())
+            pagas.insert(CampoInteiro(*rs, "C_CODFAT"));
     for (const auto& [i, f] : guardadas)
         if (f.datas.fechamento <= hoje && pagas.count(f.codigo)) fechadas.insert(f.codigo);
     struct Guardada {
@@ -250,7 +360,9 @@ void sincronizar_travado(const Cartao& cartao, Dia hoje) {
     std::vector<Guardada> existentes;
     auto rs_linhas = Executar("Select l.C_CODLIN, l.C_CODFAT, l.C_CODFIN_COMP, l.C_NUMERO, l.C_QUANTIDADE, l.C_VALOR, "
                               "l.C_DATA, l.C_HISTORICO From tbl_cartoes_linhas l Join tbl_cartoes_faturas f On f.C_CODFAT = "
-                              "l.C_CODFAT Where f.C_CODCTA=? Order By f.C_ANO, f.C_MES, l.C_CODLIN",
+                              "l.C_CODFAT Where f.C_CODCTA=?" +
+                                  (so ? " And l.C_CODFIN_COMP In (" + lista_sql(*so) + ")" : std::string()) +
+                                  " Order By f.C_ANO, f.C_MES, l.C_CODLIN",
                               {inteiro(conta)});
     for (; !rs_linhas->EOF_(); rs_linhas->MoveNext()) {
         Guardada g{CampoInteiro(*rs_linhas, "C_CODLIN"), CampoInteiro(*rs_linhas, "C_CODFAT"),
@@ -349,29 +461,41 @@ void sincronizar_travado(const Cartao& cartao, Dia hoje) {
                  {inteiro(d.fatura), inteiro(chave.first), inteiro(chave.second), inteiro(d.quantidade),
                   vb::Variant(moeda(d.centavos)), data(d.data), vb::Variant(d.historico)});
 
-    // The payments, the same way.
-    std::map<std::int32_t, std::pair<std::int32_t, bool>> pagos;
-    for (const PagamentoColocado& p : c.pagamentos) pagos[p.codigo] = {codfat(p.mes), p.escolhida};
-    auto guardados = Executar("Select p.C_CODFIN_COMP, p.C_CODFAT, p.C_ESCOLHIDA From tbl_cartoes_pagamentos p Join "
-                              "tbl_cartoes_faturas f On f.C_CODFAT = p.C_CODFAT Where f.C_CODCTA=?",
-                              {inteiro(conta)});
-    std::vector<std::int32_t> soltos;
-    for (; !guardados->EOF_(); guardados->MoveNext()) {
-        const std::int32_t comp = CampoInteiro(*guardados, "C_CODFIN_COMP");
-        auto it = pagos.find(comp);
-        if (it == pagos.end()) {
-            soltos.push_back(comp);
-            continue;
-        }
-        if (CampoInteiro(*guardados, "C_CODFAT") == it->second.first &&
-            (CampoInteiro(*guardados, "C_ESCOLHIDA") != 0) == it->second.second)
-            pagos.erase(it);
+    if (so) {
+        // The last invoice with something in it, as the whole placing finds it.
+        auto rs = Executar("Select Max(g.C_ANO * 12 + g.C_MES - 1) As C_ULTIMA From tbl_cartoes_faturas g Where "
+                           "g.C_CODCTA=? And (Exists (Select 1 From tbl_cartoes_linhas l Where l.C_CODFAT = g.C_CODFAT) Or "
+                           "Exists (Select 1 From tbl_cartoes_pagamentos p Where p.C_CODFAT = g.C_CODFAT))",
+                           {inteiro(conta)});
+        ate = atual;
+        if (const vb::Variant v = rs->Fields("C_ULTIMA").Value(); !v.is_null() && ate.indice() < v.to_int32())
+            ate = Mes::de_indice(v.to_int32());
     }
-    for (std::int32_t comp : soltos) Executar("Delete From tbl_cartoes_pagamentos Where C_CODFIN_COMP=?", {inteiro(comp)});
-    for (const auto& [comp, f] : pagos)
-        Executar("Insert Into tbl_cartoes_pagamentos (C_CODFIN_COMP, C_CODFAT, C_ESCOLHIDA) Values (?, ?, ?) On Duplicate "
-                 "Key Update C_CODFAT=Values(C_CODFAT), C_ESCOLHIDA=Values(C_ESCOLHIDA)",
-                 {inteiro(comp), inteiro(f.first), inteiro(f.second ? 1 : 0)});
+    // The payments, the same way (those of a placing of the rows listed stay as kept).
+    if (!so) {
+        std::map<std::int32_t, std::pair<std::int32_t, bool>> pagos;
+        for (const PagamentoColocado& p : c.pagamentos) pagos[p.codigo] = {codfat(p.mes), p.escolhida};
+        auto guardados = Executar("Select p.C_CODFIN_COMP, p.C_CODFAT, p.C_ESCOLHIDA From tbl_cartoes_pagamentos p Join "
+                                  "tbl_cartoes_faturas f On f.C_CODFAT = p.C_CODFAT Where f.C_CODCTA=?",
+                                  {inteiro(conta)});
+        std::vector<std::int32_t> soltos;
+        for (; !guardados->EOF_(); guardados->MoveNext()) {
+            const std::int32_t comp = CampoInteiro(*guardados, "C_CODFIN_COMP");
+            auto it = pagos.find(comp);
+            if (it == pagos.end()) {
+                soltos.push_back(comp);
+                continue;
+            }
+            if (CampoInteiro(*guardados, "C_CODFAT") == it->second.first &&
+                (CampoInteiro(*guardados, "C_ESCOLHIDA") != 0) == it->second.second)
+                pagos.erase(it);
+        }
+        for (std::int32_t comp : soltos) Executar("Delete From tbl_cartoes_pagamentos Where C_CODFIN_COMP=?", {inteiro(comp)});
+        for (const auto& [comp, f] : pagos)
+            Executar("Insert Into tbl_cartoes_pagamentos (C_CODFIN_COMP, C_CODFAT, C_ESCOLHIDA) Values (?, ?, ?) On Duplicate "
+                     "Key Update C_CODFAT=Values(C_CODFAT), C_ESCOLHIDA=Values(C_ESCOLHIDA)",
+                     {inteiro(comp), inteiro(f.first), inteiro(f.second ? 1 : 0)});
+    }
 
     // Invoices after the last one needed that hold nothing (a purchase in instalments deleted)
     // go, unless the person gave them dates.
@@ -379,8 +503,36 @@ void sincronizar_travado(const Cartao& cartao, Dia hoje) {
              "f.C_DATAS_PROPRIAS = 0 And Not Exists (Select 1 From tbl_cartoes_linhas l Where l.C_CODFAT = f.C_CODFAT) "
              "And Not Exists (Select 1 From tbl_cartoes_pagamentos p Where p.C_CODFAT = f.C_CODFAT)",
              {inteiro(conta), inteiro(ate.indice())});
-    Executar("Update tbl_cartoes Set C_PENDENTE=0 Where C_CODCTA=? And C_PENDENTE<>0", {inteiro(conta)});
+    Executar("Update tbl_cartoes Set C_PENDENTE=0, C_ALTERADAS=Null Where C_CODCTA=? And (C_PENDENTE<>0 Or C_ALTERADAS "
+             "Is Not Null)",
+             {inteiro(conta)});
 }
+
+// What a LeituraDosCartoes keeps while it lives.
+struct Lidos {
+    int leituras = 0;
+    std::optional<std::vector<Cartao>> cartoes;
+    std::map<std::pair<std::int32_t, Dia>, std::vector<Fatura>> faturas;
+    std::map<std::int32_t, Ciclo> ciclos;
+};
+Lidos& lidos() {
+    static Lidos l;
+    return l;
+}
+void esquecer_lidos() {
+    lidos().cartoes.reset();
+    lidos().faturas.clear();
+    lidos().ciclos.clear();
+}
+
+std::vector<Cartao> ler_cartoes() {
+    std::vector<Cartao> r;
+    auto rs = Executar(std::string(SelecaoCartao) + " Order By c.C_NOME, k.C_CODCTA");
+    for (; !rs->EOF_(); rs->MoveNext()) r.push_back(ler_cartao(*rs));
+    return r;
+}
+
+std::vector<Fatura> ler_faturas(std::int32_t conta, Dia hoje);
 
 // A write of the person's, through the lost-link road: `gravar` runs in its transaction.
 void gravar_acao(std::string_view objeto, std::string_view procedimento, const std::function<void()>& gravar) {
@@ -408,17 +560,28 @@ std::string nome_da_situacao(Situacao s) {
     return {};
 }
 
+LeituraDosCartoes::LeituraDosCartoes() { ++lidos().leituras; }
+
+LeituraDosCartoes::~LeituraDosCartoes() {
+    if (--lidos().leituras == 0) esquecer_lidos();
+}
+
 std::optional<Cartao> LerCartao(std::int32_t conta) {
+    if (lidos().leituras > 0) {
+        for (const Cartao& c : Cartoes())
+            if (c.conta == conta) return c;
+        return std::nullopt;
+    }
     auto rs = Executar(std::string(SelecaoCartao) + " Where k.C_CODCTA=?", {inteiro(conta)});
     if (rs->EOF_()) return std::nullopt;
     return ler_cartao(*rs);
 }
 
 std::vector<Cartao> Cartoes() {
-    std::vector<Cartao> r;
-    auto rs = Executar(std::string(SelecaoCartao) + " Order By c.C_NOME, k.C_CODCTA");
-    for (; !rs->EOF_(); rs->MoveNext()) r.push_back(ler_cartao(*rs));
-    return r;
+    Lidos& l = lidos();
+    if (l.leituras == 0) return ler_cartoes();
+    if (!l.cartoes) l.cartoes = ler_cartoes();
+    return *l.cartoes;
 }
 
 bool EhCartao(std::int32_t conta) {
@@ -458,8 +621,13 @@ void GravarCartao(const Cartao& c, Dia hoje) {
 }
 
 Ciclo CicloDoCartao(std::int32_t conta) {
+    Lidos& l = lidos();
+    if (l.leituras > 0)
+        if (auto it = l.ciclos.find(conta); it != l.ciclos.end()) return it->second;
     auto c = LerCartao(conta);
-    return ciclo_de(c ? c->dias : DiasDoCartao{}, faturas_guardadas(conta));
+    Ciclo ciclo = ciclo_de(c ? c->dias : DiasDoCartao{}, faturas_guardadas(conta));
+    if (l.leituras > 0) l.ciclos.emplace(conta, ciclo);
+    return ciclo;
 }
 
 void Sincronizar(std::int32_t conta, Dia hoje) {
@@ -484,9 +652,12 @@ void ColocarAoConfirmar(bool ligar) {
 void ColocarPendentes(Dia hoje) {
     static bool colocando = false;
     if (colocando) return;
+    // What a reading kept may be what this commit changes.
+    esquecer_lidos();
     std::vector<std::int32_t> contas;
     try {
-        for (auto rs = Executar("Select C_CODCTA From tbl_cartoes Where C_PENDENTE<>0"); !rs->EOF_(); rs->MoveNext())
+        for (auto rs = Executar("Select C_CODCTA From tbl_cartoes Where C_PENDENTE<>0 Or C_ALTERADAS Is Not Null");
+             !rs->EOF_(); rs->MoveNext())
             contas.push_back(CampoInteiro(*rs, "C_CODCTA"));
     } catch (const vb::Error& e) {
         // Books not yet given the mark (an account that may not change them) keep the lines the
@@ -498,7 +669,7 @@ void ColocarPendentes(Dia hoje) {
     colocando = true;
     try {
         for (std::int32_t conta : contas)
-            if (auto cartao = travar_cartao(conta)) sincronizar_travado(*cartao, hoje);
+            if (auto cartao = travar_cartao(conta)) sincronizar_travado(*cartao, hoje, true);
     } catch (...) {
         colocando = false;
         throw;
@@ -527,14 +698,31 @@ std::string ConsultaFaturas(std::int32_t conta, Dia hoje) {
            literal(hoje) +
            " THEN COALESCE(SUM(x.C_LANCAMENTOS - x.C_PAGO) OVER (ORDER BY x.C_ANO, x.C_MES ROWS BETWEEN UNBOUNDED "
            "PRECEDING AND 1 PRECEDING), 0) ELSE 0 END AS C_SALDO_ANTERIOR FROM (SELECT g.C_CODFAT, g.C_ANO, g.C_MES, "
-           "g.C_FECHAMENTO, (SELECT COALESCE(SUM(l.C_VALOR), 0) FROM tbl_cartoes_linhas l WHERE l.C_CODFAT = g.C_CODFAT) AS "
-           "C_LANCAMENTOS, (SELECT COALESCE(SUM(d.C_VALOR), 0) FROM tbl_cartoes_pagamentos p JOIN tbl_financeiro_comp d "
-           "ON d.C_CODFIN_COMP = p.C_CODFIN_COMP WHERE p.C_CODFAT = g.C_CODFAT) AS C_PAGO FROM tbl_cartoes_faturas g "
-           "WHERE g.C_CODCTA = " +
-           c + ") x) s ON s.C_CODFAT = f.C_CODFAT) t ORDER BY t.C_ANO, t.C_MES";
+           "g.C_FECHAMENTO, COALESCE(l.C_SOMA, 0) AS C_LANCAMENTOS, COALESCE(p.C_SOMA, 0) AS C_PAGO FROM "
+           "tbl_cartoes_faturas g "
+           // Each invoice's lines added once, from the index of lines by invoice and amount alone
+           // (a sum in the select list was run again for each use of its value).
+           "LEFT JOIN (SELECT l.C_CODFAT, SUM(l.C_VALOR) AS C_SOMA FROM tbl_cartoes_faturas h JOIN tbl_cartoes_linhas l "
+           "ON l.C_CODFAT = h.C_CODFAT WHERE h.C_CODCTA = " +
+           c +
+           " GROUP BY l.C_CODFAT) l ON l.C_CODFAT = g.C_CODFAT LEFT JOIN (SELECT p.C_CODFAT, SUM(d.C_VALOR) AS C_SOMA "
+           "FROM tbl_cartoes_faturas h JOIN tbl_cartoes_pagamentos p ON p.C_CODFAT = h.C_CODFAT JOIN tbl_financeiro_comp "
+           "d ON d.C_CODFIN_COMP = p.C_CODFIN_COMP WHERE h.C_CODCTA = " +
+           c + " GROUP BY p.C_CODFAT) p ON p.C_CODFAT = g.C_CODFAT WHERE g.C_CODCTA = " + c +
+           ") x) s ON s.C_CODFAT = f.C_CODFAT) t ORDER BY t.C_ANO, t.C_MES";
 }
 
 std::vector<Fatura> Faturas(std::int32_t conta, Dia hoje) {
+    Lidos& l = lidos();
+    if (l.leituras == 0) return ler_faturas(conta, hoje);
+    auto it = l.faturas.find({conta, hoje});
+    if (it == l.faturas.end()) it = l.faturas.emplace(std::pair{conta, hoje}, ler_faturas(conta, hoje)).first;
+    return it->second;
+}
+
+namespace {
+
+std::vector<Fatura> ler_faturas(std::int32_t conta, Dia hoje) {
     std::vector<Fatura> r;
     auto rs = Executar(ConsultaFaturas(conta, hoje));
     for (; !rs->EOF_(); rs->MoveNext()) {
@@ -576,6 +764,8 @@ std::vector<Fatura> Faturas(std::int32_t conta, Dia hoje) {
     }
     return r;
 }
+
+}  // namespace
 
 std::optional<Fatura> FaturaDoMes(std::int32_t conta, Mes m, Dia hoje) {
     for (const Fatura& f : Faturas(conta, hoje))
@@ -811,7 +1001,7 @@ std::int32_t Lancar(const LancamentoDoCartao& l, Dia hoje, std::string_view obje
                           c.categoria ? inteiro(*c.categoria) : compra->Fields("C_CODCAT").Value(), inteiro(c.codigo)});
         }
         GravarPlano(c, ps, plano);
-        sincronizar_travado(*cartao, hoje);
+        sincronizar_travado(*cartao, hoje, true);
     };
     GravarLancamentoRepetindo(objeto, cab, parcelas, GravacaoParcelas::PrimeiraDoLancamento, lido);
     return cab.codigo;

@@ -46,6 +46,18 @@ struct Cartao {
     std::optional<vb::Currency> minimo;  // the minimum payment, percent of an invoice's total (15,00: 15 %); none: the card sets none
 };
 
+// While one lives, the cards, each card's invoices and its cycle are read from the books once:
+// the main window's refresh shows them in three places (each card's row, the due line, the
+// budget's forecast), the invoice window in its lists, totals and lines. A commit of the books'
+// link, or the last one ending, forgets what was read.
+class LeituraDosCartoes {
+public:
+    LeituraDosCartoes();
+    ~LeituraDosCartoes();
+    LeituraDosCartoes(const LeituraDosCartoes&) = delete;
+    LeituraDosCartoes& operator=(const LeituraDosCartoes&) = delete;
+};
+
 // The card of account `conta`; nothing when the account is no card.
 std::optional<Cartao> LerCartao(std::int32_t conta);
 // Every card, by name.

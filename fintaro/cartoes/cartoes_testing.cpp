@@ -6,6 +6,7 @@
 #include "fintaro/orcamento/previsao.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/linha_lida.h"
 #include "platform/base/currency_text.h"
 #include "platform/data/connection.h"
 
@@ -101,6 +102,59 @@ void CartaoTest::transferir(Dia data, const char* valor) {
     std::vector<ParcelaLancamento> parcelas{p};
     LancamentoLido lido;
     GravarLancamento(cab, parcelas, GravacaoParcelas::PrimeiraDoLancamento, lido);
+}
+
+std::int32_t CartaoTest::pelo_formulario(Dia data, const char* historico, const char* valor, Plano plano) {
+    CabecalhoLancamento cab;
+    cab.tipo = 1;
+    cab.conta = Cartao;
+    cab.contato = Fornecedor;
+    cab.categoria = CatMercado;
+    ParcelaLancamento p;
+    p.data = TextoDeData(vb::Date{static_cast<double>(data)});
+    p.historico = historico;
+    p.valor = reais(valor);
+    p.concluido = true;
+    std::vector<ParcelaLancamento> ps{p};
+    LancamentoLido lido;
+    GravarLancamento(cab, ps, GravacaoParcelas::PrimeiraDoLancamento, lido,
+                     [plano](const CabecalhoLancamento& c, const std::vector<ParcelaLancamento>& v) {
+                         GravarPlano(c, v, plano);
+                     });
+    return ps.at(0).codigo;
+}
+
+namespace {
+std::int32_t codfin_da_linha(std::int32_t comp) {
+    auto rs = Executar("Select C_CODFIN From tbl_financeiro_comp Where C_CODFIN_COMP=?", {vb::Variant(comp)});
+    return rs->EOF_() ? 0 : rs->Fields(std::size_t{0}).Value().to_int32();
+}
+}  // namespace
+
+void CartaoTest::alterar_lancamento(std::int32_t comp,
+                                    const std::function<void(CabecalhoLancamento&, ParcelaLancamento&, Plano&)>& mudar) {
+    const std::int32_t codfin = codfin_da_linha(comp);
+    auto cab = *LerCabecalho(codfin);
+    auto ps = LerParcelas(codfin);
+    Plano plano = PlanoDaLinha(comp);
+    mudar(cab, ps.at(0), plano);
+    LancamentoLido l = lido(codfin);
+    ASSERT_EQ(GravarLancamento(cab, ps, GravacaoParcelas::PrimeiraDoLancamento, l,
+                               [plano](const CabecalhoLancamento& c, const std::vector<ParcelaLancamento>& v) {
+                                   GravarPlano(c, v, plano);
+                               }),
+              ResultadoGravacao::Gravado);
+}
+
+void CartaoTest::excluir_lancamento(std::int32_t comp) {
+    const std::int32_t codfin = codfin_da_linha(comp);
+    ASSERT_EQ(ExcluirLancamento(codfin, lido(codfin)), ResultadoExclusao::Excluido);
+}
+
+LancamentoLido CartaoTest::lido(std::int32_t codfin) {
+    auto c = Executar("Select * From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codfin)});
+    auto p = Executar("Select * From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codfin)});
+    return LerLido(*c, *p);
 }
 
 }  // namespace fintaro::cartoes::testing

@@ -4,11 +4,14 @@
 // and helpers that make purchases, charges and payments as the program does.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "fintaro/cartoes/cartoes.h"
 #include "fintaro/cartoes/compra_testing.h"
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/entries/lancamentos.h"
+#include "fintaro/startup/linha_lida.h"
 
 namespace fintaro::cartoes::testing {
 
@@ -49,6 +52,15 @@ protected:
                          Plano plano = {});
     // A transfer into the card as the transfer form saves one (no invoice chosen).
     void transferir(Dia data, const char* valor);
+    // A purchase saved by the expense form's road (not the invoice window's); returns its row.
+    std::int32_t pelo_formulario(Dia data, const char* historico, const char* valor, Plano plano = {});
+    // The entry of the card's row `comp` changed by `mudar` and saved as the expense form saves
+    // it; deleted as the forms delete it.
+    void alterar_lancamento(std::int32_t comp,
+                            const std::function<void(CabecalhoLancamento&, ParcelaLancamento&, Plano&)>& mudar);
+    void excluir_lancamento(std::int32_t comp);
+    // The entry as a form read it (what its save compares with the books).
+    LancamentoLido lido(std::int32_t codfin);
 };
 
 }  // namespace fintaro::cartoes::testing

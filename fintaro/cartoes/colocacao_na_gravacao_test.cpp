@@ -81,49 +81,9 @@ protected:
     }
     // The entry of the card's row `comp` changed and saved as the expense form saves it.
     void alterar(std::int32_t comp, const std::function<void(ParcelaLancamento&, Plano&)>& mudar) {
-        const std::int32_t codfin = std::stoi(
-            linhas("SELECT C_CODFIN FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = " + std::to_string(comp))[0][0]);
-        auto cab = *LerCabecalho(codfin);
-        auto ps = LerParcelas(codfin);
-        Plano plano = PlanoDaLinha(comp);
-        mudar(ps.at(0), plano);
-        LancamentoLido lido = ler(codfin);
-        ASSERT_EQ(GravarLancamento(cab, ps, GravacaoParcelas::PrimeiraDoLancamento, lido,
-                                   [plano](const CabecalhoLancamento& c, const std::vector<ParcelaLancamento>& v) {
-                                       GravarPlano(c, v, plano);
-                                   }),
-                  ResultadoGravacao::Gravado);
+        alterar_lancamento(comp, [&](CabecalhoLancamento&, ParcelaLancamento& p, Plano& pl) { mudar(p, pl); });
     }
-    void excluir(std::int32_t comp) {
-        const std::int32_t codfin = std::stoi(
-            linhas("SELECT C_CODFIN FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = " + std::to_string(comp))[0][0]);
-        ASSERT_EQ(ExcluirLancamento(codfin, ler(codfin)), ResultadoExclusao::Excluido);
-    }
-    LancamentoLido ler(std::int32_t codfin) {
-        auto c = Executar("Select * From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codfin)});
-        auto p = Executar("Select * From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codfin)});
-        return LerLido(*c, *p);
-    }
-    // A purchase saved by the expense form's road (not the invoice window's).
-    std::int32_t pelo_formulario(Dia data, const char* historico, const char* valor, Plano plano = {}) {
-        CabecalhoLancamento cab;
-        cab.tipo = 1;
-        cab.conta = Cartao;
-        cab.contato = Fornecedor;
-        cab.categoria = CatMercado;
-        ParcelaLancamento p;
-        p.data = TextoDeData(vb::Date{static_cast<double>(data)});
-        p.historico = historico;
-        p.valor = reais(valor);
-        p.concluido = true;
-        std::vector<ParcelaLancamento> ps{p};
-        LancamentoLido lido;
-        GravarLancamento(cab, ps, GravacaoParcelas::PrimeiraDoLancamento, lido,
-                         [plano](const CabecalhoLancamento& c, const std::vector<ParcelaLancamento>& v) {
-                             GravarPlano(c, v, plano);
-                         });
-        return ps.at(0).codigo;
-    }
+    void excluir(std::int32_t comp) { excluir_lancamento(comp); }
     vb::Date hoje_;
 };
 

@@ -470,6 +470,9 @@ void TPrincipal::Form_Activate() {
 }
 
 void TPrincipal::InicializarFuncoes() {
+    // The cards and their invoices, which the accounts' list, the due line and the budget's
+    // forecast all show, read once for the whole refresh.
+    const cartoes::LeituraDosCartoes leitura;
     Rotina("TPrincipal", "InicializarFuncoes", [&](std::int32_t& passo) {
         passo = 1;
         vb::Screen().MousePointer = vb::vbArrowHourglass;
