@@ -67,7 +67,7 @@ void FEscolherCategoria::Form_Load() {
     carregado_ = true;
     Caption(titulo_);
     if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->Caption(titulo_);
-    controle<vb::Label>("lblPergunta").Caption(pergunta_);
+    controle<vb::Label>("lblPergunta").Caption(sem_marcas(pergunta_));
     auto& lista = this->lista("txtCategoria");
     for (const auto& [texto, codigo] : itens_) lista.AddItem(vb::Variant(texto), codigo);
     if (lista.ListCount() > 0) lista.ListIndex(0);
@@ -133,6 +133,8 @@ void FCadCategorias::Form_Load() {
             }
     }));
     ligar_arrasto();
+    ao_mostrar(0);
+    Lembrar();
 }
 
 void FCadCategorias::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {

@@ -174,9 +174,19 @@ std::string RecusaDoCiclo(const std::vector<Categoria>& lista, std::int32_t codi
            ", que está dentro dela.";
 }
 
-bool ContemTexto(const std::string& caminho, const std::string& texto) {
-    if (texto.empty()) return true;
-    return dobrado(caminho).find(dobrado(texto)) != std::u32string::npos;
+bool ContemTexto(const std::string& caminho, const std::string& texto) { return ComoContem(caminho, texto) > 0; }
+
+int ComoContem(const std::string& caminho, const std::string& texto) {
+    if (texto.empty()) return 3;
+    const std::u32string c = dobrado(caminho), t = dobrado(texto);
+    std::size_t p = c.find(t);
+    if (p == std::u32string::npos) return 0;
+    if (p == 0) return 3;
+    for (; p != std::u32string::npos; p = c.find(t, p + 1)) {
+        const char32_t antes = c[p - 1];
+        if (antes == U' ' || antes == U':' || antes == U'-' || antes == U'/' || antes == U'(') return 2;
+    }
+    return 1;
 }
 
 // ---- the books ------------------------------------------------------------------------------------

@@ -48,6 +48,10 @@ std::string RecusaDoCiclo(const std::vector<Categoria>& lista, std::int32_t codi
 // Whether `texto` is found in `caminho`, letter case and accents aside (what typing part of a
 // path finds in a box).
 bool ContemTexto(const std::string& caminho, const std::string& texto);
+// How `texto` is found in `caminho`, letter case and accents aside: 3 the path begins with it,
+// 2 one of its names or words does, 1 it stands inside, 0 not at all. A box takes the items
+// that begin with what was typed before those that only hold it.
+int ComoContem(const std::string& caminho, const std::string& texto);
 
 // ---- the books (ConexaoDb) ------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "fintaro/startup/modCombo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -225,20 +226,32 @@ void ProcurarPorParte(pelisk::USComboBox& Combo) {
             vb::append_utf8(busca->digitado, c);
         }
         if (busca->digitado.empty()) return;
-        auto achar = [&](const std::string& texto) {
-            for (std::int32_t i = 0; i < combo->ListCount(); ++i)
-                if (categorias::ContemTexto(combo->Item(i).to_string(), texto)) return i;
+        // The items that begin with what was typed first, then those where a name begins with
+        // it, then those that hold it; each pass from `desde` round to it.
+        auto achar = [&](const std::string& texto, std::int32_t desde) {
+            const std::int32_t n = combo->ListCount();
+            if (n <= 0) return std::int32_t{-1};
+            desde = std::clamp<std::int32_t>(desde, 0, n - 1);
+            for (int como = 3; como >= 1; --como)
+                for (std::int32_t k = 0; k < n; ++k) {
+                    const std::int32_t i = (desde + k) % n;
+                    if (categorias::ComoContem(combo->Item(i).to_string(), texto) == como) return i;
+                }
             return std::int32_t{-1};
         };
-        std::int32_t i = achar(busca->digitado);
+        const std::int32_t atual = combo->ListIndex();
+        // One letter again and again goes on to the next item it finds, as the box's own
+        // search does; more letters keep the item while it still holds them.
+        const bool uma_letra = vb::utf8_to_u32(busca->digitado).size() == 1;
+        std::int32_t i = achar(busca->digitado, uma_letra ? atual + 1 : std::max(atual, 0));
         if (i < 0 && KeyAscii != 8) {
             // What was typed before finds nothing with this letter: the letter starts again.
             std::u32string u = vb::utf8_to_u32(busca->digitado);
             busca->digitado.clear();
             vb::append_utf8(busca->digitado, u.back());
-            i = achar(busca->digitado);
+            i = achar(busca->digitado, atual + 1);
         }
-        if (i >= 0 && i != combo->ListIndex()) combo->ListIndex(i);
+        if (i >= 0 && i != atual) combo->ListIndex(i);
     });
 }
 
