@@ -1,6 +1,7 @@
 #include "fintaro/entries/consultas.h"
 
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/categorias.h"
 #include <charconv>
 
 #include "platform/base/convert.h"
@@ -49,6 +50,13 @@ void chave(Consulta& q, const char* clausula, std::int32_t valor) {
     if (valor <= 0) return;
     q.sql += clausula;
     q.valores.push_back(vb::Variant(valor));
+}
+
+// A category takes the categories under it.
+void categoria(Consulta& q, std::int32_t codigo) {
+    if (codigo <= 0) return;
+    q.sql += " And tbl_financeiro.C_CODCAT IN " + categorias::Subarvore("?");
+    q.valores.push_back(vb::Variant(codigo));
 }
 
 void contem(Consulta& q, const char* clausula, const std::string& texto) {
@@ -102,7 +110,7 @@ Consulta ConsultaListaLancamentos(std::int32_t tipo, const CriteriosLancamentos&
         chave(q, " And tbl_financeiro.C_CODCTA_DEST = ?", c.conta_destino);
     } else {
         chave(q, " And tbl_financeiro.C_CODCON = ?", c.contato);
-        chave(q, " And tbl_financeiro.C_CODCAT = ?", c.categoria);
+        categoria(q, c.categoria);
     }
     contem(q, " And tbl_financeiro_comp.C_HISTORICO Like ?", c.historico);
     situacao(q, c.situacao);
@@ -118,7 +126,7 @@ Consulta ConsultaDemonstrativo(const CriteriosLancamentos& c, bool crescente) {
     q.sql = BaseDemonstrativo;
     periodo(q, c);
     chave(q, " And tbl_financeiro.C_CODCTA = ?", c.conta);
-    chave(q, " And tbl_financeiro.C_CODCAT = ?", c.categoria);
+    categoria(q, c.categoria);
     contem(q, " And tbl_financeiro_comp.C_HISTORICO Like ?", c.historico);
     situacao(q, c.situacao);
     q.sql += std::string(" ORDER BY tbl_financeiro_comp.C_DATA ") + (crescente ? "" : "DESC") +

@@ -132,6 +132,17 @@ void FCadCategorias::Form_Load() {
                 break;
             }
     }));
+    // And the tree follows the list: the buttons act on the category both show.
+    conexoes_.emplace_back(Grid().SelectionChanged.connect([this] {
+        auto& g = Grid();
+        if (enchendo_arvore_ || g.Row() < 0 || g.ListCount() == 0) return;
+        std::string k = chave_no(g.RowData(g.Row()));
+        com::Ref<pelisk::TreeNode> no = Arvore().GetNode(k);
+        if (!no || no == Arvore().SelectedNode()) return;
+        enchendo_arvore_ = true;
+        Arvore().EnsureVisible(no);
+        enchendo_arvore_ = false;
+    }));
     ligar_arrasto();
     ao_mostrar(0);
     Lembrar();

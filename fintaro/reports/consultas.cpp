@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "fintaro/startup/ModDb.h"
+#include "fintaro/startup/categorias.h"
 #include "platform/base/vbstring.h"
 
 namespace fintaro {
@@ -77,7 +78,8 @@ std::string CriteriosSql(Demonstrativo d, const CriteriosDemonstrativo& c) {
     } else {
         if (d != Demonstrativo::ReceitasDespesas && c.contato > 0)
             s += " And tbl_financeiro.C_CODCON = " + std::to_string(c.contato);
-        if (c.categoria > 0) s += " And tbl_financeiro.C_CODCAT = " + std::to_string(c.categoria);
+        // A category takes the categories under it.
+        if (c.categoria > 0) s += " And tbl_financeiro.C_CODCAT IN " + categorias::Subarvore(std::to_string(c.categoria));
     }
     if (!vb::Trim(c.historico).empty()) s += como("tbl_financeiro_comp.C_HISTORICO", c.historico);
     if (c.opcao == 1) s += " And tbl_financeiro_comp.C_CONCLUIDO=1";

@@ -189,6 +189,12 @@ int ComoContem(const std::string& caminho, const std::string& texto) {
     return 1;
 }
 
+std::string Subarvore(const std::string& valor) {
+    return "(WITH RECURSIVE arvore_categorias (C_CODCAT) AS (SELECT CAST(" + valor +
+           " AS SIGNED) UNION SELECT c.C_CODCAT FROM tbl_categorias c JOIN arvore_categorias a ON c.C_CODCAT_PAI = "
+           "a.C_CODCAT) SELECT C_CODCAT FROM arvore_categorias)";
+}
+
 // ---- the books ------------------------------------------------------------------------------------
 
 std::vector<Categoria> Ler() { return ler(""); }

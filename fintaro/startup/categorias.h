@@ -53,6 +53,11 @@ bool ContemTexto(const std::string& caminho, const std::string& texto);
 // that begin with what was typed before those that only hold it.
 int ComoContem(const std::string& caminho, const std::string& texto);
 
+// The keys of the category `valor` names (a bound "?" or a key's digits) and of every category
+// under it, at any depth, as a subquery for "IN": a filter by a category takes its own. Each
+// key is taken once, so even books written by hand with a cycle end.
+std::string Subarvore(const std::string& valor);
+
 // ---- the books (ConexaoDb) ------------------------------------------------------------------
 
 // Every category, brothers by name.
