@@ -125,6 +125,12 @@ TEST_F(Consultas, UmaCategoriaLevaAsDeDentroEmQualquerNivel) {
                 " ORDER BY d.C_DATA DESC, a.C_NOME, f.C_TIPO, d.C_VALOR DESC");
             EXPECT_EQ(chaves(ConsultaListaLancamentos(tipo, c)), esperado) << onde;
         }
+        // The lists show each category by its path.
+        CriteriosLancamentos neta;
+        neta.categoria = 3;
+        auto rs = Executar(ConsultaListaLancamentos(1, neta).sql, ConsultaListaLancamentos(1, neta).valores);
+        ASSERT_FALSE(rs->EOF_());
+        EXPECT_EQ(rs->Fields("C_CATEGORIA").Value().to_string(), "Aluguel: Salário: Neta");
         CriteriosLancamentos c;
         c.categoria = caso.categoria;
         EXPECT_EQ(chaves(ConsultaDemonstrativo(c, true)),

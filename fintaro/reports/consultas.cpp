@@ -10,11 +10,13 @@ namespace fintaro {
 
 namespace {
 
-const char* const kJuncoes =
-    " FROM tbl_financeiro LEFT OUTER JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) "
-    "INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON "
-    "(tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN tbl_categorias ON (tbl_financeiro.C_CODCAT = "
-    "tbl_categorias.C_CODCAT)";
+// The category column is its path (categorias::CaminhosSql): grouped by category, each comes
+// after the one it sits in.
+const std::string kJuncoes =
+    std::string(" FROM tbl_financeiro LEFT OUTER JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = "
+                "tbl_financeiro_comp.C_CODFIN) INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) "
+                "INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN ") +
+    categorias::CaminhosSql + " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT)";
 
 const char* const kColunas =
     "tbl_financeiro_comp.*, tbl_contas.C_NOME AS C_CONTA, tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO "

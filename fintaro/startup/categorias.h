@@ -58,6 +58,17 @@ int ComoContem(const std::string& caminho, const std::string& texto);
 // key is taken once, so even books written by hand with a cycle end.
 std::string Subarvore(const std::string& valor);
 
+// A table of every category's key and path (C_CODCAT, C_DESCRICAO "Casa: Aluguel"), for a
+// join in place of tbl_categorias: the lists and reports show paths and sort by them, each
+// category after the one it sits in. Categories are reached from the first level down, so the
+// walk ends whatever the books hold.
+inline constexpr const char CaminhosSql[] =
+    "(WITH RECURSIVE caminhos_categorias (C_CODCAT, C_DESCRICAO) AS (SELECT c.C_CODCAT, CAST(c.C_DESCRICAO AS CHAR(4000)) "
+    "FROM tbl_categorias c WHERE c.C_CODCAT_PAI IS NULL OR NOT EXISTS (SELECT 1 FROM tbl_categorias p WHERE p.C_CODCAT = "
+    "c.C_CODCAT_PAI) UNION ALL SELECT c.C_CODCAT, CONCAT(a.C_DESCRICAO, ': ', c.C_DESCRICAO) FROM tbl_categorias c JOIN "
+    "caminhos_categorias a ON c.C_CODCAT_PAI = a.C_CODCAT) SELECT C_CODCAT, C_DESCRICAO COLLATE utf8mb4_unicode_ci AS "
+    "C_DESCRICAO FROM caminhos_categorias)";
+
 // ---- the books (ConexaoDb) ------------------------------------------------------------------
 
 // Every category, brothers by name.
