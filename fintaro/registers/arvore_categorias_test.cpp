@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fintaro/registers/cadastro_testing.h"
+#include "fintaro/registers/listas.h"
 #include "fintaro/registers/registros.h"
 #include "fintaro/startup/categorias.h"
 #include "fintaro/startup/modCombo.h"
@@ -176,6 +177,25 @@ TEST_F(ArvoreCategorias, TheListsBoxesShowPathsAndTypingAnyPartFindsIt) {
             c.KeyPress.raise(bs);
         }
     }
+}
+
+// The pick list of categories shows paths and finds a name typed in any part of them.
+TEST_F(ArvoreCategorias, ThePickListShowsPathsAndFindsAnyPart) {
+    std::vector<std::string> vistas;
+    AoMostrarModal = [&](vb::Form& f) {
+        auto& lista = static_cast<FListaCategorias&>(f);
+        auto& g = lista.GridConsulta();
+        for (std::int32_t i = 0; i < g.ListCount(); ++i) vistas.push_back(g.CellText(i, 0));
+        caixa(f, "txtNome").Text("contas");
+        lista.Pesquisar();
+        vistas.push_back("--");
+        for (std::int32_t i = 0; i < g.ListCount(); ++i) vistas.push_back(g.CellText(i, 0));
+    };
+    FListaCategorias::Selecionar();
+    FListaCategorias::Soltar();
+    EXPECT_EQ(vistas, (std::vector<std::string>{"Casa", "Casa: Aluguel", "Casa: Contas", "Casa: Contas: Água",
+                                                "Casa: Contas: Luz", "Lazer", "--", "Casa: Contas", "Casa: Contas: Água",
+                                                "Casa: Contas: Luz"}));
 }
 
 // Everything of Contas merged into Lazer, in one transaction, the counts asked first.
