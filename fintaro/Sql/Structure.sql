@@ -15,6 +15,12 @@ CREATE TABLE IF NOT EXISTS tbl_categorias (
   KEY ix_categorias_descricao (C_DESCRICAO)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- The categories' tree: C_CODCAT_PAI is the category a category sits under (NULL: one of the
+-- first level), at any depth and never in a cycle (the program refuses one, naming it). Books
+-- made before the column get it at their next start, every category of the first level.
+ALTER TABLE tbl_categorias ADD COLUMN IF NOT EXISTS C_CODCAT_PAI INT NULL DEFAULT NULL;
+CREATE INDEX IF NOT EXISTS ix_categorias_pai ON tbl_categorias (C_CODCAT_PAI);
+
 CREATE TABLE IF NOT EXISTS tbl_tipos_contas (
   C_CODTCT INT NOT NULL AUTO_INCREMENT,
   C_DESCRICAO VARCHAR(100) NOT NULL DEFAULT '',

@@ -1,6 +1,7 @@
 #include "fintaro/entries/consultas.h"
 
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/categorias.h"
 #include <charconv>
 
 #include "platform/base/convert.h"
@@ -9,14 +10,16 @@ namespace fintaro {
 
 namespace {
 
-const char* const BaseLista =
-    "SELECT tbl_financeiro.C_CODFIN, tbl_financeiro_comp.C_DATA, tbl_financeiro_comp.C_NUMERO_DOCUMENTO, "
-    "tbl_contas.C_NOME AS C_CONTA, tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO AS C_CATEGORIA, "
-    "tbl_financeiro_comp.C_VALOR, tbl_financeiro_comp.C_CONCLUIDO FROM tbl_financeiro LEFT OUTER JOIN "
-    "tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) INNER JOIN tbl_contas ON "
-    "(tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = "
-    "tbl_contatos.C_CODCON) INNER JOIN tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) "
-    "Where tbl_financeiro.C_TIPO=";
+// The category column is its path (categorias::CaminhosSql).
+const std::string BaseLista =
+    std::string("SELECT tbl_financeiro.C_CODFIN, tbl_financeiro_comp.C_DATA, tbl_financeiro_comp.C_NUMERO_DOCUMENTO, "
+                "tbl_contas.C_NOME AS C_CONTA, tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO AS "
+                "C_CATEGORIA, tbl_financeiro_comp.C_VALOR, tbl_financeiro_comp.C_CONCLUIDO FROM tbl_financeiro LEFT OUTER "
+                "JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) INNER JOIN "
+                "tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON "
+                "(tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN ") +
+    categorias::CaminhosSql +
+    " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) Where tbl_financeiro.C_TIPO=";
 
 const char* const BaseTransferencias =
     "SELECT tbl_financeiro.C_CODFIN, tbl_financeiro_comp.C_DATA, tbl_financeiro_comp.C_NUMERO_DOCUMENTO, "
@@ -26,14 +29,14 @@ const char* const BaseTransferencias =
     "JOIN tbl_contas tbl_contas_d ON (tbl_financeiro.C_CODCTA_DEST = tbl_contas_d.C_CODCTA) WHERE "
     "tbl_financeiro.C_TIPO=2";
 
-const char* const BaseDemonstrativo =
-    "SELECT tbl_financeiro.*, tbl_financeiro_comp.*, tbl_contas.C_NOME AS C_CONTA, tbl_contatos.C_NOME AS "
-    "C_CONTATO, tbl_categorias.C_DESCRICAO AS C_CATEGORIA, CASE WHEN tbl_financeiro.C_TIPO=0 THEN "
-    "tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END AS C_VALOR_DOCUMENTO FROM tbl_financeiro "
-    "INNER JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) INNER JOIN "
-    "tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON "
-    "(tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN tbl_categorias ON (tbl_financeiro.C_CODCAT = "
-    "tbl_categorias.C_CODCAT) WHERE tbl_financeiro.C_TIPO < 2";
+const std::string BaseDemonstrativo =
+    std::string("SELECT tbl_financeiro.*, tbl_financeiro_comp.*, tbl_contas.C_NOME AS C_CONTA, tbl_contatos.C_NOME AS "
+                "C_CONTATO, tbl_categorias.C_DESCRICAO AS C_CATEGORIA, CASE WHEN tbl_financeiro.C_TIPO=0 THEN "
+                "tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END AS C_VALOR_DOCUMENTO FROM "
+                "tbl_financeiro INNER JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = "
+                "tbl_financeiro_comp.C_CODFIN) INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) "
+                "INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN ") +
+    categorias::CaminhosSql + " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) WHERE tbl_financeiro.C_TIPO < 2";
 
 void periodo(Consulta& q, const CriteriosLancamentos& c) {
     auto ini = DataDeTexto(c.data_ini);
@@ -49,6 +52,13 @@ void chave(Consulta& q, const char* clausula, std::int32_t valor) {
     if (valor <= 0) return;
     q.sql += clausula;
     q.valores.push_back(vb::Variant(valor));
+}
+
+// A category takes the categories under it.
+void categoria(Consulta& q, std::int32_t codigo) {
+    if (codigo <= 0) return;
+    q.sql += " And tbl_financeiro.C_CODCAT IN " + categorias::Subarvore("?");
+    q.valores.push_back(vb::Variant(codigo));
 }
 
 void contem(Consulta& q, const char* clausula, const std::string& texto) {
@@ -102,7 +112,7 @@ Consulta ConsultaListaLancamentos(std::int32_t tipo, const CriteriosLancamentos&
         chave(q, " And tbl_financeiro.C_CODCTA_DEST = ?", c.conta_destino);
     } else {
         chave(q, " And tbl_financeiro.C_CODCON = ?", c.contato);
-        chave(q, " And tbl_financeiro.C_CODCAT = ?", c.categoria);
+        categoria(q, c.categoria);
     }
     contem(q, " And tbl_financeiro_comp.C_HISTORICO Like ?", c.historico);
     situacao(q, c.situacao);
@@ -118,7 +128,7 @@ Consulta ConsultaDemonstrativo(const CriteriosLancamentos& c, bool crescente) {
     q.sql = BaseDemonstrativo;
     periodo(q, c);
     chave(q, " And tbl_financeiro.C_CODCTA = ?", c.conta);
-    chave(q, " And tbl_financeiro.C_CODCAT = ?", c.categoria);
+    categoria(q, c.categoria);
     contem(q, " And tbl_financeiro_comp.C_HISTORICO Like ?", c.historico);
     situacao(q, c.situacao);
     q.sql += std::string(" ORDER BY tbl_financeiro_comp.C_DATA ") + (crescente ? "" : "DESC") +

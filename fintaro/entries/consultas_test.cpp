@@ -105,6 +105,42 @@ TEST_F(Consultas, CadaCriterioSozinhoEJuntosComoUmaConsultaIndependente) {
     }
 }
 
+// A category takes those under it, at any depth: Salário under Aluguel, Neta under Salário.
+TEST_F(Consultas, UmaCategoriaLevaAsDeDentroEmQualquerNivel) {
+    sql("UPDATE tbl_categorias SET C_CODCAT_PAI = 1 WHERE C_CODCAT = 2");
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO, C_CODCAT_PAI) VALUES (3, 'Neta', 2)");
+    sql("UPDATE tbl_financeiro SET C_CODCAT = 3 WHERE C_CODFIN = 4");
+    const struct {
+        std::int32_t categoria;
+        const char* de_dentro;
+    } casos[] = {{1, "1, 2, 3"}, {2, "2, 3"}, {3, "3"}};
+    for (const auto& caso : casos) {
+        for (std::int32_t tipo : {0, 1}) {
+            CriteriosLancamentos c;
+            c.categoria = caso.categoria;
+            const std::string onde = "f.C_TIPO=" + std::to_string(tipo) + " AND f.C_CODCAT IN (" + caso.de_dentro + ")";
+            const auto esperado = independente(
+                "SELECT f.C_CODFIN FROM tbl_financeiro f LEFT JOIN tbl_financeiro_comp d ON d.C_CODFIN=f.C_CODFIN JOIN "
+                "tbl_contas a ON a.C_CODCTA=f.C_CODCTA JOIN tbl_contatos k ON k.C_CODCON=f.C_CODCON WHERE " + onde +
+                " ORDER BY d.C_DATA DESC, a.C_NOME, f.C_TIPO, d.C_VALOR DESC");
+            EXPECT_EQ(chaves(ConsultaListaLancamentos(tipo, c)), esperado) << onde;
+        }
+        // The lists show each category by its path.
+        CriteriosLancamentos neta;
+        neta.categoria = 3;
+        auto rs = Executar(ConsultaListaLancamentos(1, neta).sql, ConsultaListaLancamentos(1, neta).valores);
+        ASSERT_FALSE(rs->EOF_());
+        EXPECT_EQ(rs->Fields("C_CATEGORIA").Value().to_string(), "Aluguel: Salário: Neta");
+        CriteriosLancamentos c;
+        c.categoria = caso.categoria;
+        EXPECT_EQ(chaves(ConsultaDemonstrativo(c, true)),
+                  independente("SELECT f.C_CODFIN FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN=f.C_CODFIN "
+                               "WHERE f.C_TIPO < 2 AND f.C_CODCAT IN (" + std::string(caso.de_dentro) +
+                               ") ORDER BY d.C_DATA, f.C_TIPO, d.C_VALOR DESC"))
+            << caso.categoria;
+    }
+}
+
 TEST_F(Consultas, TextoDaListaComMarcadores) {
     CriteriosLancamentos c;
     c.data_ini = "01/01/2020";
@@ -119,7 +155,9 @@ TEST_F(Consultas, TextoDaListaComMarcadores) {
     EXPECT_THAT(q.sql, ::testing::EndsWith(
         "Where tbl_financeiro.C_TIPO=1 AND tbl_financeiro_comp.C_DATA BETWEEN ? AND ? And "
         "tbl_financeiro_comp.C_NUMERO_DOCUMENTO Like ? And tbl_financeiro.C_CODCTA = ? And tbl_financeiro.C_CODCON = ? "
-        "And tbl_financeiro.C_CODCAT = ? And tbl_financeiro_comp.C_HISTORICO Like ? And "
+        "And tbl_financeiro.C_CODCAT IN (WITH RECURSIVE arvore_categorias (C_CODCAT) AS (SELECT CAST(? AS SIGNED) UNION "
+        "SELECT c.C_CODCAT FROM tbl_categorias c JOIN arvore_categorias a ON c.C_CODCAT_PAI = a.C_CODCAT) SELECT C_CODCAT "
+        "FROM arvore_categorias) And tbl_financeiro_comp.C_HISTORICO Like ? And "
         "tbl_financeiro_comp.C_CONCLUIDO=0 ORDER BY tbl_financeiro_comp.C_DATA DESC, tbl_contas.C_NOME, "
         "tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;"));
     ASSERT_EQ(q.valores.size(), 7u);

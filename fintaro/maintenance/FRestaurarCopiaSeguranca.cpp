@@ -25,6 +25,7 @@
 #include "fintaro/maintenance/restauracao_compartilhada.h"
 #include "fintaro/maintenance/FAplicarAtualizacoes.h"
 #include "fintaro/startup/ModDb.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/formularios.h"
@@ -239,6 +240,9 @@ const char* const SemDestino[][2] = {
      "EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA_DEST)) OR (t.C_CODCAT IS NOT NULL AND NOT "
      "EXISTS (SELECT 1 FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT))"},
     {"tbl_financeiro_comp", "NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODFIN = t.C_CODFIN)"},
+    // A category under one that is gone stands at the first level.
+    {"tbl_categorias",
+     "t.C_CODCAT_PAI IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT_PAI)"},
     // The statement import's tables (added later: a backup of an earlier version has none).
     {"tbl_importacao_lotes", "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)"},
     {"tbl_importacao_chaves",
@@ -482,6 +486,19 @@ std::string conferir_regras(ado::Connection& db) {
             linha += (i == 0 ? "" : " e ") + chaves[i] + " " + valor(rs->Fields(i).Value());
         return danificada + "na tabela " + r.tabela + ", a linha de " + linha + " " + r.motivo + " " + r.coluna + " " +
                valor(rs->Fields(chaves.size()).Value()) + ", " + r.porque + "." + CrLf + CrLf + NadaAlterado;
+    }
+    // A category under itself, or under one of its own: no road of the program writes it.
+    {
+        std::vector<categorias::Categoria> lista;
+        for (auto rs = db.Execute("SELECT C_CODCAT, C_CODCAT_PAI FROM tbl_categorias"); !rs->EOF_(); rs->MoveNext())
+            lista.push_back({rs->Fields(0).Value().to_int32(),
+                             rs->Fields(1).Value().is_null() ? 0 : rs->Fields(1).Value().to_int32(), {}});
+        if (const std::int32_t c = categorias::EmCiclo(lista); c != 0) {
+            const auto it = std::find_if(lista.begin(), lista.end(), [&](const auto& k) { return k.codigo == c; });
+            return danificada + "na tabela tbl_categorias, a linha de C_CODCAT " + std::to_string(c) +
+                   " tem a categoria superior C_CODCAT_PAI " + std::to_string(it->pai) +
+                   ", que a põe dentro dela mesma." + CrLf + CrLf + NadaAlterado;
+        }
     }
     if (contar(db, "SELECT COUNT(*) FROM tbl_versao") > 1)
         return danificada + "a tabela tbl_versao tem mais de uma linha." + CrLf + CrLf + NadaAlterado;

@@ -150,9 +150,14 @@ TEST_F(CadastrosLista, MultiDeleteRefusesReferencedRowsAndDeletesTheOthers) {
     g(f).RowChecked(0, true);
     g(f).RowChecked(1, true);
     g(f).RowChecked(2, true);
+    // The deletion confirmed; B's entries are not moved to another category (the offer's No).
+    responder({vb::vbYes, vb::vbNo});
     f.USBtn_Click(2);
-    ASSERT_EQ(mensagens_.size(), 2u);
+    ASSERT_EQ(mensagens_.size(), 3u);
     EXPECT_EQ(mensagens_[1].prompt,
+              "Atenção: A categoria B é usada por 1 lançamento e só pode ser excluída depois que o que é dela passar "
+              "para outra categoria.\r\n\r\nDeseja escolher a categoria que o recebe?");
+    EXPECT_EQ(mensagens_[2].prompt,
               "Atenção: A exclusão da categoria B não foi efetuada porque o aplicativo localizou registros associados "
               "na tabela financeira.");
     EXPECT_EQ(chaves("SELECT C_CODCAT FROM tbl_categorias ORDER BY C_CODCAT"), (std::vector<std::int32_t>{2, 4}));

@@ -1,5 +1,6 @@
 #include "fintaro/registers/listas.h"
 
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modGlobal.h"
@@ -132,6 +133,15 @@ Instrucao ListaNominal::montar() {
     auto& nome = caixa("txtNome");
     if (nome.TextLenEx() != 0) sql.com(std::string(" And ") + coluna_ + " Like ?", {PadraoContem(nome.TextTrim())});
     sql += std::string(" ORDER BY ") + coluna_ + ";";
+    return sql;
+}
+
+Instrucao FListaCategorias::montar() {
+    Instrucao sql;
+    sql += std::string("Select * From ") + categorias::CaminhosSql + " tbl_categorias Where C_CODCAT>0";
+    auto& nome = caixa("txtNome");
+    if (nome.TextLenEx() != 0) sql.com(" And C_DESCRICAO Like ?", {PadraoContem(nome.TextTrim())});
+    sql += " ORDER BY C_DESCRICAO;";
     return sql;
 }
 

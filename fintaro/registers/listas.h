@@ -87,6 +87,11 @@ public:
     static std::int32_t Selecionar() { return Slot<FListaCategorias>::obter().selecionar(); }
     static bool Carregado() { return Slot<FListaCategorias>::carregado(); }
     static void Soltar() { Slot<FListaCategorias>::soltar(); }
+
+protected:
+    // The categories by their paths ("Casa: Aluguel"); the name typed is looked for anywhere in
+    // the path.
+    Instrucao montar() override;
 };
 
 // ---- search lists -------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "fintaro/registers/cadastro_testing.h"
 #include "fintaro/registers/listas.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/modCombo.h"
 #include "platform/base/vbstring.h"
 #include "platform/vb/intrinsics.h"
@@ -54,7 +55,9 @@ TEST_F(Listas, PickListListsEverythingAndHandsBackTheCurrentRow) {
         EXPECT_EQ(listadas, esperadas);
         EXPECT_EQ(k, c.devolve_linha ? esperadas[2] : 0);
         ASSERT_EQ(instrucoes_.size(), 1u);
-        EXPECT_EQ(instrucoes_[0].texto, "Select * From tbl_categorias Where C_CODCAT>0 ORDER BY C_DESCRICAO;");
+        // The categories by their paths.
+        EXPECT_EQ(instrucoes_[0].texto, std::string("Select * From ") + categorias::CaminhosSql +
+                                            " tbl_categorias Where C_CODCAT>0 ORDER BY C_DESCRICAO;");
         EXPECT_TRUE(instrucoes_[0].valores.empty());
     }
 }
@@ -86,8 +89,8 @@ TEST_F(Listas, PickListFilterBindsThePatternWhole) {
         EXPECT_EQ(listadas, chaves(std::string("SELECT C_CODCAT FROM tbl_categorias WHERE ") + c.onde +
                                    " ORDER BY C_DESCRICAO"));
         ASSERT_EQ(instrucoes_.size(), 2u);
-        EXPECT_EQ(instrucoes_[1].texto,
-                  "Select * From tbl_categorias Where C_CODCAT>0 And C_DESCRICAO Like ? ORDER BY C_DESCRICAO;");
+        EXPECT_EQ(instrucoes_[1].texto, std::string("Select * From ") + categorias::CaminhosSql +
+                                            " tbl_categorias Where C_CODCAT>0 And C_DESCRICAO Like ? ORDER BY C_DESCRICAO;");
         ASSERT_EQ(instrucoes_[1].valores.size(), 1u);
     }
     EXPECT_EQ(instrucoes_[1].valores[0].to_string(), "%sal%");

@@ -301,12 +301,14 @@ void CadastroLista::CarregarGrid() {
         g.ClearEx();
         g.Redraw(false);
         lidas_.clear();
-        while (!rs->EOF_()) {
-            std::int32_t i = g.AddItem(TextoCampo(rs->Fields("C_DESCRICAO")));
-            const std::int32_t chave = NumeroCampo(rs->Fields(chave_));
-            g.RowData(i, chave);
-            lidas_[chave] = LinhaLida(*rs);
-            rs->MoveNext();
+        std::vector<LinhaGrid> linhas;
+        for (; !rs->EOF_(); rs->MoveNext())
+            linhas.push_back({NumeroCampo(rs->Fields(chave_)), TextoCampo(rs->Fields("C_DESCRICAO")), LinhaLida(*rs)});
+        ordenar_grid(linhas);
+        for (LinhaGrid& l : linhas) {
+            std::int32_t i = g.AddItem(l.texto);
+            g.RowData(i, l.chave);
+            lidas_[l.chave] = std::move(l.lida);
         }
         // Left-aligned, vertically centred, in one pass (see the search lists).
         g.FormatCellsAlignment(0, -1, 0, 0, 4);
@@ -314,7 +316,28 @@ void CadastroLista::CarregarGrid() {
         g.ColumnsForceFit();
         g.Row(g.ListCount() != 0 ? linha : -1);
         g.WindowUpdate(true);
+        depois_de_carregar_grid();
     });
+}
+
+std::string CadastroLista::nome_da_linha(std::int32_t chave, std::int32_t linha) {
+    (void)chave;
+    return Grid().CellText(linha, 0);
+}
+
+LinhaLida CadastroLista::lida_da_lista(std::int32_t chave) const {
+    auto lida = lidas_.find(chave);
+    return lida != lidas_.end() ? lida->second : LinhaLida();
+}
+
+void CadastroLista::abrir_chave(std::int32_t chave) {
+    auto& g = Grid();
+    for (std::int32_t i = 0; i < g.ListCount(); ++i)
+        if (g.RowData(i) == chave) {
+            g.Row(i);
+            Grid_DblClick();
+            return;
+        }
 }
 
 bool CadastroLista::conferir_campos() {
@@ -323,6 +346,7 @@ bool CadastroLista::conferir_campos() {
         BalaoAtencao(nome, textos_.balao_nome, 2);
         return false;
     }
+    if (!conferir_extra()) return false;
     return cabe_nas_colunas([&](ado::Recordset& r) { return texto_coluna(r, "C_DESCRICAO", nome.TextTrim(), nome); });
 }
 
@@ -330,6 +354,7 @@ bool CadastroLista::escrever(bool& novo) {
     auto& nome = caixa("txtNome");
     return escrever_linha(novo, [&](ado::Recordset& rs) {
         if (!texto_coluna(rs, "C_DESCRICAO", nome.TextTrim(), nome)) return false;
+        if (!preencher_extra(rs)) return false;
         rs.Update();
         return true;
     });
@@ -358,9 +383,10 @@ void CadastroLista::mostrar_atual() {
     for (std::int32_t i = 0; i < g.ListCount(); ++i)
         if (g.RowData(i) == codigo_) {
             g.Row(i);
-            caixa("txtNome").Text(g.CellText(i, 0));
+            caixa("txtNome").Text(nome_da_linha(codigo_, i));
             break;
         }
+    ao_mostrar(codigo_);
     DefinirFoco(caixa("txtNome"));
     Lembrar();
 }
@@ -371,6 +397,7 @@ void CadastroLista::LimparCampos(bool recarregar) {
         lida_ = {};
         caixa("txtNome").Text("");
         if (recarregar) CarregarGrid();
+        ao_mostrar(0);
         DefinirFoco(caixa("txtNome"));
         Lembrar();
         vb::DoEvents();
@@ -401,7 +428,8 @@ void CadastroLista::Grid_DblClick() {
     codigo_ = chave;
     auto lida = lidas_.find(codigo_);
     lida_ = lida != lidas_.end() ? lida->second : LinhaLida();
-    caixa("txtNome").Text(g.CellText(linha, 0));
+    caixa("txtNome").Text(nome_da_linha(chave, linha));
+    ao_mostrar(chave);
     // The row opened is there to be renamed: the keys go to its name.
     DefinirFoco(caixa("txtNome"));
     Lembrar();
@@ -424,7 +452,7 @@ void CadastroLista::USBtn_Click(int Index) {
         case 1: SalvarTbl(); break;
         case 2: excluir(); break;
         case 3: Unload(); break;
-        default: break;
+        default: botao(Index); break;
         }
     });
 }
@@ -443,10 +471,14 @@ void CadastroLista::excluir() {
         std::int32_t chave = g.RowData(i);
         auto uso = Executar({std::string("Select * From ") + textos_.tabela_uso + " Where " + chave_ + "=?", {chave}});
         if (!uso->EOF_()) {
+            if (liberar_uso(chave, g.CellText(i, 0))) {
+                alterado_ = true;
+                continue;
+            }
             MsgBoxEx(textos_.recusa_antes + g.CellText(i, 0) + textos_.recusa_depois, vb::vbExclamation);
             continue;
         }
-        std::function<void()> junto;
+        std::function<void()> junto = [this, chave] { excluir_junto(chave); };
         if (textos_.tabela_junto) {
             const std::string onde = std::string(" From ") + textos_.tabela_junto + " Where " + chave_ + "=?";
             if (!Executar({"Select 1" + onde + " Limit 1", {chave}})->EOF_() &&
@@ -454,7 +486,10 @@ void CadastroLista::excluir() {
                          vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes)
                 continue;
             // Rows another user added since the question go too: none is left without its record.
-            junto = [onde, chave] { Executar({"Delete" + onde, {chave}}); };
+            junto = [this, onde, chave] {
+                Executar({"Delete" + onde, {chave}});
+                excluir_junto(chave);
+            };
         }
         // Deleted only as it was listed: a row another user renamed since is not what the
         // user checked.

@@ -14,13 +14,20 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "fintaro/registers/cadastro.h"
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/altura.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/linha_lida.h"
 #include "platform/base/error.h"
 #include "fintaro/startup/modGlobal.h"
+
+namespace pelisk {
+class USTreeView;
+}
 
 namespace fintaro {
 
@@ -147,15 +154,51 @@ protected:
     void depois_de_salvar(bool novo) override;
     void Sair() override { USBtn_Click(3); }
 
+    // What a register of its own adds to the list's steps.
+    struct LinhaGrid {
+        std::int32_t chave = 0;
+        std::string texto;  // the cell shown
+        LinhaLida lida;
+    };
+    // The rows read, by name: the register may order them and change what each shows.
+    virtual void ordenar_grid(std::vector<LinhaGrid>& linhas) { (void)linhas; }
+    // Once the grid holds the rows.
+    virtual void depois_de_carregar_grid() {}
+    // The name of the row `linha` (key `chave`) as the name box takes it.
+    virtual std::string nome_da_linha(std::int32_t chave, std::int32_t linha);
+    // The record of `chave` (0: a new one) now in the fields, before they are remembered.
+    virtual void ao_mostrar(std::int32_t chave) { (void)chave; }
+    // The register's own checks before the question, and its columns in the save's
+    // transaction (false: refused, nothing saved).
+    virtual bool conferir_extra() { return true; }
+    virtual bool preencher_extra(ado::Recordset& rs) { (void)rs; return true; }
+    // A row in use: true when the register dealt with it (its uses moved and the row gone).
+    virtual bool liberar_uso(std::int32_t chave, const std::string& nome) { (void)chave, (void)nome; return false; }
+    // Inside a delete's transaction, before the row goes.
+    virtual void excluir_junto(std::int32_t chave) { (void)chave; }
+    // The register's buttons after Sair.
+    virtual void botao(int Index) { (void)Index; }
+    // The row of `chave` as the list read it (empty when it is not listed).
+    LinhaLida lida_da_lista(std::int32_t chave) const;
+    // Shows the record of `chave` as a double-click on its row would (nothing when unlisted).
+    void abrir_chave(std::int32_t chave);
+
 private:
     void excluir();
     const TextosLista& textos_;
     std::unordered_map<std::int32_t, LinhaLida> lidas_;  // each row of the grid as it was read
 };
 
+// The categories: the list of their paths, their tree (pelisk's tree view), the category a
+// record sits under (txtSuperior), and the moves and merges (fintaro/startup/categorias.h). A
+// category moves under another by "Mover para..." (the selected one of the tree or the list),
+// or by dragging it onto another in the tree (onto no category: to the first level); a merge
+// ("Mesclar com...") moves everything of it to the one kept. A category in use is deleted only
+// once what uses it goes to another (a merge).
 class FCadCategorias : public CadastroLista {
 public:
     FCadCategorias();
+    ~FCadCategorias() override;
     static std::int32_t Incluir() { return Slot<FCadCategorias>::obter().incluir(); }
     static bool Carregado() { return Slot<FCadCategorias>::carregado(); }
     static void Soltar() { Slot<FCadCategorias>::soltar(); }
@@ -163,8 +206,73 @@ public:
     // Modeless, from the main window (owned by it).
     static void Mostrar(vb::Form* dono = nullptr);
 
+    void Form_Load() override;
+    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
+    pelisk::USTreeView& Arvore();
+    // The category the buttons act on: the tree's selected one, else the list's current row
+    // (0: none).
+    std::int32_t Selecionada();
+    // "Mover para..." and "Mesclar com..." on the selected category.
+    void MoverPara();
+    void MesclarCom();
+    // A category dropped on another in the tree (0: on none, the first level): asked, then moved.
+    void Soltou(std::int32_t codigo, std::int32_t destino);
+
 protected:
     void soltar_instancia() override { Soltar(); }
+    void ordenar_grid(std::vector<LinhaGrid>& linhas) override;
+    void depois_de_carregar_grid() override;
+    std::string nome_da_linha(std::int32_t chave, std::int32_t linha) override;
+    void ao_mostrar(std::int32_t chave) override;
+    bool conferir_extra() override;
+    bool preencher_extra(ado::Recordset& rs) override;
+    bool escrever(bool& novo) override;
+    bool liberar_uso(std::int32_t chave, const std::string& nome) override;
+    void excluir_junto(std::int32_t chave) override;
+    void botao(int Index) override;
+
+private:
+    void ligar_arrasto();
+    void recarregar_mantendo(std::int32_t selecionar);
+    std::string caminho(std::int32_t codigo) const;
+    std::int32_t superior_escolhido();
+    // Merges `origem` into one the person picks; true when merged.
+    bool mesclar(std::int32_t origem, const std::string& pergunta_escolha);
+
+    std::vector<categorias::NoArvore> arvore_;
+    std::string recusa_;  // why the save's transaction refused the place chosen
+    bool enchendo_arvore_ = false;
+    struct Arrasto {
+        bool apertado = false, arrastando = false;
+        int x = 0, y = 0;
+        std::int32_t codigo = 0;
+    } arrasto_;
+};
+
+// The category picked in a small modal window (Enter confirms, Esc cancels): a box of the
+// categories by their paths (typing any part finds one), without `excluir` and, with
+// `sem_descendentes`, the categories under it; with `primeiro_nivel`, a first choice that is no
+// category (0). nullopt when cancelled.
+std::optional<std::int32_t> EscolherCategoria(const std::string& titulo, const std::string& pergunta,
+                                              std::int32_t excluir, bool sem_descendentes, bool primeiro_nivel);
+// Tests: answers in place of the window (the key chosen, or nullopt to cancel).
+inline std::function<std::optional<std::int32_t>(const std::string& pergunta)> RespostaEscolherCategoria;
+
+class FEscolherCategoria : public JanelaCadastro {
+public:
+    FEscolherCategoria();
+    void preparar(const std::string& titulo, const std::string& pergunta,
+                  std::vector<std::pair<std::string, std::int32_t>> itens);
+    const std::optional<std::int32_t>& Resposta() const { return resposta_; }
+    void Form_Load() override;
+    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
+    void Form_Unload(int& Cancel) override;
+    void USBtn_Click(int Index);
+
+private:
+    std::string titulo_, pergunta_;
+    std::vector<std::pair<std::string, std::int32_t>> itens_;
+    std::optional<std::int32_t> resposta_;
 };
 
 class FCadTiposConta : public CadastroLista {

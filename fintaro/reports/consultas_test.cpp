@@ -4,6 +4,13 @@
 
 using namespace fintaro;
 
+// The subquery of a category and those under it, as the filter writes it.
+static std::string arvore(int categoria) {
+    return "(WITH RECURSIVE arvore_categorias (C_CODCAT) AS (SELECT CAST(" + std::to_string(categoria) +
+           " AS SIGNED) UNION SELECT c.C_CODCAT FROM tbl_categorias c JOIN arvore_categorias a ON c.C_CODCAT_PAI = "
+           "a.C_CODCAT) SELECT C_CODCAT FROM arvore_categorias)";
+}
+
 TEST(Consultas, StatementCriteriaInTheirOrder) {
     const std::string periodo = " AND tbl_financeiro_comp.C_DATA BETWEEN '2026-01-01' AND '2026-01-31'";
     struct Caso {
@@ -18,11 +25,11 @@ TEST(Consultas, StatementCriteriaInTheirOrder) {
         {Demonstrativo::Receitas,
          {"2026-01-01", "2026-01-31", " NF'1 ", 3, 0, 4, 5, "a\\b", 1},
          periodo + " And tbl_financeiro_comp.C_NUMERO_DOCUMENTO Like '%NF\\'1%' And tbl_financeiro.C_CODCTA = 3 And "
-                   "tbl_financeiro.C_CODCON = 4 And tbl_financeiro.C_CODCAT = 5 And tbl_financeiro_comp.C_HISTORICO Like "
+                   "tbl_financeiro.C_CODCON = 4 And tbl_financeiro.C_CODCAT IN " + arvore(5) + " And tbl_financeiro_comp.C_HISTORICO Like "
                    "'%a\\\\b%' And tbl_financeiro_comp.C_CONCLUIDO=1"},
         // The combined form has no contact and no document; "%" stays a wildcard.
         {Demonstrativo::ReceitasDespesas, {"", "", "x", 2, 0, 9, 7, "50%", 2},
-         " And tbl_financeiro.C_CODCTA = 2 And tbl_financeiro.C_CODCAT = 7 And tbl_financeiro_comp.C_HISTORICO Like '%50%%' And "
+         " And tbl_financeiro.C_CODCTA = 2 And tbl_financeiro.C_CODCAT IN " + arvore(7) + " And tbl_financeiro_comp.C_HISTORICO Like '%50%%' And "
          "tbl_financeiro_comp.C_CONCLUIDO=0"},
         {Demonstrativo::Transferencias, {"", "", "T-1", 1, 2, 9, 9, "   ", 0},
          " And tbl_financeiro_comp.C_NUMERO_DOCUMENTO Like '%T-1%' And tbl_financeiro.C_CODCTA = 1 And "

@@ -13,6 +13,7 @@
 #include "pelisk2012/smallcontrols/USCalendar.h"
 #include "pelisk2012/systray/USSysTray.h"
 #include "pelisk2012/textinput/USTextBox.h"
+#include "pelisk2012/toolbartree/USTreeView.h"
 
 namespace fintaro {
 
@@ -31,6 +32,7 @@ void RegistrarControles() {
     pelisk::USSysTray::register_class();
     PanelX::register_class();
     pelisk::USFlexGrid::register_class();
+    pelisk::USTreeView::register_class();
 }
 
 }  // namespace fintaro

@@ -1,13 +1,19 @@
 #include "fintaro/startup/modCombo.h"
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "platform/base/error.h"
+#include "platform/base/text.h"
 #include "platform/base/vbstring.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
@@ -171,8 +177,82 @@ void setComboFornecedores(pelisk::USComboBox& Combo, bool IncluirTraco) {
 }
 
 void setComboCategorias(pelisk::USComboBox& Combo, bool IncluirTraco) {
-    lista_restaurada("setComboCategorias", Combo, IncluirTraco,
-                     {"Select * From tbl_categorias ORDER BY C_DESCRICAO", "C_DESCRICAO", "C_CODCAT"});
+    if (!ConexaoDb) return;
+    protegido("setComboCategorias", &Combo, {}, [&] {
+        const std::vector<categorias::NoArvore> arvore = categorias::LerArvore();
+        std::int32_t lembrado = Combo.CurrentItemData();
+        Combo.Clear();
+        if (IncluirTraco) Combo.AddItem(vb::Variant("-"), 0);
+        for (const categorias::NoArvore& n : arvore)
+            Combo.AddItem(vb::Variant(DuplicarEComercial(n.caminho)), n.categoria.codigo);
+        if (Combo.ListIndex() == -1) setItemIndexByData(Combo, lembrado);
+        if (Combo.ListIndex() == -1 && Combo.ListCount() != 0) Combo.ListIndex(0);
+        ProcurarPorParte(Combo);
+    });
+}
+
+void ProcurarPorParte(pelisk::USComboBox& Combo) {
+    // Once per box: its window's handle is never used again, so a new box at the same address
+    // is told from the one hooked before.
+    static std::map<const pelisk::USComboBox*, std::uint32_t> ligadas;
+    const std::uint32_t janela = Combo.vb::Control::hWnd().id;
+    auto [it, nova] = ligadas.try_emplace(&Combo, janela);
+    if (!nova && it->second == janela) return;
+    it->second = janela;
+    // The box's own search takes the first letter of each item only.
+    Combo.AutoComplete(false);
+    struct Busca {
+        std::string digitado;
+        std::chrono::steady_clock::time_point ultima{};
+    };
+    auto busca = std::make_shared<Busca>();
+    pelisk::USComboBox* combo = &Combo;
+    Combo.KeyPress.connect([busca, combo](std::int16_t& KeyAscii) {
+        if (KeyAscii < 32 && KeyAscii != 8) return;
+        const auto agora = std::chrono::steady_clock::now();
+        // A pause starts a new search, as a list of the system does.
+        if (agora - busca->ultima > std::chrono::milliseconds(1500)) busca->digitado.clear();
+        busca->ultima = agora;
+        if (KeyAscii == 8) {
+            if (!busca->digitado.empty()) {
+                std::u32string u = vb::utf8_to_u32(busca->digitado);
+                u.pop_back();
+                busca->digitado.clear();
+                for (char32_t c : u) vb::append_utf8(busca->digitado, c);
+            }
+        } else {
+            const char32_t c = KeyAscii < 256 ? vb::cp1252_char(static_cast<std::uint8_t>(KeyAscii))
+                                              : static_cast<char32_t>(static_cast<std::uint16_t>(KeyAscii));
+            vb::append_utf8(busca->digitado, c);
+        }
+        if (busca->digitado.empty()) return;
+        // The items that begin with what was typed first, then those where a name begins with
+        // it, then those that hold it; each pass from `desde` round to it.
+        auto achar = [&](const std::string& texto, std::int32_t desde) {
+            const std::int32_t n = combo->ListCount();
+            if (n <= 0) return std::int32_t{-1};
+            desde = std::clamp<std::int32_t>(desde, 0, n - 1);
+            for (int como = 3; como >= 1; --como)
+                for (std::int32_t k = 0; k < n; ++k) {
+                    const std::int32_t i = (desde + k) % n;
+                    if (categorias::ComoContem(combo->Item(i).to_string(), texto) == como) return i;
+                }
+            return std::int32_t{-1};
+        };
+        const std::int32_t atual = combo->ListIndex();
+        // One letter again and again goes on to the next item it finds, as the box's own
+        // search does; more letters keep the item while it still holds them.
+        const bool uma_letra = vb::utf8_to_u32(busca->digitado).size() == 1;
+        std::int32_t i = achar(busca->digitado, uma_letra ? atual + 1 : std::max(atual, 0));
+        if (i < 0 && KeyAscii != 8) {
+            // What was typed before finds nothing with this letter: the letter starts again.
+            std::u32string u = vb::utf8_to_u32(busca->digitado);
+            busca->digitado.clear();
+            vb::append_utf8(busca->digitado, u.back());
+            i = achar(busca->digitado, atual + 1);
+        }
+        if (i >= 0 && i != atual) combo->ListIndex(i);
+    });
 }
 
 void setComboContas(pelisk::USComboBox& Combo, bool IncluirTraco, bool SelecionarPadrao) {

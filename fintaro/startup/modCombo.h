@@ -27,7 +27,12 @@ void setComboTiposContas(pelisk::USComboBox& Combo, bool IncluirTraco);
 void setComboClientes(pelisk::USComboBox& Combo, bool IncluirTraco);
 void setComboFornecedores(pelisk::USComboBox& Combo, bool IncluirTraco);
 void setComboBancos(pelisk::USComboBox& Combo, bool IncluirTraco);
+// The categories by their paths ("Casa: Aluguel"), in the tree's order; typing any part of a
+// path in the box finds it (ProcurarPorParte).
 void setComboCategorias(pelisk::USComboBox& Combo, bool IncluirTraco);
+// Letters typed in the box choose the first item that holds what was typed so far anywhere,
+// letter case and accents aside; a pause starts again.
+void ProcurarPorParte(pelisk::USComboBox& Combo);
 void setComboContas(pelisk::USComboBox& Combo, bool IncluirTraco, bool SelecionarPadrao);
 
 }  // namespace fintaro

@@ -1,0 +1,299 @@
+#include "fintaro/startup/categorias.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/linha_lida.h"
+#include "platform/base/text.h"
+#include "platform/data/command.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
+
+namespace fintaro::categorias {
+
+namespace {
+
+using Mapa = std::unordered_map<std::int32_t, const Categoria*>;
+
+Mapa mapa(const std::vector<Categoria>& lista) {
+    Mapa m;
+    for (const Categoria& c : lista) m.emplace(c.codigo, &c);
+    return m;
+}
+
+// The chain of parents of `codigo` stops at a category of the first level, at one that is not
+// there, or where it comes back to one it passed (a cycle): true for that last.
+bool sobe_em_ciclo(const Mapa& m, std::int32_t codigo, std::int32_t* lugar = nullptr) {
+    std::set<std::int32_t> vistos;
+    for (std::int32_t c = codigo; c != 0;) {
+        if (!vistos.insert(c).second) {
+            if (lugar) *lugar = c;
+            return true;
+        }
+        auto it = m.find(c);
+        if (it == m.end()) return false;
+        c = it->second->pai;
+    }
+    return false;
+}
+
+std::string caminho_de(const Mapa& m, std::int32_t codigo) {
+    std::vector<std::string> nomes;
+    std::set<std::int32_t> vistos;
+    for (std::int32_t c = codigo; c != 0 && vistos.insert(c).second;) {
+        auto it = m.find(c);
+        if (it == m.end()) break;
+        nomes.push_back(it->second->nome);
+        c = it->second->pai;
+    }
+    std::string out;
+    for (auto i = nomes.rbegin(); i != nomes.rend(); ++i) out += (out.empty() ? "" : Separador) + *i;
+    return out;
+}
+
+vb::Ref<ado::Recordset> executar(const std::string& sql, const std::vector<vb::Variant>& valores,
+                                 std::int64_t* afetadas = nullptr) {
+    ExigirConexao("Fintaro");
+    vb::Ref<ado::Command> cmd(new ado::Command);
+    cmd->ActiveConnection(*ConexaoDb);
+    cmd->CommandText = sql;
+    return cmd->Execute(afetadas, &valores);
+}
+
+std::int32_t inteiro(const ado::Field& f) {
+    const vb::Variant v = f.Value();
+    return v.is_null() || v.is_empty() ? 0 : v.to_int32();
+}
+
+std::int64_t contar(const std::string& sql, std::int32_t codigo) {
+    const vb::Variant v = executar(sql, {codigo})->Fields(0).Value();
+    return v.is_null() ? 0 : static_cast<std::int64_t>(v.to_double());
+}
+
+std::vector<Categoria> ler(const char* cauda) {
+    std::vector<Categoria> lista;
+    auto rs = executar(std::string("SELECT C_CODCAT, C_CODCAT_PAI, C_DESCRICAO FROM tbl_categorias ORDER BY C_DESCRICAO, "
+                                   "C_CODCAT") +
+                           cauda,
+                       {});
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const vb::Variant nome = rs->Fields(2).Value();
+        lista.push_back({inteiro(rs->Fields(0)), inteiro(rs->Fields(1)), nome.is_null() ? std::string() : nome.to_string()});
+    }
+    return lista;
+}
+
+std::string nome_em_negrito(const std::string& caminho) { return "<b>" + caminho + "</b>"; }
+
+// The letters as a search compares them: small, without accents.
+std::u32string dobrado(const std::string& s) {
+    static const std::map<char32_t, char32_t> sem_acento = {
+        {U'á', U'a'}, {U'à', U'a'}, {U'â', U'a'}, {U'ã', U'a'}, {U'ä', U'a'}, {U'é', U'e'}, {U'è', U'e'},
+        {U'ê', U'e'}, {U'ë', U'e'}, {U'í', U'i'}, {U'ì', U'i'}, {U'î', U'i'}, {U'ï', U'i'}, {U'ó', U'o'},
+        {U'ò', U'o'}, {U'ô', U'o'}, {U'õ', U'o'}, {U'ö', U'o'}, {U'ú', U'u'}, {U'ù', U'u'}, {U'û', U'u'},
+        {U'ü', U'u'}, {U'ç', U'c'}, {U'ñ', U'n'}};
+    std::u32string out;
+    for (char32_t c : vb::utf8_to_u32(s)) {
+        if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
+        if (c >= 0xC0 && c <= 0xDE && c != 0xD7) c += 0x20;  // Latin-1 capitals
+        auto it = sem_acento.find(c);
+        out += it == sem_acento.end() ? c : it->second;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<NoArvore> Ordenar(const std::vector<Categoria>& por_nome) {
+    const Mapa m = mapa(por_nome);
+    // Children by parent, each level in the order given.
+    std::unordered_map<std::int32_t, std::vector<const Categoria*>> filhas;
+    std::vector<const Categoria*> raizes;
+    for (const Categoria& c : por_nome) {
+        const bool raiz = c.pai == 0 || !m.count(c.pai) || sobe_em_ciclo(m, c.codigo);
+        (raiz ? raizes : filhas[c.pai]).push_back(&c);
+    }
+    std::vector<NoArvore> out;
+    out.reserve(por_nome.size());
+    std::set<std::int32_t> postos;
+    // Depth first without recursion: a tree of any depth lists without a deep stack.
+    struct Passo {
+        const Categoria* c;
+        std::int32_t nivel;
+        std::string caminho_pai;
+    };
+    std::vector<Passo> pilha;
+    for (auto i = raizes.rbegin(); i != raizes.rend(); ++i) pilha.push_back({*i, 0, {}});
+    while (!pilha.empty()) {
+        Passo p = std::move(pilha.back());
+        pilha.pop_back();
+        if (!postos.insert(p.c->codigo).second) continue;
+        std::string caminho = p.caminho_pai.empty() ? p.c->nome : p.caminho_pai + Separador + p.c->nome;
+        out.push_back({*p.c, p.nivel, caminho});
+        auto f = filhas.find(p.c->codigo);
+        if (f == filhas.end()) continue;
+        for (auto i = f->second.rbegin(); i != f->second.rend(); ++i) pilha.push_back({*i, p.nivel + 1, caminho});
+    }
+    return out;
+}
+
+std::int32_t EmCiclo(const std::vector<Categoria>& lista) {
+    const Mapa m = mapa(lista);
+    std::int32_t menor = 0;
+    for (const Categoria& c : lista) {
+        std::int32_t lugar = 0;
+        // Only a category the chain comes back to is in the cycle (not one hanging under it).
+        if (sobe_em_ciclo(m, c.codigo, &lugar) && lugar == c.codigo && (menor == 0 || c.codigo < menor)) menor = c.codigo;
+    }
+    return menor;
+}
+
+bool FormariaCiclo(const std::vector<Categoria>& lista, std::int32_t codigo, std::int32_t pai) {
+    if (pai == 0) return false;
+    if (pai == codigo) return true;
+    const Mapa m = mapa(lista);
+    std::set<std::int32_t> vistos;
+    for (std::int32_t c = pai; c != 0 && vistos.insert(c).second;) {
+        if (c == codigo) return true;
+        auto it = m.find(c);
+        if (it == m.end()) return false;
+        c = it->second->pai;
+    }
+    return false;
+}
+
+std::string RecusaDoCiclo(const std::vector<Categoria>& lista, std::int32_t codigo, std::int32_t pai) {
+    if (!FormariaCiclo(lista, codigo, pai)) return {};
+    const Mapa m = mapa(lista);
+    const std::string nome = nome_em_negrito(caminho_de(m, codigo));
+    if (pai == codigo) return "<b>Atenção</b>: A categoria " + nome + " não pode ficar dentro dela mesma.";
+    return "<b>Atenção</b>: A categoria " + nome + " não pode ficar dentro de " + nome_em_negrito(caminho_de(m, pai)) +
+           ", que está dentro dela.";
+}
+
+bool ContemTexto(const std::string& caminho, const std::string& texto) { return ComoContem(caminho, texto) > 0; }
+
+int ComoContem(const std::string& caminho, const std::string& texto) {
+    if (texto.empty()) return 3;
+    const std::u32string c = dobrado(caminho), t = dobrado(texto);
+    std::size_t p = c.find(t);
+    if (p == std::u32string::npos) return 0;
+    if (p == 0) return 3;
+    for (; p != std::u32string::npos; p = c.find(t, p + 1)) {
+        const char32_t antes = c[p - 1];
+        if (antes == U' ' || antes == U':' || antes == U'-' || antes == U'/' || antes == U'(') return 2;
+    }
+    return 1;
+}
+
+std::string Subarvore(const std::string& valor) {
+    return "(WITH RECURSIVE arvore_categorias (C_CODCAT) AS (SELECT CAST(" + valor +
+           " AS SIGNED) UNION SELECT c.C_CODCAT FROM tbl_categorias c JOIN arvore_categorias a ON c.C_CODCAT_PAI = "
+           "a.C_CODCAT) SELECT C_CODCAT FROM arvore_categorias)";
+}
+
+// ---- the books ------------------------------------------------------------------------------------
+
+std::vector<Categoria> Ler() { return ler(""); }
+std::vector<Categoria> LerTravando() { return ler(" FOR UPDATE"); }
+std::vector<NoArvore> LerArvore() { return Ordenar(Ler()); }
+
+std::string ConferirSuperior(std::int32_t codigo, std::int32_t pai) {
+    const std::vector<Categoria> lista = LerTravando();
+    if (pai != 0 && std::none_of(lista.begin(), lista.end(), [&](const Categoria& c) { return c.codigo == pai; }))
+        return "<b>Atenção</b>: A categoria escolhida para recebê-la não foi localizada. É possível que ela tenha sido "
+               "excluída por outro usuário.";
+    return RecusaDoCiclo(lista, codigo, pai);
+}
+
+std::string Mover(std::int32_t codigo, std::int32_t pai) {
+    TransacaoDb tx;
+    std::string recusa = ConferirSuperior(codigo, pai);
+    if (!recusa.empty()) return recusa;
+    std::int64_t n = 0;
+    executar("UPDATE tbl_categorias SET C_CODCAT_PAI = ? WHERE C_CODCAT = ?",
+             {pai == 0 ? vb::Variant::null() : vb::Variant(pai), codigo}, &n);
+    if (contar("SELECT COUNT(*) FROM tbl_categorias WHERE C_CODCAT = ?", codigo) == 0)
+        return "<b>Atenção</b>: A categoria não foi localizada. É possível que ela tenha sido excluída por outro usuário.";
+    tx.confirmar();
+    return {};
+}
+
+Uso ContarUso(std::int32_t codigo) {
+    Uso u;
+    u.lancamentos = contar("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCAT = ?", codigo);
+    u.compras_cartao = contar(
+        "SELECT COUNT(*) FROM tbl_financeiro f JOIN tbl_cartoes k ON k.C_CODCTA = f.C_CODCTA WHERE f.C_CODCAT = ?", codigo);
+    u.recorrencias = contar("SELECT COUNT(*) FROM tbl_recorrencias WHERE C_CODCAT = ?", codigo);
+    u.regras = contar("SELECT COUNT(*) FROM tbl_importacao_regras WHERE C_CODCAT = ?", codigo);
+    u.orcamento = contar("SELECT COUNT(*) FROM tbl_orcamento WHERE C_CODCAT = ?", codigo);
+    u.cartoes_iof = contar("SELECT COUNT(*) FROM tbl_cartoes WHERE C_CODCAT_IOF = ?", codigo);
+    u.filhas = contar("SELECT COUNT(*) FROM tbl_categorias WHERE C_CODCAT_PAI = ?", codigo);
+    return u;
+}
+
+std::string PerguntaMesclar(const std::string& origem, const std::string& destino, const Uso& uso) {
+    std::string itens;
+    auto item = [&](std::int64_t n, const char* um, const char* varios) {
+        if (n > 0) itens += "<br>• " + std::to_string(n) + " " + (n == 1 ? um : varios);
+    };
+    item(uso.lancamentos, "lançamento", "lançamentos");
+    if (uso.compras_cartao > 0)
+        itens += " (" + std::to_string(uso.compras_cartao) + (uso.compras_cartao == 1 ? " compra" : " compras") +
+                 " de cartão)";
+    item(uso.recorrencias, "conta recorrente", "contas recorrentes");
+    item(uso.regras, "regra de importação", "regras de importação");
+    item(uso.orcamento, "mês do orçamento (somado ao da outra no mesmo mês)",
+         "meses do orçamento (somados aos da outra no mesmo mês)");
+    item(uso.cartoes_iof, "cartão que lança o IOF nela", "cartões que lançam o IOF nela");
+    item(uso.filhas, "subcategoria", "subcategorias");
+    if (itens.empty()) itens = "<br>• nada além da própria categoria";
+    return "<b>Atenção</b>: A categoria <b>" + origem + "</b> será mesclada com <b>" + destino +
+           "</b>: passam para <b>" + destino + "</b>:" + itens + "<br><br>Depois a categoria <b>" + origem +
+           "</b> será excluída. Esta operação não poderá ser desfeita. Confirma?";
+}
+
+void SubirFilhas(std::int32_t codigo) {
+    executar("UPDATE tbl_categorias c JOIN (SELECT C_CODCAT_PAI FROM tbl_categorias WHERE C_CODCAT = ?) p "
+             "SET c.C_CODCAT_PAI = p.C_CODCAT_PAI WHERE c.C_CODCAT_PAI = ?",
+             {codigo, codigo});
+}
+
+std::string Mesclar(std::int32_t origem, std::int32_t destino) {
+    if (origem == destino || origem <= 0 || destino <= 0)
+        return "<b>Atenção</b>: Escolha outra categoria para receber o que é desta.";
+    TransacaoDb tx;
+    const std::vector<Categoria> lista = LerTravando();
+    const Mapa m = mapa(lista);
+    if (!m.count(origem) || !m.count(destino))
+        return "<b>Atenção</b>: A categoria não foi localizada. É possível que ela tenha sido excluída por outro usuário.";
+    // The one kept under the one that goes: it takes its place first, so that the others under
+    // it never end under one of their own.
+    if (FormariaCiclo(lista, destino, origem) || m.at(destino)->pai == origem) {
+        const std::int32_t avo = m.at(origem)->pai;
+        executar("UPDATE tbl_categorias SET C_CODCAT_PAI = ? WHERE C_CODCAT = ?",
+                 {avo == 0 ? vb::Variant::null() : vb::Variant(avo), destino});
+    }
+    executar("UPDATE tbl_categorias SET C_CODCAT_PAI = ? WHERE C_CODCAT_PAI = ?", {destino, origem});
+    // The budget's kept sums follow the entries through their triggers.
+    executar("UPDATE tbl_financeiro SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
+    executar("UPDATE tbl_recorrencias SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
+    executar("UPDATE tbl_importacao_regras SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
+    executar("UPDATE tbl_importacao_chaves SET C_CODCAT_ANTES = ? WHERE C_CODCAT_ANTES = ?", {destino, origem});
+    executar("UPDATE tbl_cartoes SET C_CODCAT_IOF = ? WHERE C_CODCAT_IOF = ?", {destino, origem});
+    executar("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR, C_ACUMULAR) SELECT o.C_TIPO, ?, o.C_ANO, "
+             "o.C_MES, o.C_VALOR, o.C_ACUMULAR FROM tbl_orcamento o WHERE o.C_CODCAT = ? ORDER BY o.C_TIPO, o.C_ANO, o.C_MES "
+             "ON DUPLICATE KEY UPDATE C_VALOR = tbl_orcamento.C_VALOR + VALUES(C_VALOR)",
+             {destino, origem});
+    executar("DELETE FROM tbl_orcamento WHERE C_CODCAT = ?", {origem});
+    // What is left of its sums is nothing: every entry went.
+    executar("DELETE FROM tbl_orcamento_realizado WHERE C_CODCAT = ? AND C_VALOR = 0", {origem});
+    executar("DELETE FROM tbl_categorias WHERE C_CODCAT = ?", {origem});
+    tx.confirmar();
+    return {};
+}
+
+}  // namespace fintaro::categorias

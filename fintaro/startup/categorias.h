@@ -1,0 +1,116 @@
+#pragma once
+// The categories' tree: a category may sit under another (tbl_categorias.C_CODCAT_PAI, NULL for
+// one of the first level), at any depth, never under itself nor under one of its own. Every
+// road that places a category (the register's save, its move by keys or by dragging, a merge,
+// the restore's check) goes through the rules here, so a cycle is refused the same way
+// everywhere and named.
+//
+// The lists and boxes show a category by its path ("Casa: Aluguel"), the tree's order: each
+// category followed by its own, brothers by name.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fintaro::categorias {
+
+struct Categoria {
+    std::int32_t codigo = 0;
+    std::int32_t pai = 0;  // 0: of the first level
+    std::string nome;
+};
+
+// Between the names of a path.
+inline constexpr const char* Separador = ": ";
+
+// One category as the tree lists it.
+struct NoArvore {
+    Categoria categoria;
+    std::int32_t nivel = 0;  // 0 for the first level
+    std::string caminho;     // "Casa: Aluguel"
+};
+
+// The categories (given in the order brothers take, by name) in the tree's order. A category
+// whose parent is not there, or that a cycle holds (books written by hand), stands at the first
+// level, so every category is listed once.
+std::vector<NoArvore> Ordenar(const std::vector<Categoria>& por_nome);
+
+// The category that a cycle holds in `lista`, the lowest key; 0 when there is none.
+std::int32_t EmCiclo(const std::vector<Categoria>& lista);
+
+// Whether placing `codigo` under `pai` (0: first level) would make a cycle: `pai` is `codigo`
+// itself or one under it.
+bool FormariaCiclo(const std::vector<Categoria>& lista, std::int32_t codigo, std::int32_t pai);
+
+// The refusal of placing `codigo` under `pai`, naming both by their paths; empty when it may.
+std::string RecusaDoCiclo(const std::vector<Categoria>& lista, std::int32_t codigo, std::int32_t pai);
+
+// Whether `texto` is found in `caminho`, letter case and accents aside (what typing part of a
+// path finds in a box).
+bool ContemTexto(const std::string& caminho, const std::string& texto);
+// How `texto` is found in `caminho`, letter case and accents aside: 3 the path begins with it,
+// 2 one of its names or words does, 1 it stands inside, 0 not at all. A box takes the items
+// that begin with what was typed before those that only hold it.
+int ComoContem(const std::string& caminho, const std::string& texto);
+
+// The keys of the category `valor` names (a bound "?" or a key's digits) and of every category
+// under it, at any depth, as a subquery for "IN": a filter by a category takes its own. Each
+// key is taken once, so even books written by hand with a cycle end.
+std::string Subarvore(const std::string& valor);
+
+// A table of every category's key and path (C_CODCAT, C_DESCRICAO "Casa: Aluguel"), for a
+// join in place of tbl_categorias: the lists and reports show paths and sort by them, each
+// category after the one it sits in. Categories are reached from the first level down, so the
+// walk ends whatever the books hold.
+inline constexpr const char CaminhosSql[] =
+    "(WITH RECURSIVE caminhos_categorias (C_CODCAT, C_DESCRICAO) AS (SELECT c.C_CODCAT, CAST(c.C_DESCRICAO AS CHAR(4000)) "
+    "FROM tbl_categorias c WHERE c.C_CODCAT_PAI IS NULL OR NOT EXISTS (SELECT 1 FROM tbl_categorias p WHERE p.C_CODCAT = "
+    "c.C_CODCAT_PAI) UNION ALL SELECT c.C_CODCAT, CONCAT(a.C_DESCRICAO, ': ', c.C_DESCRICAO) FROM tbl_categorias c JOIN "
+    "caminhos_categorias a ON c.C_CODCAT_PAI = a.C_CODCAT) SELECT C_CODCAT, C_DESCRICAO COLLATE utf8mb4_unicode_ci AS "
+    "C_DESCRICAO FROM caminhos_categorias)";
+
+// ---- the books (ConexaoDb) ------------------------------------------------------------------
+
+// Every category, brothers by name.
+std::vector<Categoria> Ler();
+// Every category with a lock on each row, inside the caller's transaction: nobody moves one
+// until it ends, so two computers never close a cycle between them.
+std::vector<Categoria> LerTravando();
+std::vector<NoArvore> LerArvore();
+
+// Inside the caller's transaction: the refusal of `codigo` under `pai` as the rows stand now
+// (locked), naming the category; empty when it may go there.
+std::string ConferirSuperior(std::int32_t codigo, std::int32_t pai);
+
+// Places `codigo` under `pai` (0: first level) in a transaction of its own. Empty when done,
+// else why not (a cycle, or a category that is gone).
+std::string Mover(std::int32_t codigo, std::int32_t pai);
+
+// What uses a category: what a merge moves and what keeps a delete from going on.
+struct Uso {
+    std::int64_t lancamentos = 0;  // entries (income and expense)
+    std::int64_t compras_cartao = 0;  // of them, the cards' purchases and charges
+    std::int64_t recorrencias = 0;
+    std::int64_t regras = 0;       // the import's rules
+    std::int64_t orcamento = 0;    // budget months
+    std::int64_t cartoes_iof = 0;  // cards whose IOF is charged to it
+    std::int64_t filhas = 0;       // categories right under it
+    bool em_uso() const { return lancamentos + recorrencias + regras + cartoes_iof > 0; }
+};
+Uso ContarUso(std::int32_t codigo);
+
+// The question a merge asks first, with the counts.
+std::string PerguntaMesclar(const std::string& origem, const std::string& destino, const Uso& uso);
+
+// Moves everything of `origem` to `destino` and deletes `origem`, in one transaction: entries
+// (the budget's kept sums follow them), series, the import's rules and what an import's undo
+// would put back, budget months (summed with those of `destino` in the same month), the cards'
+// IOF category; its categories go under `destino` (when `destino` was under `origem`, it takes
+// the place of `origem` first). Empty when done, else why not.
+std::string Mesclar(std::int32_t origem, std::int32_t destino);
+
+// Deletes `codigo` inside the caller's transaction: the categories under it go up to its
+// parent.
+void SubirFilhas(std::int32_t codigo);
+
+}  // namespace fintaro::categorias
