@@ -230,7 +230,8 @@ TEST_F(OrcamentoXvfb, TheYearsAverageAndTheCsvByTheirKeys) {
     std::vector<std::string> caixas;
     vb::set_msgbox_hook([&](const vb::MsgBoxRequest& r) {
         caixas.push_back(r.prompt);
-        return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
+        // The import's question Sim; the unsaved fill at the end Não.
+        return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : (r.buttons & 7) == vb::vbYesNoCancel ? vb::vbNo : vb::vbOK;
     });
     FOrcamento::Mostrar();
     FOrcamento& f = *FOrcamento::Instancia();
@@ -276,6 +277,8 @@ TEST_F(OrcamentoXvfb, TheYearsAverageAndTheCsvByTheirKeys) {
     }();
     ASSERT_GE(mercado, 0);
     EXPECT_EQ(f.GridPlano()->CellText(mercado, 1), "162,76");
+    f.Unload();
+    t::settle(200);
     win::set_dialog_hook({});
     std::error_code e;
     std::filesystem::remove(arquivo, e);
