@@ -109,6 +109,23 @@ TEST_F(ForaDoOrcamento, AnAccountMarkedOutLeavesTheBudgetsSumsAndEveryLaterChang
     ManterSaldos(*ConexaoDb, true);
 }
 
+// Books of an earlier version (no mark, its triggers): the next start adds the column, every
+// account in the budget, and makes this version's triggers and sums; a mark then set counts.
+TEST_F(ForaDoOrcamento, BooksOfAnEarlierVersionGetTheMarkAtTheirNextStart) {
+    casa();
+    lancar(1, Poupanca, CatLazer, {{"2027-03-15", "7.50"}});
+    RemoverGatilhos(*ConexaoDb);
+    Executar("ALTER TABLE tbl_contas DROP COLUMN C_FORA_ORCAMENTO");
+    Executar("ALTER TABLE tbl_alteracoes COMMENT = ''");
+    VerificarVersaoDb();
+    EXPECT_EQ(linhas("SELECT COUNT(*), SUM(C_FORA_ORCAMENTO) FROM tbl_contas"),
+              linhas("SELECT COUNT(*), 0 FROM tbl_contas"));
+    conferir("after the start");
+    marcar(Poupanca, true);
+    conferir("marked after the start");
+    EXPECT_EQ(FigurasDoMes(Mes{2027, 3}).linha(Tipo::Despesa, CatLazer)->realizado, reais("400.00"));
+}
+
 TEST_F(ForaDoOrcamento, OrphanedBudgetRowsGoAtTheNextStartAndTheWindowOpensOverThem) {
     casa();
     // An earlier version's delete of category 42, and of 43 of income: their rows stayed.

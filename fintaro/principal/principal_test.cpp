@@ -514,6 +514,25 @@ TEST_F(PrincipalTest, ALateBillOfASeriesIsPaidOrSkippedFromTheListsMenu) {
     EXPECT_NE(um(sums_kept).find("1/1/2013/3=820.47"), std::string::npos) << um(sums_kept);
     EXPECT_EQ(linha_de(50), -1) << "the list shows it paid: gone from the open ones";
 
+    // Shift+F10 opens the same menu; Esc leaves it.
+    g.Row(linha_de(60));
+    std::vector<std::string> itens;
+    t::run_steps({[&] {
+                      itens = t::menu_level_items(0);
+                      t::key_down(win::VK_ESCAPE);
+                      t::key_up(win::VK_ESCAPE);
+                  }},
+                 200);
+    win::SetFocus(g.hWnd());
+    t::key_down(win::VK_SHIFT);
+    t::key_down(win::VK_F10);
+    t::key_up(win::VK_F10);
+    t::key_up(win::VK_SHIFT);
+    t::pump();
+    ASSERT_FALSE(itens.empty()) << "Shift+F10 opened no menu";
+    EXPECT_EQ(itens[0], "Pagar este vencimento...");
+    EXPECT_EQ(itens[1], "Pular este vencimento");
+
     // March's late one skipped by the right button's menu: its entry goes, and the next start
     // does not make it again.
     g.Row(linha_de(60));
