@@ -838,9 +838,10 @@ void TPrincipal::MenuDoVencimento(bool no_cursor) {
         if (no_cursor) {
             win::GetCursorPos(&p);
         } else {
-            win::RECT r{};
-            win::GetWindowRect(g->hWnd(), &r);
-            p = {r.left + 40, r.top + 60};
+            // Under the row it is for, while the row shows; else near the list's top.
+            const std::int32_t abaixo = g->row_top(g->Row() + 1);
+            p = {40, abaixo > 0 ? abaixo : 60};
+            win::ClientToScreen(g->hWnd(), &p);
         }
         const std::int32_t escolha = CriarMenuEx(hWnd(), p.x, p.y, ItensDoMenuDoVencimento(v.has_value()));
         bool mudou = false;
