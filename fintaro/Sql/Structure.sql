@@ -65,6 +65,7 @@ CREATE TABLE IF NOT EXISTS tbl_contas (
   C_OBS_EMAIL2 VARCHAR(100) NOT NULL DEFAULT '',
   C_INATIVO TINYINT NOT NULL DEFAULT 0,
   C_CONTA_PADRAO TINYINT NOT NULL DEFAULT 0,
+  C_FORA_ORCAMENTO TINYINT NOT NULL DEFAULT 0,
   PRIMARY KEY (C_CODCTA),
   KEY ix_contas_nome (C_NOME),
   KEY ix_contas_tipo (C_CODTCT)
@@ -72,6 +73,10 @@ CREATE TABLE IF NOT EXISTS tbl_contas (
 -- A digital bank names its account or card by an identifier of 36 characters (a UUID): books
 -- made when the number held 30 get the room at their next start.
 ALTER TABLE tbl_contas MODIFY COLUMN C_CONTA_CARTAO VARCHAR(64) NOT NULL DEFAULT '';
+-- C_FORA_ORCAMENTO 1: the account's income and expenses are none of the budget's (a savings
+-- account whose interest and fees are not the household's month); books of an earlier version
+-- get the column at their next start, every account in the budget as before.
+ALTER TABLE tbl_contas ADD COLUMN IF NOT EXISTS C_FORA_ORCAMENTO TINYINT NOT NULL DEFAULT 0;
 
 CREATE TABLE IF NOT EXISTS tbl_contatos (
   C_CODCON INT NOT NULL AUTO_INCREMENT,
@@ -671,7 +676,9 @@ SET @fintaro_lote_saldos = 1;
 END IF;
 
 -- What the books hold for the budget: the sum of the income (C_TIPO 0) and expense (C_TIPO 1)
--- rows of each category (0: none) in each month, whether open or paid; transfers never. Kept
+-- rows of each category (0: none) in each month, whether open or paid; transfers never, nor the
+-- entries of an account left out of the budget (tbl_contas.C_FORA_ORCAMENTO 1: the account's
+-- own trigger below takes its sums out, or puts them back, when the mark changes). Kept
 -- as the balances are, by the triggers below in the same statement as each change of an entry
 -- or of one of its rows (whichever program, script or import makes it), and made again from the
 -- full sum with them (a row whose entry is gone counts for nothing, as there): the budget reads
@@ -694,6 +701,7 @@ IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
 SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(NEW.C_DATA), MONTH(NEW.C_DATA), NEW.C_VALOR
 FROM tbl_financeiro f WHERE f.C_CODFIN = NEW.C_CODFIN AND f.C_TIPO IN (0, 1) AND NEW.C_DATA IS NOT NULL
+  AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 ELSE
 SET @fintaro_lote_orcamento = 1;
@@ -705,9 +713,11 @@ SELECT m.C_TIPO, m.C_CODCAT, m.C_ANO, m.C_MES, SUM(m.C_VALOR) FROM (
   SELECT f.C_TIPO AS C_TIPO, COALESCE(f.C_CODCAT, 0) AS C_CODCAT, YEAR(OLD.C_DATA) AS C_ANO, MONTH(OLD.C_DATA) AS C_MES,
          -OLD.C_VALOR AS C_VALOR
   FROM tbl_financeiro f WHERE f.C_CODFIN = OLD.C_CODFIN AND f.C_TIPO IN (0, 1) AND OLD.C_DATA IS NOT NULL
+    AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
   UNION ALL
   SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(NEW.C_DATA), MONTH(NEW.C_DATA), NEW.C_VALOR
   FROM tbl_financeiro f WHERE f.C_CODFIN = NEW.C_CODFIN AND f.C_TIPO IN (0, 1) AND NEW.C_DATA IS NOT NULL
+    AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
 ) m
 WHERE NOT (OLD.C_CODFIN <=> NEW.C_CODFIN AND OLD.C_VALOR <=> NEW.C_VALOR AND OLD.C_DATA <=> NEW.C_DATA)
 GROUP BY m.C_TIPO, m.C_CODCAT, m.C_ANO, m.C_MES ORDER BY m.C_TIPO, m.C_CODCAT, m.C_ANO, m.C_MES
@@ -718,6 +728,7 @@ IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
 SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(OLD.C_DATA), MONTH(OLD.C_DATA), -OLD.C_VALOR
 FROM tbl_financeiro f WHERE f.C_CODFIN = OLD.C_CODFIN AND f.C_TIPO IN (0, 1) AND OLD.C_DATA IS NOT NULL
+  AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 END IF;
 
@@ -726,6 +737,7 @@ IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
 SELECT NEW.C_TIPO, COALESCE(NEW.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), SUM(d.C_VALOR)
 FROM tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) WHERE d.C_CODFIN = NEW.C_CODFIN AND NEW.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL
+  AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = NEW.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
 GROUP BY YEAR(d.C_DATA), MONTH(d.C_DATA) ORDER BY YEAR(d.C_DATA), MONTH(d.C_DATA)
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 END IF;
@@ -734,11 +746,12 @@ CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_lancamento_alteracao AFTER UPD
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
 SELECT m.C_TIPO, m.C_CODCAT, YEAR(d.C_DATA), MONTH(d.C_DATA), SUM(m.C_SINAL * d.C_VALOR) FROM (
   SELECT OLD.C_CODFIN AS C_CODFIN, OLD.C_TIPO AS C_TIPO, COALESCE(OLD.C_CODCAT, 0) AS C_CODCAT, -1 AS C_SINAL
-  FROM DUAL WHERE OLD.C_TIPO IN (0, 1)
+  FROM DUAL WHERE OLD.C_TIPO IN (0, 1) AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = OLD.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
   UNION ALL
-  SELECT NEW.C_CODFIN, NEW.C_TIPO, COALESCE(NEW.C_CODCAT, 0), 1 FROM DUAL WHERE NEW.C_TIPO IN (0, 1)
+  SELECT NEW.C_CODFIN, NEW.C_TIPO, COALESCE(NEW.C_CODCAT, 0), 1 FROM DUAL WHERE NEW.C_TIPO IN (0, 1) AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = NEW.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
 ) m STRAIGHT_JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) ON d.C_CODFIN = m.C_CODFIN AND d.C_DATA IS NOT NULL
-WHERE NOT (OLD.C_CODFIN <=> NEW.C_CODFIN AND OLD.C_TIPO <=> NEW.C_TIPO AND OLD.C_CODCAT <=> NEW.C_CODCAT)
+WHERE NOT (OLD.C_CODFIN <=> NEW.C_CODFIN AND OLD.C_TIPO <=> NEW.C_TIPO AND OLD.C_CODCAT <=> NEW.C_CODCAT
+           AND OLD.C_CODCTA <=> NEW.C_CODCTA)
 GROUP BY m.C_TIPO, m.C_CODCAT, YEAR(d.C_DATA), MONTH(d.C_DATA)
 ORDER BY m.C_TIPO, m.C_CODCAT, YEAR(d.C_DATA), MONTH(d.C_DATA)
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
@@ -748,11 +761,28 @@ IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
 SELECT OLD.C_TIPO, COALESCE(OLD.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), -SUM(d.C_VALOR)
 FROM tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) WHERE d.C_CODFIN = OLD.C_CODFIN AND OLD.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL
+  AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = OLD.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
 GROUP BY YEAR(d.C_DATA), MONTH(d.C_DATA) ORDER BY YEAR(d.C_DATA), MONTH(d.C_DATA)
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 ELSE
 SET @fintaro_lote_orcamento = 1;
 END IF;
+
+-- An account marked out of the budget takes its entries' sums out of it, and one marked back
+-- puts them in again, in the statement that changes the mark: the row it updates stays locked
+-- to the end of the transaction, and the entries' triggers read that row, so a save of one of
+-- its entries meanwhile waits and counts under the mark it finds.
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_conta_alteracao AFTER UPDATE ON tbl_contas FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA),
+       IF(NEW.C_FORA_ORCAMENTO = 1, -SUM(d.C_VALOR), SUM(d.C_VALOR))
+FROM tbl_financeiro f STRAIGHT_JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao)
+  ON d.C_CODFIN = f.C_CODFIN AND d.C_DATA IS NOT NULL
+WHERE f.C_CODCTA = NEW.C_CODCTA AND f.C_TIPO IN (0, 1) AND OLD.C_CODCTA <=> NEW.C_CODCTA
+  AND (OLD.C_FORA_ORCAMENTO = 1) <> (NEW.C_FORA_ORCAMENTO = 1)
+GROUP BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ORDER BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 
 -- Made after its triggers: a save between the two would find no table and fail whole rather
 -- than be left out of the figures.

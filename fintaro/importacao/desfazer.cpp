@@ -56,7 +56,7 @@ void apagar_entradas(Sql& sql, std::int64_t lote) {
             if (g.conta) somas.saldo(g.conta, g.tipo == 0 ? -g.centavos : g.centavos);
             if (g.tipo == 2 && g.destino) somas.saldo(g.destino, -g.centavos);
         }
-        if ((g.tipo == 0 || g.tipo == 1) && g.datado) somas.realizado(g.tipo, g.categoria, g.ano, g.mes, -g.centavos);
+        if ((g.tipo == 0 || g.tipo == 1) && g.datado) somas.realizado(g.conta, g.tipo, g.categoria, g.ano, g.mes, -g.centavos);
     }
     somas.mudou();
     somas.somar();

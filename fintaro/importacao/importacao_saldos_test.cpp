@@ -132,6 +132,22 @@ TEST_F(ImportacaoSaldos, EveryAccountIsTheFullSumOfItsPaidRowsAfterABatchAndAfte
               "0");
 }
 
+// A statement of an account left out of the budget: the batch adds none of its lines to the
+// budget's sums, and its undo takes none out, as the triggers would have.
+TEST_F(ImportacaoSaldos, ABatchOnAnAccountOutOfTheBudgetLeavesTheBudgetAlone) {
+    sql("UPDATE tbl_contas SET C_FORA_ORCAMENTO = 1 WHERE C_CODCTA = 1");
+    const std::string orcamento_antes = orcamento();
+    ASSERT_EQ(orcamento_antes, orcamento_completo());
+    const std::int64_t lote = salvar(*ConexaoDb, lote_grande());
+    ASSERT_GT(lote, 0);
+    EXPECT_EQ(saldos(), completos());
+    EXPECT_EQ(orcamento(), orcamento_completo());
+    EXPECT_EQ(orcamento(), orcamento_antes);
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(orcamento(), orcamento_completo());
+    EXPECT_EQ(orcamento(), orcamento_antes);
+}
+
 // The batch's entries changed afterwards in the entry form's ways, on this link and on another
 // computer's: amounts, dates, payment, category and type, rows and whole entries deleted, new
 // ones typed there; the kept sums follow each as the full sums do.

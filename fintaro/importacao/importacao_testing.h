@@ -44,7 +44,8 @@ inline std::string completos(ado::Connection& c) {
 }
 
 // The budget's kept sums (tbl_orcamento_realizado), "tipo/categoria/ano/mes=valor;...", and the
-// same recounted from every income and expense row: equal when the kept sums are exact.
+// same recounted from every income and expense row of the accounts in the budget: equal when the
+// kept sums are exact.
 inline std::string orcamento(ado::Connection& c) {
     return valor(c, "SELECT IFNULL(GROUP_CONCAT(CONCAT_WS('/', C_TIPO, C_CODCAT, C_ANO, C_MES), '=', C_VALOR ORDER BY "
                     "C_TIPO, C_CODCAT, C_ANO, C_MES SEPARATOR ';'), '') FROM tbl_orcamento_realizado WHERE C_VALOR <> 0");
@@ -53,7 +54,8 @@ inline std::string orcamento_completo(ado::Connection& c) {
     return valor(c, "SELECT IFNULL(GROUP_CONCAT(CONCAT_WS('/', t, cat, a, m), '=', v ORDER BY t, cat, a, m SEPARATOR ';'), "
                     "'') FROM (SELECT f.C_TIPO AS t, IFNULL(f.C_CODCAT, 0) AS cat, YEAR(d.C_DATA) AS a, MONTH(d.C_DATA) "
                     "AS m, SUM(d.C_VALOR) AS v FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = "
-                    "f.C_CODFIN WHERE f.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL GROUP BY 1, 2, 3, 4 HAVING v <> 0) x");
+                    "f.C_CODFIN WHERE f.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_contas c "
+                    "WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1) GROUP BY 1, 2, 3, 4 HAVING v <> 0) x");
 }
 
 }  // namespace fintaro::importacao::testing

@@ -78,7 +78,7 @@ void contar(SomasDoLote& somas, const NovaLinha& l) {
     if (l.tipo == 0 || l.tipo == 1) {
         int a = 0, m = 0, d = 0;
         vb::civil_from_days(l.data, a, m, d);
-        somas.realizado(l.tipo, l.categoria, a, m, l.valor);
+        somas.realizado(l.conta, l.tipo, l.categoria, a, m, l.valor);
     }
     somas.mudou();
 }

@@ -29,14 +29,18 @@ void SomasDoLote::perguntar_gatilhos() {
     auto rs = sql_("SELECT IFNULL(@fintaro_lote_saldos, 0), IFNULL(@fintaro_lote_orcamento, 0)");
     saldos_ = i64(rs->Fields(0).Value()) == 1;
     orcamento_ = i64(rs->Fields(1).Value()) == 1;
+    if (orcamento_)
+        for (auto c = sql_("SELECT C_CODCTA FROM tbl_contas WHERE C_FORA_ORCAMENTO = 1"); !c->EOF_(); c->MoveNext())
+            fora_do_orcamento_.insert(static_cast<std::int32_t>(i64(c->Fields(0).Value())));
 }
 
 void SomasDoLote::saldo(std::int32_t conta, std::int64_t centavos) {
     if (saldos_) soma_[conta] += centavos;
 }
 
-void SomasDoLote::realizado(int tipo, std::int32_t categoria, int ano, int mes, std::int64_t centavos) {
-    if (orcamento_) realizado_[{tipo, categoria, ano, mes}] += centavos;
+void SomasDoLote::realizado(std::int32_t conta, int tipo, std::int32_t categoria, int ano, int mes,
+                            std::int64_t centavos) {
+    if (orcamento_ && !fora_do_orcamento_.count(conta)) realizado_[{tipo, categoria, ano, mes}] += centavos;
 }
 
 void SomasDoLote::somar() {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "fintaro/importacao/apoio.h"
@@ -33,7 +34,8 @@ public:
     // What a row adds to (or, negative, takes from) an account's balance and a category's
     // month, counted where the triggers left it.
     void saldo(std::int32_t conta, std::int64_t centavos);
-    void realizado(int tipo, std::int32_t categoria, int ano, int mes, std::int64_t centavos);
+    // A row of an account out of the budget adds nothing to the budget, as the triggers say.
+    void realizado(std::int32_t conta, int tipo, std::int32_t categoria, int ano, int mes, std::int64_t centavos);
     // Rows were written: the other computers are to learn of it.
     void mudou() { mudou_ = true; }
     // The sums added to the figures in key order (two batches take their rows in the same
@@ -44,6 +46,7 @@ private:
     Sql& sql_;
     bool ligado_ = false, perguntado_ = false, saldos_ = false, orcamento_ = false, mudou_ = false;
     std::map<std::int32_t, std::int64_t> soma_;
+    std::set<std::int32_t> fora_do_orcamento_;
     // (type, category (0: none), year, month): the budget table's key, in its order.
     std::map<std::tuple<int, std::int32_t, int, int>, std::int64_t> realizado_;
 };

@@ -361,6 +361,8 @@ const Regra RegrasOrcamento[] = {
     {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o mês", "C_MES", "t.C_MES NOT BETWEEN 1 AND 12"},
     {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o valor", "C_VALOR", "t.C_VALOR < 0"},
     {"tbl_orcamento", "C_TIPO, C_CODCAT, C_ANO, C_MES", "tem o acúmulo", "C_ACUMULAR", "t.C_ACUMULAR NOT IN (0, 1)"},
+    // An account is in the budget or out of it (a backup of an earlier version has every one in).
+    {"tbl_contas", "C_CODCTA", "tem a marca de fora do orçamento", "C_FORA_ORCAMENTO", "t.C_FORA_ORCAMENTO NOT IN (0, 1)"},
 };
 
 // A card's days and IOF rate outside what its window takes (what the program keeps beside a

@@ -1,10 +1,13 @@
 #include "fintaro/orcamento/FOrcamento.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "fintaro/entries/FLancamento.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/orcamento/avisos.h"
+#include "fintaro/orcamento/csv_orcamento.h"
 #include "fintaro/orcamento/grafico_orcamento.h"
 #include "fintaro/orcamento/relatorio_orcamento.h"
 #include "fintaro/reports/exportar_pdf.h"
@@ -23,9 +26,11 @@
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/number_text.h"
 #include "platform/base/error.h"
+#include "platform/base/file_io.h"
 #include "platform/base/format.h"
 #include "platform/base/variant.h"
 #include "platform/chart/chart_control.h"
+#include "platform/system/common_dialogs.h"
 #include "platform/user/user.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
@@ -47,7 +52,7 @@ constexpr std::uint32_t CorAtencao = 0x0060B0;
 constexpr std::uint32_t CorNormal = 0;
 
 constexpr int ColunaAcumular = 13;
-constexpr int BotoesDoFormulario = 9;
+constexpr int BotoesDoFormulario = 12;
 
 std::string valor(vb::Currency c) { return vb::Format(vb::Variant(c), "#,##0.00"); }
 // A planned cell: empty for nothing planned.
@@ -469,14 +474,16 @@ void FOrcamento::preencher(int botao) {
     } else if (botao == 1) {
         mudou = orcamento::MesmoValorNoAno(plano_, mes_, categorias);
     } else {
+        const int meses = botao == 9 ? 12 : 3;
         const Mes alvo{plano_.ano, mes_};
-        const Mes de = Mes::de_indice(alvo.indice() - 3);
-        mudou = orcamento::MediaDosUltimosTresMeses(plano_, mes_, orcamento::LerDados(de, alvo.anterior()), categorias);
+        const Mes de = Mes::de_indice(alvo.indice() - meses);
+        mudou = orcamento::MediaDosUltimosMeses(plano_, mes_, meses, orcamento::LerDados(de, alvo.anterior()), categorias);
     }
     if (mudou == 0) {
         if (auto* b = controls().find("USBtn", botao))
-            BalaoAtencao(*b, botao == 2 ? "Nada foi gasto nestas categorias nos três meses anteriores."
-                                        : "Nenhum valor previsto mudou.");
+            BalaoAtencao(*b, botao == 2   ? "Nada foi gasto nestas categorias nos três meses anteriores."
+                             : botao == 9 ? "Nada foi gasto nestas categorias nos doze meses anteriores."
+                                          : "Nenhum valor previsto mudou.");
         return;
     }
     for (std::int32_t r = 0; r < static_cast<std::int32_t>(plano_.linhas.size()); ++r) mostrar_linha_do_plano(r);
@@ -513,6 +520,128 @@ void FOrcamento::relatorio(bool ano, bool pdf) {
         pesquisar(false, {});
 }
 
+// ---- the plan as a CSV file ---------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* FiltroCsv = "Arquivos CSV (separados por ponto e vírgula)|*.csv|Todos os arquivos|*.*";
+// A budget's file is a few kilobytes: anything far larger is no budget.
+constexpr std::uint64_t TamanhoMaximoCsv = 4u << 20;
+
+std::string lista_de_desconhecidas(const std::vector<orcamento::LinhaCsv>& linhas) {
+    std::string s;
+    std::size_t n = 0;
+    for (const orcamento::LinhaCsv& l : linhas) {
+        if (++n > 10) {
+            s += "<br>... e mais " + std::to_string(linhas.size() - 10);
+            break;
+        }
+        s += "<br>- " + l.categoria + " (" + (l.tipo == orcamento::Tipo::Despesa ? "despesa" : "receita") + ", linha " +
+             std::to_string(l.linha) + ")";
+    }
+    return s;
+}
+
+}  // namespace
+
+void FOrcamento::exportar_csv() {
+    if (grid_plano_ && !grid_plano_->UpdateCell(false)) return;
+    // The kind shown as typed, the other as stored.
+    const orcamento::Tipo outro =
+        plano_.tipo == orcamento::Tipo::Despesa ? orcamento::Tipo::Receita : orcamento::Tipo::Despesa;
+    const orcamento::Plano outro_plano = orcamento::PlanoDoAno(dados_, outro, plano_.ano);
+    const orcamento::Plano& despesas = plano_.tipo == orcamento::Tipo::Despesa ? plano_ : outro_plano;
+    const orcamento::Plano& receitas = plano_.tipo == orcamento::Tipo::Despesa ? outro_plano : plano_;
+    win::OPENFILENAME ofn;
+    ofn.hwndOwner = hWnd();
+    ofn.lpstrFilter = FiltroCsv;
+    ofn.lpstrTitle = "Exportar o orçamento de " + std::to_string(plano_.ano);
+    ofn.lpstrFile = "Orçamento " + std::to_string(plano_.ano) + ".csv";
+    ofn.lpstrDefExt = "csv";
+    ofn.Flags = win::OFN_OVERWRITEPROMPT | win::OFN_PATHMUSTEXIST | win::OFN_HIDEREADONLY;
+    if (!win::GetSaveFileName(&ofn)) return;
+    const std::string caminho = ofn.lpstrFile;
+    // Written whole beside it and renamed over it: a full disk leaves no half file, and the
+    // file it would have replaced stays as it was.
+    if (!vb::write_file_atomic(caminho, orcamento::PlanoEmCsv({&despesas, &receitas}))) {
+        const int erro = errno;
+        std::string motivo = MotivoFalhaGravacao(erro);
+        if (motivo.empty()) motivo = std::strerror(erro);
+        MsgBoxEx("<b>Atenção</b>: O orçamento não foi exportado: não foi possível gravar o arquivo <b>" + caminho +
+                     "</b>: " + motivo + ". Nenhum arquivo foi gravado pela metade.",
+                 vb::vbExclamation);
+        return;
+    }
+    MsgBoxSimples("O orçamento de " + std::to_string(plano_.ano) + " foi exportado para " + caminho + ".",
+                  vb::vbInformation);
+}
+
+void FOrcamento::importar_csv() {
+    com::Ref<vb::Form> manter(this);
+    if (grid_plano_ && !grid_plano_->UpdateCell(false)) return;
+    // What is typed and not saved is asked about first: the import writes to the books and
+    // shows the year as stored.
+    if (!TalvezSalvar()) return;
+    win::OPENFILENAME ofn;
+    ofn.hwndOwner = hWnd();
+    ofn.lpstrFilter = FiltroCsv;
+    ofn.lpstrTitle = "Importar um orçamento para " + std::to_string(plano_.ano);
+    ofn.lpstrDefExt = "csv";
+    ofn.Flags = win::OFN_FILEMUSTEXIST | win::OFN_PATHMUSTEXIST | win::OFN_HIDEREADONLY;
+    if (!win::GetOpenFileName(&ofn)) return;
+    const std::string caminho = ofn.lpstrFile;
+    const std::optional<std::string> bytes = vb::read_file_bytes(caminho, TamanhoMaximoCsv);
+    if (!bytes) {
+        MsgBoxEx("<b>Atenção</b>: Não foi possível ler o arquivo <b>" + caminho + "</b>: " +
+                     (errno == EFBIG ? std::string("ele é grande demais para ser um orçamento") : std::strerror(errno)) +
+                     ".",
+                 vb::vbExclamation);
+        return;
+    }
+    const orcamento::LeituraCsv lido = orcamento::LerCsv(*bytes);
+    if (!lido.erro.empty()) {
+        MsgBoxEx("<b>Atenção</b>: O arquivo não foi importado; nada foi alterado.<br><br>" + lido.erro, vb::vbExclamation);
+        return;
+    }
+    const orcamento::Dados d = orcamento::LerDados(Mes{plano_.ano, 1}, Mes{plano_.ano, 12});
+    orcamento::PlanosImportados p = orcamento::AplicarCsv(d, plano_.ano, lido.linhas);
+    const std::string ano = std::to_string(plano_.ano);
+    if (p.categorias == 0) {
+        MsgBoxEx("<b>Atenção</b>: O arquivo não foi importado: nenhuma das suas categorias existe no cadastro." +
+                     lista_de_desconhecidas(p.desconhecidas),
+                 vb::vbExclamation);
+        return;
+    }
+    std::string pergunta = "Importar os valores previstos de " + std::to_string(p.categorias) +
+                           (p.categorias == 1 ? " categoria" : " categorias") + " para " + ano +
+                           "? Os valores do ano dessas categorias serão substituídos pelos do arquivo.";
+    if (!p.desconhecidas.empty())
+        pergunta = "<b>Atenção</b>: Estas categorias do arquivo não existem no cadastro e ficam de fora:" +
+                   lista_de_desconhecidas(p.desconhecidas) + "<br><br>" + pergunta;
+    if (MsgBoxEx(pergunta, vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes) return;
+    std::vector<orcamento::Celula> celulas = orcamento::Alteracoes(p.despesas, d);
+    for (orcamento::Celula& c : orcamento::Alteracoes(p.receitas, d)) celulas.push_back(std::move(c));
+    std::vector<orcamento::Celula> recusadas;
+    try {
+        // One transaction: the whole file or, on any failure, nothing.
+        recusadas = orcamento::Gravar(celulas, "FOrcamento");
+    } catch (const vb::Error& e) {
+        if (DiscoCheioNoServidor(e)) {
+            MsgBoxEx(PromptDeFalha(CausaFalhaServidor(e) + " Nada foi importado.", e.description()), vb::vbExclamation);
+            return;
+        }
+        throw;
+    }
+    ler();
+    if (!recusadas.empty()) {
+        MsgBoxEx(orcamento::MsgOrcamentoAlterado, vb::vbExclamation);
+        return;
+    }
+    MsgBoxSimples("O orçamento de " + ano + " foi importado: " + std::to_string(p.categorias) +
+                      (p.categorias == 1 ? " categoria." : " categorias."),
+                  vb::vbInformation);
+}
+
 // ---- buttons, keys, closing ---------------------------------------------------------------------
 
 void FOrcamento::USBtn_Click(int Index) {
@@ -522,7 +651,8 @@ void FOrcamento::USBtn_Click(int Index) {
         switch (Index) {
         case 0:
         case 1:
-        case 2: preencher(Index); break;
+        case 2:
+        case 9: preencher(Index); break;
         case 3:
             if (Salvar()) MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
             break;
@@ -531,6 +661,8 @@ void FOrcamento::USBtn_Click(int Index) {
         case 6: relatorio(false, true); break;
         case 7: relatorio(true, true); break;
         case 8: Unload(); break;
+        case 10: exportar_csv(); break;
+        case 11: importar_csv(); break;
         default: break;
         }
     });

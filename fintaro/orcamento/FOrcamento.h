@@ -3,8 +3,9 @@
 // kind chosen (expenses or income), the amount planned for each month typed in its cell
 // ("1.234,56", as the entry forms take it) and, for expenses, whether what is left of a month
 // carries into the next; filled at once by "Copiar do mês anterior", "Mesmo valor no ano" and
-// "Média dos últimos 3 meses", on every category or, with "Só nas selecionadas", on those
-// selected in the plan. Below, the month chosen (the plan's column follows it): planned
+// the average of what was spent in the 3 or the 12 months before, on every category or, with
+// "Só nas selecionadas", on those selected in the plan; exported to and imported from a CSV
+// file a spreadsheet opens. Below, the month chosen (the plan's column follows it): planned
 // beside what was spent, what is left and the share used for each category, those past the
 // budget marked, with the month's totals; or the chart of the month, or of the plan's category
 // over the year. The figures are the budget's one function (Calcular) on the plan as typed, so
@@ -101,6 +102,9 @@ private:
     void combos_mudaram();
     void preencher(int botao);
     void relatorio(bool ano, bool pdf);
+    // The year's plans to a CSV file, and from one into the books (csv_orcamento.h).
+    void exportar_csv();
+    void importar_csv();
 
     bool carregado_ = false;
     bool mudando_ = false;

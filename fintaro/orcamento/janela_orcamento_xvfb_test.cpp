@@ -21,6 +21,11 @@
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/user/xvfb_testing.h"
+#include "platform/base/file_io.h"
+#include "platform/system/common_dialogs.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace fintaro::testing {
 namespace {
@@ -207,6 +212,76 @@ TEST_F(OrcamentoXvfb, TheMonthsTotalsStayInSightUnderAMonthOfManyCategories) {
     foto("orcamento_4_fim_da_grade.png");
     EXPECT_EQ(f.GridMes()->Row(), f.GridMes()->ListCount() - 1);
     EXPECT_EQ(f.TotalDoMes(4), vb::Format(vb::Variant(total.realizado), "#,##0.00"));
+}
+
+// The twelve months' average, the CSV's export and its import by their access keys, their
+// buttons whole on the screen: Alt+2 fills January of 2028 from 2027, Alt+X writes the year
+// and Alt+T reads it back into the books after a question answered Sim.
+TEST_F(OrcamentoXvfb, TheYearsAverageAndTheCsvByTheirKeys) {
+    orcamento::testing::Casa();
+    const std::filesystem::path arquivo =
+        std::filesystem::temp_directory_path() / ("orcamento_xvfb_" + std::to_string(::getpid()) + ".csv");
+    win::set_dialog_hook([&](const win::DialogRequest&) {
+        win::DialogAnswer a;
+        a.accepted = true;
+        a.paths = {arquivo.string()};
+        return a;
+    });
+    std::vector<std::string> caixas;
+    vb::set_msgbox_hook([&](const vb::MsgBoxRequest& r) {
+        caixas.push_back(r.prompt);
+        // The import's question Sim; the unsaved fill at the end Não.
+        return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : (r.buttons & 7) == vb::vbYesNoCancel ? vb::vbNo : vb::vbOK;
+    });
+    FOrcamento::Mostrar();
+    FOrcamento& f = *FOrcamento::Instancia();
+    t::settle(400);
+    win::RECT janela{};
+    win::GetWindowRect(f.hWnd(), &janela);
+    for (int b : {2, 9, 10, 11, 8}) {
+        SCOPED_TRACE(b);
+        vb::Control* c = f.controls().find("USBtn", b);
+        ASSERT_NE(c, nullptr);
+        win::POINT fim{c->bounds().right, c->bounds().bottom};
+        win::ClientToScreen(f.hWnd(), &fim);
+        EXPECT_LE(fim.x, std::min<long>(janela.right, win::GetSystemMetrics(win::SM_CXSCREEN)));
+        EXPECT_LE(fim.y, std::min<long>(janela.bottom, win::GetSystemMetrics(win::SM_CYSCREEN)));
+    }
+    foto("orcamento_8_botoes_csv.png");
+    tecla("alt+x");
+    t::settle(300);
+    const auto bytes = vb::read_file_bytes(arquivo);
+    ASSERT_TRUE(bytes);
+    EXPECT_NE(bytes->find("\r\nDespesa;Mercado;800,00;"), std::string::npos);
+    // The books' 2027 moved aside; the file puts it back.
+    const auto de_2027 = linhas("SELECT C_TIPO, C_CODCAT, C_MES, CAST(C_VALOR AS CHAR), C_ACUMULAR FROM tbl_orcamento "
+                                "WHERE C_ANO = 2027 AND (C_VALOR <> 0 OR C_ACUMULAR <> 0) ORDER BY 1, 2, 3");
+    ConexaoDb->Execute("UPDATE tbl_orcamento SET C_ANO = 2031 WHERE C_ANO = 2027");
+    tecla("alt+t");
+    t::settle(300);
+    EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCAT, C_MES, CAST(C_VALOR AS CHAR), C_ACUMULAR FROM tbl_orcamento WHERE C_ANO "
+                     "= 2027 AND (C_VALOR <> 0 OR C_ACUMULAR <> 0) ORDER BY 1, 2, 3"),
+              de_2027);
+    foto("orcamento_9_importado.png");
+    // January of 2028 from the twelve months of 2027: Mercado's 1.953,15 / 12 = 162,7625.
+    f.MudarPlano(2028, orcamento::Tipo::Despesa);
+    f.MudarMes(1);
+    t::settle(200);
+    tecla("alt+2");
+    t::settle(300);
+    foto("orcamento_10_doze_meses.png");
+    const std::int32_t mercado = [&] {
+        for (std::int32_t r = 0; r < f.GridPlano()->ListCount(); ++r)
+            if (f.GridPlano()->RowData(r) == orcamento::testing::CatMercado) return r;
+        return -1;
+    }();
+    ASSERT_GE(mercado, 0);
+    EXPECT_EQ(f.GridPlano()->CellText(mercado, 1), "162,76");
+    f.Unload();
+    t::settle(200);
+    win::set_dialog_hook({});
+    std::error_code e;
+    std::filesystem::remove(arquivo, e);
 }
 
 }  // namespace

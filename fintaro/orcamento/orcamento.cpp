@@ -125,7 +125,7 @@ std::string TextoDoMes(Mes m) { return NomeDoMes(m.mes) + "/" + std::to_string(m
 std::string ConsultaRealizado() {
     return "SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0) AS C_CODCAT, YEAR(d.C_DATA) * 12 + MONTH(d.C_DATA) - 1 AS C_MES, "
            "SUM(d.C_VALOR) AS C_VALOR FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN "
-           "WHERE d.C_DATA >= ? AND d.C_DATA < ? AND f.C_TIPO IN (0, 1) "
+           "WHERE d.C_DATA >= ? AND d.C_DATA < ? AND f.C_TIPO IN (0, 1) AND " + std::string(ContaNoOrcamento) + " "
            "GROUP BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA) HAVING SUM(d.C_VALOR) <> 0";
 }
 

@@ -9,7 +9,8 @@
 //
 // What counts as spent (or received) in a month: the open and the paid rows of the expense
 // (C_TIPO 1) or income (C_TIPO 0) entries dated in that month, by the entry's category; an
-// instalment counts in its own month. A transfer (C_TIPO 2) never counts, so neither does the
+// instalment counts in its own month. The entries of an account marked out of the budget
+// (tbl_contas.C_FORA_ORCAMENTO: a savings account's interest and fees) never count. A transfer (C_TIPO 2) never counts, so neither does the
 // payment of a card's invoice, which is a transfer into the card; a purchase on a card is an
 // expense entry dated the day it was bought, so it counts once, in the month of the purchase.
 //
@@ -82,6 +83,10 @@ struct Dados {
     std::map<Chave, std::map<int, vb::Currency>> realizados;
     int desde = 0, ate = -1;
 };
+
+// The condition, on an entry `f` of tbl_financeiro, that its account is in the budget.
+inline constexpr const char* ContaNoOrcamento =
+    "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)";
 
 // Reads the budget, the categories and what the books hold from month `de` to `ate`, and, for
 // the categories whose months carry into `de`, from where that chain starts. One statement for

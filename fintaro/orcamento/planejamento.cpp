@@ -165,20 +165,22 @@ int MesmoValorNoAno(Plano& p, int mes, const Categorias* categorias) {
     return n;
 }
 
-int MediaDosUltimosTresMeses(Plano& p, int mes, const Dados& d, const Categorias* categorias) {
-    if (mes < 1 || mes > 12) return 0;
+int MediaDosUltimosMeses(Plano& p, int mes, int meses, const Dados& d, const Categorias* categorias) {
+    if (mes < 1 || mes > 12 || meses < 1) return 0;
     const Mes alvo{p.ano, mes};
     int n = 0;
     for (LinhaDoPlano& l : p.linhas) {
         if (!escolhida(l, categorias)) continue;
         const Chave k{p.tipo, l.categoria.codigo};
         __int128 soma = 0;
-        for (Mes m = alvo.anterior(); m.indice() >= alvo.indice() - 3; m = m.anterior())
+        for (Mes m = alvo.anterior(); m.indice() >= alvo.indice() - meses; m = m.anterior())
             soma += realizado(d, k, m).scaled;
         if (soma <= 0) continue;
-        // In cents, three months: a third never falls half-way between two cents.
+        // In cents; a rest of exactly half a cent goes to the even cent.
         const __int128 centavos = soma / 100;
-        const __int128 media = centavos / 3 + (centavos % 3 == 2 ? 1 : 0);
+        __int128 media = centavos / meses;
+        const __int128 resto = centavos % meses;
+        if (2 * resto > meses || (2 * resto == meses && media % 2 != 0)) ++media;
         const vb::Currency v = vb::Currency::from_scaled(static_cast<std::int64_t>(media * 100));
         vb::Currency& destino = l.meses[static_cast<std::size_t>(mes - 1)];
         if (destino != v) {

@@ -43,10 +43,14 @@ using Categorias = std::set<std::int32_t>;
 int CopiarDoMesAnterior(Plano& p, int mes, const Dados& d, const Categorias* categorias = nullptr);
 // Every month of the year takes the amount of month `mes`, for each category that has one there.
 int MesmoValorNoAno(Plano& p, int mes, const Categorias* categorias = nullptr);
-// Month `mes` of each category takes the average of what the books hold of it in the three
+// Month `mes` of each category takes the average of what the books hold of it in the `meses`
 // months before (`d` must hold them), to the cent (half to even); a category that had nothing
-// (or a negative sum) is left as it is.
-int MediaDosUltimosTresMeses(Plano& p, int mes, const Dados& d, const Categorias* categorias = nullptr);
+// (or a negative sum) is left as it is. The window offers three months (what the household
+// spends now) and twelve (a whole year's seasons: the school's supplies, the yearly taxes).
+int MediaDosUltimosMeses(Plano& p, int mes, int meses, const Dados& d, const Categorias* categorias = nullptr);
+inline int MediaDosUltimosTresMeses(Plano& p, int mes, const Dados& d, const Categorias* categorias = nullptr) {
+    return MediaDosUltimosMeses(p, mes, 3, d, categorias);
+}
 
 // A cell to write: as it was read (nothing: no row) and as it is to be.
 struct Celula {

@@ -39,7 +39,8 @@ Previsao CalcularPrevisao(const Figuras& f, const DespesasDoMes& despesas, vb::C
 DespesasDoMes LerDespesasDoMes(Mes m, const std::vector<std::int32_t>& cartoes) {
     std::string sql =
         "SELECT d.C_CONCLUIDO, SUM(d.C_VALOR) AS C_VALOR FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON "
-        "f.C_CODFIN = d.C_CODFIN WHERE d.C_CONCLUIDO IN (0, 1) AND d.C_DATA >= ? AND d.C_DATA < ? AND f.C_TIPO = 1";
+        "f.C_CODFIN = d.C_CODFIN WHERE d.C_CONCLUIDO IN (0, 1) AND d.C_DATA >= ? AND d.C_DATA < ? AND f.C_TIPO = 1 "
+        "AND " + std::string(ContaNoOrcamento);
     std::vector<vb::Variant> valores{vb::Variant(primeiro_dia(m)), vb::Variant(primeiro_dia(m.seguinte()))};
     if (!cartoes.empty()) {
         sql += " AND f.C_CODCTA NOT IN (";

@@ -33,7 +33,8 @@ struct Previsao {
     vb::Currency receitas, despesas_pagas, a_gastar, contas_em_aberto, faturas, livre;
 };
 
-// The expenses of month `m` paid and not paid yet, but for those on a card.
+// The expenses of month `m` paid and not paid yet, but for those on a card and those of an
+// account out of the budget.
 struct DespesasDoMes {
     vb::Currency pagas, em_aberto;
 };

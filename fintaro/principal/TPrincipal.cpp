@@ -12,6 +12,7 @@
 #include "fintaro/orcamento/avisos.h"
 #include "fintaro/orcamento/previsao.h"
 #include "fintaro/startup/modMenu.h"
+#include "fintaro/recorrencias/FPagarVencimento.h"
 #include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/principal/telas.h"
 #include "fintaro/recorrencias/avisos.h"
@@ -432,6 +433,15 @@ void TPrincipal::ligar_eventos() {
     if (grid_lancamentos_) {
         conexoes_.emplace_back(grid_lancamentos_->DblClick.connect([this] { GridLancamentos_DblClick(); }));
         conexoes_.emplace_back(enter_abre(grid_lancamentos_, &TPrincipal::GridLancamentos_DblClick, this));
+        conexoes_.emplace_back(grid_lancamentos_->MouseUp.connect([this](std::int16_t& b, std::int16_t&, float&, float&) {
+            if (b == 2) MenuDoVencimento(true);  // the right button
+        }));
+        conexoes_.emplace_back(grid_lancamentos_->KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t& Shift) {
+            if ((KeyCode == win::VK_APPS && Shift == 0) || (KeyCode == win::VK_F10 && Shift == 1)) {
+                KeyCode = 0;
+                MenuDoVencimento(false);
+            }
+        }));
         // "Vencimento" sorts by the date its text starts with, not by the day-first text.
         grid_lancamentos_->ColType(0, pelisk::grid::TypeCustom);
         conexoes_.emplace_back(grid_lancamentos_->CustomSort.connect(
@@ -898,6 +908,37 @@ void TPrincipal::USBtn_Click(std::int16_t Index) {
             MsgBoxEx(MsgLancamentoListadoAlterado, vb::vbExclamation);
         else if (alteradas > 1)
             MsgBoxEx(MsgLancamentosListadosAlterados(alteradas), vb::vbExclamation);
+    });
+}
+
+std::vector<std::string> TPrincipal::ItensDoMenuDoVencimento(bool atrasado) {
+    const char* tipo = atrasado ? "|TEXTO" : "|DESABILITADO";
+    return {std::string("Pagar este vencimento...") + tipo, std::string("Pular este vencimento") + tipo, "|SEPARADOR",
+            "Abrir o lançamento|TEXTO"};
+}
+
+void TPrincipal::MenuDoVencimento(bool no_cursor) {
+    Rotina("TPrincipal", "MenuDoVencimento", 1, [&] {
+        FecharBalao();
+        pelisk::USFlexGrid* g = grid_lancamentos_;
+        if (!g || g->Row() < 0 || !ConexaoDb) return;
+        const auto hoje = static_cast<vencimentos::Dia>(vb::Today().serial);
+        const std::optional<VencimentoAtrasado> v = LerVencimentoAtrasado(g->CellData(g->Row(), 1), hoje);
+        win::POINT p{};
+        if (no_cursor) {
+            win::GetCursorPos(&p);
+        } else {
+            // Under the row it is for, while the row shows; else near the list's top.
+            const std::int32_t abaixo = g->row_top(g->Row() + 1);
+            p = {40, abaixo > 0 ? abaixo : 60};
+            win::ClientToScreen(g->hWnd(), &p);
+        }
+        const std::int32_t escolha = CriarMenuEx(hWnd(), p.x, p.y, ItensDoMenuDoVencimento(v.has_value()));
+        bool mudou = false;
+        if (escolha == 1 && v) mudou = PagarVencimentoAtrasado(*v, hoje, this);
+        else if (escolha == 2 && v) mudou = PularVencimentoAtrasado(*v, this);
+        else if (escolha == 4) GridLancamentos_DblClick();
+        if (mudou && !win::session_end_pending()) InicializarFuncoes();
     });
 }
 

@@ -75,6 +75,11 @@ public:
     void USBtn_Click(std::int16_t Index);
     void GridContas_DblClick();
     void GridLancamentos_DblClick();
+    // The list's menu on its current row (the right button, the menu key, Shift+F10): a late
+    // bill of a series is paid ("Pagar...") or skipped ("Pular") there. `no_cursor`: the menu
+    // opens where the mouse is, else under the row.
+    void MenuDoVencimento(bool no_cursor);
+    static std::vector<std::string> ItensDoMenuDoVencimento(bool atrasado);
     void USCalendar1_DateClicked(vb::Date inputDate);
     void USCalendar1_TodayClicked(vb::Date inputDate);
     void USSysTray1_DblClick(std::int16_t Button);

@@ -27,6 +27,7 @@
 #include "platform/display/display.h"
 #include "platform/gdi/gdi_testing.h"
 #include "platform/user/user.h"
+#include "platform/user/menu_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/user/xvfb_testing.h"
 #include "platform/user/x_client_testing.h"
@@ -491,6 +492,67 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenTheTallFormsBottomButtonsAreOnTheScree
 // On a 600-pixel screen the chart narrows beside the calendar: its averages line shows whole on
 // the screen, below the month labels (it was cut at both ends), as the chart draws it where it
 // is wide enough.
+// A late bill of a series on the list, by the keyboard alone on a small screen: the menu key
+// opens the list's menu on its row, Down and Enter choose "Pagar este vencimento...", and in its
+// window the amount typed over the bill's and Enter pay it; the row leaves the open ones.
+TEST_F(JanelaPrincipalXvfb, OnASmallScreenALateBillIsPaidFromTheListsMenuByTheKeyboard) {
+    for (const char* sql :
+         {"INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_CODCAT, C_HISTORICO, C_VALOR, C_INICIO, C_FIM, C_QUANTIDADE) "
+          "VALUES (9, 1, 1, 'Condomínio', 640, '2013-03-01', 2, 1)",
+          "INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (5, 1, 1, 1)",
+          "INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+          "(50, 5, '2013-03-01', 'Condomínio', 640, 0)",
+          "INSERT INTO tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO, C_CODFIN) VALUES (9, 1, 5)"})
+        fintaro::ConexaoDb->Execute(sql);
+    principal_->USBtn_Click(4);
+    pelisk::USFlexGrid& grade = *principal_->GridLancamentos();
+    int linha = -1;
+    for (int r = 0; r < grade.ListCount(); ++r)
+        if (grade.CellData(r, 1) == 50) linha = r;
+    ASSERT_GE(linha, 0);
+    grade.Row(linha);
+    win::SetFocus(grade.hWnd());
+    t::settle(200);
+    // The menu and the window run loops of their own: what the person types there comes from
+    // a timer, once each is up.
+    int passo = 0;
+    bool janela_inteira = false;
+    const win::UINT_PTR timer = win::SetTimer(win::HWND(), 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        if (passo == 0 && !t::menu_level_items(0).empty()) {
+            passo = 1;
+            t::screenshot_if_asked("principal_menu_do_vencimento.png");
+            t::x_keys("Down Return");
+        } else if (passo == 1) {
+            vb::Form* f = aberto("FPagarVencimento");
+            if (!f || win::GetActiveWindow() != f->hWnd()) return;
+            passo = 2;
+            win::RECT r{};
+            win::GetWindowRect(f->hWnd(), &r);
+            janela_inteira = r.left >= 0 && r.top >= 0 && r.right <= win::GetSystemMetrics(win::SM_CXSCREEN) &&
+                             r.bottom <= win::GetSystemMetrics(win::SM_CYSCREEN);
+            t::x_keys("Tab ctrl+a 6 5 2 comma 1 0");
+            t::screenshot_if_asked("principal_pagar_vencimento.png");
+            t::x_keys("Return");
+        }
+    });
+    t::x_keys("Menu");
+    const bool pago = until([] {
+        auto rs = fintaro::ConexaoDb->Execute("SELECT C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 50");
+        return rs->Fields(std::size_t{0}).Value().to_int32() == 1;
+    });
+    win::KillTimer(win::HWND(), timer);
+    ASSERT_TRUE(pago) << "step " << passo;
+    EXPECT_TRUE(janela_inteira);
+    auto rs = fintaro::ConexaoDb->Execute(
+        "SELECT CONCAT_WS('|', C_DATA, C_VALOR) FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 50");
+    EXPECT_EQ(rs->Fields(std::size_t{0}).Value().to_string(), "2013-03-05|652.10");
+    EXPECT_TRUE(until([&] {
+        for (int r = 0; r < grade.ListCount(); ++r)
+            if (grade.CellData(r, 1) == 50) return false;
+        return true;
+    }));
+}
+
 TEST_F(JanelaPrincipalXvfb, OnASmallScreenTheChartShowsItsAveragesLineWhole) {
     // A paid income whose monthly average takes long to write.
     fintaro::ConexaoDb->Execute(

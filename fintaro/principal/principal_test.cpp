@@ -23,12 +23,14 @@
 #include "fintaro/cartoes/cartoes.h"
 #include "fintaro/cartoes/compra_testing.h"
 #include "fintaro/vencimentos/calendario.h"
+#include "platform/base/currency_text.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/fSobre.h"
 #include "fintaro/startup/modMenu.h"
 #include "fintaro/principal/telas.h"
+#include "fintaro/recorrencias/FPagarVencimento.h"
 #include "fintaro/recorrencias/avisos.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
@@ -425,6 +427,125 @@ TEST_F(PrincipalTest, TheBillsOfAnAutomaticDebitSayItAndArePaidOnTheirDueDayAtSt
     EXPECT_EQ(pago(60), 1);
     EXPECT_EQ(pago(50), 0);
     EXPECT_EQ(pago(70), 0) << "never before its due day";
+}
+
+// A late bill of a series, paid and skipped from the list's menu (the menu key and the right
+// button): paid on the day and at the amount and account answered, in one transaction, the
+// balances and the budget's sums the full sums of the rows after it; skipped, it goes and no
+// start makes it again; a bill not late yet offers neither.
+TEST_F(PrincipalTest, ALateBillOfASeriesIsPaidOrSkippedFromTheListsMenu) {
+    dados();
+    sql("INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_CODCAT, C_HISTORICO, C_VALOR, C_INICIO, C_FIM, C_QUANTIDADE) "
+        "VALUES (9, 1, 1, 'Luz', 80, '2013-02-20', 2, 3)");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (5, 1, 1, 1), (6, 1, 1, 1), (7, 1, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(50, 5, '2013-02-20', 'Luz', 80, 0), (60, 6, '2013-03-01', 'Luz', 80, 0), (70, 7, '2013-03-20', 'Luz', 80, 0)");
+    sql("INSERT INTO tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO, C_CODFIN) VALUES (9, 1, 5), (9, 2, 6), (9, 3, 7)");
+    std::vector<std::pair<std::int32_t, recorrencias::Dia>> perguntas;
+    RespostaDoPagamento = [&](const VencimentoAtrasado& v, recorrencias::Dia hoje) {
+        perguntas.emplace_back(v.codfin_comp, hoje);
+        return std::optional<Pagamento>(Pagamento{hoje, *vb::currency_from_decimal_text("85.47"), 2});
+    };
+    struct Fim {
+        ~Fim() { RespostaDoPagamento = nullptr; }
+    } fim;
+    respostas_padrao_ = vb::vbYes;
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    p.USBtn_Click(4);
+    const auto linha_de = [&](int comp) {
+        for (int r = 0; r < g.ListCount(); ++r)
+            if (g.CellData(r, 1) == comp) return r;
+        return -1;
+    };
+    const auto um = [&](const std::string& q) {
+        auto rs = ConexaoDb->Execute(q);
+        return rs->EOF_() ? std::string() : rs->Fields(std::size_t{0}).Value().to_string();
+    };
+    const std::string sums_kept = "SELECT GROUP_CONCAT(k ORDER BY k) FROM (SELECT CONCAT(C_TIPO, '/', C_CODCAT, '/', C_ANO, "
+                                  "'/', C_MES, '=', C_VALOR) AS k FROM tbl_orcamento_realizado WHERE C_VALOR <> 0) x";
+    const std::string sums_full = "SELECT GROUP_CONCAT(k ORDER BY k) FROM (SELECT CONCAT(f.C_TIPO, '/', COALESCE(f.C_CODCAT, "
+                                  "0), '/', YEAR(d.C_DATA), '/', MONTH(d.C_DATA), '=', SUM(d.C_VALOR)) AS k FROM "
+                                  "tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_TIPO IN "
+                                  "(0, 1) GROUP BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA) "
+                                  "HAVING SUM(d.C_VALOR) <> 0) x";
+    const std::string saldos = "SELECT GROUP_CONCAT(s.C_CODCTA, '=', s.C_SALDO ORDER BY s.C_CODCTA) FROM tbl_saldos_contas s";
+    const std::string saldos_full = "SELECT GROUP_CONCAT(C_CODCTA, '=', C_SALDO ORDER BY C_CODCTA) FROM SALDOCONTAS_PAGOS";
+
+    // Not late yet: the menu's first two items cannot be chosen.
+    EXPECT_EQ(TPrincipal::ItensDoMenuDoVencimento(false)[0], "Pagar este vencimento...|DESABILITADO");
+    g.SetFocus();
+    g.Row(linha_de(70));
+    // A click on a greyed item leaves the menu open, as Windows does; Esc closes it.
+    t::run_steps({[] { t::click(t::menu_item_centre(0, 0).x, t::menu_item_centre(0, 0).y); },
+                  [] {
+                      t::key_down(win::VK_ESCAPE);
+                      t::key_up(win::VK_ESCAPE);
+                  }},
+                 200);
+    p.MenuDoVencimento(true);
+    EXPECT_TRUE(perguntas.empty());
+    EXPECT_EQ(um("SELECT C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 70"), "0");
+
+    // February's, paid today at 85,47 from the cash by the menu key, Down and Enter.
+    g.Row(linha_de(50));
+    t::run_steps({[] {
+                      t::key_down(win::VK_DOWN);
+                      t::key_up(win::VK_DOWN);
+                  },
+                  [] {
+                      t::key_down(win::VK_RETURN);
+                      t::key_up(win::VK_RETURN);
+                  }},
+                 200);
+    win::SetFocus(g.hWnd());
+    t::key_down(win::VK_APPS);
+    t::key_up(win::VK_APPS);
+    t::pump();
+    ASSERT_EQ(perguntas.size(), 1u);
+    EXPECT_EQ(perguntas[0], std::make_pair(50, vencimentos::dia_de(2013, 3, 5)));
+    EXPECT_EQ(um("SELECT CONCAT_WS('|', d.C_CONCLUIDO, d.C_DATA, d.C_VALOR, f.C_CODCTA) FROM tbl_financeiro_comp d JOIN "
+                 "tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN WHERE d.C_CODFIN_COMP = 50"),
+              "1|2013-03-05|85.47|2");
+    EXPECT_EQ(um("SELECT C_CODFIN FROM tbl_recorrencias_ocorrencias WHERE C_CODREC = 9 AND C_NUMERO = 1"), "5");
+    EXPECT_EQ(um(saldos), um(saldos_full));
+    EXPECT_EQ(um(sums_kept), um(sums_full));
+    // March's Aluguel: 300,00 + 200,00 + 75,00 of the fixture, the two Luz of March and this one.
+    EXPECT_NE(um(sums_kept).find("1/1/2013/3=820.47"), std::string::npos) << um(sums_kept);
+    EXPECT_EQ(linha_de(50), -1) << "the list shows it paid: gone from the open ones";
+
+    // Shift+F10 opens the same menu; Esc leaves it.
+    g.Row(linha_de(60));
+    std::vector<std::string> itens;
+    t::run_steps({[&] {
+                      itens = t::menu_level_items(0);
+                      t::key_down(win::VK_ESCAPE);
+                      t::key_up(win::VK_ESCAPE);
+                  }},
+                 200);
+    win::SetFocus(g.hWnd());
+    t::key_down(win::VK_SHIFT);
+    t::key_down(win::VK_F10);
+    t::key_up(win::VK_F10);
+    t::key_up(win::VK_SHIFT);
+    t::pump();
+    ASSERT_FALSE(itens.empty()) << "Shift+F10 opened no menu";
+    EXPECT_EQ(itens[0], "Pagar este vencimento...");
+    EXPECT_EQ(itens[1], "Pular este vencimento");
+
+    // March's late one skipped by the right button's menu: its entry goes, and the next start
+    // does not make it again.
+    g.Row(linha_de(60));
+    t::run_steps({[] { t::click(t::menu_item_centre(0, 1).x, t::menu_item_centre(0, 1).y); }});
+    p.MenuDoVencimento(true);
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODFIN = 6"), "0");
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_recorrencias_excecoes WHERE C_CODREC = 9 AND C_NUMERO = 2"), "1");
+    EXPECT_EQ(um(sums_kept), um(sums_full));
+    EXPECT_NE(um(sums_kept).find("1/1/2013/3=740.47"), std::string::npos) << um(sums_kept);
+    p.InicializarFuncoes();
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_recorrencias_ocorrencias WHERE C_CODREC = 9 AND C_CODFIN IS NOT NULL"), "2");
+    EXPECT_EQ(linha_de(60), -1);
+    ASSERT_GE(linha_de(70), 0);
 }
 
 TEST_F(PrincipalTest, TheListingQueryLimitsOnTheDayAfterTheLastDayListed) {

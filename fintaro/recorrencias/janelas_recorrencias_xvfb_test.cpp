@@ -15,6 +15,7 @@
 #include "fintaro/recorrencias/FCadFeriados.h"
 #include "fintaro/recorrencias/FContasRecorrentes.h"
 #include "fintaro/recorrencias/FLanRecorrente.h"
+#include "fintaro/recorrencias/FPagarVencimento.h"
 #include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/startup/mensagens.h"
@@ -507,6 +508,71 @@ TEST_F(RecorrenciasXvfb, ABoletoTypedIntoAugustsRentByTheKeyboardIsKept) {
               vencimentos::digitos_do_boleto(vencimentos::linha_do_codigo_de_barras(barras)));
     foto("boleto_agosto_1_reaberto.png");
     g.Unload();
+}
+
+// A late rent paid from its small window by the keyboard alone: today offered, the amount typed
+// over the bill's, the account chosen with Down, Enter; the row paid so in the books. Esc on a
+// second one leaves it open.
+TEST_F(RecorrenciasXvfb, ALateBillIsPaidFromItsWindowByTheKeyboard) {
+    recorrencias::Recorrencia r = aluguel("Aluguel atrasado");
+    r.serie.inicio = vencimentos::dia_de(2026, 11, 5);
+    const recorrencias::Dia hoje = vencimentos::dia_de(2026, 12, 16);
+    const std::int32_t cod = recorrencias::CriarRecorrencia(r, hoje);
+    const auto comp = [&](int numero) {
+        return linhas("SELECT d.C_CODFIN_COMP FROM tbl_recorrencias_ocorrencias o JOIN tbl_financeiro_comp d ON "
+                      "d.C_CODFIN = o.C_CODFIN WHERE o.C_CODREC = " + std::to_string(cod) + " AND o.C_NUMERO = " +
+                      std::to_string(numero))[0][0];
+    };
+    const auto v = LerVencimentoAtrasado(std::stoi(comp(1)), hoje);
+    ASSERT_TRUE(v);
+    EXPECT_FALSE(LerVencimentoAtrasado(std::stoi(comp(3)), hoje)) << "due in January: not late";
+    std::string oferta, conta_oferecida;
+    bool na_tela = false;
+    const win::UINT_PTR timer = win::SetTimer(win::HWND(), 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        vb::Form* janela = nullptr;
+        for (vb::Form* f : vb::Forms())
+            if (f->Name() == "FPagarVencimento" && f->loaded() && f->Visible()) janela = f;
+        if (!janela || win::GetActiveWindow() != janela->hWnd()) return;
+        win::KillTimer(win::HWND(), id);
+        na_tela = true;
+        win::RECT rc{};
+        win::GetWindowRect(janela->hWnd(), &rc);
+        na_tela = rc.left >= 0 && rc.top >= 0 && rc.right <= 1024 && rc.bottom <= 600;
+        oferta = dynamic_cast<pelisk::USTextBoxEx&>(janela->controls().Item("txtData")).Text();
+        conta_oferecida = dynamic_cast<pelisk::USComboBox&>(janela->controls().Item("cmbConta")).Text();
+        foto("pagar_vencimento_0_aberto.png");
+        EXPECT_EQ(com_teclado(*janela), "txtData");
+        tecla("Tab");
+        tecla("ctrl+a");
+        digitar("1.499,90");
+        tecla("Tab");
+        EXPECT_EQ(com_teclado(*janela), "cmbConta");
+        tecla("Down");
+        foto("pagar_vencimento_1_digitado.png");
+        tecla("Return");
+    });
+    EXPECT_TRUE(PagarVencimentoAtrasado(*v, hoje, nullptr));
+    win::KillTimer(win::HWND(), timer);
+    EXPECT_TRUE(na_tela);
+    EXPECT_EQ(oferta, "16/12/2026");
+    EXPECT_FALSE(conta_oferecida.empty());
+    EXPECT_EQ(linhas("SELECT CONCAT_WS('|', d.C_CONCLUIDO, d.C_DATA, d.C_VALOR, f.C_CODCTA <> 1) FROM tbl_financeiro_comp d "
+                     "JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN WHERE d.C_CODFIN_COMP = " + comp(1))[0][0],
+              "1|2026-12-16|1499.90|1");
+
+    // December's: Esc leaves it open.
+    const auto dez = LerVencimentoAtrasado(std::stoi(comp(2)), hoje);
+    ASSERT_TRUE(dez);
+    const win::UINT_PTR esc = win::SetTimer(win::HWND(), 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        for (vb::Form* f : vb::Forms())
+            if (f->Name() == "FPagarVencimento" && f->loaded() && f->Visible() && win::GetActiveWindow() == f->hWnd()) {
+                win::KillTimer(win::HWND(), id);
+                tecla("Escape");
+            }
+    });
+    EXPECT_FALSE(PagarVencimentoAtrasado(*dez, hoje, nullptr));
+    win::KillTimer(win::HWND(), esc);
+    EXPECT_EQ(linhas("SELECT C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = " + comp(2))[0][0], "0");
 }
 
 }  // namespace

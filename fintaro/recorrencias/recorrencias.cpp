@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
@@ -916,6 +917,41 @@ void PularOcorrencia(std::int32_t codrec, int numero, std::string_view objeto) {
                 Executar("Insert Into tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO) Values (?, ?)",
                          {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(numero))});
             }
+            MarcarResultado(Nada{});
+            t.confirmar();
+            return Nada{};
+        },
+        Pendente::Acao)
+        .exigir();
+}
+
+void PagarVencimento(std::int32_t codfin_comp, Dia antes, vb::Currency valor_antes, Dia data, vb::Currency valor,
+                     std::int32_t conta, std::string_view objeto) {
+    if (valor.scaled <= 0) recusar("Informe o valor pago.");
+    if (conta <= 0) recusar("Informe a conta do pagamento.");
+    GravarComReconexao<Nada>(
+        objeto, "PagarVencimento",
+        [&] {
+            TransacaoDb t;
+            auto rs = Executar("Select d.C_CODFIN, d.C_DATA, d.C_VALOR, d.C_CONCLUIDO, f.C_CODCTA, (Select Count(*) From "
+                               "tbl_financeiro_comp o Where o.C_CODFIN = d.C_CODFIN) As C_PARCELAS From tbl_financeiro_comp "
+                               "d Join tbl_financeiro f On f.C_CODFIN = d.C_CODFIN Where d.C_CODFIN_COMP=? For Update",
+                               {vb::Variant(codfin_comp)});
+            if (rs->EOF_()) recusar("Este vencimento foi excluído em outro computador.");
+            if (CampoInteiro(*rs, "C_CONCLUIDO") != 0) recusar("Este vencimento já foi pago.");
+            if (rs->Fields("C_DATA").Value().is_null() || dia_do_campo(*rs, "C_DATA") != antes ||
+                rs->Fields("C_VALOR").Value().to_currency() != valor_antes)
+                recusar("Este vencimento foi alterado em outro computador depois que a lista foi exibida.");
+            const std::int32_t codfin = CampoInteiro(*rs, "C_CODFIN");
+            if (CampoInteiro(*rs, "C_CODCTA") != conta) {
+                // The account is the entry's: moving it would move the entry's other rows too.
+                if (CampoInteiro(*rs, "C_PARCELAS") > 1)
+                    recusar("Este lançamento tem outras parcelas: a conta só pode ser trocada no próprio lançamento.");
+                Executar("Update tbl_financeiro Set C_CODCTA=? Where C_CODFIN=?", {vb::Variant(conta), vb::Variant(codfin)});
+            }
+            Executar("Update tbl_financeiro_comp Set C_DATA=?, C_VALOR=? Where C_CODFIN_COMP=?",
+                     {vb::Variant(vb::Date{static_cast<double>(data)}), vb::Variant(valor), vb::Variant(codfin_comp)});
+            MarcarParcela(codfin_comp, true);
             MarcarResultado(Nada{});
             t.confirmar();
             return Nada{};

@@ -219,6 +219,15 @@ int OcorrenciaNoDia(std::int32_t codrec, Dia dia);
 void PularOcorrencia(std::int32_t codrec, int numero, std::string_view objeto = "FContasRecorrentes");
 void AdiarOcorrencia(std::int32_t codrec, int numero, Dia antes, Dia para, std::string_view objeto = "FContasRecorrentes");
 
+// A bill paid straight from the main window's list: its open row `codfin_comp`, still as the
+// person saw it (due on `antes`, of `valor_antes`), made paid on `data` at `valor` from account
+// `conta`, in one transaction; the series keeps it as its occurrence (paid, nothing makes it
+// again). Refused (vb::Error InvalidProcedureCall, the reason in Portuguese) when the row was
+// paid, changed or deleted meanwhile, the amount is not above zero, or another account is asked
+// for an entry of more rows than this one. A lost link as for every write.
+void PagarVencimento(std::int32_t codfin_comp, Dia antes, vb::Currency valor_antes, Dia data, vb::Currency valor,
+                     std::int32_t conta, std::string_view objeto = "TPrincipal");
+
 // Pauses a series: it makes nothing more, and its untouched open occurrences due after
 // `hoje` go. Resumes one: what fell due while it was paused is not made, it goes on from its
 // first date from `hoje` on. Ends one after `hoje`: its open occurrences due after `hoje` go

@@ -172,6 +172,7 @@ void FCadContas::preencher(ado::Recordset& rs, PassosDeCarga& passo) {
     passo([&] { caixa("txtVencimentoLimite").Text(data_da_coluna(rs.Fields("C_VENCIMENTO_LIMITE"))); });
     preencher_contato(*this, rs, passo);
     passo([&] { marca(*this, "txtContaPadrao").Value(static_cast<std::int16_t>(NumeroCampo(rs.Fields("C_CONTA_PADRAO")))); });
+    passo([&] { marca(*this, "txtForaOrcamento").Value(static_cast<std::int16_t>(NumeroCampo(rs.Fields("C_FORA_ORCAMENTO")) == 1 ? 1 : 0)); });
 }
 
 bool FCadContas::conferir() {
@@ -205,6 +206,9 @@ bool FCadContas::gravar(ado::Recordset& rs) {
     if (!g.endereco_e_contato()) return false;
     rs.Fields("C_INATIVO").Value(vb::Variant(static_cast<std::int32_t>(marca(*this, "txtInativo").Value())));
     rs.Fields("C_CONTA_PADRAO").Value(vb::Variant(static_cast<std::int32_t>(marca(*this, "txtContaPadrao").Value())));
+    // The account's trigger takes its entries out of the budget's sums (or puts them back) in
+    // this save's transaction.
+    rs.Fields("C_FORA_ORCAMENTO").Value(vb::Variant(marca(*this, "txtForaOrcamento").Value() != 0 ? 1 : 0));
     return true;
 }
 

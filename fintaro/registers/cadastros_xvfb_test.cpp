@@ -3,6 +3,8 @@
 // With PELISK_SCREENSHOTS set, each step leaves a screenshot there.
 #include <gtest/gtest.h>
 
+#include "pelisk2012/buttons/USCheckBox.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -238,6 +240,40 @@ TEST_F(CadastrosXvfb, AStoredNegativeLimitIsShownAndCorrectedBeforeTheSave) {
     ASSERT_FALSE(mensagens_.empty());
     EXPECT_EQ(mensagens_.back().prompt, "Alterações efetuadas com sucesso.");
     EXPECT_EQ(um("SELECT CAST(C_LIMITE AS CHAR) FROM tbl_contas WHERE C_CODCTA=1"), "50.00");
+}
+
+// "Fora do orçamento" by its access key, saved by Alt+S: the account's expense leaves the
+// budget's kept sums in the same save, and the box shows the mark when the account is read back.
+TEST_F(CadastrosXvfb, AnAccountLeftOutOfTheBudgetByTheKeyboard) {
+    sql("INSERT INTO tbl_tipos_contas (C_DESCRICAO) VALUES ('Poupança')");
+    sql("INSERT INTO tbl_contas (C_CODTCT, C_NOME) VALUES (1, 'Poupança')");
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Tarifas')");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (1, 1, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (1, '2027-03-10', 12.90, 1)");
+    const std::string soma = "SELECT IFNULL(SUM(C_VALOR), 0) FROM tbl_orcamento_realizado WHERE C_CODCAT = 1";
+    EXPECT_EQ(um(soma), "12,9");
+    FCadContas::Mostrar();
+    auto& f = *FCadContas::Instancia();
+    f.CarregarTbl(1);
+    esperar(500);
+    tecla("alt+f");
+    EXPECT_EQ(dynamic_cast<pelisk::USCheckBox&>(f.controls().Item("txtForaOrcamento")).Value(), 1);
+    foto("contas_fora_do_orcamento.png");
+    win::RECT janela{}, caixa_fora{};
+    win::GetWindowRect(f.hWnd(), &janela);
+    win::GetWindowRect(f.controls().Item("txtForaOrcamento").hWnd(), &caixa_fora);
+    EXPECT_LE(caixa_fora.right, janela.right);
+    tecla("alt+s");
+    esperar(300);
+    EXPECT_EQ(um("SELECT C_FORA_ORCAMENTO FROM tbl_contas WHERE C_CODCTA = 1"), "1");
+    EXPECT_EQ(um(soma), "0");
+    f.Unload();
+    FCadContas::Mostrar();
+    auto& g = *FCadContas::Instancia();
+    g.CarregarTbl(1);
+    esperar(300);
+    EXPECT_EQ(dynamic_cast<pelisk::USCheckBox&>(g.controls().Item("txtForaOrcamento")).Value(), 1);
+    g.Unload();
 }
 
 TEST_F(CadastrosXvfb, SearchListChoosesTheRowTheArrowsReached) {

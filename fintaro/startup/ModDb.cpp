@@ -126,6 +126,14 @@ void VerificarVersaoDb() {
     // the other computers' accounts.
     if (GarantirSaldos(*ConexaoDb) && !em_dia) MarcarEstrutura(*ConexaoDb);
     PrepararMarcas(*ConexaoDb);
+    // Earlier versions deleted a category and left its budget: those rows name no line of the
+    // budget, and a category made later under the same key would find them as its own.
+    try {
+        ConexaoDb->Execute("DELETE o FROM tbl_orcamento o LEFT JOIN tbl_categorias c ON c.C_CODCAT = o.C_CODCAT WHERE "
+                           "c.C_CODCAT IS NULL");
+    } catch (const vb::Error&) {
+        // Left to the next start; the budget reads past them meanwhile.
+    }
     // What is kept beside the rows and waits to be set right (a card's rows written by an
     // earlier version, which placed its lines on every read) is set right before any screen
     // reads it: the commit of an empty transaction runs that upkeep (ado::before_commit).

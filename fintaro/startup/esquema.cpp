@@ -207,13 +207,14 @@ void SubstituirVisoes(ado::Connection& conexao, bool saldos_mantidos) {
 
 namespace {
 
-// The budget's sums of every category and month made again from every row, in the caller's
-// transaction.
+// The budget's sums of every category and month made again from every row (but those of the
+// accounts left out of the budget), in the caller's transaction.
 void refazer_realizado(ado::Connection& conexao) {
     conexao.Execute("DELETE FROM tbl_orcamento_realizado");
     conexao.Execute("INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) SELECT f.C_TIPO, "
                     "COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), SUM(d.C_VALOR) FROM tbl_financeiro f JOIN "
                     "tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL "
+                    "AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1) "
                     "GROUP BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA)");
 }
 

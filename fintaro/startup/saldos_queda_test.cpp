@@ -82,7 +82,7 @@ protected:
                      "GROUP BY 1 HAVING SUM(d.C_VALOR) <> 0) x"));
         EXPECT_EQ(um("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
                      "TRIGGER_NAME LIKE 'trg\\_saldos\\_%'"),
-                  "12");
+                  "13");
         // Nothing left for the start after this one to make again.
         EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_saldos_contas s LEFT JOIN tbl_contas c ON c.C_CODCTA = s.C_CODCTA "
                      "WHERE c.C_CODCTA IS NULL"),
