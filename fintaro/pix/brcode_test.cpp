@@ -173,6 +173,7 @@ TEST(LerPix, BlanksAroundThePastedCodeAreDroppedAndTheCrcMayBeLowerCase) {
 TEST(LerPix, EverySingleWrongCharacterIsRefused) {
     const Montado m = montar(estatico("fulano@example.com", "10.50"));
     ASSERT_TRUE(ler_pix(m.texto).pix);
+    ASSERT_EQ(m.valor_folha.size(), m.texto.size());
     std::string trocas;
     for (int c = 0x20; c < 0x7F; ++c) trocas += static_cast<char>(c);
     trocas += "\n\t\x01\xC3\xFF";
