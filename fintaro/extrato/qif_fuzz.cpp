@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!de_novo.ambiguas.empty()) __builtin_trap();
         }
     }
-    // The same file behind a QIF header is read the same or refused.
+    // Behind a section header too (so the bytes are read as transactions from the start).
     verificar(qif::ler("!Type:Bank\n" + std::string(bytes), qif::Opcoes{ordem}));
     return 0;
 }

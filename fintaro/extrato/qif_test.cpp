@@ -120,6 +120,14 @@ TEST(Qif, Files) {
          "  14 2027-01-15 1.50 P= L=\n"
          "AVISO Linha 5: transações de investimento (!Type:Invst) não são lidas\n"
          "AVISO Linha 16: campo \"K\" desconhecido, ignorado\n"},
+        {"an account list alone, records switching without AutoSwitch, unknown headers",
+         "!Account\nNCarteira\nTCash\n^\nNReserva\nTOth A\nDFundo\n^\n!Option:MDY\n!Type:Prices\nx\n^\n"
+         "!Type:Oth A\nD15/01/2027\nT10\n^\n",
+         "conta Carteira (Cash) \n"
+         "conta Reserva (Oth A) Fundo\n"
+         "  14 2027-01-15 10.00 P= L=\n"
+         "AVISO Linha 9: linha \"!Option:MDY\" não reconhecida, ignorada\n"
+         "AVISO Linha 10: seção \"!Type:Prices\" não lida\n"},
         {"the file's habit decides a lone mark before three digits",
          "!Type:Bank\nD15/01/2027\nT-1,50\n^\nD16/01/2027\nT1.234\n^\nD17/01/2027\nT1,5\n^\n",
          "conta  (Bank) \n"
