@@ -15,9 +15,10 @@
 #     dropped, the version recorded older) and the package upgraded: started without HOME in
 #     its environment (the home comes from the system's user database), the program opens the
 #     same books, keeps every entry and brings their structure up to that of new books;
-#   - the package removed while that program runs: the program goes on, a form asked for then
-#     brings a box saying why it cannot open, and every user's data stay; installed again, the
-#     program opens the same books;
+#   - the package removed while that program runs, an income typed into its form: the program
+#     and its server go on, the income is saved after the removal, a form asked for then brings a
+#     box saying why it cannot open, the server ends with the program, and every user's data
+#     stay; installed again, the program opens the same books;
 #   - a user whose home does not exist, started without HOME: a box says why the first start
 #     cannot make the program folder, and the program ends;
 #   - the first start shows itself at once: a window with the step under way and a progress bar
@@ -25,9 +26,10 @@
 #     start-up feedback told it is up;
 #   - an OFX statement is typed as application/x-ofx by gio through the package's file types,
 #     and a double click on one (gio open) opens the import, with the program closed and open;
-#   - the package removed: every user's database server stops cleanly (its data whole, as the
-#     books after the reinstall show), and the install enabled no system service (the package
-#     and the packages it depends on ship none).
+#   - the package removed: every idle user's database server stops at once, and that of a
+#     program still open when the program ends, cleanly (its data whole, as the books after the
+#     reinstall show), and the install enabled no system service (the package and the packages
+#     it depends on ship none).
 # The test keeps to its own folders: lintian and the package's build get the test's temporary
 # folder, and each user a temporary and a runtime folder of their own.
 # The catalog's screenshot is checked where AppStream reads it, in a mount namespace of its own.
@@ -409,21 +411,54 @@ esperado="Conta da Ana 2026-03-05 Salário 1234.56 1; Conta da Ana 2026-04-05 Sa
   fail "the balance after the upgrade: $(sql "$a" "SELECT C_SALDO FROM SALDOCONTAS WHERE C_NOME_CONTA = 'Conta da Ana'")"
 
 # --- The package removed while the program runs -----------------------------------------------
-# Every user's database server stops with the package (the program it runs for is gone, and the
+# A server no program uses stops with the package (the program it runs for is gone, and the
 # server's own package would be left in use), cleanly: its log ends with the server's own
-# shutdown, and the same books open after the reinstall below. The running program goes on.
+# shutdown, and the same books open after the reinstall below. The server of a program still open
+# stays until that program ends: an income typed into a form before the removal is saved after it.
 antes_a="$(conteudo "$a")"
 [ -n "$(servidor "$a")" ] && [ -n "$(servidor "$b")" ] || fail "the users' servers do not run before the removal"
+servidor_a="$(servidor "$a")"
+sql "$a" "INSERT INTO tbl_contatos (C_NOME) VALUES ('Construtora Alfa');
+  INSERT INTO tbl_categorias (C_DESCRICAO) VALUES ('Aluguéis')" || fail "no contact or category in $a's books"
+# Lançar Receitas, its first item (Lançamento simples): the form, centred on the 1024x600 screen.
+DISPLAY="${display[$a]}" xdotool mousemove 291 90 click 1
+sleep 1
+DISPLAY="${display[$a]}" xdotool key Down Return
+janela "$a" '^Receitas - Lan.*amento simples' 30 || fail "no income form"
+sleep 1
+DISPLAY="${display[$a]}" xdotool mousemove 585 260 click 1
+sleep 0.5
+DISPLAY="${display[$a]}" xdotool type --delay 60 "Aluguel de abril"
+DISPLAY="${display[$a]}" xdotool mousemove 450 292 click 1
+sleep 0.5
+DISPLAY="${display[$a]}" xdotool type --delay 60 "321,45"
+sleep 0.5
 dpkg_raiz -r fintaro
 [ ! -e "$root/usr/bin/fintaro" ] || fail "removal left the program"
 [ -z "$(instalada | grep ' installed')" ] || fail "removal left the package installed: $(instalada)"
-for u in "$a" "$b"; do
-  [ -z "$(servidor "$u")" ] || fail "$u's database server still runs after the removal"
-  tail -n 5 "${pasta[$u]}/Servidor/mariadbd.err" | grep -q 'Shutdown complete' ||
-    { tail -n 20 "${pasta[$u]}/Servidor/mariadbd.err"; fail "$u's database server did not stop cleanly"; }
-done
-sleep 4
+[ -z "$(servidor "$b")" ] || fail "$b's database server, which no program used, still runs after the removal"
+tail -n 5 "${pasta[$b]}/Servidor/mariadbd.err" | grep -q 'Shutdown complete' ||
+  { tail -n 20 "${pasta[$b]}/Servidor/mariadbd.err"; fail "$b's database server did not stop cleanly"; }
+[ "$(servidor "$a")" = "$servidor_a" ] || fail "the removal stopped the server of $a's running program"
+sleep 2
 [ -n "$(own_processes "$raiz" -u "$a" -x fintaro)" ] || { cat "$work/programa-$a.log"; fail "the running program ended when the package went"; }
+# Salvar (Alt+S): "mark it done?" Sim, "confirm?" Sim, "another?" Não; then Sair.
+DISPLAY="${display[$a]}" xdotool key alt+s
+for tecla in Return Return "Tab Return"; do
+  janela "$a" '^Fintaro$' 30 || fail "no question while saving the income after the removal"
+  sleep 1
+  DISPLAY="${display[$a]}" xdotool key $tecla
+  sleep 1.5
+done
+[ "$(sql "$a" "SELECT CONCAT(d.C_HISTORICO, ' ', d.C_VALOR, ' ', d.C_CONCLUIDO) FROM tbl_financeiro f
+  JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_TIPO = 0 AND d.C_HISTORICO = 'Aluguel de abril'")" = \
+  "Aluguel de abril 321.45 1" ] || { DISPLAY="${display[$a]}" import -window root "$work/salvar.png" 2>/dev/null; cat "$work/programa-$a.log"
+  fail "the income typed before the removal was not saved after it"; }
+esperado="$(sql "$a" "$lancamentos")"
+DISPLAY="${display[$a]}" xdotool mousemove 655 505 click 1
+sleep 1.5
+janela "$a" '^Fintaro - Gerenciador financeiro' 5 || fail "the main window went with the income form"
+! DISPLAY="${display[$a]}" xdotool search --onlyvisible --name '^Receitas - ' >/dev/null 2>&1 || fail "the income form did not close"
 # A form asked for then (Cadastros, Contas, Contas: its file went with the package): the person
 # is told why in a box, and the program goes on.
 DISPLAY="${display[$a]}" xdotool mousemove 108 90 click 1
@@ -438,7 +473,11 @@ done
 [ -n "$(own_processes "$raiz" -u "$a" -x fintaro)" ] || { cat "$work/programa-$a.log"; fail "the program ended on a form whose file went with the package"; }
 janela "$a" '^Fintaro - Gerenciador financeiro' 5 || fail "the main window went with the package"
 terminar "$a"
-[ -z "$(servidor "$a")" ] || fail "$a's program started its server again after the removal"
+# Its server goes with it, cleanly, and the program started none again.
+for _ in $(seq 120); do [ -n "$(servidor "$a")" ] || break; sleep 0.5; done
+[ -z "$(servidor "$a")" ] || fail "$a's server still runs after its program, whose package went, ended"
+tail -n 5 "${pasta[$a]}/Servidor/mariadbd.err" | grep -q 'Shutdown complete' ||
+  { tail -n 20 "${pasta[$a]}/Servidor/mariadbd.err"; fail "$a's database server did not stop cleanly"; }
 [ "$(conteudo "$a")" = "$antes_a" ] || fail "removal changed $a's folder: $antes_a / $(conteudo "$a")"
 [ "$(conteudo "$b")" = "$antes_b" ] || fail "removal changed $b's folder: $antes_b / $(conteudo "$b")"
 for u in "$a" "$b"; do

@@ -9,7 +9,8 @@
 # included.
 # Then the package the tests built is installed there with apt as the README says: the install
 # must enable no system service (nothing of it runs as root at boot), and its removal must leave
-# no database server of a user running.
+# no database server of a user running once the user's program has ended (the server of a program
+# still open stays until that program ends).
 #
 # Run by hand, as root, before a change to scripts/deps.sh, the packaging or the test set-up is
 # called done (it is slow: a debootstrap, the packages from Debian's registry, a whole build and
@@ -199,12 +200,16 @@ dentro setpriv --reuid=pessoa --regid=pessoa --init-groups env HOME=/home/pessoa
 servidor_da_pessoa() { dentro pgrep -u pessoa -x mariadbd || true; }
 [ -n "$(servidor_da_pessoa)" ] || falha "no database server of the person's after the first start"
 [ -n "$(dentro pgrep -u pessoa -x fintaro || true)" ] || falha "the program opened by the double click is not running"
+servidor_antes="$(servidor_da_pessoa)"
 dentro bash -c 'DEBIAN_FRONTEND=noninteractive apt-get remove -y fintaro' > "$dir/apt-remove.log" 2>&1 ||
   { tail -20 "$dir/apt-remove.log"; falha "apt remove fintaro"; }
-[ -z "$(servidor_da_pessoa)" ] || falha "the person's database server still runs after the removal"
-echo "the person's server stopped with the removal (the program was open)"
+[ "$(servidor_da_pessoa)" = "$servidor_antes" ] || falha "the removal stopped the server of the person's open program"
+echo "the person's server stays while the program is open"
 dentro pkill -TERM -u pessoa -x fintaro || true
-sleep 5
+for _ in $(seq 120); do [ -z "$(servidor_da_pessoa)" ] && break; sleep 0.5; done
+[ -z "$(servidor_da_pessoa)" ] || falha "the person's database server still runs after the program ended"
+echo "the person's server stopped when the program ended"
+sleep 2
 # (A session bus that GLib started for the person's X server, as a desktop session has its own, aside.)
 restos="$(dentro ps -o pid=,comm= -u pessoa | grep -vE ' dbus-(daemon|launch)$' || true)"
 [ -z "$restos" ] || { echo "$restos"; falha "something of the person's still runs after the program ended"; }
