@@ -9,6 +9,7 @@
 
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/linha_lida.h"
@@ -807,7 +808,7 @@ std::string ConsultaLinhasDaFatura(std::int32_t codfat) {
            "COALESCE(f.C_TIPO, 1) AS C_TIPO, p.C_TIPO AS C_TIPO_LINHA, COALESCE(p.C_FINANCIADO IS NOT NULL AND p.C_TIPO = 4, 0) AS C_PARCELAMENTO, cat.C_DESCRICAO AS C_CATEGORIA, con.C_NOME AS "
            "C_CONTATO FROM tbl_cartoes_linhas l LEFT JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = l.C_CODFIN_COMP LEFT "
            "JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN LEFT JOIN tbl_cartoes_compras p ON p.C_CODFIN_COMP = "
-           "l.C_CODFIN_COMP LEFT JOIN tbl_categorias cat ON cat.C_CODCAT = f.C_CODCAT LEFT JOIN tbl_contatos con ON "
+           "l.C_CODFIN_COMP LEFT JOIN " + std::string(categorias::CaminhosSql) + " cat ON cat.C_CODCAT = f.C_CODCAT LEFT JOIN tbl_contatos con ON "
            "con.C_CODCON = f.C_CODCON WHERE l.C_CODFAT = " +
            std::to_string(codfat) + " ORDER BY C_DATA, l.C_CODFIN_COMP, l.C_NUMERO";
 }

@@ -216,6 +216,9 @@ TEST_F(ParcelamentoDaFatura_, TheInvoiceIsPaidByTheIssuersPlanAndItsInstalmentsA
     // March: the television's second instalment and the plan's first.
     EXPECT_EQ(texto(FaturaDoMes(Cartao, {2027, 3}, hoje)->total), "380.50");
     EXPECT_EQ(texto(FaturaDoMes(Cartao, {2027, 8}, hoje)->total), "380.49");
+    // A category inside another shows by its path.
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (900, 'Banco')");
+    sql("UPDATE tbl_categorias SET C_CODCAT_PAI = 900 WHERE C_CODCAT = " + std::to_string(CatTarifas));
     const auto itens = ItensDaFatura(*FaturaDoMes(Cartao, {2027, 2}, hoje));
     EXPECT_EQ(itens.back().item, Item::Pagamento);
     bool visto = false;
@@ -224,7 +227,7 @@ TEST_F(ParcelamentoDaFatura_, TheInvoiceIsPaidByTheIssuersPlanAndItsInstalmentsA
             visto = true;
             EXPECT_EQ(i.tipo, TipoLinha::Parcelamento);
             EXPECT_EQ(i.descricao, "Parcelamento da fatura de fevereiro/2027");
-            EXPECT_EQ(i.categoria, "Tarifas");
+            EXPECT_EQ(i.categoria, "Banco: Tarifas");
             EXPECT_EQ(texto(i.valor), "-1000.00");
         }
     EXPECT_TRUE(visto);

@@ -19,6 +19,7 @@
 #include "fintaro/importacao/colunas.h"
 #include "fintaro/importacao/pareamento.h"
 #include "fintaro/registers/cadastro.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/mensagens.h"
@@ -273,8 +274,8 @@ void FImportarExtrato::Form_Load() {
     preenchendo_ = true;
     if (txtConta) setComboContas(*txtConta, false, true);
     if (txtCategoria) setComboCategorias(*txtCategoria, true);
-    for (auto rs = Executar("Select C_CODCAT, C_DESCRICAO From tbl_categorias", {}); !rs->EOF_(); rs->MoveNext())
-        categorias_.emplace_back(CampoInteiro(*rs, "C_CODCAT"), CampoTexto(*rs, "C_DESCRICAO"));
+    // The grid names a line's category by its path, as the box does.
+    for (const categorias::NoArvore& n : categorias::LerArvore()) categorias_.emplace_back(n.categoria.codigo, n.caminho);
     preencher_contatos();
     preenchendo_ = false;
     conta_ = txtConta && txtConta->ListIndex() >= 0 ? txtConta->CurrentItemData() : 0;

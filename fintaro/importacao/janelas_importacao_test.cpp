@@ -130,6 +130,15 @@ protected:
     std::vector<win::DialogRequest> pedidos_;
 };
 
+TEST_F(TelasImportacao, TheReviewNamesALinesCategoryByItsPath) {
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (900, 'Casa')");
+    sql("UPDATE tbl_categorias SET C_CODCAT_PAI = 900 WHERE C_CODCAT = " + std::to_string(CatAluguel));
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
+    grade(f).Row(2);
+    setItemIndexByData(combo(f, "txtCategoria"), CatAluguel);
+    EXPECT_EQ(grade(f).CellText(2, 5), "Casa: Aluguel");
+}
+
 TEST_F(TelasImportacao, OStatementChosenIsReviewedChangedSavedReconciledAndUndone) {
     FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
     ASSERT_EQ(pedidos_.size(), 1u);

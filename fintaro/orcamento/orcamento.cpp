@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
 #include "platform/base/error.h"
@@ -136,12 +137,9 @@ std::string ConsultaRealizadoMantido() {
 
 Dados LerDados(Mes de, Mes ate) {
     Dados d;
-    {
-        auto rs = Executar("SELECT C_CODCAT, C_DESCRICAO FROM tbl_categorias ORDER BY C_DESCRICAO, C_CODCAT");
-        const ado::Field& codigo = rs->Fields("C_CODCAT");
-        const ado::Field& nome = rs->Fields("C_DESCRICAO");
-        for (; !rs->EOF_(); rs->MoveNext()) d.categorias.push_back({CampoInteiro(codigo), CampoTexto(nome)});
-    }
+    // In the tree's order, each by its path.
+    for (const ::fintaro::categorias::NoArvore& n : ::fintaro::categorias::LerArvore())
+        d.categorias.push_back({n.categoria.codigo, n.caminho});
     std::vector<std::int32_t> existentes;
     for (const Categoria& c : d.categorias) existentes.push_back(c.codigo);
     std::sort(existentes.begin(), existentes.end());

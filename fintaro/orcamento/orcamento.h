@@ -77,7 +77,7 @@ inline constexpr const char* NomeSemCategoria = "(sem categoria)";
 
 // What the figures are made of.
 struct Dados {
-    std::vector<Categoria> categorias;                 // every category, by name
+    std::vector<Categoria> categorias;                 // every category, by its path in the tree's order
     std::map<Chave, std::map<int, Previsto>> previstos;  // by Mes::indice; categories that exist
     // What the books hold, by Mes::indice, for the months from `desde` to `ate` (indices).
     std::map<Chave, std::map<int, vb::Currency>> realizados;

@@ -6,6 +6,7 @@
 // typing the budget at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -87,6 +88,32 @@ TEST_F(Orcamento, PlannedAndSpentAreTheBooksSumsForEveryCategoryAndMonth) {
     EXPECT_EQ(mar.linha(Tipo::Receita, CatMercado)->previsto, reais("0.00"));
     EXPECT_EQ(mar.despesas.size(), 7u);  // six categories and the one without
     EXPECT_EQ(mar.total_despesas.previsto, reais("2800.00"));
+}
+
+TEST_F(Orcamento, CategoriesComeInTheTreesOrderEachByItsPath) {
+    casa();
+    ConexaoDb->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (900, 'Casa')");
+    ConexaoDb->Execute("UPDATE tbl_categorias SET C_CODCAT_PAI = 900 WHERE C_CODCAT = " + std::to_string(CatMercado));
+    ConexaoDb->Execute("UPDATE tbl_categorias SET C_CODCAT_PAI = " + std::to_string(CatMercado) +
+                       " WHERE C_CODCAT = " + std::to_string(CatLazer));
+    const Dados d = LerDados(Mes{2027, 1}, Mes{2027, 12});
+    std::vector<std::string> nomes;
+    for (const Categoria& c : d.categorias) nomes.push_back(c.nome);
+    const auto casa = std::find(nomes.begin(), nomes.end(), "Casa");
+    ASSERT_NE(casa, nomes.end());
+    ASSERT_LT(casa + 2, nomes.end());
+    EXPECT_EQ(*(casa + 1), "Casa: Mercado");
+    EXPECT_EQ(*(casa + 2), "Casa: Mercado: Lazer");
+    EXPECT_NE(std::find(nomes.begin(), nomes.end(), "Transporte"), nomes.end());
+    // The month's lines name them the same way.
+    const std::vector<Figuras> ano = FigurasDoAno(2027);
+    int vistas = 0;
+    for (const Linha& l : ano.at(0).linhas(Tipo::Despesa))
+        if (l.chave.categoria == CatLazer) {
+            EXPECT_EQ(l.nome, "Casa: Mercado: Lazer");
+            ++vistas;
+        }
+    EXPECT_EQ(vistas, 1);
 }
 
 TEST_F(Orcamento, CarryOverRunsAcrossMonthsAndTheYearsEnd) {

@@ -20,6 +20,7 @@
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/formularios.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/mensagens.h"
@@ -76,8 +77,9 @@ constexpr const char* SecaoOperacional = "Configurações operacionais";
 constexpr const char* ChaveCopia = "Mostrar opção de cópia de segurança ao finalizar";
 constexpr const char* ChaveBandeja = "Minimizar para a bandeja do sistema";
 
-constexpr const char* ConsultaBase =
-    "SELECT tbl_financeiro.C_CODFIN, tbl_financeiro.C_TIPO, tbl_financeiro.C_MODO_FORMULARIO, "
+// A category shows as its path (categorias::CaminhosSql).
+const std::string ConsultaBase =
+    std::string("SELECT tbl_financeiro.C_CODFIN, tbl_financeiro.C_TIPO, tbl_financeiro.C_MODO_FORMULARIO, "
     "tbl_financeiro_comp.C_CODFIN_COMP, tbl_financeiro_comp.C_DATA, tbl_contas.C_NOME AS C_CONTA, "
     "tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO AS C_CATEGORIA, CASE WHEN "
     "tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END AS C_VALOR, "
@@ -91,16 +93,18 @@ constexpr const char* ConsultaBase =
     // An instalment whose contact or category row is gone is still open money: it is listed
     // with an empty cell rather than hidden.
     "LEFT OUTER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) "
-    "LEFT OUTER JOIN tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) "
+    "LEFT OUTER JOIN ") + categorias::CaminhosSql +
+    " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) "
     "WHERE tbl_financeiro.C_TIPO < 2 AND tbl_financeiro_comp.C_CONCLUIDO = 0";
 
-constexpr const char* ConsultaCategorias =
-    "SELECT tbl_financeiro.*, CASE WHEN tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE "
+const std::string ConsultaCategorias =
+    std::string("SELECT tbl_financeiro.*, CASE WHEN tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE "
     "-tbl_financeiro_comp.C_VALOR END AS C_VALOR_DOCUMENTO, tbl_financeiro_comp.*, tbl_contas.C_NOME AS C_CONTA, "
     "tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO AS C_CATEGORIA FROM tbl_financeiro LEFT OUTER "
     "JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) INNER JOIN tbl_contas ON "
     "(tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = "
-    "tbl_contatos.C_CODCON) INNER JOIN tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) Where "
+    "tbl_contatos.C_CODCON) INNER JOIN ") + categorias::CaminhosSql +
+    " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) Where "
     "tbl_financeiro.C_TIPO<2 And tbl_financeiro_comp.C_CONCLUIDO=1";
 
 constexpr const char* MsgLancamentoListadoAlterado =
@@ -1032,9 +1036,8 @@ void TPrincipal::relatorio_categorias() {
     }
     if (telas().Relatorio)
         telas().Relatorio("Demonstrativo de receitas e despesas agrupado por categorias",
-                          std::string(ConsultaCategorias) +
-                              " ORDER BY tbl_categorias.C_DESCRICAO, tbl_financeiro_comp.C_DATA, "
-                              "tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;");
+                          ConsultaCategorias + " ORDER BY " + categorias::OrdemDoCaminho("tbl_categorias.C_DESCRICAO") +
+                              ", tbl_financeiro_comp.C_DATA, tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;");
 }
 
 void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, std::int32_t PositionY) {
@@ -1112,7 +1115,8 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
                 vb::Screen().MousePointer = vb::vbArrowHourglass;
                 if (telas().Relatorio)
                     telas().Relatorio("Relação nominal de categorias",
-                                      "Select * From tbl_categorias Order By C_DESCRICAO;");
+                                      std::string("Select * From ") + categorias::CaminhosSql + " tbl_categorias Order By " +
+                                          categorias::OrdemDoCaminho("C_DESCRICAO") + ";");
                 vb::Screen().MousePointer = vb::vbDefault;
                 break;
             default: break;

@@ -32,6 +32,7 @@
 #include "fintaro/principal/telas.h"
 #include "fintaro/recorrencias/FPagarVencimento.h"
 #include "fintaro/recorrencias/avisos.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/mensagens.h"
@@ -355,6 +356,19 @@ TEST_F(PrincipalTest, ABalanceOverAHundredThousandRandomMovementsIsTheirExactSum
         return t.find(',') != std::string::npos ? "\"" + t + "\"" : t;
     }();
     EXPECT_EQ(total, "," + campo + ",0," + campo + ",") << texto;
+}
+
+TEST_F(PrincipalTest, TheListAndTheCategoriesReportsShowACategoryByItsPath) {
+    dados();
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_CODCAT_PAI, C_DESCRICAO) VALUES (5, NULL, 'Casa'), (6, 5, 'Contas')");
+    sql("UPDATE tbl_categorias SET C_CODCAT_PAI = 6 WHERE C_CODCAT = 1");
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    p.USBtn_Click(4);
+    std::map<std::int32_t, std::string> por_lancamento;
+    for (int r = 0; r < g.ListCount(); ++r) por_lancamento[g.RowData(r)] = g.CellText(r, 3);
+    EXPECT_EQ(por_lancamento, (std::map<std::int32_t, std::string>{
+                                  {1, "Salário"}, {2, "Casa: Contas: Aluguel"}, {4, "Casa: Contas: Aluguel"}}));
 }
 
 TEST_F(PrincipalTest, PeriodsListTheOpenInstalmentsDueUpToTheirLimit) {
@@ -1447,7 +1461,8 @@ TEST_F(PrincipalTest, EveryCommandOpensItsScreenOnceOwnedWithTheHourglassWhereMa
     // The reports: the categories' list (hourglass, then the default pointer), the balances
     // (the grid has rows) and the categories' statement (paid entries exist).
     const std::pair<std::pair<int, int>, std::string> relatorios[] = {
-        {{10, 4}, "Relação nominal de categorias|Select * From tbl_categorias Order By C_DESCRICAO;"},
+        {{10, 4}, std::string("Relação nominal de categorias|Select * From ") + fintaro::categorias::CaminhosSql +
+                      " tbl_categorias Order By REPLACE(C_DESCRICAO, ': ', CHAR(9 USING utf8mb4));"},
         {{11, 19}, "Saldo atual das contas|SELECT * FROM SALDOCONTAS;"},
         {{11, 20}, "Demonstrativo de receitas e despesas agrupado por categorias|"},
     };
@@ -1462,7 +1477,8 @@ TEST_F(PrincipalTest, EveryCommandOpensItsScreenOnceOwnedWithTheHourglassWhereMa
         if (item == 4) EXPECT_EQ(ponteiros_[0], 13);
         EXPECT_EQ(vb::Screen().MousePointer, 0) << item;
     }
-    EXPECT_NE(relatorios_[0].find("tbl_financeiro_comp.C_CONCLUIDO=1 ORDER BY tbl_categorias.C_DESCRICAO"),
+    EXPECT_NE(relatorios_[0].find("tbl_financeiro_comp.C_CONCLUIDO=1 ORDER BY REPLACE(tbl_categorias.C_DESCRICAO, ': ', "
+                                  "CHAR(9 USING utf8mb4)), "),
               std::string::npos);
 
     // With nothing paid and no accounts: report 20 says so, report 19 offers the register.

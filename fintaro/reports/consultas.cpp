@@ -97,7 +97,9 @@ std::string OrdemDemonstrativo(Demonstrativo d, int agrupamento, bool crescente)
             switch (agrupamento) {
                 case 1: return " ORDER BY tbl_contas.C_NOME, tbl_financeiro_comp.C_DATA, tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;";
                 case 2: return " ORDER BY tbl_contatos.C_NOME, tbl_financeiro_comp.C_DATA, tbl_contas.C_NOME, tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;";
-                case 3: return " ORDER BY tbl_categorias.C_DESCRICAO, tbl_financeiro_comp.C_DATA, tbl_contas.C_NOME, tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;";
+                case 3:
+                    return " ORDER BY " + categorias::OrdemDoCaminho("tbl_categorias.C_DESCRICAO") +
+                           ", tbl_financeiro_comp.C_DATA, tbl_contas.C_NOME, tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;";
                 default: return " ORDER BY tbl_financeiro_comp.C_DATA, tbl_contas.C_NOME, tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;";
             }
         case Demonstrativo::ReceitasDespesas: {
@@ -105,7 +107,9 @@ std::string OrdemDemonstrativo(Demonstrativo d, int agrupamento, bool crescente)
             switch (agrupamento) {
                 case 1: return " ORDER BY tbl_contas.C_NOME, tbl_financeiro_comp.C_DATA " + dd + cauda;
                 case 2: return " ORDER BY tbl_contatos.C_NOME, tbl_financeiro_comp.C_DATA " + dd + cauda;
-                case 3: return " ORDER BY tbl_categorias.C_DESCRICAO, tbl_financeiro_comp.C_DATA " + dd + cauda;
+                case 3:
+                    return " ORDER BY " + categorias::OrdemDoCaminho("tbl_categorias.C_DESCRICAO") + ", tbl_financeiro_comp.C_DATA " +
+                           dd + cauda;
                 default: return " ORDER BY tbl_financeiro_comp.C_DATA " + dd + cauda;
             }
         }

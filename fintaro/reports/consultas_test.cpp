@@ -49,7 +49,8 @@ TEST(Consultas, GroupingsTitlesCaptionsAndSortOrders) {
     EXPECT_EQ(OrdemDemonstrativo(Demonstrativo::ReceitasDespesas, 0, true),
               " ORDER BY tbl_financeiro_comp.C_DATA , tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;");
     EXPECT_EQ(OrdemDemonstrativo(Demonstrativo::ReceitasDespesas, 3, false),
-              " ORDER BY tbl_categorias.C_DESCRICAO, tbl_financeiro_comp.C_DATA DESC, tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;");
+              " ORDER BY REPLACE(tbl_categorias.C_DESCRICAO, ': ', CHAR(9 USING utf8mb4)), tbl_financeiro_comp.C_DATA DESC, "
+              "tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;");
     EXPECT_EQ(OrdemDemonstrativo(Demonstrativo::Despesas, 1, false), OrdemDemonstrativo(Demonstrativo::Receitas, 1, true));
     EXPECT_EQ(OrdemDemonstrativo(Demonstrativo::Transferencias, 0, false),
               " ORDER BY tbl_financeiro_comp.C_DATA DESC, tbl_contas.C_NOME, tbl_contas_d.C_NOME, tbl_financeiro_comp.C_VALOR DESC;");

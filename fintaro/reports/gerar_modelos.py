@@ -72,6 +72,9 @@ def detalhe(cols):
 
 def soma(banda, rotulo, valor, altura, negrito, assinado, chave=None):
     k = f" key={chave}" if chave else ""
+    # A category is its path: each parent closes with the subtotal of all that is under it.
+    if chave == "C_CATEGORIA" and banda == "groupfooter":
+        k += ' path=": "'
     b = " bold=1" if negrito else ""
     sign = f" sign={valor} positive={POSITIVO} negative={NEGATIVO}" if assinado else ""
     return [

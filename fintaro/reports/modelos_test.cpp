@@ -13,6 +13,7 @@
 #include "fintaro/reports/consultas.h"
 #include "fintaro/reports/relatorios.h"
 #include "fintaro/reports/reports_testing.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
@@ -167,6 +168,61 @@ TEST_F(ModelosReais, StatementsShowGroupsSubtotalsAndTotalsOfTheirQueries) {
         // No rows: still a report, with a zero total.
         std::string vazio = exportar(fintaro::TituloDemonstrativo(t.d, 1), base + " AND 1=0" + fintaro::OrdemDemonstrativo(t.d, 1, true));
         EXPECT_NE(vazio.find("Total geral (0 lançamentos)"), std::string::npos) << vazio;
+    }
+}
+
+TEST_F(ModelosReais, ByCategoryEachParentsSubtotalIsTheSumOfItsWholeSubtree) {
+    if (!have("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+    // Three levels with entries at each, a parent with none of its own ("Lazer") and a
+    // category of the first level whose name only begins like another's ("Casa Nova").
+    for (const char* s : {
+             "INSERT INTO tbl_categorias (C_CODCAT, C_CODCAT_PAI, C_DESCRICAO) VALUES (10,NULL,'Casa'),(11,10,'Contas'),"
+             "(12,11,'Luz'),(13,10,'Aluguel'),(14,NULL,'Casa Nova'),(15,NULL,'Lazer'),(16,15,'Cinema')",
+             "INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT) VALUES "
+             "(20,1,1,NULL,3,10),(21,1,2,NULL,4,11),(22,1,1,NULL,3,12),(23,1,1,NULL,4,13),(24,1,2,NULL,3,14),"
+             "(25,1,1,NULL,3,16),(26,0,1,NULL,1,12)",
+             "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+             "(20,'2026-03-01','C-1','Reforma',1000.01,1),(21,'2026-03-02','C-2','Contas do mês',20.02,0),"
+             "(22,'2026-03-03','C-3','Luz de março',300.03,1),(22,'2026-04-03','C-4','Luz de abril',4000.04,0),"
+             "(23,'2026-03-05','C-5','Aluguel de março',50000.05,1),(24,'2026-03-06','C-6','Mudança',600000.06,1),"
+             "(25,'2026-03-07','C-7','Filme',7.07,1),(26,'2026-03-08','C-8','Luz devolvida',0.08,1)"})
+        ConexaoDb->Execute(s);
+    struct Tipo {
+        Demonstrativo d;
+        std::string valor;
+    } tipos[] = {{Demonstrativo::Receitas, "tbl_financeiro_comp.C_VALOR"},
+                 {Demonstrativo::Despesas, "tbl_financeiro_comp.C_VALOR"},
+                 {Demonstrativo::ReceitasDespesas,
+                  "CASE WHEN tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END"}};
+    for (const auto& t : tipos) {
+        const std::string base = fintaro::ConsultaBaseDemonstrativo(t.d);
+        const std::string titulo = fintaro::TituloDemonstrativo(t.d, 3);
+        SCOPED_TRACE(titulo);
+        const std::string texto = exportar(titulo, base + fintaro::OrdemDemonstrativo(t.d, 3, false));
+        const std::string de = base.substr(base.find(" FROM "));
+        for (const auto& no : fintaro::categorias::LerArvore()) {
+            auto rs = ConexaoDb->Execute("SELECT SUM(" + t.valor + "), COUNT(*)" + de + " AND tbl_financeiro.C_CODCAT IN " +
+                                         fintaro::categorias::Subarvore(std::to_string(no.categoria.codigo)));
+            const int n = rs->Fields(1).Value().to_int32();
+            const std::string sub = "Subtotal de " + no.caminho + " (" + lancamentos(n) + ")";
+            const auto p = texto.find(sub);
+            if (n == 0) {
+                EXPECT_EQ(p, std::string::npos) << sub << "\n" << texto;
+                continue;
+            }
+            ASSERT_NE(p, std::string::npos) << sub << "\n" << texto;
+            EXPECT_EQ(texto.find(sub, p + 1), std::string::npos) << "twice: " << sub << "\n" << texto;
+            const std::string linha = texto.substr(p, texto.find('\n', p) - p);
+            const auto v = rs->Fields(0).Value();
+            EXPECT_NE(linha.find(dinheiro(v.is_null() ? 0.0 : v.to_double())), std::string::npos) << linha;
+        }
+        // The grand total is still every row once.
+        auto todos = ConexaoDb->Execute("SELECT SUM(" + t.valor + "), COUNT(*)" + de);
+        const auto p = texto.find("Total geral (" + lancamentos(todos->Fields(1).Value().to_int32()) + ")");
+        ASSERT_NE(p, std::string::npos) << texto;
+        EXPECT_NE(texto.substr(p, texto.find('\n', p) - p).find(dinheiro(todos->Fields(0).Value().to_double())),
+                  std::string::npos)
+            << texto;
     }
 }
 

@@ -69,6 +69,14 @@ inline constexpr const char CaminhosSql[] =
     "caminhos_categorias a ON c.C_CODCAT_PAI = a.C_CODCAT) SELECT C_CODCAT, C_DESCRICAO COLLATE utf8mb4_unicode_ci AS "
     "C_DESCRICAO FROM caminhos_categorias)";
 
+// A path column (of CaminhosSql) as an ORDER BY takes it for the tree's order: each category's
+// own right after it, before a name that only begins like it ("Casa", "Casa: Aluguel", then
+// "Casa Nova"). The separator becomes a tab, the blank that sorts before every letter, mark and
+// space, so the order is the column's own (letter case and accents aside) otherwise.
+inline std::string OrdemDoCaminho(const std::string& coluna) {
+    return "REPLACE(" + coluna + ", ': ', CHAR(9 USING utf8mb4))";
+}
+
 // ---- the books (ConexaoDb) ------------------------------------------------------------------
 
 // Every category, brothers by name.

@@ -182,7 +182,7 @@ public:
             // The outermost level whose key changed opens new groups from there in.
             const std::size_t changed = changes_[i];
             if (i > 0)
-                for (std::size_t g = keys_.size(); g-- > changed;) close_group(g, group_start[g], i);
+                for (std::size_t g = keys_.size(); g-- > changed;) close_group(g, group_start, i);
             group_ends_from(i, changed, group_ends);
             for (std::size_t g = changed; g < keys_.size(); ++g) {
                 group_start[g] = i;
@@ -197,7 +197,7 @@ public:
             page_rows_.second = i + 1;
         }
         if (n > 0)
-            for (std::size_t g = keys_.size(); g-- > 0;) close_group(g, group_start[g], n);
+            for (std::size_t g = keys_.size(); g-- > 0;) close_group(g, group_start, n);
         if (const Band* s = summary_) place(*s, Scope{0, n, n ? n - 1 : 0});
         close_page();
         return std::move(doc_);
@@ -208,6 +208,8 @@ private:
         std::size_t first = 0, last = 0;  // rows that sums and counts take
         std::size_t row = 0;              // the row whose columns show
         std::size_t running_count = 0;    // detail: the row's number inside its group
+        int key_column = -1;              // a footer of a path above its rows' own: that
+        const std::string* key_text = nullptr;  // column shows the path
     };
 
     const vb::Variant& value(std::size_t row, int column) const {
@@ -236,8 +238,43 @@ private:
         }
     }
 
-    void close_group(std::size_t level, std::size_t first, std::size_t last) {
-        if (const Band* f = group_footers_[level]) place(*f, Scope{first, last, last - 1});
+    void close_group(std::size_t level, const std::vector<std::size_t>& starts, std::size_t last) {
+        const Band* f = group_footers_[level];
+        if (!f) return;
+        if (f->path.empty()) {
+            place(*f, Scope{starts[level], last, last - 1});
+            return;
+        }
+        close_paths(*f, level, starts, last);
+    }
+
+    // A footer of paths closes the path of the group that ends at `last` and each path above
+    // it, deepest first, until one whose rows go on in the next row (its footer comes after
+    // them). Each takes every row under its path, back to where they begin inside the outer
+    // groups: a parent's subtotal holds its own rows and all of those beneath it.
+    void close_paths(const Band& f, std::size_t level, const std::vector<std::size_t>& starts, std::size_t last) {
+        const int col = key_columns_[level];
+        const std::string& sep = f.path;
+        auto under = [&](const std::string& k, const std::string& path) {
+            return k.size() >= path.size() && k.compare(0, path.size(), path) == 0 &&
+                   (k.size() == path.size() || k.compare(path.size(), sep.size(), sep) == 0);
+        };
+        const std::size_t floor = level == 0 ? 0 : starts[level - 1];
+        // The next row's path counts only while the outer groups go on.
+        const bool next = last < rows_.values.size() && changes_[last] == level;
+        const std::string following = next ? key_of(value(last, col)) : std::string();
+        std::string path = key_of(value(last - 1, col));
+        std::size_t from = starts[level];
+        while (!(next && under(following, path))) {
+            while (from > floor && under(key_of(value(from - 1, col)), path)) --from;
+            Scope s{from, last, last - 1};
+            s.key_column = col;
+            s.key_text = &path;
+            place(f, s);
+            const std::size_t cut = path.rfind(sep);
+            if (cut == std::string::npos || cut == 0) break;
+            path.resize(cut);
+        }
     }
 
     void check_columns() const {
@@ -343,7 +380,8 @@ private:
             switch (p.kind) {
                 case Piece::Kind::Literal: out += p.text; break;
                 case Piece::Kind::Column:
-                    if (has_rows) out += show(value(s.row, column(p.text)), o.format);
+                    if (s.key_text && column(p.text) == s.key_column) out += *s.key_text;
+                    else if (has_rows) out += show(value(s.row, column(p.text)), o.format);
                     break;
                 case Piece::Kind::Sum:
                     out += vb::Format(sum(column(p.text), s.first, s.last).formattable(),

@@ -190,6 +190,43 @@ TEST(ReportLayout, GroupsSumsCountsAndPageNumbers) {
     EXPECT_EQ(saw_two, 2);
 }
 
+TEST(ReportLayout, APathFooterClosesEachParentOverAllItsRows) {
+    const Template t = parse_template(R"T(report
+band kind=groupheader key=C_TIPO height=5
+text x=0 y=0 w=190 h=5 "Tipo [C_TIPO]"
+band kind=groupheader key=C_CAT height=5
+text x=0 y=0 w=190 h=5 "Categoria: [C_CAT]"
+band kind=detail height=5
+text x=0 y=0 w=190 h=5 "[C_VALOR]"
+band kind=groupfooter key=C_CAT path=": " height=5
+text x=0 y=0 w=190 h=5 "Subtotal de [C_CAT] ([COUNT]) [SUM(C_VALOR)]"
+band kind=groupfooter key=C_TIPO height=5
+text x=0 y=0 w=190 h=5 "Total [C_TIPO] [SUM(C_VALOR)]"
+band kind=summary height=5
+text x=0 y=0 w=190 h=5 "Geral [SUM(C_VALOR)]"
+)T",
+                                      "p.fr3");
+    Rows r;
+    r.columns = {"C_TIPO", "C_CAT", "C_VALOR"};
+    // In the tree's order: a parent with rows of its own, one without, a path that only
+    // begins like another ("Casa Nova"), and the same paths again in the next outer group.
+    for (auto [tipo, cat, valor] : std::vector<std::tuple<const char*, const char*, double>>{
+             {"D", "Casa", 1},            {"D", "Casa: Aluguel", 10},  {"D", "Casa: Contas: Luz", 100},
+             {"D", "Casa: Contas: Luz", 200}, {"D", "Casa Nova", 5}, {"R", "Casa: Aluguel", 7}})
+        r.values.push_back({vb::Variant(tipo), vb::Variant(cat), vb::Variant(valor)});
+    const Document d = lay_out(t, r);
+    std::vector<std::string> rodapes;
+    for (const std::string& s : texts(d, 0))
+        if (s.starts_with("Subtotal") || s.starts_with("Total") || s.starts_with("Geral")) rodapes.push_back(s);
+    EXPECT_EQ(rodapes, (std::vector<std::string>{
+                           "Subtotal de Casa: Aluguel (1) 10,00", "Subtotal de Casa: Contas: Luz (2) 300,00",
+                           "Subtotal de Casa: Contas (2) 300,00", "Subtotal de Casa (4) 311,00",
+                           "Subtotal de Casa Nova (1) 5,00", "Total D 316,00", "Subtotal de Casa: Aluguel (1) 7,00",
+                           "Subtotal de Casa (1) 7,00", "Total R 7,00", "Geral 323,00"}));
+    // path= belongs to group footers only.
+    EXPECT_THROW(parse_template("report\nband kind=groupheader key=C_X path=\": \" height=5\n", "h.fr3"), vb::Error);
+}
+
 TEST(ReportLayout, SumsAreExactAtAnySize) {
     const char* tpl = R"T(report
 band kind=detail height=5

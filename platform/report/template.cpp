@@ -315,11 +315,13 @@ Template parse_template(std::string_view text, std::string file_name) {
             if (it == kinds.end()) fail(file, line_no, "tipo de faixa desconhecido \"" + k + "\"");
             b.kind = it->second;
             if (auto key = take("key")) b.key = *key;
+            if (auto path = take("path")) b.path = *path;
             num("height", b.height);
             no_more();
             bool group = b.kind == BandKind::GroupHeader || b.kind == BandKind::GroupFooter;
             if (group && !identifier(b.key)) fail(file, line_no, "faixa de grupo sem key=COLUNA");
             if (!group && !b.key.empty()) fail(file, line_no, "key= só cabe em faixas de grupo");
+            if (b.kind != BandKind::GroupFooter && !b.path.empty()) fail(file, line_no, "path= só cabe em rodapés de grupo");
             if (b.height < 0) fail(file, line_no, "altura negativa");
             if (b.kind == BandKind::GroupHeader) {
                 if (!header_keys.insert(lower(b.key)).second) fail(file, line_no, "grupo repetido " + b.key);

@@ -51,6 +51,9 @@ struct Object {
 struct Band {
     BandKind kind = BandKind::Detail;
     std::string key;  // group bands: the column whose change starts a new group
+    // Group footers: the key is a path whose names this separates ("Casa: Aluguel"); the
+    // footer also closes every path above it, over all the rows under that path.
+    std::string path;
     double height = 0;
     int line = 0;
     std::vector<Object> objects;
