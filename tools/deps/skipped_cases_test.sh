@@ -69,10 +69,14 @@ python3 "$check" "$log" > /dev/null || fail "without --strict the list is not a 
 if [ -n "$src" ]; then
   como=()
   if [ "$(id -u)" = 0 ]; then como=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
+  # The script is handed over on standard input, opened by this user: a clone under a folder the
+  # other user may not enter (root's own home in a fresh system) must not turn the skip into
+  # "cannot open". Each script says it skips before it looks at its own path.
   for t in "$src/packaging/instalado_test.sh $src $build" "$src/cmake/bystanders_run.sh true"; do
     status=0
+    read -r script args <<< "$t"
     # shellcheck disable=SC2086
-    (cd / && "${como[@]}" bash $t) > "$work/out" 2>&1 || status=$?
+    (cd / && "${como[@]}" bash -s -- $args < "$script") > "$work/out" 2>&1 || status=$?
     [ "$status" = 77 ] || fail "$t by another user exited $status, not 77 (skipped)"
     grep -q '^skipped: needs root' "$work/out" || fail "$t by another user does not say why it skipped"
   done
