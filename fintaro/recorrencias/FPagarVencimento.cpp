@@ -118,17 +118,10 @@ void FPagarVencimento::Form_Load() {
 }
 
 void FPagarVencimento::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    if (Shift != 0) return;
     // An open list of accounts takes its own Enter and Esc.
     auto& conta = dynamic_cast<pelisk::USComboBox&>(controls().Item("cmbConta"));
     if (conta.list_open()) return;
-    if (KeyCode == win::VK_ESCAPE) {
-        KeyCode = 0;
-        USBtn_Click(1);
-    } else if (KeyCode == win::VK_RETURN) {
-        KeyCode = 0;
-        USBtn_Click(0);
-    }
+    TeclaDaPergunta(KeyCode, Shift, [this](int i) { USBtn_Click(i); });
 }
 
 void FPagarVencimento::Form_Unload(int& Cancel) {

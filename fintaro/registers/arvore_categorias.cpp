@@ -78,14 +78,7 @@ void FEscolherCategoria::Form_Load() {
 }
 
 void FEscolherCategoria::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    if (Shift != 0) return;
-    if (KeyCode == win::VK_ESCAPE) {
-        KeyCode = 0;
-        USBtn_Click(1);
-    } else if (KeyCode == win::VK_RETURN) {
-        KeyCode = 0;
-        USBtn_Click(0);
-    }
+    TeclaDaPergunta(KeyCode, Shift, [this](int i) { USBtn_Click(i); });
 }
 
 void FEscolherCategoria::Form_Unload(int& Cancel) {

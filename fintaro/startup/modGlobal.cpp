@@ -295,6 +295,17 @@ void DefinirFoco(vb::Control& controle) {
     }
 }
 
+void TeclaDaPergunta(std::int16_t& KeyCode, std::int16_t Shift, const std::function<void(int)>& responder) {
+    if (Shift != 0) return;
+    if (KeyCode == win::VK_ESCAPE) {
+        KeyCode = 0;
+        responder(1);
+    } else if (KeyCode == win::VK_RETURN) {
+        KeyCode = 0;
+        responder(0);
+    }
+}
+
 void EnterComoTab(vb::Form& formulario, std::int16_t& KeyCode) {
     try {
         if (KeyCode != win::VK_RETURN && KeyCode != win::VK_ESCAPE) return;

@@ -90,6 +90,9 @@ void DefinirFoco(vb::Control& controle);
 // Enter moves to the next input field and Esc to the previous one (tab order); the key code
 // becomes 0 when used.
 void EnterComoTab(vb::Form& formulario, std::int16_t& KeyCode);
+// A question window's keys: Enter answers with its first button (0), Esc with its second (1);
+// the key code becomes 0 when used. A key with Shift, Ctrl or Alt is left to the window.
+void TeclaDaPergunta(std::int16_t& KeyCode, std::int16_t Shift, const std::function<void(int)>& responder);
 // Unloads every loaded form but those named as `manter`; shows the splash again when asked
 // and it is not loaded. False when a form stayed (its QueryUnload kept it: unsaved input the
 // user chose to keep, a search still running).
