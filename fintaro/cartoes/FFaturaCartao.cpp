@@ -464,7 +464,7 @@ void FFaturaCartao::mostrar_fatura(int indice) {
     periodo.Caption(p + TextoDoAtraso(*f, hoje(), cal));
     totais.Caption(TextoDosTotais(*f) + (cartao_ ? TextoDoMinimo(*cartao_, *f) : std::string()));
     const Limite l = LerLimite(f->conta);
-    limite.Caption("Limite " + reais(l.limite) + "; usado " + reais(l.usado) + "; disponível " + reais(l.disponivel));
+    limite.Caption(TextoDoLimite(l));
     // The next invoices already committed: the first few by name, then how many more up to
     // which one, and all of them together (one line at 1024x600).
     std::string seguintes;

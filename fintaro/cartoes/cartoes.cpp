@@ -678,6 +678,15 @@ void ColocarPendentes(Dia hoje) {
     colocando = false;
 }
 
+namespace {
+// An amount of the query in words as TextoDoValor says it: "1.234,56", below zero "crédito de
+// 50,00" (what the card owes the person is no negative spending).
+std::string texto_do_valor(const std::string& valor) {
+    return "CASE WHEN " + valor + " < 0 THEN CONCAT('crédito de ', FORMAT(-(" + valor + "), 2, 'pt_BR')) ELSE FORMAT(" +
+           valor + ", 2, 'pt_BR') END";
+}
+}  // namespace
+
 std::string ConsultaFaturas(std::int32_t conta, Dia hoje) {
     const std::string c = std::to_string(conta);
     // After the open invoice (the first to close after today) the invoices still to come.
@@ -687,7 +696,8 @@ std::string ConsultaFaturas(std::int32_t conta, Dia hoje) {
     return "SELECT (SELECT a.C_NOME FROM tbl_contas a WHERE a.C_CODCTA = " + c +
            ") AS C_CONTA, t.C_CODFAT, t.C_ANO, t.C_MES, t.C_FECHAMENTO, t.C_VENCIMENTO, t.C_DATAS_PROPRIAS, t.C_LANCAMENTOS, "
            "t.C_SALDO_ANTERIOR, t.C_TOTAL, t.C_PAGO, t.C_TOTAL - t.C_PAGO AS C_RESTANTE, " +
-           situacao +
+           texto_do_valor("t.C_TOTAL") + " AS C_TOTAL_TEXTO, " + texto_do_valor("t.C_TOTAL - t.C_PAGO") +
+           " AS C_RESTANTE_TEXTO, " + situacao +
            " AS C_SITUACAO, CONCAT(ELT(t.C_MES, 'janeiro', 'fevereiro', 'março', 'abril', 'maio', 'junho', 'julho', "
            "'agosto', 'setembro', 'outubro', 'novembro', 'dezembro'), '/', t.C_ANO) AS C_FATURA, ELT(" +
            situacao +

@@ -110,7 +110,8 @@ struct Fatura {
 // The one query of the invoices of card `conta` as they stand on `hoje`, month by month, with
 // the columns C_CONTA (the card's name), C_CODFAT, C_ANO, C_MES, C_FECHAMENTO, C_VENCIMENTO, C_DATAS_PROPRIAS,
 // C_LANCAMENTOS, C_SALDO_ANTERIOR, C_TOTAL, C_PAGO, C_RESTANTE, C_SITUACAO (a number of
-// Situacao), C_FATURA ("março/2027"), C_SITUACAO_TEXTO. Every value is the program's own.
+// Situacao), C_FATURA ("março/2027"), C_SITUACAO_TEXTO, and C_TOTAL_TEXTO, C_RESTANTE_TEXTO as
+// TextoDoValor says them ("crédito de 50,00"). Every value is the program's own.
 std::string ConsultaFaturas(std::int32_t conta, Dia hoje);
 // That query read, the months since its last invoice up to the one open on `hoje` read as
 // empty invoices. It writes nothing: the lines are placed by the writes.

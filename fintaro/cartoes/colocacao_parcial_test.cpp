@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "fintaro/cartoes/cartoes_testing.h"
+#include "fintaro/cartoes/plano_do_emissor.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/linha_lida.h"
@@ -59,6 +60,21 @@ protected:
         notebook_ = comprar(dia(2027, 2, 20), "Notebook", "2500.00", CatEletronicos, 3);
     }
 
+    // What the issuer's plans make of the books before the edit, placed as the program places
+    // it: the notebook's last instalment paid early with a discount; March's invoice (closed,
+    // unpaid) split in four with interest.
+    void preparar(const std::string& nome) {
+        if (nome.rfind("antecipada", 0) == 0) {
+            ASSERT_NE(AnteciparParcelas(Cartao, notebook_, 1, reais("10.00"), hoje()), 0);
+        } else if (nome.rfind("parcelamento", 0) == 0) {
+            const Fatura marco = *FaturaDoMes(Cartao, {2027, 3}, hoje());
+            ASSERT_GT(marco.restante.scaled, 0);
+            parcelamento_ = ParcelarFatura({.conta = Cartao, .mes = {2027, 3}, .parcelas = 4,
+                                            .total = moeda(centavos(marco.restante) + 4321)},
+                                           hoje());
+        }
+    }
+
     void editar(const std::string& nome) {
         if (nome == "compra nova pelo formulário") pelo_formulario(dia(2027, 3, 15), "Padaria", "35.50");
         else if (nome == "compra nova parcelada pela fatura") comprar(dia(2027, 3, 18), "Geladeira", "1200.00", CatCasa, 4);
@@ -80,6 +96,18 @@ protected:
         else if (nome == "estorno excluído") excluir_lancamento(estorno_);
         else if (nome == "compra passada para outra conta")
             alterar_lancamento(notebook_, [](CabecalhoLancamento& c, ParcelaLancamento&, Plano&) { c.conta = ContaBanco; });
+        else if (nome == "antecipada: compra com valor mudado")
+            alterar_lancamento(notebook_, [](CabecalhoLancamento&, ParcelaLancamento& p, Plano&) { p.valor = reais("2400.00"); });
+        else if (nome == "antecipada: compra em mais parcelas")
+            alterar_lancamento(notebook_, [](CabecalhoLancamento&, ParcelaLancamento&, Plano& pl) { pl.parcelas = 6; });
+        else if (nome == "antecipada: compra à vista")
+            alterar_lancamento(notebook_, [](CabecalhoLancamento&, ParcelaLancamento&, Plano& pl) { pl.parcelas = 1; });
+        else if (nome == "antecipada: compra excluída") excluir_lancamento(notebook_);
+        else if (nome == "parcelamento: excluído") excluir_lancamento(parcelamento_);
+        else if (nome == "parcelamento: compra nova parcelada depois")
+            comprar(dia(2027, 3, 18), "Geladeira", "1200.00", CatCasa, 4);
+        else if (nome == "parcelamento: compra nova pelo formulário depois")
+            pelo_formulario(dia(2027, 3, 15), "Padaria", "35.50");
         else if (nome == "dia do fechamento mudado") {
             cartoes::Cartao c = *LerCartao(Cartao);
             c.dias = {8, 15};
@@ -106,6 +134,11 @@ protected:
             r.push_back(l);
         for (auto& l : linhas("SELECT C_CODFIN_COMP, C_CODFAT, C_ESCOLHIDA FROM tbl_cartoes_pagamentos ORDER BY 1"))
             r.push_back(l);
+        // The rows the plans make and drop with their purchase (an early payment's discount).
+        for (auto& l : linhas("SELECT d.C_CODFIN_COMP, d.C_VALOR, p.C_TIPO, p.C_ORIGEM, p.C_ANTECIPADAS FROM tbl_financeiro_comp d "
+                              "JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN LEFT JOIN tbl_cartoes_compras p ON "
+                              "p.C_CODFIN_COMP = d.C_CODFIN_COMP WHERE f.C_CODCTA = 5 ORDER BY 1"))
+            r.push_back(l);
         for (auto& l : linhas("SELECT C_CODCTA, C_PENDENTE, IFNULL(C_ALTERADAS, 'nada') FROM tbl_cartoes")) r.push_back(l);
         return r;
     }
@@ -123,6 +156,7 @@ protected:
     // The edit on fresh books, the card placed whole at its write when `inteira`.
     Resultado fazer(const std::string& nome, bool inteira) {
         livros();
+        preparar(nome);
         if (inteira) sql("UPDATE tbl_cartoes SET C_PENDENTE = 1");
         const std::int64_t antes = lidas();
         editar(nome);
@@ -133,7 +167,7 @@ protected:
     }
 
     vb::Date hoje_;
-    std::int32_t sofa_ = 0, farmacia_ = 0, estorno_ = 0, mercado_ = 0, notebook_ = 0;
+    std::int32_t sofa_ = 0, farmacia_ = 0, estorno_ = 0, mercado_ = 0, notebook_ = 0, parcelamento_ = 0;
 };
 
 TEST_P(ColocacaoParcial, AWriteLeavesTheLinesAWholePlacingWould) {
@@ -167,7 +201,14 @@ INSTANTIATE_TEST_SUITE_P(Edicoes, ColocacaoParcial,
                                            Edicao{"compra passada para outra conta", false},
                                            Edicao{"dia do fechamento mudado", true},
                                            Edicao{"pagamento recebido", true},
-                                           Edicao{"seiscentas compras de uma vez", true}),
+                                           Edicao{"seiscentas compras de uma vez", true},
+                                           Edicao{"antecipada: compra com valor mudado", false},
+                                           Edicao{"antecipada: compra em mais parcelas", false},
+                                           Edicao{"antecipada: compra à vista", false},
+                                           Edicao{"antecipada: compra excluída", false},
+                                           Edicao{"parcelamento: excluído", false},
+                                           Edicao{"parcelamento: compra nova parcelada depois", false},
+                                           Edicao{"parcelamento: compra nova pelo formulário depois", false}),
                          [](const ::testing::TestParamInfo<Edicao>& i) { return "E" + std::to_string(i.index); });
 
 }  // namespace

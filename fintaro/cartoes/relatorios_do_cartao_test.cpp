@@ -67,5 +67,26 @@ TEST_F(RelatoriosDoCartao, TheInvoicesAndTheInstalmentsStillToComeAsPdf) {
         EXPECT_NE(parcelas.find(s), std::string::npos) << s << "\n" << parcelas;
 }
 
+// 500,00 of the television refunded in March's invoice (199,99 of it): the invoice is in credit,
+// and the report says its total and rest as the window does, never as a negative spending.
+TEST_F(RelatoriosDoCartao, AnInvoiceInCreditPrintsItsTotalAndRestAsACredit) {
+    if (saida("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext missing";
+    const Dia hoje = dia(2027, 2, 20);
+    const std::int32_t tv =
+        ConexaoDb->Execute("SELECT MIN(C_CODFIN_COMP) AS C FROM tbl_financeiro_comp")->Fields("C").Value().to_int32();
+    testing::Comprar(5, 2, 3, dia(2027, 2, 12), "Estorno da televisão", reais("500.00"),
+                     {.tipo = TipoLinha::Estorno, .origem = tv});
+    const auto rs = ConexaoDb->Execute("SELECT CAST(C_TOTAL AS CHAR) AS T, CAST(C_RESTANTE AS CHAR) AS R FROM (" +
+                                       ConsultaFaturas(5, hoje) + ") q WHERE C_ANO = 2027 AND C_MES = 3");
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_EQ(rs->Fields("T").Value().to_string(), "-300.01");
+    EXPECT_EQ(rs->Fields("R").Value().to_string(), "-300.01");
+    const std::string faturas = pdf("Faturas do cartão", ConsultaFaturas(5, hoje));
+    EXPECT_NE(faturas.find("crédito de 300,01"), std::string::npos) << faturas;
+    EXPECT_EQ(faturas.find("-300,01"), std::string::npos) << faturas;
+    // The usual invoice reads as before.
+    EXPECT_NE(faturas.find("200,08"), std::string::npos) << faturas;
+}
+
 }  // namespace
 }  // namespace fintaro::cartoes

@@ -246,6 +246,25 @@ TEST_F(TelasDoCartao, TheInstalmentFormSaysTheInvoiceOfTheDateTyped) {
     f.Unload();
 }
 
+// January's invoice (a sofa of 500,00) paid whole, then 300,00 of the sofa refunded in
+// February's: the card owes the person, and the limit line says so as a credit.
+TEST_F(TelasDoCartao, TheLimitLineSaysWhatTheCardOwesAsACredit) {
+    const std::int32_t sofa = testing::Comprar(ContaCartao, Fornecedor, testing::CatCasa, dia(2026, 12, 20), "Sofá",
+                                               testing::reais("500.00"));
+    Pagar(ContaCartao, {2027, 1}, ContaBanco, dia(2027, 1, 10), testing::reais("500.00"), "Fatura", dia(2027, 1, 10));
+    testing::Comprar(ContaCartao, Fornecedor, testing::CatCasa, dia(2027, 1, 12), "Estorno do sofá",
+                     testing::reais("300.00"), {.tipo = TipoLinha::Estorno, .origem = sofa});
+    // What the books hold: the lines less the payments.
+    EXPECT_EQ(linhas("SELECT CAST(SUM(l.C_VALOR) AS CHAR) FROM tbl_cartoes_linhas l")[0][0], "200.00");
+    EXPECT_EQ(texto(LerLimite(ContaCartao).usado), "-300.00");
+    FFaturaCartao::Mostrar(nullptr, ContaCartao);
+    FFaturaCartao* w = FFaturaCartao::Instancia();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->FaturaMostrada()->mes, (Mes{2027, 2}));
+    EXPECT_EQ(rotulo(*w, "lblLimite").Caption(), "Limite 5.000,00; usado: crédito de 300,00; disponível 5.300,00");
+    w->Unload();
+}
+
 TEST_F(TelasDoCartao, TheInvoiceWindowListsPaysRefundsAndMovesTheDates) {
     comprar_sofa();
     FFaturaCartao::Mostrar(nullptr, ContaCartao);

@@ -27,4 +27,9 @@ std::string TextoDosTotais(const Fatura& f) {
     return t;
 }
 
+std::string TextoDoLimite(const Limite& l) {
+    return "Limite " + reais(l.limite) + (l.usado.scaled < 0 ? "; usado: " : "; usado ") + TextoDoValor(l.usado) +
+           "; disponível " + reais(l.disponivel);
+}
+
 }  // namespace fintaro::cartoes

@@ -18,4 +18,8 @@ std::string TextoDoValor(vb::Currency valor);
 // 50,00; pago 0,00; crédito de 50,00 para a próxima fatura".
 std::string TextoDosTotais(const Fatura& f);
 
+// "Limite 5.000,00; usado 1.500,00; disponível 3.500,00"; lines that add to less than the payments
+// (refunds over purchases) "Limite 5.000,00; usado: crédito de 300,00; disponível 5.300,00".
+std::string TextoDoLimite(const Limite& l);
+
 }  // namespace fintaro::cartoes

@@ -727,6 +727,80 @@ TEST_F(PrincipalTest, TheDueLineSaysWhatIsOverdueOrDueThisWeekAndListsItWhenClic
     EXPECT_TRUE(p.controls().Item("lblDica").Visible());
 }
 
+// The due line counts and adds exactly the rows of the list it opens, whatever the days of
+// notice of the series: the list goes as far as the farthest notice of a bill the line counts,
+// and every open row up to that day is in it, of a series or not. On 05/03/2013, with the
+// books of dados() (overdue 01/03 and 03/03, today's income, 04/04 and 05/04 ahead) and
+// entries of no series on the 10th, the 20th and the 24th.
+TEST_F(PrincipalTest, TheDueLineCountsAndAddsTheRowsOfTheListItOpens) {
+    struct Serie {
+        int lembrete;
+        int dia;  // of its one bill, in March 2013 (April when over 31)
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<Serie> series;
+        int dias;  // the line's
+        int proximos;
+    };
+    const std::vector<Caso> casos = {
+        {"no series: the week", {}, 7, 1},
+        {"a series warning twenty days ahead of its bill of the 20th", {{20, 20}}, 20, 4},
+        {"one warning three days of the 20th and one twenty of the 22nd", {{3, 20}, {20, 22}}, 20, 5},
+        {"a series warning thirty days ahead", {{30, 30}}, 30, 5},
+        {"a series warning twenty days of a bill beyond them", {{20, 40}}, 7, 1},
+    };
+    dados();
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (5, 1, 1, 2, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(50, 5, '2013-03-10', 10.01, 0), (51, 5, '2013-03-20', 20.02, 0), (52, 5, '2013-03-24', 30.03, 0)");
+    const auto hoje = vencimentos::dia_de(2013, 3, 5);
+    TPrincipal& p = abrir();
+    auto& linha = dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblVencimentos"));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("DELETE FROM tbl_recorrencias_ocorrencias");
+        sql("DELETE FROM tbl_recorrencias");
+        sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN > 5");
+        sql("DELETE FROM tbl_financeiro WHERE C_CODFIN > 5");
+        for (const Serie& s : c.series) {
+            recorrencias::Recorrencia r;
+            r.conta = 1;
+            r.categoria = 1;
+            r.historico = "Conta";
+            r.valor = vb::Currency::from_scaled(1000 * 10000);
+            r.lembrete = s.lembrete;
+            r.serie.inicio = s.dia > 31 ? vencimentos::dia_de(2013, 4, s.dia - 31) : vencimentos::dia_de(2013, 3, s.dia);
+            r.serie.fim = vencimentos::Fim::Quantidade;
+            r.serie.quantidade = 1;
+            recorrencias::CriarRecorrencia(r, hoje);
+        }
+        p.InicializarFuncoes();
+        const recorrencias::AVencer& a = p.AVencer();
+        EXPECT_EQ(a.dias, c.dias);
+        EXPECT_EQ(a.proximos, c.proximos);
+        // The rows of the list as its own query reads them, counted and added by the server.
+        std::string lista = TPrincipal::ConsultaLancamentos(a.dias, hoje_);
+        lista.pop_back();  // its ';'
+        auto rs = ConexaoDb->Execute("SELECT SUM(C_DATA < '2013-03-05'), SUM(C_DATA = '2013-03-05'), SUM(C_DATA > '2013-03-05'), "
+                                 "CAST(SUM(IF(C_TIPO = 1, -C_VALOR, 0)) AS DECIMAL(15,2)), CAST(SUM(IF(C_TIPO = 0, C_VALOR, "
+                                 "0)) AS DECIMAL(15,2)), COUNT(*) FROM (" +
+                                 lista + ") q");
+        std::vector<std::string> soma;
+        for (std::size_t i = 0; i < 6; ++i) soma.push_back(rs->Fields(i).Value().to_string());
+        EXPECT_EQ(soma[0], std::to_string(a.atrasados));
+        EXPECT_EQ(soma[1], std::to_string(a.hoje));
+        EXPECT_EQ(soma[2], std::to_string(a.proximos));
+        EXPECT_EQ(rs->Fields(std::size_t{3}).Value().to_currency(), a.total_despesas);
+        EXPECT_EQ(rs->Fields(std::size_t{4}).Value().to_currency(), a.total_receitas);
+        // And the list the line opens shows those rows.
+        linha.Click.raise();
+        EXPECT_EQ(p.DiasLancamentos(), c.dias);
+        EXPECT_EQ(std::to_string(p.GridLancamentos()->ListCount()), soma[5]);
+        EXPECT_EQ(soma[5], std::to_string(a.atrasados + a.hoje + a.proximos));
+    }
+}
+
 // This month's budget over the entries list: nothing while the month has no budget; then what
 // is free to spend and the categories past or near their budget, its tip the forecast's sum,
 // and a click opens the budget.

@@ -1220,34 +1220,38 @@ namespace {
 
 // The open rows the due line counts, the one definition the figures and the list share:
 // income and expenses (a transfer is neither paid nor received), not paid, due by today plus
-// their days, their series' (C_LEMBRETE) for an occurrence, seven for any other entry. The
-// rows are read from the index of open rows by date up to the farthest of those days, which is
-// read first and given as a value: taken from the series inside the statement, the bound was
-// no constant to the server, which then read every open row from today on (at 500,000 entries
-// every instalment still to come, most of the statement's time) to keep a week of them.
-// Values: the farthest day, then the condition's hoje, DiasDeLembrete.
+// the line's days. Those days are the farthest notice of a bill that is within its series'
+// days of notice (C_LEMBRETE), never fewer than seven; then every open row up to that day
+// counts, of a series or not, as the main window's list the line opens shows every open row up
+// to it: the line's count and sum are the rows of that list. The rows are read from the index
+// of open rows by date up to a day given as a value: taken from the series inside the
+// statement, the bound was no constant to the server, which then read every open row from
+// today on (at 500,000 entries every instalment still to come) to keep a week of them.
 constexpr const char* JuncoesAVencer =
     " From tbl_financeiro_comp d Join tbl_financeiro f On f.C_CODFIN = d.C_CODFIN Left Join "
     "tbl_recorrencias_ocorrencias o On o.C_CODFIN = d.C_CODFIN Left Join tbl_recorrencias r On r.C_CODREC = "
     "o.C_CODREC";
-constexpr const char* CondicaoAVencer =
-    " Where d.C_CONCLUIDO = 0 And d.C_DATA <= ? And f.C_TIPO In (0, 1) And d.C_DATA <= Date_Add(?, Interval "
-    "IfNull(r.C_LEMBRETE, ?) Day)";
+// Value: the last day counted.
+constexpr const char* CondicaoAVencer = " Where d.C_CONCLUIDO = 0 And d.C_DATA <= ? And f.C_TIPO In (0, 1)";
 
-// The farthest day a bill is counted to: today plus the most days of notice of any series,
-// and never less than the usual days.
-Dia horizonte_a_vencer(Dia hoje) {
-    auto rs = Executar("Select IfNull(Max(C_LEMBRETE), 0) As C_DIAS From tbl_recorrencias");
+// The line's days on `hoje`: the most days of notice of a coming bill within them, at least
+// the usual seven.
+int dias_a_vencer(Dia hoje) {
+    auto maximo = Executar("Select IfNull(Max(C_LEMBRETE), 0) As C_DIAS From tbl_recorrencias");
+    int ate = DiasDeLembrete;
+    if (!maximo->EOF_()) ate = std::max(ate, static_cast<int>(maximo->Fields("C_DIAS").Value().to_double()));
+    if (ate == DiasDeLembrete) return DiasDeLembrete;
+    auto rs = Executar("Select IfNull(Max(r.C_LEMBRETE), 0) As C_DIAS From tbl_financeiro_comp d Join tbl_financeiro f On "
+                       "f.C_CODFIN = d.C_CODFIN Join tbl_recorrencias_ocorrencias o On o.C_CODFIN = d.C_CODFIN Join "
+                       "tbl_recorrencias r On r.C_CODREC = o.C_CODREC Where d.C_CONCLUIDO = 0 And d.C_DATA > ? And "
+                       "d.C_DATA <= ? And f.C_TIPO In (0, 1) And d.C_DATA <= Date_Add(?, Interval r.C_LEMBRETE Day)",
+                       {data(hoje), data(hoje + ate), data(hoje)});
     int dias = DiasDeLembrete;
     if (!rs->EOF_()) {
         const vb::Variant v = rs->Fields("C_DIAS").Value();
         if (!v.is_null()) dias = std::max(dias, static_cast<int>(v.to_double()));
     }
-    return hoje + dias;
-}
-
-std::vector<vb::Variant> valores_a_vencer(Dia hoje) {
-    return {data(horizonte_a_vencer(hoje)), data(hoje), vb::Variant(static_cast<std::int32_t>(DiasDeLembrete))};
+    return dias;
 }
 
 std::int32_t inteiro(ado::Recordset& rs, std::string_view nome) {
@@ -1272,23 +1276,14 @@ std::vector<Vencimento> OutrosAVencer(Dia hoje, int dias) {
 }
 
 AVencer ContasAVencer(Dia hoje) {
-    // Two counts and two totals need not bring every row to the program: the server adds them.
-    // What is due by today counts whatever its days of notice, and most of the open rows are
-    // overdue: only the coming ones are looked up in their series.
-    std::vector<vb::Variant> v{data(hoje), data(hoje), data(hoje),                             // due by today
-                               vb::Variant(static_cast<std::int32_t>(DiasDeLembrete))};  // coming: MAX
-    for (auto& x : valores_a_vencer(hoje)) v.push_back(std::move(x));
-    v.push_back(data(hoje));
-    auto rs = Executar(std::string("Select Sum(C_ATRASADOS) As C_ATRASADOS, Sum(C_HOJE) As C_HOJE, Sum(C_PROXIMOS) As "
-                                   "C_PROXIMOS, Sum(C_DESPESAS) As C_DESPESAS, Sum(C_RECEITAS) As C_RECEITAS, Max(C_DIAS) "
-                                   "As C_DIAS From (Select Sum(d.C_DATA < ?) As C_ATRASADOS, Sum(d.C_DATA = ?) As C_HOJE, 0 "
+    // Three counts and two totals need not bring every row to the program: the server adds them.
+    const int dias = dias_a_vencer(hoje);
+    auto rs = Executar(std::string("Select Sum(d.C_DATA < ?) As C_ATRASADOS, Sum(d.C_DATA = ?) As C_HOJE, Sum(d.C_DATA > ?) "
                                    "As C_PROXIMOS, Sum(If(f.C_TIPO = 1, d.C_VALOR, 0)) As C_DESPESAS, Sum(If(f.C_TIPO = 0, "
-                                   "d.C_VALOR, 0)) As C_RECEITAS, 0 As C_DIAS From tbl_financeiro_comp d Join "
-                                   "tbl_financeiro f On f.C_CODFIN = d.C_CODFIN Where d.C_CONCLUIDO = 0 And d.C_DATA <= ? "
-                                   "And f.C_TIPO In (0, 1) Union All Select 0, 0, Count(*), Sum(If(f.C_TIPO = 1, "
-                                   "d.C_VALOR, 0)), Sum(If(f.C_TIPO = 0, d.C_VALOR, 0)), Max(IfNull(r.C_LEMBRETE, ?))") +
-                           JuncoesAVencer + CondicaoAVencer + " And d.C_DATA > ?) x",
-                       v);
+                                   "d.C_VALOR, 0)) As C_RECEITAS From tbl_financeiro_comp d Join tbl_financeiro f On "
+                                   "f.C_CODFIN = d.C_CODFIN") +
+                           CondicaoAVencer,
+                       {data(hoje), data(hoje), data(hoje), data(hoje + dias)});
     AVencer a;
     if (!rs->EOF_()) {
         a.atrasados = inteiro(*rs, "C_ATRASADOS");
@@ -1296,8 +1291,8 @@ AVencer ContasAVencer(Dia hoje) {
         a.proximos = inteiro(*rs, "C_PROXIMOS");
         a.total_despesas = valor_ou_zero(*rs, "C_DESPESAS");
         a.total_receitas = valor_ou_zero(*rs, "C_RECEITAS");
-        a.dias = std::max(DiasDeLembrete, inteiro(*rs, "C_DIAS"));
     }
+    a.dias = dias;
     // As far as the list the line opens goes (its farthest days), so that the line counts what
     // that list shows.
     for (const Vencimento& v : OutrosAVencer(hoje, a.dias)) {
@@ -1309,6 +1304,7 @@ AVencer ContasAVencer(Dia hoje) {
 
 std::vector<Vencimento> ListaAVencer(Dia hoje) {
     std::vector<Vencimento> r;
+    const int dias = dias_a_vencer(hoje);
     auto rs = Executar(std::string("Select d.C_CODFIN, d.C_CODFIN_COMP, f.C_TIPO, d.C_DATA, d.C_HISTORICO, d.C_VALOR, "
                                    "c.C_NOME As C_CONTA, IFNULL(t.C_NOME, '') As C_CONTATO, "
                                    // An overdue bill from before the debit was switched on is the person's to pay.
@@ -1317,7 +1313,7 @@ std::vector<Vencimento> ListaAVencer(Dia hoje) {
                            " Left Join tbl_contas c On c.C_CODCTA = f.C_CODCTA Left Join tbl_contatos t On t.C_CODCON = "
                            "f.C_CODCON" +
                            CondicaoAVencer + " Order By d.C_DATA, d.C_CODFIN_COMP",
-                       valores_a_vencer(hoje));
+                       {data(hoje + dias)});
     for (; !rs->EOF_(); rs->MoveNext()) {
         Vencimento v;
         v.codfin = CampoInteiro(*rs, "C_CODFIN");
@@ -1331,7 +1327,7 @@ std::vector<Vencimento> ListaAVencer(Dia hoje) {
         v.debito_automatico = inteiro(*rs, "C_DEBITO") != 0;
         r.push_back(std::move(v));
     }
-    for (Vencimento& v : OutrosAVencer(hoje, DiasDeLembrete)) {
+    for (Vencimento& v : OutrosAVencer(hoje, dias)) {
         auto depois = std::find_if(r.begin(), r.end(), [&](const Vencimento& x) { return x.data > v.data; });
         r.insert(depois, std::move(v));
     }

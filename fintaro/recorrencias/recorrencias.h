@@ -258,7 +258,8 @@ struct Estimativa {
 std::vector<Estimativa> EstimativasEntre(const std::vector<std::int32_t>& chaves);
 
 // Open entries (income and expenses, not transfers) overdue, due today and in the next days:
-// seven for an entry of no series, its series' own days (C_LEMBRETE) for an occurrence.
+// seven, or the most days of notice (C_LEMBRETE) of a series' bill that falls within them, and
+// then every open entry up to that day, as the list the due line opens shows them.
 struct Vencimento {
     std::int32_t codfin = 0, codfin_comp = 0;
     std::int32_t tipo = 1;

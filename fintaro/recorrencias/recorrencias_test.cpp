@@ -278,8 +278,9 @@ TEST_F(RecorrenciasTest, WhatIsDueOverdueTodayAndInTheNextSevenDaysWithTotals) {
     EXPECT_EQ(vb::currency_decimal_text(a.total_receitas), "300.0000");
     EXPECT_TRUE(ContasAVencer(iso("2026-11-01")).vazio());
 
-    // A series that warns fifteen days ahead counts its bill of the 28th; an entry of no series
-    // on the same day waits for its week; one that warns on the day counts its bill only then.
+    // A series that warns fifteen days ahead counts its bill of the 28th, and the line then goes
+    // fifteen days ahead (as far as the list it opens shows): every open row up to the 31st
+    // counts, of a series that warns on the day and of none too.
     Recorrencia quinze = aluguel("2026-12-28");
     quinze.lembrete = 15;
     quinze.serie.fim = vencimentos::Fim::Quantidade;
@@ -294,10 +295,10 @@ TEST_F(RecorrenciasTest, WhatIsDueOverdueTodayAndInTheNextSevenDaysWithTotals) {
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
         "(700, '2026-12-28', 'Avulsa', 3.00, 0)");
     const AVencer b = ContasAVencer(iso("2026-12-16"));
-    EXPECT_EQ(b.proximos, 3) << "the 20th, the 23rd and the fifteen days' 28th";
+    EXPECT_EQ(b.proximos, 6) << "the 18th, the 20th, the 23rd, the 24th and both of the 28th";
     EXPECT_EQ(b.dias, 15);
-    EXPECT_EQ(vb::currency_decimal_text(b.total_despesas), "1404.7200");
-    EXPECT_EQ(ListaAVencer(iso("2026-12-16")).size(), 6u) << "the list is what the figures count";
+    EXPECT_EQ(vb::currency_decimal_text(b.total_despesas), "2643.2800");
+    EXPECT_EQ(ListaAVencer(iso("2026-12-16")).size(), 9u) << "the list is what the figures count";
     EXPECT_EQ(ContasAVencer(iso("2026-12-18")).hoje, 1) << "the day's own";
 }
 
