@@ -152,7 +152,7 @@ cat > "$raiz/usr/local/bin/primeira-vez" <<'PRIMEIRA'
 # statement (xdg-open, as a desktop's file manager opens it), which starts the program on its
 # import.
 rm -f /tmp/primeira-vez.display
-Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>/tmp/primeira-vez.display 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>/tmp/primeira-vez.display >/dev/null 2>&1 &
 x=$!
 for _ in $(seq 50); do [ -s /tmp/primeira-vez.display ] && break; sleep 0.1; done
 export DISPLAY=":$(cat /tmp/primeira-vez.display)" PELISK_DISPLAY=sdl
@@ -192,7 +192,8 @@ echo "a bank statement is typed $tipo"
 XDG_CURRENT_DESKTOP=GNOME xdg-open ~/"Extrato de março.ofx" >> /tmp/primeira-vez.log 2>&1 || falha "xdg-open failed"
 espera '^Importar extrato' 120 || falha "a double click on a statement did not open the import"
 echo "a double click on a statement opened the import"
-kill $x
+# The X server stays: a program whose display goes away ends, and the removal below must find
+# the person's program still open.
 PRIMEIRA
 chmod 0755 "$raiz/usr/local/bin/primeira-vez"
 dentro setpriv --reuid=pessoa --regid=pessoa --init-groups env HOME=/home/pessoa USER=pessoa LOGNAME=pessoa \
@@ -209,6 +210,7 @@ dentro pkill -TERM -u pessoa -x fintaro || true
 for _ in $(seq 120); do [ -z "$(servidor_da_pessoa)" ] && break; sleep 0.5; done
 [ -z "$(servidor_da_pessoa)" ] || falha "the person's database server still runs after the program ended"
 echo "the person's server stopped when the program ended"
+dentro pkill -TERM -u pessoa -x Xvfb || true
 sleep 2
 # (A session bus that GLib started for the person's X server, as a desktop session has its own, aside.)
 restos="$(dentro ps -o pid=,comm= -u pessoa | grep -vE ' dbus-(daemon|launch)$' || true)"
