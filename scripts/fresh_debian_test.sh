@@ -121,7 +121,8 @@ echo "scripts/test.sh: exit $status after $(( ($(date +%s) - inicio) / 60 )) min
 status_testes=$status
 
 # ---- the package, as the README installs it ------------------------------------------------------
-deb="$(ls "$raiz"/root/fintaro/dist/fintaro_*.deb 2>/dev/null | head -1)"
+# (No package yet is an empty answer, not a failed pipe that ends the script.)
+deb="$(ls "$raiz"/root/fintaro/dist/fintaro_*.deb 2>/dev/null | head -1 || true)"
 if [ -z "$deb" ]; then
   passo "scripts/package.sh (the tests did not build the package)"
   dentro nice -n 10 bash /root/fintaro/scripts/package.sh > "$dir/package.log" 2>&1 || { tail -30 "$dir/package.log"; falha package.sh; }
