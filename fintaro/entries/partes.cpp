@@ -131,4 +131,46 @@ void GravarPartes(std::int32_t codigo_comp, const std::vector<Parte>& partes) {
                   vb::Variant(partes[i].categoria), vb::Variant(partes[i].valor), vb::Variant(partes[i].observacao)});
 }
 
+PartesAlteradas::PartesAlteradas()
+    : vb::Error(vb::ErrorNumber::InvalidProcedureCall, "As partes do lançamento foram alteradas por outro usuário.",
+                "Partes") {}
+
+void GravarPartesDoLancamento(const std::vector<std::int32_t>& parcelas, const std::vector<std::vector<Parte>>& partes,
+                              const std::map<std::int32_t, std::vector<Parte>>& lidas) {
+    for (const auto& [codigo, lidas_da_linha] : lidas) {
+        auto rs = Executar("SELECT C_CODFIN_COMP FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = ? FOR UPDATE",
+                           {vb::Variant(codigo)});
+        if (LerPartes(codigo) != lidas_da_linha) throw PartesAlteradas();
+        if (rs->EOF_()) Executar("DELETE FROM tbl_financeiro_partes WHERE C_CODFIN_COMP = ?", {vb::Variant(codigo)});
+    }
+    for (std::size_t i = 0; i < parcelas.size(); ++i)
+        GravarPartes(parcelas[i], i < partes.size() ? partes[i] : std::vector<Parte>{});
+}
+
+std::map<std::int32_t, std::vector<Parte>> LerPartesDoLancamento(std::int32_t codfin) {
+    std::map<std::int32_t, std::vector<Parte>> out;
+    auto rs = Executar("SELECT p.C_CODFIN_COMP, p.C_CODCAT, p.C_VALOR, p.C_OBSERVACAO FROM tbl_financeiro_partes p JOIN "
+                       "tbl_financeiro_comp d ON d.C_CODFIN_COMP = p.C_CODFIN_COMP WHERE d.C_CODFIN = ? ORDER BY "
+                       "p.C_CODFIN_COMP, p.C_ORDEM",
+                       {vb::Variant(codfin)});
+    for (; !rs->EOF_(); rs->MoveNext())
+        out[CampoInteiro(*rs, "C_CODFIN_COMP")].push_back({CampoInteiro(*rs, "C_CODCAT"),
+                                                           rs->Fields("C_VALOR").Value().to_currency(),
+                                                           CampoTexto(*rs, "C_OBSERVACAO")});
+    return out;
+}
+
+std::vector<Parte> JuntarPartes(const std::map<std::int32_t, std::vector<Parte>>& por_linha) {
+    std::vector<Parte> out;
+    for (const auto& [codigo, partes] : por_linha)
+        for (const Parte& p : partes) {
+            auto it = std::find_if(out.begin(), out.end(), [&](const Parte& o) {
+                return o.categoria == p.categoria && o.observacao == p.observacao;
+            });
+            if (it == out.end()) out.push_back(p);
+            else it->valor = vb::Currency::from_scaled(it->valor.scaled + p.valor.scaled);
+        }
+    return out;
+}
+
 }  // namespace fintaro

@@ -3,11 +3,13 @@
 // and note. The parts of a row add up to its amount to the cent, or they are not written.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/currency.h"
+#include "platform/base/error.h"
 
 namespace fintaro {
 
@@ -45,5 +47,23 @@ std::vector<Parte> LerPartes(std::int32_t codigo_comp);
 // the amount it has now; otherwise raises with that message (the caller's transaction then
 // rolls back). No parts: the row is no longer split.
 void GravarPartes(std::int32_t codigo_comp, const std::vector<Parte>& partes);
+
+// Another user changed a row's parts since they were read (GravarPartesDoLancamento).
+struct PartesAlteradas : vb::Error {
+    PartesAlteradas();
+};
+
+// The parts of an entry's rows written beside its save, in its transaction (a GravacaoJunto):
+// `partes[i]` of `parcelas[i]`; each stored row of `lidas` only while its parts are still as
+// read there (else PartesAlteradas), and the parts of a row of `lidas` that the save removed
+// go with it.
+void GravarPartesDoLancamento(const std::vector<std::int32_t>& parcelas, const std::vector<std::vector<Parte>>& partes,
+                              const std::map<std::int32_t, std::vector<Parte>>& lidas);
+
+// The parts of the rows of entry `codfin`, by row key.
+std::map<std::int32_t, std::vector<Parte>> LerPartesDoLancamento(std::int32_t codfin);
+
+// The rows' parts as one whole: the shares of one category and note summed, in the order met.
+std::vector<Parte> JuntarPartes(const std::map<std::int32_t, std::vector<Parte>>& por_linha);
 
 }  // namespace fintaro
