@@ -443,7 +443,17 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
     CabecalhoLancamento cab = montar_cabecalho();
     std::vector<ParcelaLancamento> parcelas = montar_parcelas();
     novo = cab.codigo == 0;
-    if (ocorrencia && parcelas.size() == 1) return gravar_ocorrencia(cab, parcelas[0]);
+    if (ocorrencia && parcelas.size() == 1) {
+        // A due date of a recurring bill is saved through its series, which keeps no parts: a
+        // split changed here would be lost without a word.
+        if (partes_ != JuntarPartes(partes_lidas_)) {
+            MsgBoxEx("<b>Atenção</b>: Um vencimento de conta recorrente ainda não pode ser desdobrado. Nenhuma "
+                     "alteração foi salva.",
+                     vb::vbExclamation);
+            return false;
+        }
+        return gravar_ocorrencia(cab, parcelas[0]);
+    }
     std::vector<std::vector<Parte>> divididas;
     if (!partes_por_parcela(parcelas, divididas)) return false;
     // The parts go in the entry's transaction, after what the form's module writes there.

@@ -4,10 +4,12 @@
 // made meanwhile is kept and the person told. The window itself by its boxes and buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "fintaro/entries/FDesdobrar.h"
+#include "fintaro/entries/consultas.h"
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
@@ -182,6 +184,33 @@ TEST_F(Desdobrar, TheWindowFillsTheRestAndRefusesAWrongSum) {
     r = fintaro::Desdobrar(R(15050), {{2, R(15050), ""}});
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, (std::vector<Parte>{{CatMercado, R(10000), ""}, {CatLimpeza, R(5050), "sabão"}}));
+}
+
+// The lists' filter by category finds a split row by its parts' categories (and no longer by
+// its entry's own, when no part is of it); a row without parts by its entry's, as before.
+TEST_F(Desdobrar, TheListsFilterFindsASplitRowByItsParts) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    digitar(f, false, {25000});
+    desdobrar(f, {{CatLimpeza, R(21000), ""}, {CatAluguel, R(4000), ""}});
+    f.USBtn_Click(1);
+    const std::int32_t dividido = f.CodigoAtual();
+    f.USBtn_Click(0);
+    digitar(f, false, {1000});
+    f.USBtn_Click(1);
+    const std::int32_t inteiro = f.CodigoAtual();
+    f.Unload();
+    auto achados = [&](std::int32_t categoria) {
+        CriteriosLancamentos c;
+        c.categoria = categoria;
+        const Consulta q = ConsultaListaLancamentos(TipoDespesa, c);
+        std::vector<std::int32_t> out;
+        for (auto rs = Executar(q.sql, q.valores); !rs->EOF_(); rs->MoveNext()) out.push_back(CampoInteiro(*rs, "C_CODFIN"));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(achados(CatMercado), (std::vector<std::int32_t>{inteiro}));
+    EXPECT_EQ(achados(CatLimpeza), (std::vector<std::int32_t>{dividido}));
+    EXPECT_EQ(achados(CatAluguel), (std::vector<std::int32_t>{dividido}));
 }
 
 }  // namespace

@@ -13,6 +13,13 @@ std::string LinhasPorCategoria(const std::string& onde) {
            onde + ")";
 }
 
+std::string ParcelaDeCategoriaEm(const std::string& conjunto) {
+    return "((tbl_financeiro.C_CODCAT IN " + conjunto +
+           " AND NOT EXISTS (SELECT 1 FROM tbl_financeiro_partes p WHERE p.C_CODFIN_COMP = "
+           "tbl_financeiro_comp.C_CODFIN_COMP)) OR EXISTS (SELECT 1 FROM tbl_financeiro_partes p WHERE p.C_CODFIN_COMP = "
+           "tbl_financeiro_comp.C_CODFIN_COMP AND p.C_CODCAT IN " + conjunto + "))";
+}
+
 const std::string& ParcelasPorCategoria() {
     static const std::string texto = [] {
         const std::string colunas = "d.C_CODFIN_COMP, d.C_CODFIN, d.C_DATA, d.C_NUMERO_DOCUMENTO, d.C_HISTORICO, ";

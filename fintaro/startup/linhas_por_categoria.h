@@ -23,4 +23,10 @@ std::string LinhasPorCategoria(const std::string& onde);
 // difference as a line of its entry's category. A line's category is then
 // COALESCE(C_CODCAT_PARTE, the entry's C_CODCAT).
 const std::string& ParcelasPorCategoria();
+
+// The condition that the row `tbl_financeiro_comp` of the entry `tbl_financeiro` is of a
+// category of `conjunto` (a subquery or list, in parentheses): a row without parts by its
+// entry's category, a split row by its parts'. `conjunto` is written twice: its markers are
+// bound twice over, in order.
+std::string ParcelaDeCategoriaEm(const std::string& conjunto);
 }  // namespace fintaro
