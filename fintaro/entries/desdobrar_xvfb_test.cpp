@@ -30,6 +30,7 @@ class DesdobrarXvfb : public LancamentosXvfbTest {
 protected:
     void SetUp() override {
         LancamentosXvfbTest::SetUp();
+        if (IsSkipped()) return;
         sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (3, 'Mercado'), (4, 'Limpeza')");
     }
     void TearDown() override {
