@@ -847,7 +847,7 @@ GROUP BY f.C_TIPO, IF(k.C_LADO = 1, OLD.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR
 ORDER BY f.C_TIPO, IF(k.C_LADO = 1, OLD.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 
--- A row's parts go with it: made, moved to another month or entry, deleted.
+-- A row's parts go with it: made (over parts already there), moved to another month or entry.
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
 SELECT f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(NEW.C_DATA), MONTH(NEW.C_DATA),
@@ -877,17 +877,10 @@ GROUP BY f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(m
 ORDER BY f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(m.C_DATA), MONTH(m.C_DATA)
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 
-CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_parcela_exclusao AFTER DELETE ON tbl_financeiro_comp FOR EACH ROW
-INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
-SELECT f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(OLD.C_DATA), MONTH(OLD.C_DATA),
-       SUM(IF(k.C_LADO = 1, -p.C_VALOR, p.C_VALOR))
-FROM tbl_financeiro_partes p STRAIGHT_JOIN tbl_financeiro f ON f.C_CODFIN = OLD.C_CODFIN AND f.C_TIPO IN (0, 1)
-  JOIN (SELECT 1 AS C_LADO UNION ALL SELECT 2) k
-WHERE p.C_CODFIN_COMP = OLD.C_CODFIN_COMP AND OLD.C_DATA IS NOT NULL
-  AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
-GROUP BY f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0))
-ORDER BY f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0))
-ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+-- A row deleted takes its parts with it (whichever program or road deletes it), before it goes:
+-- their own trigger then finds the row and its entry and takes their moves out.
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_parcela_exclusao BEFORE DELETE ON tbl_financeiro_comp FOR EACH ROW
+DELETE FROM tbl_financeiro_partes WHERE C_CODFIN_COMP = OLD.C_CODFIN_COMP;
 
 -- An entry's kind, category or account changed (or the entry made over rows already there, or
 -- deleted before them): its rows' parts move with it.

@@ -225,21 +225,20 @@ TEST_F(PartesBase, TheBudgetCountsEachPartInItsCategory) {
     EXPECT_EQ(refeitos(), esperado);
 }
 
-// Parts left behind by a row deleted elsewhere count for nothing, and count again if the row
-// comes back (a bin's restore) with its key.
-TEST_F(PartesBase, PartsOfARowThatIsGoneCountForNothingUntilItComesBack) {
-    const std::int32_t e = lancar(TipoDespesa, CatMercado, {10000});
-    const std::int32_t comp = linhas_[e][0];
-    partes(comp, {{CatMercado, R(7000), ""}, {CatLimpeza, R(3000), ""}});
-    const auto com_partes = mantidos();
-    const auto linha = linhas("SELECT C_CODFIN, C_DATA, C_VALOR FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = " +
-                              std::to_string(comp))[0];
-    sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = " + std::to_string(comp));
+// A row deleted by any road (a statement of another program here) takes its parts with it,
+// and the budget's sums their moves, whether the entry goes before its rows or after.
+TEST_F(PartesBase, ARowDeletedTakesItsPartsWithIt) {
+    const std::int32_t a = lancar(TipoDespesa, CatMercado, {10000});
+    const std::int32_t b = lancar(TipoDespesa, CatMercado, {20000}, 4);
+    partes(linhas_[a][0], {{CatMercado, R(7000), ""}, {CatLimpeza, R(3000), ""}});
+    partes(linhas_[b][0], {{CatFarmacia, R(5000), ""}, {CatLimpeza, R(15000), ""}});
+    sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN = " + std::to_string(a));
+    sql("DELETE FROM tbl_financeiro WHERE C_CODFIN = " + std::to_string(a));
+    sql("DELETE FROM tbl_financeiro WHERE C_CODFIN = " + std::to_string(b));
+    sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN = " + std::to_string(b));
+    EXPECT_EQ(contar("tbl_financeiro_partes"), 0);
     EXPECT_EQ(mantidos(), (std::map<std::string, std::int64_t>{}));
-    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR) VALUES (" + std::to_string(comp) +
-        ", " + linha[0] + ", '" + linha[1] + "', " + linha[2] + ")");
-    EXPECT_EQ(mantidos(), com_partes);
-    EXPECT_EQ(refeitos(), com_partes);
+    EXPECT_EQ(refeitos(), (std::map<std::string, std::int64_t>{}));
 }
 
 // An instalment purchase split: each instalment's parts are written, and the budget's months
