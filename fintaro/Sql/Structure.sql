@@ -784,6 +784,164 @@ GROUP BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA)
 ORDER BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA)
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 
+-- Split entries: a row of an income or expense (tbl_financeiro_comp) may be told in parts, each
+-- of a category of its own with its amount and note; the program writes a row's parts only
+-- when they add up to the row's amount, to the cent, in the transaction of that write. A row
+-- without parts keeps the one category of its entry and is read as before. A part may be
+-- negative (the taxes taken from a salary). C_ORDEM is the part's place in its row (1, 2 ...).
+CREATE TABLE IF NOT EXISTS tbl_financeiro_partes (
+  C_CODPAR INT NOT NULL AUTO_INCREMENT,
+  C_CODFIN_COMP INT NOT NULL,
+  C_ORDEM INT NOT NULL DEFAULT 1,
+  C_CODCAT INT NOT NULL,
+  C_VALOR DECIMAL(14,2) NOT NULL DEFAULT 0,
+  C_OBSERVACAO VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (C_CODPAR),
+  UNIQUE KEY ux_financeiro_partes_ordem (C_CODFIN_COMP, C_ORDEM),
+  KEY ix_financeiro_partes_categoria (C_CODCAT)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The budget's sums with the parts: each part of a row moves its amount, in the row's month,
+-- from the entry's category to its own. The rows' triggers above go on counting every row in
+-- its entry's category, and these below add the moves, so a row whose parts were to stop
+-- adding up to it (another program changing its amount) still counts whole, the difference
+-- left in the entry's category. They run in an import's batch too: the batch sums its rows,
+-- not their parts. A move counts while its row and entry are there, as the rows' sums do.
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_inclusao AFTER INSERT ON tbl_financeiro_partes FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT f.C_TIPO, IF(k.C_LADO = 1, NEW.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA),
+       SUM(IF(k.C_LADO = 1, NEW.C_VALOR, -NEW.C_VALOR))
+FROM tbl_financeiro_comp d STRAIGHT_JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN AND f.C_TIPO IN (0, 1)
+  JOIN (SELECT 1 AS C_LADO UNION ALL SELECT 2) k
+WHERE d.C_CODFIN_COMP = NEW.C_CODFIN_COMP AND d.C_DATA IS NOT NULL
+  AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
+GROUP BY f.C_TIPO, IF(k.C_LADO = 1, NEW.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ORDER BY f.C_TIPO, IF(k.C_LADO = 1, NEW.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_alteracao AFTER UPDATE ON tbl_financeiro_partes FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT f.C_TIPO, IF(k.C_LADO = 1, q.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA),
+       SUM(IF(k.C_LADO = 1, q.C_SINAL, -q.C_SINAL) * q.C_VALOR) FROM (
+  SELECT OLD.C_CODFIN_COMP AS C_CODFIN_COMP, OLD.C_CODCAT AS C_CODCAT, OLD.C_VALOR AS C_VALOR, -1 AS C_SINAL
+  UNION ALL
+  SELECT NEW.C_CODFIN_COMP, NEW.C_CODCAT, NEW.C_VALOR, 1
+) q STRAIGHT_JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = q.C_CODFIN_COMP AND d.C_DATA IS NOT NULL
+  STRAIGHT_JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN AND f.C_TIPO IN (0, 1)
+  JOIN (SELECT 1 AS C_LADO UNION ALL SELECT 2) k
+WHERE NOT (OLD.C_CODFIN_COMP <=> NEW.C_CODFIN_COMP AND OLD.C_CODCAT <=> NEW.C_CODCAT AND OLD.C_VALOR <=> NEW.C_VALOR)
+  AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
+GROUP BY f.C_TIPO, IF(k.C_LADO = 1, q.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ORDER BY f.C_TIPO, IF(k.C_LADO = 1, q.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_exclusao AFTER DELETE ON tbl_financeiro_partes FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT f.C_TIPO, IF(k.C_LADO = 1, OLD.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA),
+       SUM(IF(k.C_LADO = 1, -OLD.C_VALOR, OLD.C_VALOR))
+FROM tbl_financeiro_comp d STRAIGHT_JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN AND f.C_TIPO IN (0, 1)
+  JOIN (SELECT 1 AS C_LADO UNION ALL SELECT 2) k
+WHERE d.C_CODFIN_COMP = OLD.C_CODFIN_COMP AND d.C_DATA IS NOT NULL
+  AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
+GROUP BY f.C_TIPO, IF(k.C_LADO = 1, OLD.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ORDER BY f.C_TIPO, IF(k.C_LADO = 1, OLD.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+-- A row's parts go with it: made (over parts already there), moved to another month or entry.
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(NEW.C_DATA), MONTH(NEW.C_DATA),
+       SUM(IF(k.C_LADO = 1, p.C_VALOR, -p.C_VALOR))
+FROM tbl_financeiro_partes p STRAIGHT_JOIN tbl_financeiro f ON f.C_CODFIN = NEW.C_CODFIN AND f.C_TIPO IN (0, 1)
+  JOIN (SELECT 1 AS C_LADO UNION ALL SELECT 2) k
+WHERE p.C_CODFIN_COMP = NEW.C_CODFIN_COMP AND NEW.C_DATA IS NOT NULL
+  AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
+GROUP BY f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0))
+ORDER BY f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0))
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_parcela_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(m.C_DATA), MONTH(m.C_DATA),
+       SUM(IF(k.C_LADO = 1, m.C_SINAL, -m.C_SINAL) * p.C_VALOR) FROM (
+  SELECT OLD.C_CODFIN_COMP AS C_CODFIN_COMP, OLD.C_CODFIN AS C_CODFIN, OLD.C_DATA AS C_DATA, -1 AS C_SINAL
+  UNION ALL
+  SELECT NEW.C_CODFIN_COMP, NEW.C_CODFIN, NEW.C_DATA, 1
+) m STRAIGHT_JOIN tbl_financeiro f ON f.C_CODFIN = m.C_CODFIN AND f.C_TIPO IN (0, 1)
+  STRAIGHT_JOIN tbl_financeiro_partes p ON p.C_CODFIN_COMP = m.C_CODFIN_COMP
+  JOIN (SELECT 1 AS C_LADO UNION ALL SELECT 2) k
+WHERE m.C_DATA IS NOT NULL
+  AND NOT (OLD.C_CODFIN_COMP <=> NEW.C_CODFIN_COMP AND OLD.C_CODFIN <=> NEW.C_CODFIN AND OLD.C_DATA <=> NEW.C_DATA)
+  AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
+GROUP BY f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(m.C_DATA), MONTH(m.C_DATA)
+ORDER BY f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(m.C_DATA), MONTH(m.C_DATA)
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+-- A row deleted takes its parts with it (whichever program or road deletes it), before it goes:
+-- their own trigger then finds the row and its entry and takes their moves out.
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_parcela_exclusao BEFORE DELETE ON tbl_financeiro_comp FOR EACH ROW
+DELETE FROM tbl_financeiro_partes WHERE C_CODFIN_COMP = OLD.C_CODFIN_COMP;
+
+-- An entry's kind, category or account changed (or the entry made over rows already there, or
+-- deleted before them): its rows' parts move with it.
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_lancamento_inclusao AFTER INSERT ON tbl_financeiro FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT NEW.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(NEW.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA),
+       SUM(IF(k.C_LADO = 1, p.C_VALOR, -p.C_VALOR))
+FROM tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao)
+  STRAIGHT_JOIN tbl_financeiro_partes p ON p.C_CODFIN_COMP = d.C_CODFIN_COMP
+  JOIN (SELECT 1 AS C_LADO UNION ALL SELECT 2) k
+WHERE d.C_CODFIN = NEW.C_CODFIN AND d.C_DATA IS NOT NULL AND NEW.C_TIPO IN (0, 1)
+  AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = NEW.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
+GROUP BY IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(NEW.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ORDER BY IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(NEW.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_lancamento_alteracao AFTER UPDATE ON tbl_financeiro FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT m.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, m.C_CODCAT), YEAR(d.C_DATA), MONTH(d.C_DATA),
+       SUM(IF(k.C_LADO = 1, m.C_SINAL, -m.C_SINAL) * p.C_VALOR) FROM (
+  SELECT OLD.C_CODFIN AS C_CODFIN, OLD.C_TIPO AS C_TIPO, COALESCE(OLD.C_CODCAT, 0) AS C_CODCAT, -1 AS C_SINAL
+  FROM DUAL WHERE OLD.C_TIPO IN (0, 1) AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = OLD.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
+  UNION ALL
+  SELECT NEW.C_CODFIN, NEW.C_TIPO, COALESCE(NEW.C_CODCAT, 0), 1 FROM DUAL WHERE NEW.C_TIPO IN (0, 1) AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = NEW.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
+) m STRAIGHT_JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao) ON d.C_CODFIN = m.C_CODFIN AND d.C_DATA IS NOT NULL
+  STRAIGHT_JOIN tbl_financeiro_partes p ON p.C_CODFIN_COMP = d.C_CODFIN_COMP
+  JOIN (SELECT 1 AS C_LADO UNION ALL SELECT 2) k
+WHERE NOT (OLD.C_CODFIN <=> NEW.C_CODFIN AND OLD.C_TIPO <=> NEW.C_TIPO AND OLD.C_CODCAT <=> NEW.C_CODCAT
+           AND OLD.C_CODCTA <=> NEW.C_CODCTA)
+GROUP BY m.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, m.C_CODCAT), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ORDER BY m.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, m.C_CODCAT), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_lancamento_exclusao AFTER DELETE ON tbl_financeiro FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT OLD.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(OLD.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA),
+       SUM(IF(k.C_LADO = 1, -p.C_VALOR, p.C_VALOR))
+FROM tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao)
+  STRAIGHT_JOIN tbl_financeiro_partes p ON p.C_CODFIN_COMP = d.C_CODFIN_COMP
+  JOIN (SELECT 1 AS C_LADO UNION ALL SELECT 2) k
+WHERE d.C_CODFIN = OLD.C_CODFIN AND d.C_DATA IS NOT NULL AND OLD.C_TIPO IN (0, 1)
+  AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = OLD.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)
+GROUP BY IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(OLD.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ORDER BY IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(OLD.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
+-- An account marked out of the budget (or back in) takes its entries' parts' moves with them.
+CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_conta_alteracao AFTER UPDATE ON tbl_contas FOR EACH ROW
+INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
+SELECT f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA),
+       SUM(IF(k.C_LADO = 1, 1, -1) * IF(NEW.C_FORA_ORCAMENTO = 1, -p.C_VALOR, p.C_VALOR))
+FROM tbl_financeiro f STRAIGHT_JOIN tbl_financeiro_comp d FORCE INDEX (ix_financeiro_comp_cab_situacao)
+  ON d.C_CODFIN = f.C_CODFIN AND d.C_DATA IS NOT NULL
+  STRAIGHT_JOIN tbl_financeiro_partes p ON p.C_CODFIN_COMP = d.C_CODFIN_COMP
+  JOIN (SELECT 1 AS C_LADO UNION ALL SELECT 2) k
+WHERE f.C_CODCTA = NEW.C_CODCTA AND f.C_TIPO IN (0, 1) AND OLD.C_CODCTA <=> NEW.C_CODCTA
+  AND (OLD.C_FORA_ORCAMENTO = 1) <> (NEW.C_FORA_ORCAMENTO = 1)
+GROUP BY f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ORDER BY f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
+ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+
 -- Made after its triggers: a save between the two would find no table and fail whole rather
 -- than be left out of the figures.
 CREATE TABLE IF NOT EXISTS tbl_saldos_contas (
@@ -1290,3 +1448,22 @@ INSERT IGNORE INTO tbl_bancos (C_CODBAN, C_NOME) VALUES
   (745, 'Citibank'),
   (748, 'Sicredi'),
   (756, 'Sicoob');
+
+-- Other computers see a change of parts as they see one of rows.
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_financeiro_partes_inclusao AFTER INSERT ON tbl_financeiro_partes FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_financeiro_partes_alteracao AFTER UPDATE ON tbl_financeiro_partes FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_financeiro_partes_exclusao AFTER DELETE ON tbl_financeiro_partes FOR EACH ROW
+IF @fintaro_lote_soma IS NULL THEN
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+END IF;

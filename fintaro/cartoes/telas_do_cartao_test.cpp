@@ -7,6 +7,7 @@
 #include "fintaro/cartoes/cartoes_testing.h"
 #include "fintaro/cartoes/instalar_cartoes.h"
 #include "fintaro/cartoes/no_lancamento.h"
+#include "fintaro/entries/FDesdobrar.h"
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/servicos.h"
@@ -530,6 +531,32 @@ TEST_F(TelasDoCartao, TheDueListCountsTheInvoiceNotItsPurchases) {
     EXPECT_EQ(texto(lista[0].valor), "60.00");
     Pagar(ContaCartao, {2027, 2}, ContaBanco, dia(2027, 2, 11), testing::reais("60.00"), "Resto", dia(2027, 2, 11));
     EXPECT_TRUE(recorrencias::ContasAVencer(dia(2027, 2, 11)).vazio());
+}
+
+// A purchase on the card split in the expense form: its plan is written as for any purchase,
+// and the parts of its one row (the purchase, never the invoice's payment) count in the budget.
+TEST_F(TelasDoCartao, ASplitPurchaseKeepsItsPlanAndCountsItsPartsInTheBudget) {
+    FLanDespesasS& f = digitar_compra("15/01/2027", "1.999,99", "10");
+    RespostaDesdobrar = [](vb::Currency total, const std::vector<Parte>&) {
+        EXPECT_EQ(total, testing::reais("1999.99"));
+        return std::optional<std::vector<Parte>>(std::vector<Parte>{
+            {testing::CatEletronicos, testing::reais("1500.00"), "TV"}, {testing::CatCasa, testing::reais("499.99"), "suporte"}});
+    };
+    ctl<pelisk::USButton>(f, "btnDesdobrar").Click.raise();
+    RespostaDesdobrar = nullptr;
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT p.C_PARCELAS, d.C_VALOR FROM tbl_cartoes_compras p JOIN tbl_financeiro_comp d ON "
+                     "d.C_CODFIN_COMP = p.C_CODFIN_COMP")[0],
+              (std::vector<std::string>{"10", "1999.99"}));
+    EXPECT_EQ(linhas("SELECT C_CODCAT, C_VALOR FROM tbl_financeiro_partes ORDER BY C_ORDEM"),
+              (std::vector<std::vector<std::string>>{{std::to_string(testing::CatEletronicos), "1500"},
+                                                     {std::to_string(testing::CatCasa), "499.99"}}));
+    EXPECT_EQ(linhas("SELECT C_CODCAT, C_VALOR FROM tbl_orcamento_realizado WHERE C_TIPO = 1 AND C_ANO = 2027 AND "
+                     "C_MES = 1 AND C_VALOR <> 0 AND C_CODCAT IN (" + std::to_string(testing::CatEletronicos) + ", " +
+                     std::to_string(testing::CatCasa) + ") ORDER BY C_CODCAT = " + std::to_string(testing::CatCasa)),
+              (std::vector<std::vector<std::string>>{{std::to_string(testing::CatEletronicos), "1500"},
+                                                     {std::to_string(testing::CatCasa), "499.99"}}));
+    f.Unload();
 }
 
 }  // namespace

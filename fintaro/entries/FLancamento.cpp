@@ -6,6 +6,7 @@
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/FLanTransferencias.h"
+#include "fintaro/entries/FDesdobrar.h"
 #include "fintaro/entries/extensao_lancamento.h"
 #include "fintaro/entries/ocorrencias.h"
 #include "fintaro/entries/servicos.h"
@@ -105,6 +106,10 @@ void FLancamento::Form_Load() {
     for (pelisk::USTextBoxEx* caixa : {txtData, txtValor})
         if (caixa) LigarBalao(*caixa, conexoes_);
     if (txtCategoria) LigarBuscaPorInicio(*txtCategoria, conexoes_);
+    if (auto* b = achar<pelisk::USButton>("btnDesdobrar"))
+        conexoes_.emplace_back(b->Click.connect([this] {
+            Rotina(perfil_.nome, "btnDesdobrar_Click", [&] { abrir_desdobramento(); });
+        }));
     // A contact another computer adds is offered while the form stays open.
     conexoes_.emplace_back(LivrosMudaram().connect([this] { contatos_de_novo(); }));
     // On a screen shorter than the form (1024x600) the instalments list gives height, down to
@@ -185,6 +190,7 @@ void FLancamento::ler_lancamento(std::int32_t Codigo, PassosDeCarga& passo) {
         passo([&] { lido_ = parcelas ? LerLido(*cab, *parcelas) : LancamentoLido{}; });
         sobre_outro_ = false;
         carregar_lancamento(*cab, parcelas.get(), Codigo, passo);
+        passo([&] { ler_partes(Codigo); });
     }
     passo([&] {
         // Taking the focus here would bring this window above the one the entry went to.
@@ -358,6 +364,9 @@ void FLancamento::SalvarTbl() {
     // An open due date of a recurring bill is confirmed by its scope question alone, which
     // the write asks: one question for one save.
     const std::vector<ParcelaLancamento> parcelas = montar_parcelas();
+    // A split that no longer adds up to the amount is told before the question.
+    std::vector<std::vector<Parte>> divididas;
+    if (!partes_por_parcela(parcelas, divididas)) return;
     const std::optional<bool> ocorrencia =
         parcelas.size() == 1 ? ocorrencia_aberta(AcaoNaOcorrencia::Alterar, parcelas[0].concluido)
                               : std::optional<bool>(false);
@@ -434,10 +443,37 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
     CabecalhoLancamento cab = montar_cabecalho();
     std::vector<ParcelaLancamento> parcelas = montar_parcelas();
     novo = cab.codigo == 0;
-    if (ocorrencia && parcelas.size() == 1) return gravar_ocorrencia(cab, parcelas[0]);
+    if (ocorrencia && parcelas.size() == 1) {
+        // A due date of a recurring bill is saved through its series, which keeps no parts: a
+        // split changed here would be lost without a word.
+        if (partes_ != JuntarPartes(partes_lidas_)) {
+            MsgBoxEx("<b>Atenção</b>: Um vencimento de conta recorrente ainda não pode ser desdobrado. Nenhuma "
+                     "alteração foi salva.",
+                     vb::vbExclamation);
+            return false;
+        }
+        return gravar_ocorrencia(cab, parcelas[0]);
+    }
+    std::vector<std::vector<Parte>> divididas;
+    if (!partes_por_parcela(parcelas, divididas)) return false;
+    // The parts go in the entry's transaction, after what the form's module writes there.
+    const GravacaoJunto do_modulo = std::exchange(GravarComOLancamento, nullptr);
+    std::map<std::int32_t, std::vector<Parte>> lidas = partes_lidas_;
+    const bool com_partes = perfil_.tipo != TipoTransferencia;
+    auto juntar = [&] {
+        GravarComOLancamento = [do_modulo, divididas, &lidas, com_partes](const CabecalhoLancamento& c,
+                                                                          const std::vector<ParcelaLancamento>& ps) {
+            if (do_modulo) do_modulo(c, ps);
+            if (!com_partes) return;
+            std::vector<std::int32_t> chaves;
+            for (const ParcelaLancamento& p : ps) chaves.push_back(p.codigo);
+            GravarPartesDoLancamento(chaves, divididas, lidas);
+        };
+    };
     LancamentoLido lido = lido_;
     try {
         ResultadoGravacao r;
+        juntar();
         while ((r = GravarLancamentoRepetindo(perfil_.nome, cab, parcelas, gravacao(), lido)) !=
                ResultadoGravacao::Gravado) {
             if (r == ResultadoGravacao::Alterado) {
@@ -466,7 +502,17 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
             novo = true;
             for (auto& p : parcelas) p.codigo = 0;
             esquecer_chaves_das_parcelas();
+            // A new entry: the other's parts stay with the other's rows.
+            lidas.clear();
+            juntar();
         }
+        GravarComOLancamento = nullptr;
+    } catch (const PartesAlteradas&) {
+        GravarComOLancamento = nullptr;
+        // Another user split the entry otherwise meanwhile: theirs is kept, and shown.
+        MsgBoxEx(MsgLancamentoAlterado, vb::vbExclamation);
+        mostrar_atual();
+        return false;
     } catch (const CampoRecusado& e) {
         MsgBoxEx("<b>Atenção</b>: A base de dados não aceitou o valor do campo <b>" + e.rotulo +
                      "</b>. Nenhuma alteração foi salva.",
@@ -486,6 +532,11 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
     codigo_atual_ = cab.codigo;
     lido_ = std::move(lido);
     sobre_outro_ = false;
+    if (com_partes) {
+        partes_lidas_.clear();
+        for (std::size_t i = 0; i < parcelas.size() && i < divididas.size(); ++i)
+            if (!divididas[i].empty()) partes_lidas_[parcelas[i].codigo] = divididas[i];
+    }
     parcelas_gravadas(parcelas);
     alterado_ = true;
     if (loaded()) Lembrar();
@@ -575,6 +626,9 @@ void FLancamento::LimparCampos() {
     }
     // A new entry is dated today, as the form opens.
     if (txtData) txtData->Text(TextoDeData(vb::Today()));
+    partes_.clear();
+    partes_lidas_.clear();
+    mostrar_desdobramento();
     limpar_extra();
     if (auto* c = primeiro_combo()) DefinirFoco(*c);
     Lembrar();
@@ -662,6 +716,68 @@ void AbrirLancamento(std::int32_t codigo, std::int32_t tipo, std::int32_t modo, 
     else if (tipo == 0) FLanReceitasS::Obter().CarregarTbl(codigo, true, dono);
     else if (tipo == 1 && modo == 1) FLanDespesas::Obter().CarregarTbl(codigo, true, dono);
     else if (tipo == 1) FLanDespesasS::Obter().CarregarTbl(codigo, true, dono);
+}
+
+// ---- the split ----------------------------------------------------------------------------------
+
+void FLancamento::ler_partes(std::int32_t Codigo) {
+    partes_lidas_ = perfil_.tipo == TipoTransferencia ? std::map<std::int32_t, std::vector<Parte>>{}
+                                                       : LerPartesDoLancamento(Codigo);
+    partes_ = JuntarPartes(partes_lidas_);
+    mostrar_desdobramento();
+}
+
+void FLancamento::mostrar_desdobramento() {
+    auto* b = achar<pelisk::USButton>("btnDesdobrar");
+    if (!b) return;
+    b->Caption(partes_.empty() ? "D&esdobrar..." : "D&esdobrado (" + std::to_string(partes_.size()) + ")");
+}
+
+void FLancamento::abrir_desdobramento() {
+    FecharBalao();
+    vb::Currency total;
+    // What the form's module would write with a save is no concern of the window.
+    const GravacaoJunto antes = GravarComOLancamento;
+    for (const ParcelaLancamento& p : montar_parcelas()) total = vb::Currency::from_scaled(total.scaled + p.valor.scaled);
+    GravarComOLancamento = antes;
+    if (total.scaled <= 0) {
+        if (txtValor) BalaoAtencao(*txtValor, "Informe o valor antes de desdobrar o lançamento.", 2);
+        return;
+    }
+    std::vector<Parte> partes = partes_;
+    // A new split starts from the entry's own category.
+    if (partes.empty() && txtCategoria && txtCategoria->ListIndex() >= 0)
+        partes.push_back({txtCategoria->CurrentItemData(), total, {}});
+    const std::optional<std::vector<Parte>> r = Desdobrar(total, partes);
+    if (!r) return;
+    partes_ = *r;
+    mostrar_desdobramento();
+}
+
+bool FLancamento::partes_por_parcela(const std::vector<ParcelaLancamento>& parcelas,
+                                     std::vector<std::vector<Parte>>& out) {
+    out.assign(parcelas.size(), {});
+    if (partes_.empty()) return true;
+    std::vector<vb::Currency> valores;
+    vb::Currency total;
+    for (const ParcelaLancamento& p : parcelas) {
+        valores.push_back(p.valor);
+        total = vb::Currency::from_scaled(total.scaled + p.valor.scaled);
+    }
+    std::string erro = ConferirPartes(partes_, total);
+    std::optional<std::vector<std::vector<Parte>>> divididas;
+    if (erro.empty()) {
+        divididas = DividirPorParcela(partes_, valores);
+        if (!divididas) erro = "O lançamento não tem valor para desdobrar.";
+    }
+    if (!erro.empty()) {
+        vb::Control* perto = controls().find("btnDesdobrar");
+        if (!perto) perto = txtValor;
+        if (perto) BalaoAtencao(*perto, "Desdobramento: " + erro, 2);
+        return false;
+    }
+    out = std::move(*divididas);
+    return true;
 }
 
 }  // namespace fintaro

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fintaro/entries/lancamentos.h"
+#include "fintaro/entries/partes.h"
 #include "fintaro/formularios/alcance.h"
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/altura.h"
@@ -195,6 +196,18 @@ protected:
     // What another module adds to the form (CriarExtensaoLancamento), where it added something.
     std::unique_ptr<ExtensaoLancamento> extensao_;
     void criar_extensao();
+
+    // The entry's split (income and expenses): its parts as the window "Desdobrar" shows the
+    // whole (the shares of an instalment entry's rows summed back), and each stored row's parts
+    // as read, which a save expects to find so.
+    std::vector<Parte> partes_;
+    std::map<std::int32_t, std::vector<Parte>> partes_lidas_;
+    void abrir_desdobramento();
+    void ler_partes(std::int32_t Codigo);
+    void mostrar_desdobramento();
+    // The parts of each of `parcelas`, to the cent; false after a balloon when the parts do not
+    // add up to the entry's amount.
+    bool partes_por_parcela(const std::vector<ParcelaLancamento>& parcelas, std::vector<std::vector<Parte>>& out);
 };
 
 // Opens the entry in the form its type and mode choose (statement, main window): 0/0

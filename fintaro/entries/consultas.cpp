@@ -2,6 +2,7 @@
 
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/categorias.h"
+#include "fintaro/startup/linhas_por_categoria.h"
 #include <charconv>
 
 #include "platform/base/convert.h"
@@ -57,7 +58,9 @@ void chave(Consulta& q, const char* clausula, std::int32_t valor) {
 // A category takes the categories under it.
 void categoria(Consulta& q, std::int32_t codigo) {
     if (codigo <= 0) return;
-    q.sql += " And tbl_financeiro.C_CODCAT IN " + categorias::Subarvore("?");
+    // A split row is found by its parts' categories; the list shows the row whole.
+    q.sql += " And " + ParcelaDeCategoriaEm(categorias::Subarvore("?"));
+    q.valores.push_back(vb::Variant(codigo));
     q.valores.push_back(vb::Variant(codigo));
 }
 

@@ -155,17 +155,23 @@ TEST_F(Consultas, TextoDaListaComMarcadores) {
     EXPECT_THAT(q.sql, ::testing::EndsWith(
         "Where tbl_financeiro.C_TIPO=1 AND tbl_financeiro_comp.C_DATA BETWEEN ? AND ? And "
         "tbl_financeiro_comp.C_NUMERO_DOCUMENTO Like ? And tbl_financeiro.C_CODCTA = ? And tbl_financeiro.C_CODCON = ? "
-        "And tbl_financeiro.C_CODCAT IN (WITH RECURSIVE arvore_categorias (C_CODCAT) AS (SELECT CAST(? AS SIGNED) UNION "
+        "And ((tbl_financeiro.C_CODCAT IN (WITH RECURSIVE arvore_categorias (C_CODCAT) AS (SELECT CAST(? AS SIGNED) UNION "
         "SELECT c.C_CODCAT FROM tbl_categorias c JOIN arvore_categorias a ON c.C_CODCAT_PAI = a.C_CODCAT) SELECT C_CODCAT "
-        "FROM arvore_categorias) And tbl_financeiro_comp.C_HISTORICO Like ? And "
+        "FROM arvore_categorias) AND NOT EXISTS (SELECT 1 FROM tbl_financeiro_partes p WHERE p.C_CODFIN_COMP = "
+        "tbl_financeiro_comp.C_CODFIN_COMP)) OR EXISTS (SELECT 1 FROM tbl_financeiro_partes p WHERE p.C_CODFIN_COMP = "
+        "tbl_financeiro_comp.C_CODFIN_COMP AND p.C_CODCAT IN (WITH RECURSIVE arvore_categorias (C_CODCAT) AS (SELECT "
+        "CAST(? AS SIGNED) UNION SELECT c.C_CODCAT FROM tbl_categorias c JOIN arvore_categorias a ON c.C_CODCAT_PAI = "
+        "a.C_CODCAT) SELECT C_CODCAT FROM arvore_categorias))) And tbl_financeiro_comp.C_HISTORICO Like ? And "
         "tbl_financeiro_comp.C_CONCLUIDO=0 ORDER BY tbl_financeiro_comp.C_DATA DESC, tbl_contas.C_NOME, "
         "tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;"));
-    ASSERT_EQ(q.valores.size(), 7u);
+    ASSERT_EQ(q.valores.size(), 8u);
     EXPECT_EQ(q.valores[0].to_string(), "2020-01-01");
     EXPECT_EQ(q.valores[1].to_string(), "2020-01-31");
     EXPECT_EQ(q.valores[2].to_string(), "%a'b%");
     EXPECT_EQ(q.valores[3].to_int32(), 3);
-    EXPECT_EQ(q.valores[6].to_string(), "%x\\\\y%");
+    EXPECT_EQ(q.valores[5].to_int32(), 5);
+    EXPECT_EQ(q.valores[6].to_int32(), 5);
+    EXPECT_EQ(q.valores[7].to_string(), "%x\\\\y%");
 }
 
 TEST_F(Consultas, DemonstrativoSinaisOrdemEPagos) {

@@ -262,6 +262,11 @@ const char* const SemDestino[][2] = {
      "(SELECT 1 FROM tbl_contatos c WHERE c.C_CODCON = t.C_CODCON)) OR (t.C_CODCAT IS NOT NULL AND NOT EXISTS (SELECT 1 "
      "FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)) OR (t.C_CODCTA_DEST IS NOT NULL AND NOT EXISTS (SELECT 1 "
      "FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA_DEST))"},
+    // A part of a row that is gone, or of a category that is gone (added later: a backup of an
+    // earlier version has none).
+    {"tbl_financeiro_partes",
+     "NOT EXISTS (SELECT 1 FROM tbl_financeiro_comp d WHERE d.C_CODFIN_COMP = t.C_CODFIN_COMP) OR NOT EXISTS (SELECT 1 "
+     "FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)"},
 };
 
 // What the program never writes: an entry kind outside 0 to 2, an instalment neither open (0)
@@ -418,6 +423,12 @@ const Regra RegrasCartoes[] = {
     {"tbl_cartoes_pagamentos", "C_CODFIN_COMP", "tem a escolha", "C_ESCOLHIDA", "t.C_ESCOLHIDA NOT IN (0, 1)"},
 };
 
+// A row's parts: numbered from 1, each of an amount (a part of nothing is no part).
+const Regra RegrasPartes[] = {
+    {"tbl_financeiro_partes", "C_CODPAR", "tem a ordem", "C_ORDEM", "t.C_ORDEM < 1"},
+    {"tbl_financeiro_partes", "C_CODPAR", "tem o valor", "C_VALOR", "t.C_VALOR = 0"},
+};
+
 std::vector<const Regra*> regras() {
     std::vector<const Regra*> r{&RegraTipo, &RegraSituacao, &RegraAcaoImportada};
     for (const Regra& regra : RegrasBoleto) r.push_back(&regra);
@@ -425,6 +436,7 @@ std::vector<const Regra*> regras() {
     for (const Regra& regra : RegrasOrcamento) r.push_back(&regra);
     for (const Regra& regra : RegrasAjustesImportacao) r.push_back(&regra);
     for (const Regra& regra : RegrasCartoes) r.push_back(&regra);
+    for (const Regra& regra : RegrasPartes) r.push_back(&regra);
     return r;
 }
 

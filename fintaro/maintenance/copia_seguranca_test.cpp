@@ -1421,7 +1421,7 @@ TEST_F(Restauracao, TheBalancesOfARestoreAreTheFullSumOfItsRowsAndKeptAfterwards
         fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = nullptr;
         ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
         EXPECT_EQ(linhas(saldos), do_arquivo);
-        EXPECT_EQ(linhas(gatilhos), "13|\n");
+        EXPECT_EQ(linhas(gatilhos), "23|\n");
         // The balances went in marked to be made again, and the last rebuild took the mark.
         EXPECT_EQ(marcas_no_preparo, "1|\n");
         EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_saldos_contas WHERE C_CODCTA < 0"), "0|\n");

@@ -7,6 +7,7 @@
 #include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
+#include "fintaro/startup/linhas_por_categoria.h"
 #include "platform/base/error.h"
 #include "platform/data/recordset.h"
 
@@ -124,10 +125,11 @@ std::string NomeCurtoDoMes(int mes) { return mes >= 1 && mes <= 12 ? MesesCurtos
 std::string TextoDoMes(Mes m) { return NomeDoMes(m.mes) + "/" + std::to_string(m.ano); }
 
 std::string ConsultaRealizado() {
-    return "SELECT f.C_TIPO, COALESCE(f.C_CODCAT, 0) AS C_CODCAT, YEAR(d.C_DATA) * 12 + MONTH(d.C_DATA) - 1 AS C_MES, "
-           "SUM(d.C_VALOR) AS C_VALOR FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN "
-           "WHERE d.C_DATA >= ? AND d.C_DATA < ? AND f.C_TIPO IN (0, 1) AND " + std::string(ContaNoOrcamento) + " "
-           "GROUP BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA) HAVING SUM(d.C_VALOR) <> 0";
+    return "SELECT m.C_TIPO, m.C_CODCAT, YEAR(m.C_DATA) * 12 + MONTH(m.C_DATA) - 1 AS C_MES, SUM(m.C_VALOR) AS C_VALOR "
+           "FROM " +
+           LinhasPorCategoria("d.C_DATA >= ? AND d.C_DATA < ? AND f.C_TIPO IN (0, 1) AND " +
+                              std::string(ContaNoOrcamento)) +
+           " m GROUP BY m.C_TIPO, m.C_CODCAT, YEAR(m.C_DATA), MONTH(m.C_DATA) HAVING SUM(m.C_VALOR) <> 0";
 }
 
 std::string ConsultaRealizadoMantido() {
@@ -170,6 +172,8 @@ Dados LerDados(Mes de, Mes ate) {
     auto rs = SomasMantidas(*ConexaoDb)
                   ? Executar(ConsultaRealizadoMantido(), {vb::Variant(desde), vb::Variant(ate.indice())})
                   : Executar(ConsultaRealizado(), {vb::Variant(primeiro_dia(Mes::de_indice(desde))),
+                                                   vb::Variant(primeiro_dia(ate.seguinte())),
+                                                   vb::Variant(primeiro_dia(Mes::de_indice(desde))),
                                                    vb::Variant(primeiro_dia(ate.seguinte()))});
     const ado::Field &tipo = rs->Fields("C_TIPO"), &cat = rs->Fields("C_CODCAT"), &mes = rs->Fields("C_MES"),
                      &valor = rs->Fields("C_VALOR");

@@ -260,6 +260,29 @@ TEST_F(ArvoreCategorias, AMergeMovesEveryUseAndSumsTheBudgetsOfAMonth) {
     EXPECT_EQ(caminhos(), (std::vector<std::string>{"Casa", "Casa: Aluguel", "Lazer", "Lazer: Água", "Lazer: Luz"}));
 }
 
+// The parts of split entries are a use of their categories: counted, asked about, moved by a
+// merge, the budget's kept sums following them.
+TEST_F(ArvoreCategorias, AMergeMovesThePartsOfSplitEntries) {
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (1, 1, 1, 5)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(1, 1, '2026-11-05', 100.00, 1)");
+    sql("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) VALUES (1, 1, 2, 60.00), "
+        "(1, 2, 5, 40.00)");
+    const categorias::Uso uso = categorias::ContarUso(2);
+    EXPECT_EQ(uso.lancamentos, 0);
+    EXPECT_EQ(uso.partes, 1);
+    EXPECT_TRUE(uso.em_uso());
+    EXPECT_NE(categorias::PerguntaMesclar("Casa: Contas", "Lazer", uso).find("• 1 parte de lançamento desdobrado"),
+              std::string::npos);
+    EXPECT_EQ(linhas("SELECT C_CODCAT, CAST(C_VALOR AS CHAR) FROM tbl_orcamento_realizado WHERE C_VALOR <> 0 ORDER BY C_CODCAT"),
+              "2|60.00|\n5|40.00|\n");
+    EXPECT_EQ(categorias::Mesclar(2, 5), "");
+    EXPECT_EQ(linhas("SELECT C_ORDEM, C_CODCAT FROM tbl_financeiro_partes ORDER BY C_ORDEM"), "1|5|\n2|5|\n");
+    EXPECT_EQ(linhas("SELECT C_CODCAT, CAST(C_VALOR AS CHAR) FROM tbl_orcamento_realizado WHERE C_VALOR <> 0 ORDER BY C_CODCAT"),
+              "5|100.00|\n");
+}
+
 // The one kept under the one that goes takes its place, and the others go under it.
 TEST_F(ArvoreCategorias, AMergeIntoOneOfItsOwnLeavesNoCycle) {
     EXPECT_EQ(categorias::Mesclar(2, 3), "");

@@ -482,6 +482,95 @@ bool numero(const std::string& s) {
     return digito;
 }
 
+// Split expenses in the statement by category: each part in its category, the parent's
+// subtotal taking its children's parts, the filter by a category finding the parts in it, an
+// entry without parts as before; every figure equal to one worked out by hand.
+TEST_F(ModelosReais, ByCategoryTheSplitEntriesCountEachPartInItsCategory) {
+    for (const char* s : {
+             "INSERT INTO tbl_categorias (C_CODCAT, C_CODCAT_PAI, C_DESCRICAO) VALUES (10,NULL,'Casa'),(11,10,'Feira'),"
+             "(12,10,'Limpeza'),(13,NULL,'Farmácia')",
+             "INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (30,1,1,3,11),(31,1,1,3,12)",
+             "INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, "
+             "C_CONCLUIDO) VALUES (300,30,'2026-05-02','M-1','Supermercado',250.00,1),(310,31,'2026-05-03','L-1',"
+             "'Sabão',10.00,1)",
+             "INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) VALUES (300,1,11,180.00),"
+             "(300,2,12,40.00),(300,3,13,30.00)"})
+        ConexaoDb->Execute(s);
+    using fintaro::Demonstrativo;
+    fintaro::CriteriosDemonstrativo c{"2026-05-01", "2026-05-31"};
+    auto por_categoria = [&](std::int32_t categoria) {
+        c.categoria = categoria;
+        const std::string sql = fintaro::ConsultaBaseDemonstrativo(Demonstrativo::Despesas) +
+                                fintaro::CriteriosSql(Demonstrativo::Despesas, c);
+        std::map<std::string, std::pair<std::int64_t, int>> somas;  // cents and lines
+        for (auto rs = ConexaoDb->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
+            auto& [centavos, n] = somas[rs->Fields("C_CATEGORIA").Value().to_string()];
+            centavos += rs->Fields("C_VALOR").Value().to_currency().scaled / 100;
+            ++n;
+        }
+        std::string out;
+        for (const auto& [nome, v] : somas)
+            out += nome + "=" + std::to_string(v.first) + "/" + std::to_string(v.second) + " ";
+        return out;
+    };
+    EXPECT_EQ(por_categoria(0), "Casa: Feira=18000/1 Casa: Limpeza=5000/2 Farmácia=3000/1 ");
+    EXPECT_EQ(por_categoria(10), "Casa: Feira=18000/1 Casa: Limpeza=5000/2 ");
+    EXPECT_EQ(por_categoria(13), "Farmácia=3000/1 ");
+    // Parts that no longer add up to their row (another program changed its amount): the
+    // difference stays in the entry's category, and the statement still adds up to the row.
+    ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_VALOR = 255.00 WHERE C_CODFIN_COMP = 300");
+    EXPECT_EQ(por_categoria(10), "Casa: Feira=18500/2 Casa: Limpeza=5000/2 ");
+    ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_VALOR = 250.00 WHERE C_CODFIN_COMP = 300");
+    if (!have("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+    c.categoria = 10;
+    const std::string texto =
+        exportar(fintaro::TituloDemonstrativo(Demonstrativo::Despesas, 3),
+                 fintaro::ConsultaBaseDemonstrativo(Demonstrativo::Despesas) + fintaro::CriteriosSql(Demonstrativo::Despesas, c) +
+                     fintaro::OrdemDemonstrativo(Demonstrativo::Despesas, 3, false));
+    const auto p = texto.find("Subtotal de Casa (");
+    ASSERT_NE(p, std::string::npos) << texto;
+    EXPECT_NE(texto.substr(p, texto.find('\n', p) - p).find("230,00"), std::string::npos) << texto;
+}
+
+// Books without parts: the statements' lines are those of the join of the entries and their
+// rows the statements made before there were parts, column by column.
+TEST_F(ModelosReais, WithoutPartsTheStatementsLinesAreAsBefore) {
+    using fintaro::Demonstrativo;
+    const std::string antes = std::string(" FROM tbl_financeiro LEFT OUTER JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = "
+                              "tbl_financeiro_comp.C_CODFIN) INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = "
+                              "tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = "
+                              "tbl_contatos.C_CODCON) INNER JOIN ") + fintaro::categorias::CaminhosSql +
+                              " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT)";
+    auto linhas = [](const std::string& sql) {
+        std::vector<std::string> out;
+        for (auto rs = ConexaoDb->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
+            std::string l;
+            for (const char* c : {"C_CODFIN", "C_CODFIN_COMP", "C_DATA", "C_NUMERO_DOCUMENTO", "C_HISTORICO", "C_VALOR",
+                                  "C_CONCLUIDO", "C_CATEGORIA", "C_CONTA", "C_CONTATO"}) {
+                const vb::Variant v = rs->Fields(c).Value();
+                l += (v.is_null() ? std::string("NULL") : v.to_string()) + "|";
+            }
+            out.push_back(l);
+        }
+        return out;
+    };
+    for (Demonstrativo d : {Demonstrativo::Receitas, Demonstrativo::Despesas, Demonstrativo::ReceitasDespesas})
+        for (std::int32_t categoria : {0, 1, 3}) {
+            fintaro::CriteriosDemonstrativo c{"2026-01-01", "2026-12-31"};
+            c.categoria = categoria;
+            const std::string agora = fintaro::ConsultaBaseDemonstrativo(d) + fintaro::CriteriosSql(d, c) +
+                                      fintaro::OrdemDemonstrativo(d, 3, false);
+            const std::size_t de = agora.find(" FROM "), onde = agora.find(" Where ");
+            std::string velha = agora.substr(0, de) + antes + agora.substr(onde);
+            const std::string filtro = "COALESCE(tbl_financeiro_comp.C_CODCAT_PARTE, tbl_financeiro.C_CODCAT) IN";
+            if (const auto p = velha.find(filtro); p != std::string::npos)
+                velha.replace(p, filtro.size(), "tbl_financeiro.C_CODCAT IN");
+            const auto esperado = linhas(velha);
+            EXPECT_FALSE(esperado.empty() && categoria == 0);
+            EXPECT_EQ(linhas(agora), esperado) << static_cast<int>(d) << " " << categoria;
+        }
+}
+
 }  // namespace
 
 class ModelosLargos : public Modelos {

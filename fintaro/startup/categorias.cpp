@@ -232,6 +232,7 @@ Uso ContarUso(std::int32_t codigo) {
     u.orcamento = contar("SELECT COUNT(*) FROM tbl_orcamento WHERE C_CODCAT = ?", codigo);
     u.cartoes_iof = contar("SELECT COUNT(*) FROM tbl_cartoes WHERE C_CODCAT_IOF = ?", codigo);
     u.filhas = contar("SELECT COUNT(*) FROM tbl_categorias WHERE C_CODCAT_PAI = ?", codigo);
+    u.partes = contar("SELECT COUNT(*) FROM tbl_financeiro_partes WHERE C_CODCAT = ?", codigo);
     return u;
 }
 
@@ -250,6 +251,7 @@ std::string PerguntaMesclar(const std::string& origem, const std::string& destin
          "meses do orçamento (somados aos da outra no mesmo mês)");
     item(uso.cartoes_iof, "cartão que lança o IOF nela", "cartões que lançam o IOF nela");
     item(uso.filhas, "subcategoria", "subcategorias");
+    item(uso.partes, "parte de lançamento desdobrado", "partes de lançamentos desdobrados");
     if (itens.empty()) itens = "<br>• nada além da própria categoria";
     return "<b>Atenção</b>: A categoria <b>" + origem + "</b> será mesclada com <b>" + destino +
            "</b>: passam para <b>" + destino + "</b>:" + itens + "<br><br>Depois a categoria <b>" + origem +
@@ -280,6 +282,7 @@ std::string Mesclar(std::int32_t origem, std::int32_t destino) {
     executar("UPDATE tbl_categorias SET C_CODCAT_PAI = ? WHERE C_CODCAT_PAI = ?", {destino, origem});
     // The budget's kept sums follow the entries through their triggers.
     executar("UPDATE tbl_financeiro SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
+    executar("UPDATE tbl_financeiro_partes SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
     executar("UPDATE tbl_recorrencias SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
     executar("UPDATE tbl_importacao_regras SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
     executar("UPDATE tbl_importacao_chaves SET C_CODCAT_ANTES = ? WHERE C_CODCAT_ANTES = ?", {destino, origem});

@@ -103,7 +103,8 @@ struct Uso {
     std::int64_t orcamento = 0;    // budget months
     std::int64_t cartoes_iof = 0;  // cards whose IOF is charged to it
     std::int64_t filhas = 0;       // categories right under it
-    bool em_uso() const { return lancamentos + recorrencias + regras + cartoes_iof > 0; }
+    std::int64_t partes = 0;       // parts of split entries
+    bool em_uso() const { return lancamentos + recorrencias + regras + cartoes_iof + partes > 0; }
 };
 Uso ContarUso(std::int32_t codigo);
 

@@ -216,6 +216,16 @@ void refazer_realizado(ado::Connection& conexao) {
                     "tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL "
                     "AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1) "
                     "GROUP BY f.C_TIPO, COALESCE(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA)");
+    // Each part of a row moves its amount from the entry's category to its own, as the
+    // parts' triggers do.
+    conexao.Execute("INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) SELECT f.C_TIPO, "
+                    "IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA), "
+                    "SUM(IF(k.C_LADO = 1, p.C_VALOR, -p.C_VALOR)) FROM tbl_financeiro_partes p JOIN tbl_financeiro_comp d "
+                    "ON d.C_CODFIN_COMP = p.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN JOIN (SELECT 1 "
+                    "AS C_LADO UNION ALL SELECT 2) k WHERE f.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL AND NOT EXISTS "
+                    "(SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1) GROUP BY "
+                    "f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA) "
+                    "ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR)");
 }
 
 }  // namespace

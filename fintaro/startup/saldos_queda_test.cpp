@@ -62,8 +62,8 @@ protected:
         return v.is_null() ? "<null>" : v.to_string();
     }
     // What the main window shows, the kept table itself and the full sum of the paid rows:
-    // all three the same; the budget's kept sums those of every row; and the twelve triggers
-    // there (six of the balances, six of the budget's sums).
+    // all three the same; the budget's kept sums those of every row; and the triggers there
+    // (those of the balances, of the budget's sums and of the split entries' parts).
     void conferir(const std::string& esperado) {
         EXPECT_EQ(um("SELECT GROUP_CONCAT(C_CODCTA, ':', C_SALDO ORDER BY C_CODCTA) FROM SALDOCONTAS"), esperado);
         EXPECT_EQ(um("SELECT GROUP_CONCAT(c.C_CODCTA, ':', COALESCE(s.C_SALDO, 0) ORDER BY c.C_CODCTA) FROM tbl_contas c "
@@ -82,7 +82,7 @@ protected:
                      "GROUP BY 1 HAVING SUM(d.C_VALOR) <> 0) x"));
         EXPECT_EQ(um("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
                      "TRIGGER_NAME LIKE 'trg\\_saldos\\_%'"),
-                  "13");
+                  "23");
         // Nothing left for the start after this one to make again.
         EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_saldos_contas s LEFT JOIN tbl_contas c ON c.C_CODCTA = s.C_CODCTA "
                      "WHERE c.C_CODCTA IS NULL"),
