@@ -1297,7 +1297,8 @@ INSERT IGNORE INTO tbl_bancos (C_CODBAN, C_NOME) VALUES
 -- tbl_lixeira_linhas (C_VALORES: every column's value by name, bytes as hexadecimal), in the
 -- order they come back; C_SO_SE_FALTAR 1: a row that comes back only where it is gone by then
 -- (the header of an instalment deleted alone). Shared by the PCs of a shared server; items older than the setting
--- leave at a start.
+-- leave at a start. An item counts as a change of the books (the other PCs' bin shows it);
+-- its rows, written and dropped with it, do not count again, one by one.
 CREATE TABLE IF NOT EXISTS tbl_lixeira (
   C_CODLIX BIGINT NOT NULL AUTO_INCREMENT,
   C_DATA DATETIME NOT NULL,
@@ -1329,17 +1330,5 @@ INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 10
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_lixeira_exclusao AFTER DELETE ON tbl_lixeira FOR EACH ROW
-INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
-ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
-
-CREATE TRIGGER IF NOT EXISTS trg_alteracao_lixeira_linhas_inclusao AFTER INSERT ON tbl_lixeira_linhas FOR EACH ROW
-INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
-ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
-
-CREATE TRIGGER IF NOT EXISTS trg_alteracao_lixeira_linhas_alteracao AFTER UPDATE ON tbl_lixeira_linhas FOR EACH ROW
-INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
-ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
-
-CREATE TRIGGER IF NOT EXISTS trg_alteracao_lixeira_linhas_exclusao AFTER DELETE ON tbl_lixeira_linhas FOR EACH ROW
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;

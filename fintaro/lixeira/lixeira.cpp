@@ -6,9 +6,9 @@
 #include <set>
 
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/lixeira_antiga.h"
 #include "fintaro/startup/modGlobal.h"
 #include "platform/base/error.h"
-#include "platform/base/ini.h"
 #include "platform/data/command.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
@@ -158,7 +158,18 @@ std::int64_t Item::guardar(std::string_view tabela, const std::string& onde, con
 
 std::int64_t Item::guardar_lancamentos(const std::vector<std::int32_t>& codfins) {
     if (codfins.empty()) return 0;
-    const std::string lista = lista_de(codfins);
+    std::vector<std::int32_t> todos = codfins;
+    // A card purchase's IOF and the discount of its early payment are entries the program made
+    // for it, which the card drops once the purchase is gone: they come back with it.
+    auto feitas = executar(*conexao_,
+                           "SELECT DISTINCT d.C_CODFIN FROM tbl_cartoes_compras p JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP "
+                           "= p.C_CODFIN_COMP WHERE (p.C_TIPO = 2 OR p.C_DESCONTO = 1) AND p.C_ORIGEM IN (SELECT o.C_CODFIN_COMP "
+                           "FROM tbl_financeiro_comp o WHERE o.C_CODFIN IN (" + lista_de(codfins) + ")) ORDER BY d.C_CODFIN");
+    for (; !feitas->EOF_(); feitas->MoveNext()) {
+        const std::int32_t c = feitas->Fields(std::size_t{0}).Value().to_int32();
+        if (std::find(todos.begin(), todos.end(), c) == todos.end()) todos.push_back(c);
+    }
+    const std::string lista = lista_de(todos);
     std::int64_t n = 0;
     for (const LigadaAoLancamento& l : LigadasAoLancamento) {
         std::string onde = l.onde;
@@ -194,6 +205,26 @@ std::int64_t Item::guardar_parcela(std::int32_t codigo_comp) {
         else if (std::string_view(l.tabela) == "tbl_financeiro")
             n += guardar(l.tabela, onde, {}, true);
     }
+    return n;
+}
+
+std::int64_t Item::guardar_cadastro(std::string_view tabela, std::string_view coluna, std::int64_t chave) {
+    if (!identificador(coluna)) throw vb::Error(5, "Coluna inválida para a lixeira: " + std::string(coluna), "Lixeira");
+    const std::int64_t n = guardar(tabela, std::string(coluna) + " = ?", {vb::Variant(static_cast<long long>(chave))});
+    static const std::pair<const char*, const char*> nomes[] = {
+        {"tbl_contas", "Conta"},     {"tbl_contatos", "Contato"},         {"tbl_categorias", "Categoria"},
+        {"tbl_bancos", "Banco"},     {"tbl_tipos_contas", "Tipo de conta"}, {"tbl_usuarios", "Usuário"},
+        {"tbl_feriados", "Feriado"}, {"tbl_importacao_regras", "Regra de importação"}};
+    std::string rotulo(tabela);
+    for (const auto& [t, r] : nomes)
+        if (tabela == t) rotulo = r;
+    auto rs = executar(*conexao_,
+                       "SELECT COALESCE(JSON_VALUE(C_VALORES, '$.C_NOME'), JSON_VALUE(C_VALORES, '$.C_DESCRICAO'), "
+                       "JSON_VALUE(C_VALORES, '$.C_TEXTO'), '') FROM tbl_lixeira_linhas WHERE C_CODLIX = ? ORDER BY C_CODLIN "
+                       "LIMIT 1",
+                       {vb::Variant(codigo_)});
+    const std::string nome = rs->EOF_() ? std::string() : rs->Fields(std::size_t{0}).Value().to_string();
+    if (!descrito_) descrever(nome.empty() ? rotulo : rotulo + ": " + nome, std::nullopt);
     return n;
 }
 
@@ -354,37 +385,6 @@ ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, a
     }
 }
 
-void Esvaziar(ado::Connection* conexao) {
-    ado::Connection& c = ligacao(conexao);
-    c.BeginTrans();
-    try {
-        c.Execute("DELETE FROM tbl_lixeira_linhas");
-        c.Execute("DELETE FROM tbl_lixeira");
-        c.CommitTrans();
-    } catch (...) {
-        try {
-            c.RollbackTrans();
-        } catch (...) {
-        }
-        throw;
-    }
-}
-
-void DescartarAntigos(int dias, ado::Connection& conexao) {
-    dias = std::max(dias, 0);
-    executar(conexao,
-             "DELETE l FROM tbl_lixeira_linhas l JOIN tbl_lixeira i ON i.C_CODLIX = l.C_CODLIX WHERE i.C_DATA < NOW() - "
-             "INTERVAL ? DAY",
-             {vb::Variant(static_cast<std::int32_t>(dias))});
-    executar(conexao, "DELETE FROM tbl_lixeira WHERE C_DATA < NOW() - INTERVAL ? DAY",
-             {vb::Variant(static_cast<std::int32_t>(dias))});
-}
-
-int DiasNaLixeira() {
-    const std::string t = vb::ini_read(ArquivoConfig(), "Lixeira", "Dias", "");
-    if (t.empty() || t.size() > 5 || !std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-        return DiasPadrao;
-    return std::stoi(t);
-}
+void Esvaziar(ado::Connection* conexao) { DescartarLixeiraAntiga(ligacao(conexao), std::nullopt); }
 
 }  // namespace fintaro::lixeira

@@ -92,6 +92,8 @@ public:
     // One row of an entry (an instalment) with what hangs on it; its header goes along to
     // come back only where it is gone by then.
     std::int64_t guardar_parcela(std::int32_t codigo_comp);
+    // A register's row (`coluna` its key): described by its register and name.
+    std::int64_t guardar_cadastro(std::string_view tabela, std::string_view coluna, std::int64_t chave);
     void descrever(const std::string& descricao, std::optional<vb::Currency> valor);
 
 private:
@@ -133,13 +135,9 @@ enum class ResultadoRestauracao {
 // vb::Error where the server refuses a row (the transaction rolled back).
 ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas = {}, ado::Connection* conexao = nullptr);
 
-// Empties the bin (every item), or drops the items kept longer than `dias`.
+// Empties the bin, every item (those older than the setting leave at a start:
+// startup/lixeira_antiga.h).
 void Esvaziar(ado::Connection* conexao = nullptr);
-void DescartarAntigos(int dias, ado::Connection& conexao);
-
-// How many days an item stays (Config.ini, [Lixeira] "Dias"; 90 when unset or not a number).
-inline constexpr int DiasPadrao = 90;
-int DiasNaLixeira();
 
 // Tests: runs once a restore has locked its item, before it writes.
 inline std::function<void()> AposTravarItem;

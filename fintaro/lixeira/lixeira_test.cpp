@@ -13,7 +13,13 @@
 
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/lancamentos.h"
+#include "fintaro/importacao/apoio.h"
+#include "fintaro/importacao/desfazer.h"
+#include "fintaro/importacao/regras.h"
+#include "fintaro/recorrencias/recorrencias.h"
+#include "fintaro/vencimentos/calendario.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/lixeira_antiga.h"
 #include "fintaro/startup/modGlobal.h"
 #include "platform/base/error.h"
 #include "platform/data/connection.h"
@@ -53,7 +59,12 @@ public:
               "ORDER BY 2, 3, 4, 5",
               "SELECT 'k', C_CODCHAVE, C_CODCTA, HEX(C_CHAVE), C_CODLOTE, C_CODFIN, C_CODFIN_COMP FROM tbl_importacao_chaves ORDER "
               "BY C_CODCHAVE",
-              "SELECT 'l', C_CODLOTE, C_CODCTA, C_ARQUIVO FROM tbl_importacao_lotes ORDER BY C_CODLOTE"})
+              "SELECT 'l', C_CODLOTE, C_CODCTA, C_ARQUIVO FROM tbl_importacao_lotes ORDER BY C_CODLOTE",
+              "SELECT 'c', C_CODCON, C_NOME FROM tbl_contatos ORDER BY C_CODCON",
+              "SELECT 'r', t.* FROM tbl_recorrencias t ORDER BY C_CODREC",
+              "SELECT 'n', t.* FROM tbl_recorrencias_ocorrencias t ORDER BY C_CODREC, C_NUMERO",
+              "SELECT 'e', t.* FROM tbl_recorrencias_excecoes t ORDER BY C_CODREC, C_NUMERO",
+              "SELECT 'g', t.* FROM tbl_importacao_regras t ORDER BY C_CODREGRA"})
             for (auto& l : linhas(q)) out.push_back(l);
         return out;
     }
@@ -207,6 +218,115 @@ TEST_F(Lixeira, TwoPcsRestoringTheSameItemOneWins) {
     segundo.join();
     EXPECT_EQ(do_outro, lixeira::ResultadoRestauracao::JaRestaurado);
     EXPECT_EQ(livros(), antes);
+}
+
+recorrencias::Recorrencia aluguel() {
+    recorrencias::Recorrencia r;
+    r.tipo = 1;
+    r.conta = 1;
+    r.contato = 2;
+    r.categoria = 1;
+    r.historico = "Aluguel mensal";
+    r.valor = vb::Currency::from_scaled(8000000);
+    r.serie.inicio = vencimentos::dia_de(2026, 1, 10);
+    return r;
+}
+
+// A series' bills from one on (the series shortened, its open bills and their entries gone),
+// a single bill of it, and the series ended from the list: each comes back, the series' rule
+// as it was.
+TEST_F(Lixeira, ASeriesWithItsFutureBillsComesBackWhole) {
+    const std::vector<std::pair<const char*, std::function<void(std::int32_t)>>> casos = {
+        {"this and the following",
+         [this](std::int32_t cod) {
+             recorrencias::ExcluirOcorrencia(std::stoi(linhas("SELECT C_CODFIN FROM tbl_recorrencias_ocorrencias WHERE "
+                                                              "C_NUMERO = 3 AND C_CODREC = " + std::to_string(cod))[0][0]),
+                                             recorrencias::Alcance::EstaESeguintes);
+         }},
+        {"only this one",
+         [this](std::int32_t cod) {
+             recorrencias::ExcluirOcorrencia(std::stoi(linhas("SELECT C_CODFIN FROM tbl_recorrencias_ocorrencias WHERE "
+                                                              "C_NUMERO = 2 AND C_CODREC = " + std::to_string(cod))[0][0]),
+                                             recorrencias::Alcance::SoEsta);
+         }},
+        {"ended from the list", [](std::int32_t cod) { recorrencias::EncerrarRecorrencia(cod, vencimentos::dia_de(2026, 4, 1)); }},
+    };
+    for (const auto& [nome, excluir] : casos) {
+        SCOPED_TRACE(nome);
+        sql("DELETE FROM tbl_recorrencias");
+        sql("DELETE FROM tbl_recorrencias_ocorrencias");
+        sql("DELETE FROM tbl_financeiro");
+        sql("DELETE FROM tbl_financeiro_comp");
+        lixeira::Esvaziar();
+        const std::int32_t cod = recorrencias::CriarRecorrencia(aluguel(), vencimentos::dia_de(2026, 1, 1));
+        sql("UPDATE tbl_financeiro_comp d JOIN tbl_recorrencias_ocorrencias o ON o.C_CODFIN = d.C_CODFIN SET "
+            "d.C_CONCLUIDO = 1 WHERE o.C_NUMERO = 1");
+        const Linhas antes = livros();
+        ASSERT_GT(contar("tbl_financeiro_comp"), 4);
+        excluir(cod);
+        EXPECT_NE(livros(), antes);
+        const auto l = lixeira::Listar();
+        ASSERT_EQ(l.size(), 1u);
+        EXPECT_EQ(l[0].tipo, lixeira::Tipo::Recorrencia);
+        EXPECT_EQ(l[0].descricao, "Aluguel mensal");
+        ASSERT_EQ(lixeira::Restaurar(l[0].codigo), lixeira::ResultadoRestauracao::Restaurado);
+        EXPECT_EQ(livros(), antes);
+    }
+}
+
+// An import's batch undone: the entries it added, the row it paid, the contact it made and its
+// keys (bytes that are no text among them) come back, so the same file imported again finds
+// its lines there.
+TEST_F(Lixeira, AnImportUndoneComesBackWithItsKeys) {
+    fixture();
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO, C_INATIVO) VALUES (9, 'Loja Nova', 2, 0)");
+    sql("INSERT INTO tbl_importacao_lotes (C_CODLOTE, C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (7, 1, "
+        "'2024-02-07 10:00:00', 'extrato.ofx', 2)");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (30, 1, 1, 9, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(300, 30, '2024-02-07', 'COMPRA LOJA', 45.99, 1)");
+    sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1, C_DATA = '2024-02-06' WHERE C_CODFIN_COMP = 201");
+    sql("INSERT INTO tbl_importacao_chaves (C_CODCHAVE, C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_DATA, C_CODFIN, "
+        "C_CODFIN_COMP, C_CRIADO, C_CODCON_CRIADO, C_DATA_ANTES) VALUES (70, 1, X'00FF7B22', 7, 0, '2024-02-07', 30, 300, 1, 9, "
+        "NULL), (71, 1, 'linha paga', 7, 1, '2024-02-06', 20, 201, 0, NULL, '2024-02-05')");
+    sql(std::string("UPDATE tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = k.C_CODFIN_COMP JOIN "
+                    "tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN SET k.C_ESTADO = ") +
+        importacao::detalhe::Estado);
+    const Linhas antes = livros();
+    importacao::desfazer(*ConexaoDb, 7);
+    EXPECT_EQ(contar("tbl_importacao_chaves"), 0);
+    EXPECT_EQ(linhas("SELECT C_CONCLUIDO, C_DATA FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 201"),
+              (Linhas{{"0", "2024-02-05"}}));
+    const auto l = lixeira::Listar();
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0].tipo, lixeira::Tipo::Importacao);
+    EXPECT_EQ(l[0].descricao, "extrato.ofx (2 linhas)");
+    ASSERT_EQ(lixeira::Restaurar(l[0].codigo), lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(livros(), antes);
+}
+
+// A register's row (an import rule) comes back with its links.
+TEST_F(Lixeira, ARegisterRowComesBack) {
+    sql("INSERT INTO tbl_importacao_regras (C_CODREGRA, C_TEXTO, C_CODCON, C_CODCAT) VALUES (5, 'PADARIA', 2, 1)");
+    const Linhas antes = livros();
+    importacao::excluir_regra(*ConexaoDb, 5);
+    EXPECT_EQ(contar("tbl_importacao_regras"), 0);
+    const auto l = lixeira::Listar();
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0].descricao, "Regra de importação: PADARIA");
+    ASSERT_EQ(lixeira::Restaurar(l[0].codigo), lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(livros(), antes);
+}
+
+// Items older than the setting leave; newer ones stay.
+TEST_F(Lixeira, OldItemsLeave) {
+    { lixeira::Item velho(lixeira::Tipo::Lancamento, "velho"); }
+    { lixeira::Item novo(lixeira::Tipo::Lancamento, "novo"); }
+    sql("UPDATE tbl_lixeira SET C_DATA = NOW() - INTERVAL 91 DAY WHERE C_DESCRICAO = 'velho'");
+    sql("INSERT INTO tbl_lixeira_linhas (C_CODLIX, C_TABELA, C_VALORES) SELECT C_CODLIX, 'tbl_bancos', '{}' FROM tbl_lixeira");
+    DescartarLixeiraAntiga(*ConexaoDb, DiasNaLixeiraPadrao);
+    EXPECT_EQ(linhas("SELECT C_DESCRICAO FROM tbl_lixeira"), (Linhas{{"novo"}}));
+    EXPECT_EQ(contar("tbl_lixeira_linhas"), 1);
 }
 
 }  // namespace
