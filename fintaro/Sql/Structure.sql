@@ -1467,3 +1467,44 @@ IF @fintaro_lote_soma IS NULL THEN
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 END IF;
+-- The bin: each thing a person deleted (an entry, an instalment, a series' bills, a card
+-- purchase, an import's batch, a register's row) is one item, with when, which user and which
+-- PC deleted it and what the list shows of it; its rows, of whichever tables, whole in
+-- tbl_lixeira_linhas (C_VALORES: every column's value by name, bytes as hexadecimal), in the
+-- order they come back; C_SO_SE_FALTAR 1: a row that comes back only where it is gone by then
+-- (the header of an instalment deleted alone). Shared by the PCs of a shared server; items older than the setting
+-- leave at a start. An item counts as a change of the books (the other PCs' bin shows it);
+-- its rows, written and dropped with it, do not count again, one by one.
+CREATE TABLE IF NOT EXISTS tbl_lixeira (
+  C_CODLIX BIGINT NOT NULL AUTO_INCREMENT,
+  C_DATA DATETIME NOT NULL,
+  C_USUARIO VARCHAR(100) NOT NULL DEFAULT '',
+  C_COMPUTADOR VARCHAR(255) NOT NULL DEFAULT '',
+  C_TIPO INT NOT NULL DEFAULT 0,
+  C_DESCRICAO VARCHAR(255) NOT NULL DEFAULT '',
+  C_VALOR DECIMAL(14,2) NULL DEFAULT NULL,
+  PRIMARY KEY (C_CODLIX),
+  KEY ix_lixeira_data (C_DATA, C_CODLIX)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE IF NOT EXISTS tbl_lixeira_linhas (
+  C_CODLIN BIGINT NOT NULL AUTO_INCREMENT,
+  C_CODLIX BIGINT NOT NULL,
+  C_TABELA VARCHAR(64) NOT NULL,
+  C_SO_SE_FALTAR TINYINT NOT NULL DEFAULT 0,
+  C_VALORES LONGTEXT NOT NULL,
+  PRIMARY KEY (C_CODLIN),
+  KEY ix_lixeira_linhas_item (C_CODLIX, C_CODLIN)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_lixeira_inclusao AFTER INSERT ON tbl_lixeira FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_lixeira_alteracao AFTER UPDATE ON tbl_lixeira FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_lixeira_exclusao AFTER DELETE ON tbl_lixeira FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/lixeira/lixeira.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "platform/data/ado_error.h"
@@ -293,6 +294,10 @@ ResultadoExclusao ExcluirLancamento(std::int32_t codigo, const LancamentoLido& l
                    TransacaoDb tx;
                    auto atual = ler_lido(codigo, true);
                    if (atual && !(*atual == lido)) return ResultadoExclusao::Alterado;
+                   if (atual) {
+                       // Whole into the bin, in this transaction: a delete that fails keeps none.
+                       lixeira::Item(lixeira::TipoDoLancamento(codigo)).guardar_lancamentos({codigo});
+                   }
                    std::int64_t removidos = 0;
                    Executar("Delete From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codigo)}, &removidos);
                    if (removidos != 0) Executar("Delete From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codigo)});
@@ -359,6 +364,7 @@ bool ExcluirParcela(std::int32_t codigo_comp, LancamentoLido& lido, std::string_
                            [&] {
                                TransacaoDb tx;
                                if (travar_parcela(codigo_comp, lido) == Situacao::Alterada) return false;
+                               lixeira::Item(lixeira::Tipo::Parcela).guardar_parcela(codigo_comp);
                                Executar("Delete From tbl_financeiro_comp WHERE C_CODFIN_COMP=?",
                                         {vb::Variant(codigo_comp)});
                                MarcarResultado(true);

@@ -2,6 +2,7 @@
 
 #include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/somas_do_lote.h"
+#include "fintaro/lixeira/lixeira.h"
 #include "fintaro/startup/gravacao.h"
 
 namespace fintaro::importacao {
@@ -63,6 +64,43 @@ void apagar_entradas(Sql& sql, std::int64_t lote) {
     somas.desligar();
 }
 
+// The batch whole into the bin before its undo changes anything: its row, the contacts it
+// made, the entries it added, the rows and headers it paid, set right or paired as they stand
+// now (the restore sets them back so), its keys (a re-import after the restore finds its lines
+// there) and the answer it keeps for its layout.
+void guardar_lote(ado::Connection& c, std::int64_t lote) {
+    const vb::Variant n(static_cast<long long>(lote));
+    auto rs = Sql{c}("SELECT l.C_ARQUIVO, l.C_LINHAS, (SELECT SUM(d.C_VALOR) FROM tbl_financeiro_comp d JOIN "
+                     "tbl_importacao_chaves k ON k.C_CODFIN = d.C_CODFIN WHERE k.C_CODLOTE = l.C_CODLOTE AND k.C_CRIADO = 1) "
+                     "FROM tbl_importacao_lotes l WHERE l.C_CODLOTE = ?",
+                     {lote});
+    const vb::Variant soma = rs->Fields(2).Value();
+    lixeira::Item item(lixeira::Tipo::Importacao,
+                       rs->Fields(0).Value().to_string() + " (" + rs->Fields(1).Value().to_string() + " linhas)",
+                       soma.is_null() ? std::nullopt : std::optional<vb::Currency>(soma.to_currency()), &c);
+    item.guardar("tbl_importacao_lotes", "C_CODLOTE = ?", {n});
+    item.guardar("tbl_contatos",
+                 "C_CODCON IN (SELECT k.C_CODCON_CRIADO FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ?)", {n});
+    std::vector<std::int32_t> criados;
+    for (auto r = Sql{c}("SELECT DISTINCT C_CODFIN FROM tbl_importacao_chaves WHERE C_CODLOTE = ? AND C_CRIADO = 1 AND "
+                         "C_CODFIN IS NOT NULL ORDER BY C_CODFIN",
+                         {lote});
+         !r->EOF_(); r->MoveNext())
+        criados.push_back(static_cast<std::int32_t>(i64(r->Fields(0).Value())));
+    item.guardar_lancamentos(criados);
+    item.guardar("tbl_financeiro",
+                 "C_CODFIN IN (SELECT k.C_CODFIN FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND k.C_ACAO = 2 AND "
+                 "k.C_CRIADO = 0)",
+                 {n});
+    item.guardar("tbl_financeiro_comp",
+                 "C_CODFIN_COMP IN (SELECT k.C_CODFIN_COMP FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND "
+                 "k.C_CRIADO = 0 AND k.C_ACAO IN (1, 4, 5))",
+                 {n});
+    item.guardar("tbl_importacao_chaves", "C_CODLOTE = ?", {n});
+    item.guardar("tbl_importacao_contas",
+                 "C_LAYOUT = (SELECT l.C_LAYOUT FROM tbl_importacao_lotes l WHERE l.C_CODLOTE = ?)", {n});
+}
+
 }  // namespace
 
 void desfazer(ado::Connection& c, std::int64_t lote) {
@@ -93,6 +131,7 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
             if (rs->Fields(2).Value().to_string() != rs->Fields(1).Value().to_string())
                 recusar("Não foi possível desfazer a importação: o lançamento " + linha + " foi alterado depois dela.");
         }
+        guardar_lote(c, lote);
         // Entries the batch added go, rows it paid are open again on their former date, entries
         // it made transfers are as they were.
         apagar_entradas(sql, lote);

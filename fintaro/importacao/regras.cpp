@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fintaro/lixeira/lixeira.h"
 #include "fintaro/startup/gravacao.h"
 #include "platform/data/ado_error.h"
 
@@ -117,6 +118,7 @@ std::int32_t salvar_regra(ado::Connection& c, const Regra& g) {
 void excluir_regra(ado::Connection& c, std::int32_t codigo) {
     Sql sql{c};
     em_transacao(c, [&] {
+        lixeira::Item(lixeira::Tipo::Cadastro, {}, std::nullopt, &c).guardar_cadastro("tbl_importacao_regras", "C_CODREGRA", codigo);
         sql("DELETE FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo});
         MarcarResultado(Nada{});
         return true;

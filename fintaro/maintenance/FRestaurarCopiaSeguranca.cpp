@@ -429,6 +429,19 @@ const Regra RegrasPartes[] = {
     {"tbl_financeiro_partes", "C_CODPAR", "tem o valor", "C_VALOR", "t.C_VALOR = 0"},
 };
 
+// The bin: an item of a kind the program names, each row of an item there, of a table of the
+// books, its values an object the restore can read.
+const Regra RegrasLixeira[] = {
+    {"tbl_lixeira", "C_CODLIX", "tem o tipo", "C_TIPO", "t.C_TIPO NOT BETWEEN 0 AND 6"},
+    {"tbl_lixeira_linhas", "C_CODLIN", "é do item", "C_CODLIX",
+     "NOT EXISTS (SELECT 1 FROM tbl_lixeira i WHERE i.C_CODLIX = t.C_CODLIX)", "que não existe"},
+    {"tbl_lixeira_linhas", "C_CODLIN", "é da tabela", "C_TABELA",
+     "NOT EXISTS (SELECT 1 FROM information_schema.TABLES b WHERE b.TABLE_SCHEMA = DATABASE() AND b.TABLE_NAME = "
+     "t.C_TABELA AND b.TABLE_TYPE = 'BASE TABLE') OR t.C_TABELA LIKE 'tbl\\_lixeira%'"},
+    {"tbl_lixeira_linhas", "C_CODLIN", "tem os valores", "C_CODLIX",
+     "NOT JSON_VALID(t.C_VALORES) OR JSON_TYPE(t.C_VALORES) <> 'OBJECT'", "que não se leem"},
+};
+
 std::vector<const Regra*> regras() {
     std::vector<const Regra*> r{&RegraTipo, &RegraSituacao, &RegraAcaoImportada};
     for (const Regra& regra : RegrasBoleto) r.push_back(&regra);
@@ -437,6 +450,7 @@ std::vector<const Regra*> regras() {
     for (const Regra& regra : RegrasAjustesImportacao) r.push_back(&regra);
     for (const Regra& regra : RegrasCartoes) r.push_back(&regra);
     for (const Regra& regra : RegrasPartes) r.push_back(&regra);
+    for (const Regra& regra : RegrasLixeira) r.push_back(&regra);
     return r;
 }
 

@@ -77,6 +77,8 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_cartoes_pagamentos", SecaoDaCopia::Posterior},
     {"tbl_importacao_titulares", SecaoDaCopia::Posterior},
     {"tbl_financeiro_partes", SecaoDaCopia::Posterior},
+    {"tbl_lixeira", SecaoDaCopia::Posterior},
+    {"tbl_lixeira_linhas", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of

@@ -220,7 +220,7 @@ std::vector<std::string> TPrincipal::MenuDoBotao(int Index) {
     case 5:
         return {"Lançamento simples|TEXTO", "Lançamento parcelado|TEXTO", "Lançamento recorrente|TEXTO", "|SEPARADOR",
                 "Importar extrato|TEXTO", "Regras de importação|TEXTO", "|SEPARADOR", "Contas recorrentes|TEXTO",
-                "Fatura do cartão|TEXTO"};
+                "Fatura do cartão|TEXTO", "|SEPARADOR", "Lixeira|TEXTO"};
     case 10:
         return {"Relação nominal de contas|TEXTO", "Relação nominal de clientes|TEXTO",
                 "Relação nominal de fornecedores|TEXTO", "Relação nominal de categorias|TEXTO"};
@@ -1089,6 +1089,7 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
             if (escolha == 6) AbrirTela("FRegrasImportacao", this, false);
             if (escolha == 8) AbrirTela("FContasRecorrentes", this, false);
             if (escolha == 9) AbrirTela("FFaturaCartao", this, true);
+            if (escolha == 11) AbrirTela("FLixeira", this, true);
             break;
         }
         case 6:

@@ -11,6 +11,7 @@
 #include "fintaro/maintenance/XTelaCopiaSeguranca.h"
 #include "fintaro/orcamento/FOrcamento.h"
 #include "fintaro/orcamento/instalar_orcamento.h"
+#include "fintaro/principal/FLixeira.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/fSobre.h"
 #include "fintaro/principal/telas.h"
@@ -123,6 +124,7 @@ void InstalarPrincipal() {
     t.telas["FConfiguracoesRelatorios"] = tela_relatorio<FConfiguracoesRelatorios>();
     t.telas["FChart"] = tela_relatorio<FChart>();
     t.telas["FOrcamento"] = tela_relatorio<FOrcamento>();
+    t.telas["FLixeira"] = tela_relatorio<FLixeira>();
     t.telas["FFiltroContasImp"] = tela_relatorio<FFiltroContasImp>();
     t.telas["FFiltroClientesImp"] = tela_relatorio<FFiltroClientesImp>();
     t.telas["FFiltroFornecedoresImp"] = tela_relatorio<FFiltroFornecedoresImp>();

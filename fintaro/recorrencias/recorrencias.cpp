@@ -6,6 +6,7 @@
 
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/lixeira/lixeira.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/linha_lida.h"
@@ -755,6 +756,32 @@ std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Al
     }
 }
 
+namespace {
+
+// A series' bills from occurrence `numero` on, into the bin before they go: the series' row as
+// its rule stands before it is shortened, its decisions from there, the open occurrences in
+// `vao` and their entries.
+void guardar_serie_desde(lixeira::Item& item, const Recorrencia& serie, int numero,
+                         const std::vector<std::pair<OcorrenciaLida, std::optional<std::int32_t>>>& vao) {
+    std::vector<std::int32_t> lancamentos;
+    std::string numeros;
+    for (const auto& [o, lancamento] : vao) {
+        if (o.paga) continue;
+        if (lancamento) lancamentos.push_back(*lancamento);
+        numeros += (numeros.empty() ? "" : ",") + std::to_string(o.numero);
+    }
+    item.guardar("tbl_recorrencias", "C_CODREC = ?", {vb::Variant(serie.codigo)});
+    item.guardar("tbl_recorrencias_excecoes", "C_CODREC = ? AND C_NUMERO >= ?",
+                 {vb::Variant(serie.codigo), vb::Variant(static_cast<std::int32_t>(numero))});
+    item.guardar_lancamentos(lancamentos);
+    if (!numeros.empty())
+        item.guardar("tbl_recorrencias_ocorrencias", "C_CODREC = ? AND C_NUMERO IN (" + numeros + ")",
+                     {vb::Variant(serie.codigo)});
+    if (lancamentos.empty()) item.descrever(serie.historico, std::nullopt);
+}
+
+}  // namespace
+
 void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view objeto) {
     // With its mark: a commit whose answer was lost is not repeated, which would find the
     // entry no occurrence any more and refuse the person.
@@ -763,7 +790,13 @@ void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view ob
         [&] {
             const Ocorrencia oc = ocorrencia_ou_recusa(codfin);
             TransacaoDb t;
+            // The bin keeps the occurrence's name as it points at the entry, the series' row as
+            // its rule stands before it is shortened, and what goes, before it changes.
+            lixeira::Item item(lixeira::Tipo::Recorrencia);
+            const std::vector<vb::Variant> chave{vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(oc.numero))};
             if (alcance == Alcance::SoEsta) {
+                item.guardar_lancamentos({codfin});
+                item.guardar("tbl_recorrencias_ocorrencias", "C_CODREC = ? AND C_NUMERO = ?", chave);
                 excluir_lancamento(codfin);
                 // Its name stays, without an entry, so that it is not made again.
                 Executar("Update tbl_recorrencias_ocorrencias Set C_CODFIN=NULL Where C_CODREC=? And C_NUMERO=?",
@@ -773,11 +806,13 @@ void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view ob
                 return Nada{};
             }
             Recorrencia serie = serie_travada(oc.recorrencia);
+            const auto vao = ocorrencias_desde(oc.recorrencia, oc.numero);
+            guardar_serie_desde(item, serie, oc.numero, vao);
             serie.serie = vencimentos::parte_anterior(serie.serie, oc.numero);
             regravar_serie(serie);
             Executar("Delete From tbl_recorrencias_excecoes Where C_CODREC=? And C_NUMERO>=?",
                      {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(oc.numero))});
-            for (const auto& [o, lancamento] : ocorrencias_desde(oc.recorrencia, oc.numero)) {
+            for (const auto& [o, lancamento] : vao) {
                 if (o.paga) continue;
                 if (lancamento) excluir_lancamento(*lancamento);
                 Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",
@@ -1052,9 +1087,12 @@ void EncerrarRecorrencia(std::int32_t codrec, Dia hoje, std::string_view objeto)
             Recorrencia r = serie_travada(codrec);
             const int n = vencimentos::primeira_a_partir_de(r.serie, CalendarioAtual(), hoje + 1);
             if (n == 0) recusar("Esta recorrência já terminou: nenhum vencimento depois de hoje.");
+            const auto vao = ocorrencias_desde(codrec, n);
+            lixeira::Item item(lixeira::Tipo::Recorrencia);
+            guardar_serie_desde(item, r, n, vao);
             r.serie = vencimentos::parte_anterior(r.serie, n);
             regravar_serie(r);
-            for (const auto& [o, lancamento] : ocorrencias_desde(codrec, n)) {
+            for (const auto& [o, lancamento] : vao) {
                 if (o.paga) continue;
                 if (lancamento) excluir_lancamento(*lancamento);
                 Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",

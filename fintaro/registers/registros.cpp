@@ -1,3 +1,4 @@
+#include "fintaro/lixeira/lixeira.h"
 #include "fintaro/registers/registros.h"
 
 #include "fintaro/startup/ModDb.h"
@@ -112,6 +113,8 @@ Cadastro::Situacao Cadastro::excluir_linha(std::int32_t chave, const LinhaLida& 
                    Situacao situacao = Situacao::Alterada;
                    travar_linha(chave, lida, situacao)->Close();
                    if (situacao == Situacao::Alterada) return situacao;
+                   // Into the bin before anything goes with it, in this transaction.
+                   lixeira::Item(lixeira::Tipo::Cadastro).guardar_cadastro(tabela_, chave_, chave);
                    if (junto) junto();
                    std::int64_t n = 0;
                    Executar({std::string("Delete From ") + tabela_ + " Where " + chave_ + "=?", {chave}}, &n);

@@ -1,6 +1,7 @@
 #include "fintaro/startup/ModDb.h"
 
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/lixeira_antiga.h"
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/linha_lida.h"
@@ -126,6 +127,11 @@ void VerificarVersaoDb() {
     // the other computers' accounts.
     if (GarantirSaldos(*ConexaoDb) && !em_dia) MarcarEstrutura(*ConexaoDb);
     PrepararMarcas(*ConexaoDb);
+    try {
+        DescartarLixeiraAntiga(*ConexaoDb, DiasNaLixeira());
+    } catch (const vb::Error&) {
+        // Left to the next start; the bin lists them meanwhile.
+    }
     // Earlier versions deleted a category and left its budget: those rows name no line of the
     // budget, and a category made later under the same key would find them as its own.
     try {

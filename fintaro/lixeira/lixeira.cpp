@@ -1,0 +1,390 @@
+#include "fintaro/lixeira/lixeira.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/lixeira_antiga.h"
+#include "fintaro/startup/modGlobal.h"
+#include "platform/base/error.h"
+#include "platform/data/command.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
+
+namespace fintaro::lixeira {
+
+namespace {
+
+ado::Connection& ligacao(ado::Connection* c) {
+    if (c) return *c;
+    ExigirConexao("ADODB.Connection");
+    return *ConexaoDb;
+}
+
+vb::Ref<ado::Recordset> executar(ado::Connection& c, const std::string& sql, const std::vector<vb::Variant>& valores = {},
+                                 std::int64_t* afetadas = nullptr, std::int64_t* chave = nullptr) {
+    vb::Ref<ado::Command> cmd(new ado::Command);
+    cmd->ActiveConnection(c);
+    cmd->CommandText = sql;
+    for (const vb::Variant& v : valores)
+        cmd->Parameters().Append(cmd->CreateParameter({}, v.is_date() ? ado::adDBDate : ado::adEmpty, ado::adParamInput, 0, v));
+    auto rs = cmd->Execute(afetadas);
+    if (chave) *chave = static_cast<std::int64_t>(cmd->last_insert_id());
+    return rs;
+}
+
+bool identificador(std::string_view s) {
+    if (s.empty() || s.size() > 64) return false;
+    return std::all_of(s.begin(), s.end(), [](char ch) {
+        return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_';
+    });
+}
+
+struct Coluna {
+    std::string nome;
+    bool binaria = false;
+    bool chave = false;  // part of the primary key
+};
+
+// The table's columns as the structure now has them; a name that is no table of the books is
+// refused (names reach the SQL text only after this).
+std::vector<Coluna> colunas(ado::Connection& c, std::string_view tabela) {
+    if (!identificador(tabela)) throw vb::Error(5, "Tabela inválida para a lixeira: " + std::string(tabela), "Lixeira");
+    auto rs = executar(c,
+                       "SELECT COLUMN_NAME, DATA_TYPE, COLUMN_KEY FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                       "DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
+                       {vb::Variant(std::string(tabela))});
+    std::vector<Coluna> out;
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        Coluna col;
+        col.nome = rs->Fields(std::size_t{0}).Value().to_string();
+        const std::string tipo = rs->Fields(std::size_t{1}).Value().to_string();
+        col.binaria = tipo.find("binary") != std::string::npos || tipo.find("blob") != std::string::npos;
+        col.chave = rs->Fields(std::size_t{2}).Value().to_string() == "PRI";
+        if (identificador(col.nome)) out.push_back(std::move(col));
+    }
+    if (out.empty()) throw vb::Error(5, "Tabela inválida para a lixeira: " + std::string(tabela), "Lixeira");
+    return out;
+}
+
+std::string caminho(const std::string& coluna) { return "'$.\"" + coluna + "\"'"; }
+
+// The stored value of `col` of the bin's row aliased l, as the column takes it.
+std::string valor_guardado(const Coluna& col) {
+    const std::string v = "JSON_VALUE(l.C_VALORES, " + caminho(col.nome) + ")";
+    return col.binaria ? "UNHEX(" + v + ")" : v;
+}
+
+std::string lista_de(const std::vector<std::int32_t>& codigos) {
+    std::string r;
+    for (std::int32_t c : codigos) r += (r.empty() ? "" : ",") + std::to_string(c);
+    return r;
+}
+
+std::string texto_limitado(std::string s, std::size_t n) {
+    if (s.size() <= n) return s;
+    s.resize(n);
+    // Not in the middle of a character.
+    while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
+    if (!s.empty() && (static_cast<unsigned char>(s.back()) & 0x80)) s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+std::string NomeDoTipo(Tipo tipo) {
+    switch (tipo) {
+    case Tipo::Lancamento: return "Lançamento";
+    case Tipo::Parcela: return "Parcela";
+    case Tipo::Transferencia: return "Transferência";
+    case Tipo::Recorrencia: return "Recorrência";
+    case Tipo::CompraCartao: return "Compra no cartão";
+    case Tipo::Importacao: return "Importação desfeita";
+    case Tipo::Cadastro: return "Cadastro";
+    }
+    return "Item";
+}
+
+Tipo TipoDoLancamento(std::int32_t codfin, ado::Connection* conexao) {
+    auto rs = executar(ligacao(conexao),
+                       "SELECT f.C_TIPO, EXISTS (SELECT 1 FROM tbl_cartoes k WHERE k.C_CODCTA = f.C_CODCTA) FROM "
+                       "tbl_financeiro f WHERE f.C_CODFIN = ?",
+                       {vb::Variant(codfin)});
+    if (rs->EOF_()) return Tipo::Lancamento;
+    if (rs->Fields(std::size_t{0}).Value().to_int32() == 2) return Tipo::Transferencia;
+    if (rs->Fields(std::size_t{1}).Value().to_int32() != 0) return Tipo::CompraCartao;
+    return Tipo::Lancamento;
+}
+
+std::string NomeDoComputador() {
+    char nome[256] = {};
+    if (::gethostname(nome, sizeof nome - 1) != 0) return {};
+    return nome;
+}
+
+Item::Item(Tipo tipo, std::string descricao, std::optional<vb::Currency> valor, ado::Connection* conexao)
+    : conexao_(&ligacao(conexao)), descrito_(!descricao.empty() || valor.has_value()) {
+    executar(*conexao_,
+             "INSERT INTO tbl_lixeira (C_DATA, C_USUARIO, C_COMPUTADOR, C_TIPO, C_DESCRICAO, C_VALOR) VALUES (NOW(), ?, ?, ?, "
+             "?, ?)",
+             {vb::Variant(texto_limitado(NomeUsuario, 100)), vb::Variant(texto_limitado(NomeDoComputador(), 255)),
+              vb::Variant(static_cast<std::int32_t>(tipo)), vb::Variant(texto_limitado(descricao, 255)),
+              valor ? vb::Variant(*valor) : vb::Variant::null()},
+             nullptr, &codigo_);
+}
+
+std::int64_t Item::guardar(std::string_view tabela, const std::string& onde, const std::vector<vb::Variant>& valores,
+                           bool so_se_faltar) {
+    const auto cols = colunas(*conexao_, tabela);
+    std::string objeto;
+    for (const Coluna& col : cols)
+        objeto += (objeto.empty() ? "'" : ", '") + col.nome + "', " + (col.binaria ? "HEX(t." + col.nome + ")" : "t." + col.nome);
+    std::vector<vb::Variant> todos{vb::Variant(codigo_), vb::Variant(std::string(tabela)),
+                                   vb::Variant(static_cast<std::int32_t>(so_se_faltar ? 1 : 0))};
+    todos.insert(todos.end(), valores.begin(), valores.end());
+    // Ordered by the key, so that rows come back as they were made.
+    std::string ordem;
+    for (const Coluna& col : cols)
+        if (col.chave) ordem += (ordem.empty() ? " ORDER BY t." : ", t.") + col.nome;
+    std::int64_t n = 0;
+    executar(*conexao_,
+             "INSERT INTO tbl_lixeira_linhas (C_CODLIX, C_TABELA, C_SO_SE_FALTAR, C_VALORES) SELECT ?, ?, ?, JSON_OBJECT(" + objeto + ") FROM " +
+                 std::string(tabela) + " t WHERE " + onde + ordem,
+             todos, &n);
+    return n;
+}
+
+std::int64_t Item::guardar_lancamentos(const std::vector<std::int32_t>& codfins) {
+    if (codfins.empty()) return 0;
+    std::vector<std::int32_t> todos = codfins;
+    // A card purchase's IOF and the discount of its early payment are entries the program made
+    // for it, which the card drops once the purchase is gone: they come back with it.
+    auto feitas = executar(*conexao_,
+                           "SELECT DISTINCT d.C_CODFIN FROM tbl_cartoes_compras p JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP "
+                           "= p.C_CODFIN_COMP WHERE (p.C_TIPO = 2 OR p.C_DESCONTO = 1) AND p.C_ORIGEM IN (SELECT o.C_CODFIN_COMP "
+                           "FROM tbl_financeiro_comp o WHERE o.C_CODFIN IN (" + lista_de(codfins) + ")) ORDER BY d.C_CODFIN");
+    for (; !feitas->EOF_(); feitas->MoveNext()) {
+        const std::int32_t c = feitas->Fields(std::size_t{0}).Value().to_int32();
+        if (std::find(todos.begin(), todos.end(), c) == todos.end()) todos.push_back(c);
+    }
+    const std::string lista = lista_de(todos);
+    std::int64_t n = 0;
+    for (const LigadaAoLancamento& l : LigadasAoLancamento) {
+        std::string onde = l.onde;
+        for (std::size_t p; (p = onde.find("{}")) != std::string::npos;) onde.replace(p, 2, lista);
+        n += guardar(l.tabela, onde);
+    }
+    if (!descrito_) {
+        auto rs = executar(*conexao_,
+                           "SELECT COALESCE((SELECT NULLIF(d.C_HISTORICO, '') FROM tbl_financeiro_comp d WHERE d.C_CODFIN IN (" +
+                               lista + ") ORDER BY d.C_DATA, d.C_CODFIN_COMP LIMIT 1), (SELECT c.C_NOME FROM tbl_financeiro f "
+                               "JOIN tbl_contatos c ON c.C_CODCON = f.C_CODCON WHERE f.C_CODFIN IN (" + lista +
+                               ") LIMIT 1), ''), (SELECT SUM(d.C_VALOR) FROM tbl_financeiro_comp d WHERE d.C_CODFIN IN (" +
+                               lista + "))");
+        const vb::Variant soma = rs->Fields(std::size_t{1}).Value();
+        descrever(rs->Fields(std::size_t{0}).Value().to_string(),
+                  soma.is_null() ? std::nullopt : std::optional<vb::Currency>(soma.to_currency()));
+    }
+    return n;
+}
+
+std::int64_t Item::guardar_parcela(std::int32_t codigo_comp) {
+    auto rs = executar(*conexao_, "SELECT C_CODFIN, C_HISTORICO, C_VALOR FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = ?",
+                       {vb::Variant(codigo_comp)});
+    if (rs->EOF_()) return 0;
+    const std::int32_t codfin = rs->Fields(std::size_t{0}).Value().to_int32();
+    if (!descrito_) descrever(rs->Fields(std::size_t{1}).Value().to_string(), rs->Fields(std::size_t{2}).Value().to_currency());
+    std::int64_t n = 0;
+    for (const LigadaAoLancamento& l : LigadasAoLancamento) {
+        std::string onde = l.onde;
+        for (std::size_t p; (p = onde.find("{}")) != std::string::npos;) onde.replace(p, 2, std::to_string(codfin));
+        if (l.da_parcela)
+            n += guardar(l.tabela, "(" + onde + ") AND C_CODFIN_COMP = ?", {vb::Variant(codigo_comp)});
+        else if (std::string_view(l.tabela) == "tbl_financeiro")
+            n += guardar(l.tabela, onde, {}, true);
+    }
+    return n;
+}
+
+std::int64_t Item::guardar_cadastro(std::string_view tabela, std::string_view coluna, std::int64_t chave) {
+    if (!identificador(coluna)) throw vb::Error(5, "Coluna inválida para a lixeira: " + std::string(coluna), "Lixeira");
+    const std::int64_t n = guardar(tabela, std::string(coluna) + " = ?", {vb::Variant(static_cast<long long>(chave))});
+    static const std::pair<const char*, const char*> nomes[] = {
+        {"tbl_contas", "Conta"},     {"tbl_contatos", "Contato"},         {"tbl_categorias", "Categoria"},
+        {"tbl_bancos", "Banco"},     {"tbl_tipos_contas", "Tipo de conta"}, {"tbl_usuarios", "Usuário"},
+        {"tbl_feriados", "Feriado"}, {"tbl_importacao_regras", "Regra de importação"}};
+    std::string rotulo(tabela);
+    for (const auto& [t, r] : nomes)
+        if (tabela == t) rotulo = r;
+    auto rs = executar(*conexao_,
+                       "SELECT COALESCE(JSON_VALUE(C_VALORES, '$.C_NOME'), JSON_VALUE(C_VALORES, '$.C_DESCRICAO'), "
+                       "JSON_VALUE(C_VALORES, '$.C_TEXTO'), '') FROM tbl_lixeira_linhas WHERE C_CODLIX = ? ORDER BY C_CODLIN "
+                       "LIMIT 1",
+                       {vb::Variant(codigo_)});
+    const std::string nome = rs->EOF_() ? std::string() : rs->Fields(std::size_t{0}).Value().to_string();
+    if (!descrito_) descrever(nome.empty() ? rotulo : rotulo + ": " + nome, std::nullopt);
+    return n;
+}
+
+void Item::descrever(const std::string& descricao, std::optional<vb::Currency> valor) {
+    executar(*conexao_, "UPDATE tbl_lixeira SET C_DESCRICAO = ?, C_VALOR = ? WHERE C_CODLIX = ?",
+             {vb::Variant(texto_limitado(descricao, 255)), valor ? vb::Variant(*valor) : vb::Variant::null(),
+              vb::Variant(codigo_)});
+    descrito_ = true;
+}
+
+std::vector<Resumo> Listar(ado::Connection* conexao) {
+    auto rs = ligacao(conexao).Execute(
+        "SELECT C_CODLIX, C_DATA, C_USUARIO, C_COMPUTADOR, C_TIPO, C_DESCRICAO, C_VALOR FROM tbl_lixeira ORDER BY C_DATA "
+        "DESC, C_CODLIX DESC");
+    std::vector<Resumo> out;
+    const ado::Field* f[7];
+    for (std::size_t i = 0; i < 7; ++i) f[i] = &rs->Fields(i);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        Resumo r;
+        r.codigo = static_cast<std::int64_t>(f[0]->Value().to_double());
+        if (!f[1]->Value().is_null()) r.quando = f[1]->Value().to_date();
+        r.usuario = f[2]->Value().to_string();
+        r.computador = f[3]->Value().to_string();
+        const std::int32_t t = f[4]->Value().to_int32();
+        r.tipo = t >= 0 && t <= UltimoTipo ? static_cast<Tipo>(t) : Tipo::Lancamento;
+        r.descricao = f[5]->Value().to_string();
+        if (!f[6]->Value().is_null()) r.valor = f[6]->Value().to_currency();
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<Falta> Faltas(std::int64_t item, ado::Connection* conexao) {
+    ado::Connection& c = ligacao(conexao);
+    std::vector<Falta> out;
+    std::set<std::pair<std::string, std::int64_t>> vistas;
+    for (const Cadastro& k : CadastrosLigados) {
+        const std::string v = "CAST(JSON_VALUE(l.C_VALORES, " + caminho(k.coluna) + ") AS SIGNED)";
+        // The register's own rows in the item (a contact the undone import made) count as there.
+        auto rs = executar(c,
+                           "SELECT DISTINCT " + v + " FROM tbl_lixeira_linhas l WHERE l.C_CODLIX = ? AND l.C_TABELA <> ? AND " +
+                               v + " <> 0 AND NOT EXISTS (SELECT 1 FROM " + k.tabela + " r WHERE r." + k.chave + " = " + v +
+                               ") AND NOT EXISTS (SELECT 1 FROM tbl_lixeira_linhas m WHERE m.C_CODLIX = l.C_CODLIX AND "
+                               "m.C_TABELA = ? AND CAST(JSON_VALUE(m.C_VALORES, " + caminho(k.chave) + ") AS SIGNED) = " + v + ")",
+                           {vb::Variant(item), vb::Variant(std::string(k.tabela)), vb::Variant(std::string(k.tabela))});
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const auto codigo = static_cast<std::int64_t>(rs->Fields(std::size_t{0}).Value().to_double());
+            if (vistas.emplace(k.tabela, codigo).second) out.push_back({k.tabela, k.rotulo, codigo});
+        }
+    }
+    return out;
+}
+
+ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, ado::Connection* conexao) {
+    ado::Connection& c = ligacao(conexao);
+    c.BeginTrans();
+    try {
+        // The item's row locked: a second restore of it (another PC) waits here, then finds none.
+        if (executar(c, "SELECT C_CODLIX FROM tbl_lixeira WHERE C_CODLIX = ? FOR UPDATE", {vb::Variant(item)})->EOF_()) {
+            c.RollbackTrans();
+            return ResultadoRestauracao::JaRestaurado;
+        }
+        if (AposTravarItem) AposTravarItem();
+        for (const Falta& f : Faltas(item, &c))
+            if (!trocas.count({f.tabela, f.codigo})) {
+                c.RollbackTrans();
+                return ResultadoRestauracao::FaltaCadastro;
+            }
+        auto rs = executar(c, "SELECT C_CODLIN, C_TABELA, JSON_KEYS(C_VALORES), C_SO_SE_FALTAR FROM tbl_lixeira_linhas WHERE "
+                              "C_CODLIX = ? "
+                              "ORDER BY C_CODLIN",
+                           {vb::Variant(item)});
+        struct Linha {
+            std::int64_t codigo;
+            std::string tabela;
+            std::set<std::string> chaves;
+            bool so_se_faltar = false;
+        };
+        std::vector<Linha> linhas;
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            Linha l{static_cast<std::int64_t>(rs->Fields(std::size_t{0}).Value().to_double()),
+                    rs->Fields(std::size_t{1}).Value().to_string(), {}, rs->Fields(std::size_t{3}).Value().to_int32() != 0};
+            // ["C_A", "C_B", ...]: names of the structure, no quote inside.
+            const std::string k = rs->Fields(std::size_t{2}).Value().to_string();
+            for (std::size_t p = k.find('"'); p != std::string::npos;) {
+                const std::size_t q = k.find('"', p + 1);
+                if (q == std::string::npos) break;
+                l.chaves.insert(k.substr(p + 1, q - p - 1));
+                p = k.find('"', q + 1);
+            }
+            linhas.push_back(std::move(l));
+        }
+        std::map<std::string, std::vector<Coluna>> estrutura;
+        for (const Linha& l : linhas) {
+            auto e = estrutura.find(l.tabela);
+            if (e == estrutura.end()) e = estrutura.emplace(l.tabela, colunas(c, l.tabela)).first;
+            std::vector<std::string> nomes, expressoes;
+            std::vector<vb::Variant> valores;
+            std::string onde;  // the row's key, as stored
+            for (const Coluna& col : e->second) {
+                if (!l.chaves.count(col.nome)) continue;  // a column made after the delete keeps its default
+                std::string x = valor_guardado(col);
+                for (const Cadastro& k : CadastrosLigados)
+                    if (col.nome == k.coluna && l.tabela != k.tabela) {
+                        std::string casos;
+                        for (const auto& [de, para] : trocas)
+                            if (de.first == k.tabela) {
+                                casos += " WHEN ? THEN ?";
+                                valores.push_back(vb::Variant(static_cast<long long>(de.second)));
+                                valores.push_back(vb::Variant(static_cast<long long>(para)));
+                            }
+                        if (!casos.empty()) x = "CASE CAST(" + x + " AS SIGNED)" + casos + " ELSE " + x + " END";
+                    }
+                nomes.push_back(col.nome);
+                expressoes.push_back(x);
+                if (col.chave) onde += " AND t." + col.nome + " <=> " + valor_guardado(col);
+            }
+            if (nomes.empty()) continue;
+            const bool existe = !onde.empty() &&
+                                !executar(c, "SELECT 1 FROM " + l.tabela + " t JOIN tbl_lixeira_linhas l ON l.C_CODLIN = ?" +
+                                                 onde + " FOR UPDATE",
+                                          {vb::Variant(l.codigo)})
+                                     ->EOF_();
+            if (existe && l.so_se_faltar) continue;
+            if (existe) {
+                // Still there (a series the delete shortened): set back to what it was.
+                std::string sets;
+                for (std::size_t i = 0; i < nomes.size(); ++i) sets += (i ? ", t." : "t.") + nomes[i] + " = " + expressoes[i];
+                executar(c, "UPDATE " + l.tabela + " t JOIN tbl_lixeira_linhas l ON l.C_CODLIN = ?" + onde + " SET " + sets,
+                         [&] {
+                             std::vector<vb::Variant> v{vb::Variant(l.codigo)};
+                             v.insert(v.end(), valores.begin(), valores.end());
+                             return v;
+                         }());
+            } else {
+                std::string lista, sel;
+                for (std::size_t i = 0; i < nomes.size(); ++i) {
+                    lista += (i ? ", " : "") + nomes[i];
+                    sel += (i ? ", " : "") + expressoes[i];
+                }
+                std::vector<vb::Variant> todos = valores;
+                todos.push_back(vb::Variant(l.codigo));
+                executar(c, "INSERT INTO " + l.tabela + " (" + lista + ") SELECT " + sel +
+                                " FROM tbl_lixeira_linhas l WHERE l.C_CODLIN = ?",
+                         todos);
+            }
+        }
+        executar(c, "DELETE FROM tbl_lixeira_linhas WHERE C_CODLIX = ?", {vb::Variant(item)});
+        executar(c, "DELETE FROM tbl_lixeira WHERE C_CODLIX = ?", {vb::Variant(item)});
+        c.CommitTrans();
+        return ResultadoRestauracao::Restaurado;
+    } catch (...) {
+        try {
+            c.RollbackTrans();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void Esvaziar(ado::Connection* conexao) { DescartarLixeiraAntiga(ligacao(conexao), std::nullopt); }
+
+}  // namespace fintaro::lixeira

@@ -1,0 +1,148 @@
+#pragma once
+// The bin ("Lixeira"): whatever a person deletes (an entry, an instalment, a series' bills, a
+// card purchase, an import's batch, a register's row) is kept whole in tbl_lixeira as one item,
+// each of its rows with its table's name and every value, written in the transaction of the
+// delete itself. "Restaurar" writes those rows back as they were (same keys; a row that is
+// still there, a series the delete shortened, is set back to its stored values), balances and
+// budgets following through the triggers. Nothing here knows one table from another: the
+// roads say which rows go, the structure says which columns they have.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/base/currency.h"
+#include "platform/base/datetime.h"
+#include "platform/base/variant.h"
+
+namespace ado {
+class Connection;
+}
+
+namespace fintaro::lixeira {
+
+// What an item is, as the list names it. Stored: new kinds go at the end.
+enum class Tipo : std::int32_t {
+    Lancamento = 0,
+    Parcela = 1,
+    Transferencia = 2,
+    Recorrencia = 3,
+    CompraCartao = 4,
+    Importacao = 5,
+    Cadastro = 6,
+};
+inline constexpr std::int32_t UltimoTipo = 6;
+std::string NomeDoTipo(Tipo tipo);
+// What the bin calls entry `codfin`: a transfer, a card's purchase, or an entry.
+Tipo TipoDoLancamento(std::int32_t codfin, ado::Connection* conexao = nullptr);
+
+// The rows that go with entries deleted: each line a table and which of its rows hang on the
+// entries (the program's own condition, "{}" standing for the list of C_CODFIN). A table linked
+// to the entries later is one line here.
+struct LigadaAoLancamento {
+    const char* tabela;
+    const char* onde;
+    // Its rows hang on one row of the entry (C_CODFIN_COMP): an instalment deleted alone
+    // takes its own.
+    bool da_parcela = false;
+};
+inline constexpr LigadaAoLancamento LigadasAoLancamento[] = {
+    {"tbl_financeiro", "C_CODFIN IN ({})"},
+    {"tbl_financeiro_comp", "C_CODFIN IN ({})", true},
+    {"tbl_cartoes_compras", "C_CODFIN_COMP IN (SELECT d.C_CODFIN_COMP FROM tbl_financeiro_comp d WHERE d.C_CODFIN IN ({}))",
+     true},
+};
+
+// The registers an item's rows point at, by column: where one is gone at the restore the
+// person chooses another of the same register.
+struct Cadastro {
+    const char* coluna;   // the column of the item's rows that holds the key
+    const char* tabela;   // the register
+    const char* chave;    // its key column
+    const char* rotulo;   // its name for the person
+};
+inline constexpr Cadastro CadastrosLigados[] = {
+    {"C_CODCTA", "tbl_contas", "C_CODCTA", "Conta"},
+    {"C_CODCTA_DEST", "tbl_contas", "C_CODCTA", "Conta"},
+    {"C_CODCON", "tbl_contatos", "C_CODCON", "Contato"},
+    {"C_CODCAT", "tbl_categorias", "C_CODCAT", "Categoria"},
+};
+
+// An item being filled by a delete, inside the caller's transaction on `conexao` (ConexaoDb
+// when none is given). Rows go in the order they are kept, and come back in that order: a
+// header before its rows.
+class Item {
+public:
+    Item(Tipo tipo, std::string descricao = {}, std::optional<vb::Currency> valor = std::nullopt,
+         ado::Connection* conexao = nullptr);
+    std::int64_t codigo() const { return codigo_; }
+    // Keeps the rows of `tabela` (a table of the structure) that `onde` selects (the program's
+    // own condition on the table's columns, "?" for each of `valores`); returns how many.
+    // With `so_se_faltar` a row still there at the restore is left as it is then.
+    std::int64_t guardar(std::string_view tabela, const std::string& onde, const std::vector<vb::Variant>& valores = {},
+                         bool so_se_faltar = false);
+    // Entries whole with every table linked to them (LigadasAoLancamento). With no description
+    // or amount given, the item takes the first row's text and the rows' sum.
+    std::int64_t guardar_lancamentos(const std::vector<std::int32_t>& codfins);
+    // One row of an entry (an instalment) with what hangs on it; its header goes along to
+    // come back only where it is gone by then.
+    std::int64_t guardar_parcela(std::int32_t codigo_comp);
+    // A register's row (`coluna` its key): described by its register and name.
+    std::int64_t guardar_cadastro(std::string_view tabela, std::string_view coluna, std::int64_t chave);
+    void descrever(const std::string& descricao, std::optional<vb::Currency> valor);
+
+private:
+    ado::Connection* conexao_;
+    std::int64_t codigo_ = 0;
+    bool descrito_ = false;
+};
+
+// One item as the list shows it.
+struct Resumo {
+    std::int64_t codigo = 0;
+    vb::Date quando{};
+    std::string usuario;
+    std::string computador;
+    Tipo tipo = Tipo::Lancamento;
+    std::string descricao;
+    std::optional<vb::Currency> valor;
+};
+// Every item, the latest first.
+std::vector<Resumo> Listar(ado::Connection* conexao = nullptr);
+
+// A register an item points at that is no longer there: the person chooses another.
+struct Falta {
+    std::string tabela;   // the register
+    std::string rotulo;   // "Conta", "Contato", "Categoria"
+    std::int64_t codigo = 0;
+};
+std::vector<Falta> Faltas(std::int64_t item, ado::Connection* conexao = nullptr);
+
+// (register, key gone) -> the key the person chose instead.
+using Substituicoes = std::map<std::pair<std::string, std::int64_t>, std::int64_t>;
+
+enum class ResultadoRestauracao {
+    Restaurado,
+    JaRestaurado,  // another PC restored or emptied it first: nothing written
+    FaltaCadastro, // a register it points at is gone and no other was given: nothing written
+};
+// Writes the item's rows back and takes the item out of the bin, in one transaction. Raises
+// vb::Error where the server refuses a row (the transaction rolled back).
+ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas = {}, ado::Connection* conexao = nullptr);
+
+// Empties the bin, every item (those older than the setting leave at a start:
+// startup/lixeira_antiga.h).
+void Esvaziar(ado::Connection* conexao = nullptr);
+
+// Tests: runs once a restore has locked its item, before it writes.
+inline std::function<void()> AposTravarItem;
+
+// This PC's name as the items record it.
+std::string NomeDoComputador();
+
+}  // namespace fintaro::lixeira

@@ -1,0 +1,333 @@
+// Every road that deletes puts the whole thing in the bin in its own transaction, and
+// "Restaurar" puts it back as it was: the same rows and keys, and the balances and the budget's
+// sums the triggers keep equal to those before the delete, read in SQL.
+#include "fintaro/lixeira/lixeira.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fintaro/entries/entries_testing.h"
+#include "fintaro/entries/lancamentos.h"
+#include "fintaro/importacao/apoio.h"
+#include "fintaro/importacao/desfazer.h"
+#include "fintaro/importacao/regras.h"
+#include "fintaro/recorrencias/recorrencias.h"
+#include "fintaro/vencimentos/calendario.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/lixeira_antiga.h"
+#include "fintaro/startup/modGlobal.h"
+#include "platform/base/error.h"
+#include "platform/data/connection.h"
+#include "platform/data/private_server_testing.h"
+#include "platform/data/recordset.h"
+
+namespace fintaro {
+namespace {
+
+using Linhas = std::vector<std::vector<std::string>>;
+
+class Lixeira : public testing::LancamentosTest {
+public:
+    void SetUp() override {
+        LancamentosTest::SetUp();
+        NomeUsuario = "Ana";
+        // Budget sums for two categories of a synthetic month.
+        sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 1, 2024, 1, 500)");
+    }
+    void TearDown() override {
+        lixeira::AposTravarItem = nullptr;
+        NomeUsuario.clear();
+        LancamentosTest::TearDown();
+    }
+    // Everything a delete may touch, row by row: entries, rows, card plans, series and their
+    // occurrences, the import's batches and keys, the balances and the budget's sums.
+    Linhas livros() {
+        Linhas out;
+        for (const char* q :
+             {"SELECT 'f', C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, C_OBSERVACOES, C_MODO_FORMULARIO FROM "
+              "tbl_financeiro ORDER BY C_CODFIN",
+              "SELECT 'd', C_CODFIN_COMP, C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, CAST(C_VALOR AS CHAR), C_CONCLUIDO, "
+              "C_CODIGO_BARRAS, C_BOLETO_VEZ FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP",
+              "SELECT 'p', C_CODFIN_COMP, C_TIPO, C_PARCELAS FROM tbl_cartoes_compras ORDER BY C_CODFIN_COMP",
+              "SELECT 's', C_CODCTA, CAST(C_SALDO AS CHAR) FROM SALDOCONTAS ORDER BY C_CODCTA",
+              "SELECT 'o', C_TIPO, C_CODCAT, C_ANO, C_MES, CAST(C_VALOR AS CHAR) FROM tbl_orcamento_realizado WHERE C_VALOR <> 0 "
+              "ORDER BY 2, 3, 4, 5",
+              "SELECT 'k', C_CODCHAVE, C_CODCTA, HEX(C_CHAVE), C_CODLOTE, C_CODFIN, C_CODFIN_COMP FROM tbl_importacao_chaves ORDER "
+              "BY C_CODCHAVE",
+              "SELECT 'l', C_CODLOTE, C_CODCTA, C_ARQUIVO FROM tbl_importacao_lotes ORDER BY C_CODLOTE",
+              "SELECT 'c', C_CODCON, C_NOME FROM tbl_contatos ORDER BY C_CODCON",
+              "SELECT 'r', t.* FROM tbl_recorrencias t ORDER BY C_CODREC",
+              "SELECT 'n', t.* FROM tbl_recorrencias_ocorrencias t ORDER BY C_CODREC, C_NUMERO",
+              "SELECT 'e', t.* FROM tbl_recorrencias_excecoes t ORDER BY C_CODREC, C_NUMERO",
+              "SELECT 'g', t.* FROM tbl_importacao_regras t ORDER BY C_CODREGRA"})
+            for (auto& l : linhas(q)) out.push_back(l);
+        return out;
+    }
+    // Entry 20: an expense of the rent in three monthly rows, the first paid; entry 21 an income
+    // of one paid row; entry 22 a transfer paid between two accounts.
+    void fixture() {
+        sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, C_OBSERVACOES, "
+            "C_MODO_FORMULARIO) VALUES (20, 1, 1, NULL, 2, 1, 'aluguel \"casa\" ção', 1), (21, 0, 2, NULL, 1, 2, NULL, 0), "
+            "(22, 2, 1, 4, NULL, NULL, 'poupar', 0)");
+        sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, "
+            "C_CONCLUIDO) VALUES (200, 20, '2024-01-05', 'D1', 'Aluguel 1/3', 1234.56, 1), (201, 20, '2024-02-05', 'D2', "
+            "'Aluguel 2/3', 1234.56, 0), (202, 20, '2024-03-05', 'D3', 'Aluguel 3/3', 1234.57, 0), (210, 21, '2024-01-10', "
+            "'', 'Salário', 5000.01, 1), (220, 22, '2024-01-15', '', 'Poupança', 300.5, 1)");
+    }
+    LancamentoLido lido(std::int32_t codfin) {
+        auto cab = ConexaoDb->Execute("SELECT * FROM tbl_financeiro WHERE C_CODFIN = " + std::to_string(codfin));
+        auto rows = ConexaoDb->Execute("SELECT * FROM tbl_financeiro_comp WHERE C_CODFIN = " + std::to_string(codfin));
+        return LerLido(*cab, *rows);
+    }
+    std::int64_t unico_item() {
+        auto l = lixeira::Listar();
+        EXPECT_EQ(l.size(), 1u);
+        return l.empty() ? 0 : l[0].codigo;
+    }
+};
+
+struct Caso {
+    const char* nome;
+    lixeira::Tipo tipo;
+    const char* descricao;
+    const char* valor;  // the amount the list shows, in cents
+    std::function<void(Lixeira&)> excluir;
+};
+
+TEST_F(Lixeira, EveryDeletionOfEntriesComesBackWhole) {
+    const std::vector<Caso> casos = {
+        {"instalment group", lixeira::Tipo::Lancamento, "Aluguel 1/3", "370369",
+         [](Lixeira& t) { ASSERT_EQ(ExcluirLancamento(20, t.lido(20)), ResultadoExclusao::Excluido); }},
+        {"single income", lixeira::Tipo::Lancamento, "Salário", "500001",
+         [](Lixeira& t) { ASSERT_EQ(ExcluirLancamento(21, t.lido(21)), ResultadoExclusao::Excluido); }},
+        {"both legs of a transfer", lixeira::Tipo::Transferencia, "Poupança", "30050",
+         [](Lixeira& t) { ASSERT_EQ(ExcluirLancamento(22, t.lido(22)), ResultadoExclusao::Excluido); }},
+        {"one instalment", lixeira::Tipo::Parcela, "Aluguel 1/3", "123456",
+         [](Lixeira& t) {
+             LancamentoLido l = t.lido(20);
+             ASSERT_TRUE(ExcluirParcela(200, l));
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("DELETE FROM tbl_financeiro");
+        sql("DELETE FROM tbl_financeiro_comp");
+        lixeira::Esvaziar();
+        fixture();
+        const Linhas antes = livros();
+        c.excluir(*this);
+        EXPECT_NE(livros(), antes);
+        auto l = lixeira::Listar();
+        ASSERT_EQ(l.size(), 1u);
+        EXPECT_EQ(l[0].tipo, c.tipo);
+        EXPECT_EQ(l[0].descricao, c.descricao);
+        ASSERT_TRUE(l[0].valor);
+        EXPECT_EQ(l[0].valor->scaled / 100, std::stoll(c.valor));
+        EXPECT_EQ(l[0].usuario, "Ana");
+        EXPECT_EQ(l[0].computador, lixeira::NomeDoComputador());
+        ASSERT_EQ(lixeira::Restaurar(l[0].codigo), lixeira::ResultadoRestauracao::Restaurado);
+        EXPECT_EQ(livros(), antes);
+        EXPECT_TRUE(lixeira::Listar().empty());
+        EXPECT_EQ(contar("tbl_lixeira_linhas"), 0);
+    }
+}
+
+// An instalment deleted alone and then its entry: the instalment's restore makes the header
+// again; the entry's restore finds it there and leaves it, adding its own rows.
+TEST_F(Lixeira, AnInstalmentComesBackUnderItsHeaderWhenTheEntryWentToo) {
+    fixture();
+    const Linhas antes = livros();
+    LancamentoLido l = lido(20);
+    ASSERT_TRUE(ExcluirParcela(200, l));
+    const std::int64_t parcela = unico_item();
+    ASSERT_EQ(ExcluirLancamento(20, lido(20)), ResultadoExclusao::Excluido);
+    ASSERT_EQ(lixeira::Restaurar(parcela), lixeira::ResultadoRestauracao::Restaurado);
+    ASSERT_EQ(lixeira::Restaurar(unico_item()), lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(livros(), antes);
+}
+
+// A delete that fails leaves no item: the bin is written in the delete's own transaction.
+TEST_F(Lixeira, ADeleteRefusedLeavesTheBinAsItWas) {
+    fixture();
+    LancamentoLido velho = lido(21);
+    sql("UPDATE tbl_financeiro_comp SET C_VALOR = 1 WHERE C_CODFIN_COMP = 210");
+    EXPECT_EQ(ExcluirLancamento(21, velho), ResultadoExclusao::Alterado);
+    EXPECT_TRUE(lixeira::Listar().empty());
+    EXPECT_EQ(contar("tbl_lixeira_linhas"), 0);
+}
+
+// The account, contact or category an item points at is gone: nothing is written until the
+// person chose others, and then the rows point at those.
+TEST_F(Lixeira, AGoneRegisterIsReplacedByTheOneChosen) {
+    fixture();
+    ASSERT_EQ(ExcluirLancamento(20, lido(20)), ResultadoExclusao::Excluido);
+    sql("DELETE FROM tbl_categorias WHERE C_CODCAT = 1");
+    sql("DELETE FROM tbl_contatos WHERE C_CODCON = 2");
+    const std::int64_t item = unico_item();
+    const auto faltas = lixeira::Faltas(item);
+    ASSERT_EQ(faltas.size(), 2u);
+    EXPECT_EQ(faltas[0].rotulo, "Contato");
+    EXPECT_EQ(faltas[0].codigo, 2);
+    EXPECT_EQ(faltas[1].rotulo, "Categoria");
+    EXPECT_EQ(lixeira::Restaurar(item), lixeira::ResultadoRestauracao::FaltaCadastro);
+    EXPECT_EQ(contar("tbl_financeiro_comp"), 2);
+    lixeira::Substituicoes trocas{{{"tbl_categorias", 1}, 2}, {{"tbl_contatos", 2}, 1}};
+    ASSERT_EQ(lixeira::Restaurar(item, trocas), lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(linhas("SELECT C_CODCON, C_CODCAT, C_CODCTA FROM tbl_financeiro WHERE C_CODFIN = 20"),
+              (Linhas{{"1", "2", "1"}}));
+    EXPECT_EQ(linhas("SELECT CAST(C_VALOR AS CHAR) FROM tbl_orcamento_realizado WHERE C_TIPO = 1 AND C_CODCAT = 2 AND "
+                     "C_ANO = 2024 AND C_MES = 1"),
+              (Linhas{{"1234.56"}}));
+}
+
+// Two PCs restore the same item at once: the one that locks it first writes it, the other
+// waits, then finds it gone and is told so; the rows are there once.
+TEST_F(Lixeira, TwoPcsRestoringTheSameItemOneWins) {
+    fixture();
+    const Linhas antes = livros();
+    ASSERT_EQ(ExcluirLancamento(20, lido(20)), ResultadoExclusao::Excluido);
+    const std::int64_t item = unico_item();
+    const std::string cs = ado::testing::PrivateServer::shared().connection_string("fintaro_entries");
+    vb::Ref<ado::Connection> outro(new ado::Connection());
+    outro->CursorLocation = ado::adUseClient;
+    outro->Open(cs);
+    lixeira::ResultadoRestauracao do_outro{};
+    std::thread segundo;
+    bool feito = false;
+    lixeira::AposTravarItem = [&] {
+        if (feito) return;
+        feito = true;
+        segundo = std::thread([&] { do_outro = lixeira::Restaurar(item, {}, outro.get()); });
+        // Until the other PC waits on the item's lock.
+        bool espera = false;
+        for (int i = 0; i < 1000 && !espera; ++i) {
+            auto rs = ConexaoDb->Execute(
+                "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND INFO LIKE "
+                "'SELECT C_CODLIX FROM tbl_lixeira WHERE %FOR UPDATE'");
+            espera = rs->Fields(std::size_t{0}).Value().to_int32() > 0;
+            if (!espera) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(espera) << "the other PC never waited on the item";
+    };
+    EXPECT_EQ(lixeira::Restaurar(item), lixeira::ResultadoRestauracao::Restaurado);
+    segundo.join();
+    EXPECT_EQ(do_outro, lixeira::ResultadoRestauracao::JaRestaurado);
+    EXPECT_EQ(livros(), antes);
+}
+
+recorrencias::Recorrencia aluguel() {
+    recorrencias::Recorrencia r;
+    r.tipo = 1;
+    r.conta = 1;
+    r.contato = 2;
+    r.categoria = 1;
+    r.historico = "Aluguel mensal";
+    r.valor = vb::Currency::from_scaled(8000000);
+    r.serie.inicio = vencimentos::dia_de(2026, 1, 10);
+    return r;
+}
+
+// A series' bills from one on (the series shortened, its open bills and their entries gone),
+// a single bill of it, and the series ended from the list: each comes back, the series' rule
+// as it was.
+TEST_F(Lixeira, ASeriesWithItsFutureBillsComesBackWhole) {
+    const std::vector<std::pair<const char*, std::function<void(std::int32_t)>>> casos = {
+        {"this and the following",
+         [this](std::int32_t cod) {
+             recorrencias::ExcluirOcorrencia(std::stoi(linhas("SELECT C_CODFIN FROM tbl_recorrencias_ocorrencias WHERE "
+                                                              "C_NUMERO = 3 AND C_CODREC = " + std::to_string(cod))[0][0]),
+                                             recorrencias::Alcance::EstaESeguintes);
+         }},
+        {"only this one",
+         [this](std::int32_t cod) {
+             recorrencias::ExcluirOcorrencia(std::stoi(linhas("SELECT C_CODFIN FROM tbl_recorrencias_ocorrencias WHERE "
+                                                              "C_NUMERO = 2 AND C_CODREC = " + std::to_string(cod))[0][0]),
+                                             recorrencias::Alcance::SoEsta);
+         }},
+        {"ended from the list", [](std::int32_t cod) { recorrencias::EncerrarRecorrencia(cod, vencimentos::dia_de(2026, 4, 1)); }},
+    };
+    for (const auto& [nome, excluir] : casos) {
+        SCOPED_TRACE(nome);
+        sql("DELETE FROM tbl_recorrencias");
+        sql("DELETE FROM tbl_recorrencias_ocorrencias");
+        sql("DELETE FROM tbl_financeiro");
+        sql("DELETE FROM tbl_financeiro_comp");
+        lixeira::Esvaziar();
+        const std::int32_t cod = recorrencias::CriarRecorrencia(aluguel(), vencimentos::dia_de(2026, 1, 1));
+        sql("UPDATE tbl_financeiro_comp d JOIN tbl_recorrencias_ocorrencias o ON o.C_CODFIN = d.C_CODFIN SET "
+            "d.C_CONCLUIDO = 1 WHERE o.C_NUMERO = 1");
+        const Linhas antes = livros();
+        ASSERT_GT(contar("tbl_financeiro_comp"), 4);
+        excluir(cod);
+        EXPECT_NE(livros(), antes);
+        const auto l = lixeira::Listar();
+        ASSERT_EQ(l.size(), 1u);
+        EXPECT_EQ(l[0].tipo, lixeira::Tipo::Recorrencia);
+        EXPECT_EQ(l[0].descricao, "Aluguel mensal");
+        ASSERT_EQ(lixeira::Restaurar(l[0].codigo), lixeira::ResultadoRestauracao::Restaurado);
+        EXPECT_EQ(livros(), antes);
+    }
+}
+
+// An import's batch undone: the entries it added, the row it paid, the contact it made and its
+// keys (bytes that are no text among them) come back, so the same file imported again finds
+// its lines there.
+TEST_F(Lixeira, AnImportUndoneComesBackWithItsKeys) {
+    fixture();
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO, C_INATIVO) VALUES (9, 'Loja Nova', 2, 0)");
+    sql("INSERT INTO tbl_importacao_lotes (C_CODLOTE, C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (7, 1, "
+        "'2024-02-07 10:00:00', 'extrato.ofx', 2)");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (30, 1, 1, 9, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(300, 30, '2024-02-07', 'COMPRA LOJA', 45.99, 1)");
+    sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1, C_DATA = '2024-02-06' WHERE C_CODFIN_COMP = 201");
+    sql("INSERT INTO tbl_importacao_chaves (C_CODCHAVE, C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_DATA, C_CODFIN, "
+        "C_CODFIN_COMP, C_CRIADO, C_CODCON_CRIADO, C_DATA_ANTES) VALUES (70, 1, X'00FF7B22', 7, 0, '2024-02-07', 30, 300, 1, 9, "
+        "NULL), (71, 1, 'linha paga', 7, 1, '2024-02-06', 20, 201, 0, NULL, '2024-02-05')");
+    sql(std::string("UPDATE tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = k.C_CODFIN_COMP JOIN "
+                    "tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN SET k.C_ESTADO = ") +
+        importacao::detalhe::Estado);
+    const Linhas antes = livros();
+    importacao::desfazer(*ConexaoDb, 7);
+    EXPECT_EQ(contar("tbl_importacao_chaves"), 0);
+    EXPECT_EQ(linhas("SELECT C_CONCLUIDO, C_DATA FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 201"),
+              (Linhas{{"0", "2024-02-05"}}));
+    const auto l = lixeira::Listar();
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0].tipo, lixeira::Tipo::Importacao);
+    EXPECT_EQ(l[0].descricao, "extrato.ofx (2 linhas)");
+    ASSERT_EQ(lixeira::Restaurar(l[0].codigo), lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(livros(), antes);
+}
+
+// A register's row (an import rule) comes back with its links.
+TEST_F(Lixeira, ARegisterRowComesBack) {
+    sql("INSERT INTO tbl_importacao_regras (C_CODREGRA, C_TEXTO, C_CODCON, C_CODCAT) VALUES (5, 'PADARIA', 2, 1)");
+    const Linhas antes = livros();
+    importacao::excluir_regra(*ConexaoDb, 5);
+    EXPECT_EQ(contar("tbl_importacao_regras"), 0);
+    const auto l = lixeira::Listar();
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0].descricao, "Regra de importação: PADARIA");
+    ASSERT_EQ(lixeira::Restaurar(l[0].codigo), lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(livros(), antes);
+}
+
+// Items older than the setting leave; newer ones stay.
+TEST_F(Lixeira, OldItemsLeave) {
+    { lixeira::Item velho(lixeira::Tipo::Lancamento, "velho"); }
+    { lixeira::Item novo(lixeira::Tipo::Lancamento, "novo"); }
+    sql("UPDATE tbl_lixeira SET C_DATA = NOW() - INTERVAL 91 DAY WHERE C_DESCRICAO = 'velho'");
+    sql("INSERT INTO tbl_lixeira_linhas (C_CODLIX, C_TABELA, C_VALORES) SELECT C_CODLIX, 'tbl_bancos', '{}' FROM tbl_lixeira");
+    DescartarLixeiraAntiga(*ConexaoDb, DiasNaLixeiraPadrao);
+    EXPECT_EQ(linhas("SELECT C_DESCRICAO FROM tbl_lixeira"), (Linhas{{"novo"}}));
+    EXPECT_EQ(contar("tbl_lixeira_linhas"), 1);
+}
+
+}  // namespace
+}  // namespace fintaro

@@ -1,0 +1,112 @@
+// The bin goes into a backup and comes back whole (its items restore afterwards as before); a
+// backup of the version before it restores with an empty bin; a bin row of no item, or of
+// values the restore cannot read, makes the backup damaged, naming the row.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "fintaro/lixeira/lixeira.h"
+#include "fintaro/maintenance/maintenance_testing.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/esquema.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string linhas(const std::string& sql) {
+    std::string out;
+    for (auto rs = fintaro::ConexaoDb->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
+        for (std::size_t i = 0; i < rs->FieldCount(); ++i) {
+            const vb::Variant v = rs->Fields(static_cast<int>(i)).Value();
+            out += (v.is_null() ? std::string("NULL") : v.to_string()) + "|";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+class CopiaLixeira : public fintaro::testing::ManutencaoTest {
+protected:
+    // An expense of two rows, one paid, deleted into the bin.
+    void preparar(const std::string& base) {
+        abrir_base(base);
+        fs::create_directories(pasta_ / "Sql");
+        const char* bin = std::getenv("PELISK_BINARY_DIR");
+        ASSERT_TRUE(bin);
+        fs::copy_file(fs::path(bin) / "fintaro" / "Sql" / "Structure.db", pasta_ / "Sql" / "Structure.db");
+        for (const char* sql :
+             {"INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')",
+              "INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Mercado')",
+              "INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT, C_OBSERVACOES) VALUES (5, 1, 1, 1, 'feira "
+              "\\\"semanal\\\" – maçã')",
+              "INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+              "(50, 5, '2024-05-02', 'Feira 1', 123.45, 1), (51, 5, '2024-06-02', 'Feira 2', 0.01, 0)"})
+            fintaro::ConexaoDb->Execute(sql);
+    }
+    static std::string livros() {
+        return linhas("SELECT * FROM tbl_financeiro ORDER BY C_CODFIN") +
+               linhas("SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP") +
+               linhas("SELECT C_CODCTA, C_SALDO FROM SALDOCONTAS ORDER BY C_CODCTA") +
+               linhas("SELECT * FROM tbl_orcamento_realizado WHERE C_VALOR <> 0 ORDER BY 1, 2, 3, 4");
+    }
+    void excluir() {
+        fintaro::ConexaoDb->BeginTrans();
+        fintaro::lixeira::Item(fintaro::lixeira::Tipo::Lancamento).guardar_lancamentos({5});
+        fintaro::ConexaoDb->Execute("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN = 5");
+        fintaro::ConexaoDb->Execute("DELETE FROM tbl_financeiro WHERE C_CODFIN = 5");
+        fintaro::ConexaoDb->CommitTrans();
+    }
+};
+
+TEST_F(CopiaLixeira, TheBinComesBackWholeAndItsItemsRestore) {
+    preparar("fintaro_rest_lixeira");
+    const std::string com_lancamento = livros();
+    excluir();
+    const std::string bin = linhas("SELECT * FROM tbl_lixeira") + linhas("SELECT * FROM tbl_lixeira_linhas");
+    const fs::path ict = arquivo_de_backup("lixeira");
+    fintaro::lixeira::Esvaziar();
+    bool ok = false;
+    restaurar(ict, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(linhas("SELECT * FROM tbl_lixeira") + linhas("SELECT * FROM tbl_lixeira_linhas"), bin);
+    const auto itens = fintaro::lixeira::Listar();
+    ASSERT_EQ(itens.size(), 1u);
+    EXPECT_EQ(itens[0].descricao, "Feira 1");
+    ASSERT_EQ(fintaro::lixeira::Restaurar(itens[0].codigo), fintaro::lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(livros(), com_lancamento);
+}
+
+TEST_F(CopiaLixeira, ABackupOfTheVersionBeforeTheBinRestoresWithAnEmptyBin) {
+    preparar("fintaro_rest_sem_lixeira");
+    const std::string esperado = livros();
+    fintaro::ConexaoDb->Execute("DROP TABLE tbl_lixeira_linhas");
+    fintaro::ConexaoDb->Execute("DROP TABLE tbl_lixeira");
+    const fs::path antigo = arquivo_de_backup("antes_da_lixeira");
+    fintaro::ExecutarScript(*fintaro::ConexaoDb, fintaro::ScriptEstrutura());
+    excluir();
+    bool ok = false;
+    restaurar(antigo, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_lixeira"), "0|\n");
+    EXPECT_EQ(livros(), esperado);
+}
+
+TEST_F(CopiaLixeira, ABinRowOfNoItemMakesTheBackupDamaged) {
+    preparar("fintaro_rest_lixeira_solta");
+    excluir();
+    fintaro::ConexaoDb->Execute("UPDATE tbl_lixeira_linhas SET C_CODLIX = 999 ORDER BY C_CODLIN LIMIT 1");
+    const fs::path ict = arquivo_de_backup("lixeira_solta");
+    bool ok = true;
+    restaurar(ict, ok);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_NE(caixas_[0].texto.find("na tabela tbl_lixeira_linhas"), std::string::npos) << caixas_[0].texto;
+    EXPECT_NE(caixas_[0].texto.find("é do item C_CODLIX 999, que não existe"), std::string::npos) << caixas_[0].texto;
+}
+
+}  // namespace

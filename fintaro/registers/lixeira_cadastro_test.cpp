@@ -1,0 +1,82 @@
+// A register's row deleted in its window goes to the bin with its name and comes back whole:
+// an account, a contact and a category of the tree's list.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "fintaro/lixeira/lixeira.h"
+#include "fintaro/registers/cadastro_testing.h"
+#include "fintaro/registers/cadastros.h"
+#include "fintaro/registers/registros.h"
+#include "fintaro/startup/conexao.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
+
+namespace fintaro {
+namespace {
+
+class LixeiraCadastro : public testing::CadastroTest {
+protected:
+    std::string linha(const std::string& sql) {
+        std::string out;
+        auto rs = ConexaoDb->Execute(sql);
+        for (; !rs->EOF_(); rs->MoveNext())
+            for (std::size_t i = 0; i < rs->FieldCount(); ++i) {
+                const vb::Variant v = rs->Fields(i).Value();
+                out += (v.is_null() ? std::string("NULL") : v.to_string()) + "|";
+            }
+        return out;
+    }
+};
+
+TEST_F(LixeiraCadastro, ARowDeletedInItsWindowComesBackWhole) {
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_AGENCIA, C_LIMITE) VALUES (1, 'Banco', '', 0), (2, 'Caixa "
+        "\"forte\"', '0123-4', 1500.25)");
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Cliente', 1), (2, 'Padaria São João', 2)");
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Casa'), (2, 'Lazer')");
+    struct Caso {
+        const char* nome;
+        const char* linha;
+        const char* descricao;
+        std::function<void()> excluir;
+    } casos[] = {
+        {"conta", "SELECT * FROM tbl_contas WHERE C_CODCTA=2", "Conta: Caixa \"forte\"",
+         [] {
+             auto& f = contas();
+             f.CarregarTbl(2);
+             f.USBtn_Click(3);
+         }},
+        {"contato", "SELECT * FROM tbl_contatos WHERE C_CODCON=2", "Contato: Padaria São João",
+         [] {
+             auto& f = contatos();
+             f.CarregarTbl(2);
+             f.USBtn_Click(3);
+         }},
+        {"categoria", "SELECT * FROM tbl_categorias WHERE C_CODCAT=2", "Categoria: Lazer",
+         [] {
+             FCadCategorias::Mostrar();
+             auto& f = *FCadCategorias::Instancia();
+             for (std::int32_t i = 0; i < f.Grid().ListCount(); ++i) f.Grid().RowChecked(i, f.Grid().RowData(i) == 2);
+             f.USBtn_Click(2);
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string antes = linha(c.linha);
+        ASSERT_FALSE(antes.empty());
+        c.excluir();
+        testing::FecharTodos();
+        EXPECT_EQ(linha(c.linha), "");
+        const auto itens = lixeira::Listar();
+        ASSERT_EQ(itens.size(), 1u);
+        EXPECT_EQ(itens[0].tipo, lixeira::Tipo::Cadastro);
+        EXPECT_EQ(itens[0].descricao, c.descricao);
+        ASSERT_EQ(lixeira::Restaurar(itens[0].codigo), lixeira::ResultadoRestauracao::Restaurado);
+        EXPECT_EQ(linha(c.linha), antes);
+        EXPECT_TRUE(lixeira::Listar().empty());
+    }
+}
+
+}  // namespace
+}  // namespace fintaro
