@@ -12,6 +12,7 @@
 #include "fintaro/exportacao/formatos.h"
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/extrato/qif.h"
+#include "fintaro/importacao/revisao.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/startup_testing.h"
 #include "platform/archive/zip_archive.h"
@@ -134,6 +135,28 @@ TEST_F(Exportacao, OfxReadBackByTheStatementReaderGivesEachAccountsPaidEntries) 
 }
 
 // A member of the unpacked workbook.
+// Imported into the very books it came from, the statement of each account proposes nothing
+// new: every line is a row the account already holds.
+TEST_F(Exportacao, OfxImportedIntoTheSameBooksAddsNothing) {
+    extrato::Opcoes o;
+    o.hoje = vb::DateSerial(2026, 12, 18);
+    const extrato::Resultado r = extrato::ler(EmOfx(livro(), *o.hoje), o);
+    ASSERT_FALSE(r.erro);
+    const std::int32_t contas[] = {1, 2, 3};
+    ASSERT_EQ(r.extratos.size(), 3u);
+    std::size_t linhas = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const importacao::Revisao rev = importacao::revisar(*ConexaoDb, contas[i], r.extratos[i]);
+        for (const importacao::LinhaRevisao& l : rev.linhas) {
+            ++linhas;
+            // Matched with its own row, which the FITID names.
+            EXPECT_EQ(l.acao, importacao::Acao::Conciliar) << std::string(l.lancamento.descricao) << " would be added again";
+            EXPECT_EQ(std::to_string(l.parcela), std::string(l.lancamento.documento));
+        }
+    }
+    EXPECT_EQ(linhas, 5u);
+}
+
 std::string membro(const fs::path& zip, const char* nome) {
     const fs::path pasta = zip.parent_path() / "aberta";
     if (!fs::exists(pasta)) {
