@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/mensagens.h"
@@ -136,7 +137,12 @@ void FExportar::exportar() {
     if (!win::GetSaveFileName(&ofn)) return;
     const std::string caminho = ofn.lpstrFile;
 
-    vb::Screen().MousePointer = vb::vbArrowHourglass;
+    // The hourglass goes back however the reading ends (a lost link raises to the handler).
+    struct Ampulheta {
+        Ampulheta() { vb::Screen().MousePointer = vb::vbArrowHourglass; }
+        ~Ampulheta() { vb::Screen().MousePointer = vb::vbDefault; }
+    };
+    auto ampulheta = std::make_unique<Ampulheta>();
     const exportacao::Livro livro = exportacao::Ler(*d_ini, *d_fim, contas);
     std::string bytes, erro;
     switch (opcao->formato) {
@@ -147,7 +153,7 @@ void FExportar::exportar() {
         if (auto x = exportacao::EmXlsx(livro, &erro)) bytes = std::move(*x);
         break;
     }
-    vb::Screen().MousePointer = vb::vbDefault;
+    ampulheta.reset();
     if (bytes.empty()) {
         MsgBoxEx("<b>Atenção</b>: Os lançamentos não foram exportados: a planilha não pôde ser montada (" + erro + ").",
                  vb::vbExclamation);
