@@ -38,6 +38,8 @@ PACKAGES=(
   locales
   # The statement reader's benchmark compares it with libofx
   libofx-dev
+  # The entries exported as a spreadsheet (.xlsx)
+  libxlsxwriter-dev
   # The program opens folders and addresses with xdg-open
   xdg-utils
   # Test scripts: processes by name, the package test's users and mounts, Python helpers,

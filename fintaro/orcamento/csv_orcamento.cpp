@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "fintaro/startup/planilha_csv.h"
 #include "fintaro/startup/valores.h"
 #include "pelisk2012/textinput/number_text.h"
 #include "platform/base/text.h"
@@ -12,7 +13,7 @@ namespace fintaro::orcamento {
 
 namespace {
 
-constexpr std::string_view Bom = "\xEF\xBB\xBF";
+using planilha_csv::Bom;
 constexpr std::size_t Colunas = 15;  // kind, category, twelve months, carry-over
 
 const char* const MesesDoCabecalho[12] = {"Janeiro", "Fevereiro", "Março",    "Abril",   "Maio",     "Junho",
@@ -27,32 +28,8 @@ const pelisk::textinput::AmountOptions& opcoes() {
     return o;
 }
 
-// A spreadsheet runs a cell that starts with one of these as a formula: a category named so
-// (typed by anyone who shares the books) is written behind an apostrophe, which the reader
-// takes off again.
-bool parece_formula(std::string_view s) {
-    return !s.empty() && (s[0] == '=' || s[0] == '+' || s[0] == '-' || s[0] == '@' || s[0] == '\t' || s[0] == '\r');
-}
-
-std::string campo(std::string_view s) {
-    std::string t = parece_formula(s) ? "'" + std::string(s) : std::string(s);
-    if (t.find_first_of(";\"\r\n") == std::string::npos) return t;
-    std::string q = "\"";
-    for (char c : t) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
-
-std::string valor(vb::Currency c) {
-    if (c.scaled == 0) return {};
-    // "1500,00": no grouping, which every spreadsheet and this reader take alike.
-    const bool negativo = c.scaled < 0;
-    const std::uint64_t centavos = (negativo ? 0 - static_cast<std::uint64_t>(c.scaled) : static_cast<std::uint64_t>(c.scaled)) / 100;
-    std::string t = std::to_string(centavos / 100) + "," + (centavos % 100 < 10 ? "0" : "") + std::to_string(centavos % 100);
-    return negativo ? "-" + t : t;
-}
+// A zero month is an empty cell: the plan reads as the window shows it.
+std::string valor(vb::Currency c) { return c.scaled == 0 ? std::string() : planilha_csv::Valor(c); }
 
 std::string aparado(std::string_view s) {
     const std::size_t b = s.find_first_not_of(" \t");
@@ -154,7 +131,7 @@ std::string PlanoEmCsv(const std::vector<const Plano*>& planos) {
     for (const Plano* p : planos)
         for (const LinhaDoPlano& l : p->linhas) {
             s += p->tipo == Tipo::Despesa ? "Despesa;" : "Receita;";
-            s += campo(l.categoria.nome);
+            s += planilha_csv::Campo(l.categoria.nome);
             for (vb::Currency c : l.meses) s += ";" + valor(c);
             s += p->tipo == Tipo::Despesa ? (l.acumular ? ";Sim" : ";Não") : ";";
             s += "\r\n";
@@ -198,9 +175,7 @@ LeituraCsv LerCsv(std::string_view bytes) {
         const auto tipo = tipo_de(c[0]);
         if (!tipo) return recusar(g.linha, "o tipo \"" + c[0] + "\" não é Despesa nem Receita.");
         l.tipo = *tipo;
-        l.categoria = c[1].size() > 1 && c[1][0] == '\'' && parece_formula(std::string_view(c[1]).substr(1))
-                          ? c[1].substr(1)
-                          : c[1];
+        l.categoria = planilha_csv::SemProtecao(c[1]);
         if (l.categoria.empty()) return recusar(g.linha, "falta o nome da categoria.");
         for (int m = 0; m < 12; ++m) {
             const std::string& t = c[static_cast<std::size_t>(2 + m)];

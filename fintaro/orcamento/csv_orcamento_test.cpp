@@ -3,7 +3,6 @@
 // dialog (the books checked in SQL, one transaction, unknown categories listed and left out
 // only when the person agrees), a full disk that leaves no half file, and the fill of a month
 // from the twelve months before it to the cent.
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,39 +17,13 @@
 #include "fintaro/orcamento/csv_orcamento.h"
 #include "fintaro/orcamento/orcamento_testing.h"
 #include "fintaro/orcamento/planejamento.h"
+#include "fintaro/startup/disco_cheio_arquivo_testing.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "platform/base/file_io.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/user/user_testing.h"
-
-// A disk with no room left: while `disco_cheio` names a folder, every write into a file below
-// it fails with ENOSPC (the program's writes come here before the C library's).
-namespace {
-char disco_cheio[512];
-
-bool no_disco_cheio(int fd) {
-    if (!disco_cheio[0] || fd < 0) return false;
-    char link[64], caminho[4096];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = ::readlink(link, caminho, sizeof caminho);
-    const std::size_t tamanho = std::strlen(disco_cheio);
-    return n > static_cast<ssize_t>(tamanho) && std::memcmp(caminho, disco_cheio, tamanho) == 0 &&
-           caminho[tamanho] == '/';
-}
-using Write = ssize_t (*)(int, const void*, size_t);
-Write write_original = nullptr;
-}  // namespace
-
-extern "C" ssize_t write(int fd, const void* bytes, size_t n) {
-    if (no_disco_cheio(fd)) {
-        errno = ENOSPC;
-        return -1;
-    }
-    if (!write_original) write_original = reinterpret_cast<Write>(::dlsym(RTLD_NEXT, "write"));
-    return write_original(fd, bytes, n);
-}
 
 namespace fintaro::orcamento {
 namespace {
@@ -155,7 +128,7 @@ protected:
         });
     }
     void TearDown() override {
-        disco_cheio[0] = 0;
+        fintaro::testing::EsvaziarDisco();
         win::set_dialog_hook({});
         if (FOrcamento* f = FOrcamento::Instancia(); f && f->loaded()) f->Unload();
         vb::set_clock_for_testing(nullptr);
@@ -254,9 +227,9 @@ TEST_F(CsvNaJanela, AFullDiskIsToldAndLeavesNoHalfFileNorTheOldOneChanged) {
     FOrcamento& f = abrir();
     arquivo_ = pasta_ / "orcamento.csv";
     ASSERT_TRUE(vb::write_file_atomic(arquivo_, "o de antes"));
-    std::snprintf(disco_cheio, sizeof disco_cheio, "%s", fs::weakly_canonical(pasta_).c_str());
+    fintaro::testing::EncherDiscoEm(pasta_);
     f.USBtn_Click(10);
-    disco_cheio[0] = 0;
+    fintaro::testing::EsvaziarDisco();
     ASSERT_FALSE(caixas_.empty());
     EXPECT_NE(caixas_.back().find("o disco está cheio"), std::string::npos) << caixas_.back();
     EXPECT_NE(caixas_.back().find("não foi exportado"), std::string::npos);

@@ -220,7 +220,7 @@ std::vector<std::string> TPrincipal::MenuDoBotao(int Index) {
     case 5:
         return {"Lançamento simples|TEXTO", "Lançamento parcelado|TEXTO", "Lançamento recorrente|TEXTO", "|SEPARADOR",
                 "Importar extrato|TEXTO", "Regras de importação|TEXTO", "|SEPARADOR", "Contas recorrentes|TEXTO",
-                "Fatura do cartão|TEXTO", "|SEPARADOR", "Lixeira|TEXTO"};
+                "Fatura do cartão|TEXTO", "|SEPARADOR", "Exportar lançamentos...|TEXTO", "Lixeira|TEXTO"};
     case 10:
         return {"Relação nominal de contas|TEXTO", "Relação nominal de clientes|TEXTO",
                 "Relação nominal de fornecedores|TEXTO", "Relação nominal de categorias|TEXTO"};
@@ -920,7 +920,7 @@ void TPrincipal::USBtn_Click(std::int16_t Index) {
 std::vector<std::string> TPrincipal::ItensDoMenuDoVencimento(bool atrasado) {
     const char* tipo = atrasado ? "|TEXTO" : "|DESABILITADO";
     return {std::string("Pagar este vencimento...") + tipo, std::string("Pular este vencimento") + tipo, "|SEPARADOR",
-            "Abrir o lançamento|TEXTO"};
+            "Abrir o lançamento|TEXTO", "|SEPARADOR", "Exportar lançamentos...|TEXTO"};
 }
 
 void TPrincipal::MenuDoVencimento(bool no_cursor) {
@@ -944,6 +944,7 @@ void TPrincipal::MenuDoVencimento(bool no_cursor) {
         if (escolha == 1 && v) mudou = PagarVencimentoAtrasado(*v, hoje, this);
         else if (escolha == 2 && v) mudou = PularVencimentoAtrasado(*v, this);
         else if (escolha == 4) GridLancamentos_DblClick();
+        else if (escolha == 6) AbrirTela("FExportar", this, true);
         if (mudou && !win::session_end_pending()) InicializarFuncoes();
     });
 }
@@ -1089,7 +1090,8 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
             if (escolha == 6) AbrirTela("FRegrasImportacao", this, false);
             if (escolha == 8) AbrirTela("FContasRecorrentes", this, false);
             if (escolha == 9) AbrirTela("FFaturaCartao", this, true);
-            if (escolha == 11) AbrirTela("FLixeira", this, true);
+            if (escolha == 11) AbrirTela("FExportar", this, true);
+            if (escolha == 12) AbrirTela("FLixeira", this, true);
             break;
         }
         case 6:

@@ -77,6 +77,7 @@ const std::map<std::string, const char*> NadaASalvar = {
     {"FPerguntaCampo", "a question of one date or amount (postpone to, the amount paid), answered by OK or Cancelar"},
     {"FEscolherCategoria", "a choice of a category (move under, merge with), answered by OK or Cancelar"},
     {"FPagarVencimento", "a question of a late bill's payment (day, amount, account), answered by OK or Cancelar"},
+    {"FExportar", "an export's period, accounts and format, run or not"},
     {"FRelatorioErros", "the error report, sent or not as the person says"},
     {"FRestaurarCopiaSeguranca", "a restore, run or not"},
     {"XTelaCopiaSeguranca", "its one option is stored as it is ticked"},

@@ -30,6 +30,7 @@
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/frame/USGroupBox.h"
+#include "fintaro/exportacao/FExportar.h"
 #include "pelisk2012/frame/USImageList.h"
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "pelisk2012/ribbon/USRibbon.h"
@@ -142,6 +143,7 @@ void InstalarPrincipal() {
     t.telas["FFaturaCartao"] = {[] { return FFaturaCartao::Carregado(); },
                                 [](vb::Form* dono) { FFaturaCartao::Mostrar(dono); }};
     t.AbrirFatura = [](std::int32_t conta, vb::Form* dono) { FFaturaCartao::Mostrar(dono, conta); };
+    t.telas["FExportar"] = {[] { return FExportar::Carregado(); }, [](vb::Form* dono) { FExportar::Mostrar(dono); }};
     t.telas["fSobre"] = {[] { return fSobre::Carregado(); }, [](vb::Form* dono) { fSobre::Mostrar(dono); }};
     t.CarregarLancamento = [](const std::string& forma, std::int32_t codigo, vb::Form* dono) {
         if (forma == "FLanReceitasS") FLanReceitasS::Obter().CarregarTbl(codigo, true, dono);

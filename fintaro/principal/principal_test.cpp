@@ -86,7 +86,7 @@ protected:
                                  "FFiltroContasImp", "FFiltroClientesImp", "FFiltroFornecedoresImp", "FChart",
                                  "fSobre", "FFiltroReceitasImp", "FFiltroDespesasImp", "FFiltroReceitasDespesasImp",
                                  "FFiltroTransferenciasImp", "FCadFeriados", "FLanReceitasR", "FLanDespesasR",
-                                 "FOrcamento"}) {
+                                 "FOrcamento", "FExportar"}) {
             std::string n = nome;
             telas().telas[n] = {[this, n] { return carregadas_.count(n) > 0; },
                                 [this, n](vb::Form* dono) {
@@ -1634,7 +1634,8 @@ TEST_F(PrincipalTest, ADropDownOpensBelowTheButtonAndItsItemRunsItsCommand) {
                                 (std::vector<std::string>{"Lançamento simples", "Lançamento parcelado",
                                                           "Lançamento recorrente", "[-]", "Importar extrato",
                                                           "Regras de importação", "[-]", "Contas recorrentes",
-                                                          "Fatura do cartão"}));
+                                                          "Fatura do cartão", "[-]", "Exportar lançamentos...",
+                                                          "Lixeira"}));
                   },
                   [] { t::key_down(win::VK_DOWN); },
                   [] { t::key_down(win::VK_DOWN); },
@@ -1644,6 +1645,32 @@ TEST_F(PrincipalTest, ADropDownOpensBelowTheButtonAndItsItemRunsItsCommand) {
     EXPECT_EQ(aberto.y, static_cast<int>(std::lround(wr.top + 430 / 15.0 + 96)));
     ASSERT_FALSE(abertas_.empty());
     EXPECT_EQ(abertas_.back(), "FLanDespesas");
+}
+
+// The export is reached from the income and expense buttons' menu and from the list's menu.
+TEST_F(PrincipalTest, TheExportOpensFromTheRibbonsMenuAndTheListsMenu) {
+    dados();
+    TPrincipal& p = abrir();
+    t::run_steps({[] { t::click(t::menu_item_centre(0, 10).x, t::menu_item_centre(0, 10).y); }});
+    p.Ribbon_ButtonClick(4, 3000, 1500);
+    ASSERT_FALSE(abertas_.empty());
+    EXPECT_EQ(abertas_.back(), "FExportar");
+    abertas_.clear();
+    EXPECT_EQ(TPrincipal::ItensDoMenuDoVencimento(false).back(), "Exportar lançamentos...|TEXTO");
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    p.USBtn_Click(4);
+    ASSERT_GT(g.ListCount(), 0);
+    g.Row(0);
+    std::vector<std::string> itens;
+    t::run_steps({[&] {
+        itens = t::menu_level_items(0);
+        t::click(t::menu_item_centre(0, 5).x, t::menu_item_centre(0, 5).y);
+    }});
+    p.MenuDoVencimento(false);
+    ASSERT_FALSE(itens.empty()) << "no menu";
+    EXPECT_EQ(itens.back(), "Exportar lançamentos...");
+    ASSERT_FALSE(abertas_.empty());
+    EXPECT_EQ(abertas_.back(), "FExportar");
 }
 
 TEST_F(PrincipalTest, PopupMenusNumberByPositionAndReturnZeroWhenDismissed) {
