@@ -831,6 +831,14 @@ struct Restauracao {
                 int fd;
                 ~Fechar() { ::close(fd); }
             } fechar{fd};
+            // The statements prepared for the pages go with the reading, on every way out.
+            struct Soltar {
+                Restauracao& r;
+                ~Soltar() {
+                    r.comandos_do_servidor_.clear();
+                    r.tabela_dos_comandos_.clear();
+                }
+            } soltar{*this};
             std::map<std::string, Pagina> paginas;
             for (const Destino& d : destinos) paginas.emplace(d.t->nome, Pagina{&d.bytes, {}});
             CopiaDoServidor de_novo;
