@@ -72,6 +72,21 @@ std::optional<ParcelaDoExtrato> parcela_do_extrato(std::string_view d) {
     return p;
 }
 
+CreditoDoEmissor credito_do_emissor(std::string_view descricao) {
+    if (parcela_do_extrato(descricao)) return CreditoDoEmissor::Nenhum;
+    bool parcelamento = false, fatura = false, antecipacao = false, desconto = false;
+    for (const std::string& w : palavras(descricao)) {
+        // Whole words or the issuers' cuts of them ("PARCELAM", "ANTECIP", "DESC").
+        parcelamento = parcelamento || w.starts_with("parcelam") || w == "parcelada" || w == "parcelado";
+        fatura = fatura || w.starts_with("fat");
+        antecipacao = antecipacao || w.starts_with("antecip");
+        desconto = desconto || w.starts_with("desc");
+    }
+    if (antecipacao && (desconto || !parcelamento)) return CreditoDoEmissor::Desconto;
+    if (parcelamento && fatura) return CreditoDoEmissor::Parcelamento;
+    return CreditoDoEmissor::Nenhum;
+}
+
 bool mesma_loja(std::string_view a, std::string_view b) {
     const auto pa = palavras(a), pb = palavras(b);
     if (pa.empty() || pb.empty()) return false;

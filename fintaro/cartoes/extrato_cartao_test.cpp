@@ -68,5 +68,30 @@ TEST(ExtratoDoCartao, TheShopsAreComparedAlikeInEitherOrder) {
     }
 }
 
+// The credits issuers write for their own plans, in the words and cuts seen in their files; an
+// instalment of the split, a payment and a refund are none of them.
+TEST(ExtratoDoCartao, TheIssuersCreditsForItsPlansAreToldApart) {
+    using C = CreditoDoEmissor;
+    const struct {
+        const char* descricao;
+        C credito;
+    } casos[] = {
+        {"Parcelamento de fatura", C::Parcelamento},
+        {"CRED PARCELAMENTO FATURA", C::Parcelamento},
+        {"Crédito de parcelamento da fatura", C::Parcelamento},
+        {"Pagamento fatura parcelada", C::Parcelamento},
+        {"Desconto antecipação - Televisão", C::Desconto},
+        {"ANTECIPACAO DE PARCELAS DESCONTO", C::Desconto},
+        {"Pagamento antecipado de parcelas", C::Desconto},
+        {"DESC ANTECIP TELEVISAO", C::Desconto},
+        {"Parcelamento de fatura - Parcela 2/6", C::Nenhum},
+        {"Pagamento recebido", C::Nenhum},
+        {"Estorno Loja Azul", C::Nenhum},
+        {"Desconto Loja Azul", C::Nenhum},
+        {"", C::Nenhum},
+    };
+    for (const auto& c : casos) EXPECT_EQ(credito_do_emissor(c.descricao), c.credito) << c.descricao;
+}
+
 }  // namespace
 }  // namespace fintaro::cartoes

@@ -39,6 +39,9 @@ struct Parcela {
     std::string historico;
     bool importada = false;     // the row came from (or was matched by) a line of this account
     bool usada = false;
+    // A row of the issuer's plans: the credit of a split invoice (its instalment 0), or the
+    // discount of instalments paid early.
+    CreditoDoEmissor plano = CreditoDoEmissor::Nenhum;
 };
 
 // A transfer into the card.
@@ -65,9 +68,11 @@ void revisar_cartao(importacao::Revisao& r, Dia hoje) {
     auto rs = Executar(
         "Select l.C_CODFIN_COMP, l.C_NUMERO, l.C_QUANTIDADE, l.C_VALOR, f.C_ANO, f.C_MES, d.C_DATA, d.C_HISTORICO, "
         "Exists (Select 1 From tbl_importacao_chaves k Where k.C_CODCTA = f.C_CODCTA And k.C_CODFIN_COMP = "
-        "l.C_CODFIN_COMP) As C_IMPORTADA From tbl_cartoes_linhas l Join tbl_cartoes_faturas f On f.C_CODFAT = "
-        "l.C_CODFAT Join tbl_financeiro_comp d On d.C_CODFIN_COMP = l.C_CODFIN_COMP Where f.C_CODCTA = ? Order By "
-        "d.C_DATA, l.C_CODFIN_COMP, l.C_NUMERO",
+        "l.C_CODFIN_COMP) As C_IMPORTADA, IfNull(pc.C_DESCONTO, 0) As C_DESCONTO, (pc.C_FINANCIADO Is Not Null And "
+        "pc.C_TIPO = 4 And l.C_NUMERO = 0) As C_CREDITO_PARCELAMENTO From tbl_cartoes_linhas l Join "
+        "tbl_cartoes_faturas f On f.C_CODFAT = l.C_CODFAT Join tbl_financeiro_comp d On d.C_CODFIN_COMP = "
+        "l.C_CODFIN_COMP Left Join tbl_cartoes_compras pc On pc.C_CODFIN_COMP = l.C_CODFIN_COMP Where f.C_CODCTA = ? "
+        "Order By d.C_DATA, l.C_CODFIN_COMP, l.C_NUMERO",
         {vb::Variant(conta)});
     for (; !rs->EOF_(); rs->MoveNext()) {
         Parcela p;
@@ -79,6 +84,8 @@ void revisar_cartao(importacao::Revisao& r, Dia hoje) {
         p.data = static_cast<Dia>(rs->Fields("C_DATA").Value().to_date().serial);
         p.historico = CampoTexto(*rs, "C_HISTORICO");
         p.importada = CampoInteiro(*rs, "C_IMPORTADA") != 0;
+        if (CampoInteiro(*rs, "C_CREDITO_PARCELAMENTO") != 0) p.plano = CreditoDoEmissor::Parcelamento;
+        else if (CampoInteiro(*rs, "C_DESCONTO") != 0) p.plano = CreditoDoEmissor::Desconto;
         parcelas.push_back(std::move(p));
     }
     std::vector<Pagamento> pagamentos;
@@ -104,6 +111,24 @@ void revisar_cartao(importacao::Revisao& r, Dia hoje) {
         const Dia d = dia_de(lr.lancamento.data);
         const Mes m = ciclo.fatura_de(d);
         const std::string& descricao = lr.lancamento.descricao;
+        if (const CreditoDoEmissor plano = v > 0 ? credito_do_emissor(descricao) : CreditoDoEmissor::Nenhum;
+            plano != CreditoDoEmissor::Nenhum) {
+            // The issuer's credit for a plan the card already holds (entered in its window):
+            // that row, never a payment or a second credit. The issuer dates it on its own day,
+            // often in the invoice after the one the plan settled or was entered in.
+            Parcela* melhor = nullptr;
+            for (Parcela& x : parcelas)
+                if (!x.usada && x.plano == plano && x.centavos == -v &&
+                    (x.mes == m || x.mes.mais(1) == m || m.mais(1) == x.mes) &&
+                    (!melhor || std::abs(x.data - d) < std::abs(melhor->data - d)))
+                    melhor = &x;
+            if (melhor) {
+                melhor->usada = true;
+                casar(lr, melhor->historico + " (fatura de " + nome_da_fatura(melhor->mes) + ")", melhor->data,
+                      -melhor->centavos);
+                continue;
+            }
+        }
         if (v > 0 && pagamento_recebido(descricao)) {
             // A payment received: the transfer that made it, never an income.
             Pagamento* melhor = nullptr;

@@ -9,6 +9,7 @@
 
 #include "fintaro/cartoes/cartoes_testing.h"
 #include "fintaro/cartoes/importacao_cartao.h"
+#include "fintaro/cartoes/plano_do_emissor.h"
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/startup/conexao.h"
@@ -333,6 +334,53 @@ TEST_F(ImportacaoDoCartao, AnInvoicesAmountAndDaysAloneDoNotMakeACheckingLineIts
         EXPECT_EQ(r.linhas[0].acao, c.pagamento ? Acao::Transferencia : Acao::Novo) << c.descricao;
         EXPECT_EQ(r.linhas[0].conta_par, c.pagamento ? Cartao : 0) << c.descricao;
     }
+    vb::set_clock_for_testing(nullptr);
+}
+
+// The issuer's plans entered in the card's window - February's invoice split in three with
+// 30,00 of interest, and the television's last two instalments paid early with 10,00 off - and
+// then the issuer's March statement: its credit of the split (dated after February closed), the
+// split's first instalment, the instalments brought forward and the discount are each the row
+// the window made, in whatever words the issuer writes the credits; none is made again, and a
+// credit with "pagamento" in it is no payment from the bank. (The credits were stored as new.)
+TEST_F(ImportacaoDoCartao, TheIssuersCreditsForItsPlansAreThePlansRows) {
+    const std::int32_t tv = comprar(dia(2027, 1, 15), "Televisão", "1000.00", CatEletronicos, 10);
+    comprar(dia(2027, 1, 20), "Mercado", "500.00", CatMercado);
+    ParcelarFatura({.conta = Cartao, .mes = {2027, 2}, .parcelas = 3, .total = reais("630.00"), .categoria = {}},
+                   dia(2027, 2, 8));
+    ASSERT_NE(AnteciparParcelas(Cartao, tv, 2, reais("10.00"), dia(2027, 2, 20)), 0);
+    Pagar(Cartao, {2027, 3}, ContaBanco, dia(2027, 2, 25), reais("1.00"), "Fatura", dia(2027, 2, 25));
+    vb::Date hoje = vb::DateSerial(2027, 3, 4);
+    vb::set_clock_for_testing(&hoje);
+    const std::int64_t antes = contar("tbl_financeiro_comp");
+    const struct {
+        const char *parcelamento, *desconto;
+    } palavras[] = {
+        {"Parcelamento de fatura", "Desconto antecipação - Televisão"},
+        {"CRED PARCELAMENTO FATURA", "ANTECIPACAO DE PARCELAS DESCONTO"},
+        {"Pagamento fatura parcelada", "Pagamento antecipado de parcelas"},
+    };
+    for (const auto& p : palavras) {
+        SCOPED_TRACE(p.parcelamento);
+        const auto marco = cartao(std::string("2027-01-15,Televisão - Parcela 2/10,100.00\n") + "2027-02-08," +
+                                  p.parcelamento + ",-600.00\n" +
+                                  "2027-02-08,Parcelamento de fatura - Parcela 1/3,210.00\n"
+                                  "2027-02-20,Televisão - Parcela 9/10,100.00\n"
+                                  "2027-02-20,Televisão - Parcela 10/10,100.00\n"
+                                  "2027-02-20," + p.desconto + ",-10.00\n");
+        const auto r = importacao::revisar(*ConexaoDb, Cartao, marco);
+        EXPECT_EQ(acoes(r), (std::vector<std::string>{
+                                "4 Televisão 2/10 (fatura de março/2027)",
+                                "4 Parcelamento da fatura de fevereiro/2027 (fatura de fevereiro/2027)",
+                                "4 Parcelamento da fatura de fevereiro/2027 1/3 (fatura de março/2027)",
+                                "4 Televisão 9/10 (fatura de março/2027)",
+                                "4 Televisão 10/10 (fatura de março/2027)",
+                                "4 Desconto da antecipação - Televisão (fatura de março/2027)",
+                            }));
+    }
+    importar(cartao("2027-02-08,Pagamento fatura parcelada,-600.00\n2027-02-20,Pagamento antecipado de parcelas,-10.00\n"));
+    EXPECT_EQ(contar("tbl_financeiro_comp"), antes) << "a credit of a plan made again";
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro WHERE C_TIPO = 2")[0][0], "1") << "a credit taken as a payment";
     vb::set_clock_for_testing(nullptr);
 }
 

@@ -70,20 +70,19 @@ void FLancamento::encher_contatos() {
 
 void FLancamento::contatos_de_novo() {
     if (!txtContato || !carregado_) return;
-    // An open list is the person choosing: it is read again at the next change instead.
-    if (txtContato->list_open()) return;
     const std::int32_t indice = txtContato->ListIndex();
     const std::int32_t chave = indice >= 0 ? txtContato->ItemData(indice) : 0;
     const vb::Variant nome = indice >= 0 ? txtContato->Item(indice) : vb::Variant();
-    encher_contatos();
-    if (indice < 0) {
-        txtContato->ListIndex(-1);
-    } else if (txtContato->ListIndex() < 0 || txtContato->CurrentItemData() != chave) {
+    // Also with the list dropped down: the person goes on choosing in the new list.
+    txtContato->refill([&] {
+        encher_contatos();
+        if (indice < 0) return;
+        for (std::int32_t i = 0; i < txtContato->ListCount(); ++i)
+            if (txtContato->ItemData(i) == chave) return;
         // The contact chosen is no longer listed (made inactive there, or listed for this entry
         // only): it stays as the person left it.
         txtContato->AddItem(nome, chave);
-        setItemIndexByData(*txtContato, chave);
-    }
+    });
 }
 
 void FLancamento::Form_Load() {

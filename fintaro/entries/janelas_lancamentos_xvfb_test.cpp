@@ -18,12 +18,15 @@
 #include "fintaro/entries/servicos.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/linha_lida.h"
+#include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
 #include "pelisk2012/dialogs/qj_tooltip.h"
 #include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/lists/USListBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
 #include "platform/data/connection.h"
@@ -505,6 +508,66 @@ TEST_F(LancamentosXvfb, OConflitoNumaTelaPequenaEEscolhidoPeloTeclado) {
         t::settle(200);
     }
     win::KillTimer(win::HWND{}, relogio);
+    outro->Close();
+}
+
+// At 1024x600, the contact list dropped down by the keyboard while another computer adds two
+// suppliers: the look at the books (the main window's) reloads it there and then - still open,
+// on the screen, the new names in it, the highlighted one kept and the remarks typed kept -
+// and the keys go on in it: Down and Enter take the new supplier, Alt+S saves it.
+TEST_F(LancamentosXvfb, UmContatoDeOutroComputadorChegaNaListaAbertaNumaTelaPequena) {
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (7, 'Mercado', 2), (8, 'Padaria', 2)");
+    vb::Ref<ado::Connection> outro(new ado::Connection());
+    outro->Open(ConexaoDb->ConnectionString);
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    ASSERT_TRUE(t::wait_shown(f.hWnd()));
+    na_tela(f);
+    auto& contato = ctl<pelisk::USComboBox>(f, "txtContato");
+    auto& observacoes = ctl<pelisk::USTextBoxEx>(f, "txtObservacoes");
+    auto& valor = ctl<pelisk::USTextBoxEx>(f, "txtValor");
+    clicar(valor);
+    digitar("12,50");
+    clicar(observacoes);
+    digitar("Feira de sabado");
+    contato.SetFocus();
+    t::settle(200);
+    tecla("F4");
+    tecla("Down");
+    tecla("Down");
+    ASSERT_TRUE(contato.list_open());
+    ASSERT_EQ(contato.Text(), "Padaria");
+    foto("contato_aberto_antes.png");
+
+    outro->Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (9, 'Açougue', 2), (10, 'Quitanda', 2)");
+    LivrosMudaram().raise();
+    t::settle(300);
+    foto("contato_aberto_depois.png");
+    EXPECT_TRUE(contato.list_open());
+    EXPECT_TRUE(win::IsWindowVisible(contato.list()->hWnd()));
+    std::vector<std::string> nomes;
+    for (int i = 0; i < contato.ListCount(); ++i) nomes.push_back(contato.Item(i).to_string());
+    EXPECT_EQ(nomes, (std::vector<std::string>{"Açougue", "Fornecedor Dois", "Mercado", "Padaria", "Quitanda"}));
+    EXPECT_EQ(contato.Text(), "Padaria");
+    EXPECT_EQ(observacoes.Text(), "Feira de sabado");
+    win::RECT lista{};
+    win::GetWindowRect(contato.list()->hWnd(), &lista);
+    EXPECT_EQ(lista.bottom - lista.top, 5 * contato.ItemHeight() + 1) << "every name in sight";
+    EXPECT_GE(lista.top, 0);
+    EXPECT_LE(lista.bottom, 600);
+
+    tecla("Down");
+    tecla("Return");
+    EXPECT_FALSE(contato.list_open());
+    EXPECT_EQ(contato.CurrentItemData(), 10);
+    tecla("alt+s");
+    ASSERT_TRUE(t::pump_until([&] { return !linhas("SELECT C_CODCON FROM tbl_financeiro").empty(); }, 10000));
+    EXPECT_EQ(linhas("SELECT f.C_CODCON, f.C_OBSERVACOES, c.C_VALOR FROM tbl_financeiro f JOIN tbl_financeiro_comp c "
+                     "ON c.C_CODFIN = f.C_CODFIN"),
+              (std::vector<std::vector<std::string>>{{"10", "Feira de sabado", "12.5"}}));
+    f.Lembrar();
+    f.Unload();
+    t::settle(200);
     outro->Close();
 }
 

@@ -631,9 +631,11 @@ struct Restauracao {
     // Told just before the swap: from there on the restore cannot be cancelled.
     std::function<void()> sem_volta;
 
-    // The server's own copy of the books (mariadb-dump), read already: restored from it
-    // instead of from `dump`.
+    // The server's own copy of the books (mariadb-dump), read through once already (its
+    // tables, their columns, its version; no rows kept): restored from `arquivo_do_servidor`,
+    // read again as it comes, instead of from `dump`.
     const CopiaDoServidor* do_servidor = nullptr;
+    std::string arquivo_do_servidor;
 
     std::string base, preparo, anterior;
     // Rows restored that point nowhere or carry a date that is not one, and rows of a file of
@@ -846,11 +848,49 @@ struct Restauracao {
             }
             // Each table the copy holds gets exactly its rows (the structure script's own rows
             // of it, the banks say, go); a table it lacks keeps them.
-            for (const Destino& d : destinos) {
-                if (cancelado) return {};
-                db.Execute("DELETE FROM " + nome_sql(d.t->nome));
-                escrever_linhas_do_servidor(*d.t, d.bytes);
-            }
+            for (const Destino& d : destinos) db.Execute("DELETE FROM " + nome_sql(d.t->nome));
+            // The rows as the file gives them, a page at a time: the file is never held whole.
+            const int fd = vb::open_regular_file(arquivo_do_servidor);
+            if (fd < 0)
+                return "Erro: O arquivo " + arquivo_do_servidor + " não pôde ser lido (" + std::strerror(errno) + ")." + nada;
+            struct Fechar {
+                int fd;
+                ~Fechar() { ::close(fd); }
+            } fechar{fd};
+            // The statements prepared for the pages go with the reading, on every way out.
+            struct Soltar {
+                Restauracao& r;
+                ~Soltar() {
+                    r.comandos_do_servidor_.clear();
+                    r.tabela_dos_comandos_.clear();
+                }
+            } soltar{*this};
+            std::map<std::string, Pagina> paginas;
+            for (const Destino& d : destinos) paginas.emplace(d.t->nome, Pagina{&d.bytes, {}});
+            CopiaDoServidor de_novo;
+            bool parou = false;
+            std::string lida = LerCopiaDoServidor(FonteDoArquivo(fd), de_novo,
+                                                  [&](TabelaDaCopiaDoServidor& t, std::vector<LinhaDaCopia>& linhas) {
+                                                      if (cancelado) {
+                                                          parou = true;
+                                                          return std::string("cancelada");
+                                                      }
+                                                      const auto p = paginas.find(t.nome);
+                                                      if (p == paginas.end()) return std::string();
+                                                      for (LinhaDaCopia& l : linhas) {
+                                                          p->second.linhas.push_back(std::move(l));
+                                                          if (p->second.linhas.size() == PorPagina)
+                                                              escrever_linhas_do_servidor(t, p->second);
+                                                      }
+                                                      return std::string();
+                                                  });
+            if (parou) return {};
+            // Read once already, a copy that no longer reads whole was changed in between.
+            if (!lida.empty())
+                return "Erro: " + lida + CrLf + CrLf + "Este erro ocorreu ao ler o Arq: " + arquivo_do_servidor + nada;
+            for (auto& [nome, p] : paginas)
+                if (!p.linhas.empty())
+                    if (const TabelaDaCopiaDoServidor* t = de_novo.tabela(nome)) escrever_linhas_do_servidor(*t, p);
         } catch (const vb::Error& e) {
             if (std::string repetida = chave_repetida(e.description(), ado::native_error_of(e)); !repetida.empty())
                 return repetida;
@@ -859,35 +899,46 @@ struct Restauracao {
         return {};
     }
 
-    void escrever_linhas_do_servidor(const TabelaDaCopiaDoServidor& t, const std::vector<bool>& bytes) {
-        constexpr std::size_t PorPagina = 200;
+    // A table's rows waiting to be written, and which of its columns take bytes.
+    static constexpr std::size_t PorPagina = 200;
+    struct Pagina {
+        const std::vector<bool>* bytes;
+        std::vector<LinhaDaCopia> linhas;
+    };
+    std::map<std::size_t, std::unique_ptr<ado::detail::Statement>> comandos_do_servidor_;
+    std::string tabela_dos_comandos_;
+
+    // The page's rows into the table, by one statement of bound values; the page left empty.
+    void escrever_linhas_do_servidor(const TabelaDaCopiaDoServidor& t, Pagina& pagina) {
+        const std::vector<bool>& bytes = *pagina.bytes;
+        if (tabela_dos_comandos_ != t.nome) {
+            comandos_do_servidor_.clear();
+            tabela_dos_comandos_ = t.nome;
+        }
         std::string colunas, linha = "(";
         for (std::size_t i = 0; i < t.colunas.size(); ++i) {
             colunas += (i ? ", " : "") + nome_sql(t.colunas[i]);
             linha += i ? ",?" : "?";
         }
         linha += ")";
-        std::map<std::size_t, std::unique_ptr<ado::detail::Statement>> comandos;
-        std::vector<ado::detail::Param> valores;
-        for (std::size_t inicio = 0; inicio < t.linhas.size(); inicio += PorPagina) {
-            const std::size_t n = std::min(PorPagina, t.linhas.size() - inicio);
-            auto& comando = comandos[n];
-            if (!comando) {
-                std::string sql = "INSERT INTO " + nome_sql(t.nome) + " (" + colunas + ") VALUES ";
-                for (std::size_t r = 0; r < n; ++r) (sql += r ? "," : "") += linha;
-                comando = std::make_unique<ado::detail::Statement>(db.session(), sql);
-            }
-            valores.assign(n * t.colunas.size(), {});
-            for (std::size_t r = 0; r < n; ++r)
-                for (std::size_t c = 0; c < t.colunas.size(); ++c) {
-                    const std::optional<std::string>& v = t.linhas[inicio + r][c];
-                    ado::detail::Param& p = valores[r * t.colunas.size() + c];
-                    if (!v) continue;
-                    p.kind = bytes[c] ? ado::detail::Param::Kind::Bytes : ado::detail::Param::Kind::Text;
-                    p.view = *v;
-                }
-            comando->run(valores);
+        const std::size_t n = pagina.linhas.size();
+        auto& comando = comandos_do_servidor_[n];
+        if (!comando) {
+            std::string sql = "INSERT INTO " + nome_sql(t.nome) + " (" + colunas + ") VALUES ";
+            for (std::size_t r = 0; r < n; ++r) (sql += r ? "," : "") += linha;
+            comando = std::make_unique<ado::detail::Statement>(db.session(), sql);
         }
+        std::vector<ado::detail::Param> valores(n * t.colunas.size());
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = 0; c < t.colunas.size(); ++c) {
+                const std::optional<std::string>& v = pagina.linhas[r][c];
+                ado::detail::Param& p = valores[r * t.colunas.size() + c];
+                if (!v) continue;
+                p.kind = bytes[c] ? ado::detail::Param::Kind::Bytes : ado::detail::Param::Kind::Text;
+                p.view = *v;
+            }
+        comando->run(valores);
+        pagina.linhas.clear();
     }
 
     // The staging database's rows of `tabelas` written over the books' in one transaction.
@@ -1268,6 +1319,7 @@ struct FRestaurarCopiaSeguranca::Passos {
     // The server's own copy of the books (mariadb-dump, gzipped or not), read whole here when
     // the file is one: true then (`erro` says why it cannot be restored, if it cannot).
     CopiaDoServidor servidor;
+    std::string arquivo_do_servidor;
     bool do_servidor = false;
     bool ler_do_servidor(const std::string& arquivo) {
         const int fd = vb::open_regular_file(arquivo);
@@ -1280,13 +1332,20 @@ struct FRestaurarCopiaSeguranca::Passos {
         f.log("Lendo a cópia do servidor de dados, por favor aguarde...");
         vb::DoEvents();
         std::string motivo;
-        if (const std::optional<std::string> bytes = vb::read_file_bytes(arquivo); !bytes) {
+        // Read through as it comes, every refusal of a cut or foreign file before anything is
+        // written; of its rows only the version's are kept (the restore reads the rest again).
+        if (const int lido = vb::open_regular_file(arquivo); lido < 0) {
             motivo = std::strerror(errno);
         } else {
-            std::string texto;
-            motivo = TextoDaCopiaDoServidor(*bytes, texto);
-            if (motivo.empty()) motivo = LerCopiaDoServidor(texto, servidor);
+            motivo = LerCopiaDoServidor(FonteDoArquivo(lido), servidor,
+                                        [](TabelaDaCopiaDoServidor& t, std::vector<LinhaDaCopia>& linhas) {
+                                            if (t.nome == "tbl_versao")
+                                                for (LinhaDaCopia& l : linhas) t.linhas.push_back(std::move(l));
+                                            return std::string();
+                                        });
+            ::close(lido);
         }
+        arquivo_do_servidor = arquivo;
         if (!motivo.empty())
             erro = "Erro: " + motivo + CrLf + CrLf + "Este erro ocorreu ao ler o Arq: " + arquivo + CrLf + CrLf +
                    NadaAlterado;
@@ -1328,7 +1387,10 @@ struct FRestaurarCopiaSeguranca::Passos {
                           f.sem_volta_ = true;
                           if (auto* b = dynamic_cast<pelisk::USButton*>(f.controls().find("USBtn", 1))) b->Enabled(false);
                       }};
-        if (do_servidor) r.do_servidor = &servidor;
+        if (do_servidor) {
+            r.do_servidor = &servidor;
+            r.arquivo_do_servidor = arquivo_do_servidor;
+        }
         erro = r.executar(dump);
         soltas = r.soltas;
         acertos = r.acertos;

@@ -8,9 +8,14 @@
 // tool ends a whole copy, holds a statement the tool does not write, or a value the tool does not
 // write, is refused whole with why.
 //
+// The file is read as it comes, a piece at a time, gzip unpacked on the way: what the reader
+// holds is the statement it is in, never the file, so a copy of any size is read in the same
+// memory. A caller that wants the rows takes them a statement's worth at a time.
+//
 // Pure code: no database, no window (a fuzz target holds the reader).
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,12 +23,17 @@
 
 namespace fintaro {
 
+// A row's values in the order of its table's columns: the text (or bytes) a value stands for,
+// or nullopt for NULL. Numbers stay as written ("12.50"), which the server reads exactly.
+using LinhaDaCopia = std::vector<std::optional<std::string>>;
+
 struct TabelaDaCopiaDoServidor {
     std::string nome;
     std::vector<std::string> colunas;  // as its structure lists them, in order
-    // Each row's values in the order of `colunas`: the text (or bytes) a value stands for, or
-    // nullopt for NULL. Numbers stay as written ("12.50"), which the server reads exactly.
-    std::vector<std::vector<std::optional<std::string>>> linhas;
+    // The rows kept (every one, when the whole text is read at once; those the caller keeps,
+    // when it is read as it comes).
+    std::vector<LinhaDaCopia> linhas;
+    std::size_t lidas = 0;  // rows read so far
 };
 
 struct CopiaDoServidor {
@@ -44,5 +54,22 @@ std::string TextoDaCopiaDoServidor(std::string_view arquivo, std::string& texto,
 
 // Reads the copy; an error text in Portuguese (what is wrong, and where), empty when read.
 std::string LerCopiaDoServidor(std::string_view texto, CopiaDoServidor& copia);
+
+// The file's bytes as they come: up to `n` into `destino`, 0 at its end, -1 when it cannot be
+// read (errno says why).
+using FonteDaCopia = std::function<long long(char* destino, std::size_t n)>;
+// The rows of one statement of `tabela`, as soon as it is read; they may be moved from (or kept
+// in tabela.linhas). A text returned stops the reading with it as the error.
+using LinhasDaCopia = std::function<std::string(TabelaDaCopiaDoServidor& tabela, std::vector<LinhaDaCopia>& linhas)>;
+
+// The file's bytes (gzip or the text) read as they come, to their end, with the refusals of
+// the two above; the rows handed to `linhas` statement by statement (copia.tabelas gets each
+// table's name and columns). A statement longer than `maior_comando` is refused (the tool
+// writes none: its longest is the server's packet). When the file is refused, rows handed
+// over before may belong to no whole copy: whoever took them drops them.
+std::string LerCopiaDoServidor(const FonteDaCopia& fonte, CopiaDoServidor& copia, const LinhasDaCopia& linhas,
+                               std::size_t maior_comando = std::size_t(256) << 20);
+// A file read a piece at a time.
+FonteDaCopia FonteDoArquivo(int fd);
 
 }  // namespace fintaro

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -180,6 +183,133 @@ TEST(CopiaDoServidor, WhatIsNoWholeCopyOfTheToolIsRefused) {
         const std::string erro = LerCopiaDoServidor(caso.texto, c);
         EXPECT_NE(erro.find(caso.motivo), std::string::npos) << erro;
     }
+}
+
+// The bytes of `arquivo` given `pedaco` at a time, as a file read in pieces gives them.
+FonteDaCopia em_pedacos(const std::string& arquivo, std::size_t pedaco) {
+    return [&arquivo, pedaco, i = std::size_t{0}](char* destino, std::size_t n) mutable -> long long {
+        n = std::min({n, pedaco, arquivo.size() - i});
+        std::memcpy(destino, arquivo.data() + i, n);
+        i += n;
+        return static_cast<long long>(n);
+    };
+}
+
+// Read as it comes, in pieces of any size (lines, statements and the gzip stream cut anywhere),
+// the copy gives the rows and the refusals it gives read whole.
+TEST(CopiaDoServidor, ReadAsItComesInAnyPiecesItIsReadAsWhole) {
+    const std::string fim = "-- Dump completed on 2026-12-17 21:00:00\n";
+    std::string crc_errado = gzip(Copia);
+    crc_errado[crc_errado.size() - 6] ^= 0x55;
+    const std::vector<std::string> arquivos = {
+        Copia,
+        gzip(Copia),
+        "\xEF\xBB\xBF" + Copia,
+        Copia.substr(0, Copia.find(fim)),
+        gzip(Copia.substr(0, Copia.find("(2,NULL"))),
+        troca(Copia, "UNLOCK TABLES;", "GRANT ALL ON *.* TO x;\nUNLOCK TABLES;"),
+        gzip(troca(Copia, "(3,'it''s',1e3,'')", "(3,'it''s',1e3)")),
+        gzip(Copia).substr(0, gzip(Copia).size() / 2),
+        crc_errado,
+        gzip(Copia) + gzip(Copia),
+        Copia.substr(0, Copia.size() - 1),  // no newline after its last line
+    };
+    for (std::size_t k = 0; k < arquivos.size(); ++k) {
+        const std::string& arquivo = arquivos[k];
+        std::string texto;
+        CopiaDoServidor inteira;
+        std::string esperado = TextoDaCopiaDoServidor(arquivo, texto);
+        if (esperado.empty()) esperado = LerCopiaDoServidor(texto, inteira);
+        for (std::size_t pedaco : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096}}) {
+            SCOPED_TRACE("file " + std::to_string(k) + ", pieces of " + std::to_string(pedaco));
+            CopiaDoServidor c;
+            std::vector<std::vector<LinhaDaCopia>> entregues;
+            const std::string erro = LerCopiaDoServidor(em_pedacos(arquivo, pedaco), c,
+                                                        [&](TabelaDaCopiaDoServidor& t, std::vector<LinhaDaCopia>& linhas) {
+                                                            EXPECT_EQ(t.nome, "tbl_contatos");
+                                                            entregues.push_back(linhas);
+                                                            return std::string();
+                                                        });
+            EXPECT_EQ(erro, esperado);
+            if (!erro.empty()) continue;
+            EXPECT_EQ(c.base, inteira.base);
+            ASSERT_EQ(c.tabelas.size(), inteira.tabelas.size());
+            EXPECT_EQ(c.tabelas[0].colunas, inteira.tabelas[0].colunas);
+            EXPECT_EQ(c.tabelas[0].lidas, 3u);
+            EXPECT_EQ(entregues, (std::vector<std::vector<LinhaDaCopia>>{inteira.tabelas[0].linhas}));
+        }
+    }
+    // What the taker of the rows refuses ends the reading with its word.
+    CopiaDoServidor c;
+    EXPECT_EQ(LerCopiaDoServidor(em_pedacos(Copia, 4096), c,
+                                 [](TabelaDaCopiaDoServidor&, std::vector<LinhaDaCopia>&) { return std::string("basta"); }),
+              "basta");
+}
+
+std::size_t pico_de_memoria_kb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string linha; std::getline(status, linha);)
+        if (linha.starts_with("VmHWM:")) return std::stoul(linha.substr(6));
+    return 0;
+}
+
+// A copy of about 170 MB of text (a million and a half rows in statements of a thousand, as the
+// tool writes them) is read in the memory of a few statements: the file is never held, nor its
+// rows. A statement longer than the reader takes is refused, saying where it begins.
+TEST(CopiaDoServidor, ALargeCopyIsReadInTheMemoryOfAFewStatements) {
+    const std::string inicio = Copia.substr(0, Copia.find("INSERT INTO"));
+    const std::string final = "UNLOCK TABLES;\n-- Dump completed on 2026-12-17 21:00:00\n";
+    const std::size_t comandos = 1500, por_comando = 1000;
+    // The file, made as it is read: a statement at a time.
+    auto fonte = [&, comando = std::size_t{0}, fora = std::string(inicio), i = std::size_t{0}](
+                     char* destino, std::size_t n) mutable -> long long {
+        if (i == fora.size()) {
+            if (comando > comandos) return 0;
+            fora = "INSERT INTO `tbl_contatos` VALUES ";
+            if (comando == comandos) {
+                fora = final;
+            } else {
+                for (std::size_t r = 0; r < por_comando; ++r) {
+                    const std::size_t k = comando * por_comando + r + 1;
+                    fora += (r ? ",(" : "(") + std::to_string(k) + ",'Contato de teste número " + std::to_string(k) +
+                            " com um nome longo o bastante para a linha',12345.67,0x0102030405060708090A)";
+                }
+                fora += ";\n";
+            }
+            ++comando;
+            i = 0;
+        }
+        n = std::min(n, fora.size() - i);
+        std::memcpy(destino, fora.data() + i, n);
+        i += n;
+        return static_cast<long long>(n);
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const std::size_t antes = pico_de_memoria_kb();
+    std::size_t linhas = 0, texto = 0;
+    CopiaDoServidor c;
+    const FonteDaCopia contada = [&](char* destino, std::size_t n) {
+        const long long lidos = fonte(destino, n);
+        texto += static_cast<std::size_t>(std::max(lidos, 0LL));
+        return lidos;
+    };
+    ASSERT_EQ(LerCopiaDoServidor(contada, c,
+                                 [&](TabelaDaCopiaDoServidor&, std::vector<LinhaDaCopia>& l) {
+                                     linhas += l.size();
+                                     return std::string();
+                                 }),
+              "");
+    const std::size_t depois = pico_de_memoria_kb();
+    EXPECT_EQ(linhas, comandos * por_comando);
+    EXPECT_EQ(c.tabelas.at(0).lidas, comandos * por_comando);
+    EXPECT_GT(texto, std::size_t(160) << 20);
+    EXPECT_LT(depois - antes, std::size_t(16) << 10) << "the peak grew by " << (depois - antes) << " kB";
+
+    CopiaDoServidor longa;
+    const std::string uma = Copia.substr(0, Copia.find("(2,NULL")) + "(2,'" + std::string(5000, 'x') + "',1,NULL);\n" + final;
+    EXPECT_EQ(LerCopiaDoServidor(em_pedacos(uma, 100), longa, {}, 4096),
+              "O arquivo não é uma cópia completa feita pelo mariadb-dump: um comando maior do que os que ele escreve "
+              "(linha " + std::to_string(std::count(Copia.begin(), Copia.begin() + Copia.find("INSERT INTO"), '\n') + 1) + ").");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/lists/USListBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
 #include "platform/data/connection.h"
@@ -67,6 +68,25 @@ protected:
         outra_->Execute("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA) VALUES (1, 2)");
         outra_->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
                         "(LAST_INSERT_ID(), '2026-03-04', " + valor + ", 1)");
+    }
+    struct Despesa {
+        FLanDespesasS& f;
+        pelisk::USComboBox& contato;
+        pelisk::USTextBoxEx& historico;
+    };
+    // An expense form open, the suppliers Mercado (7) and Padaria (8) listed in its box.
+    Despesa despesa_com_dois_fornecedores() {
+        ConexaoDb->Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (7, 'Mercado', 2), (8, 'Padaria', 2)");
+        FLanDespesasS& f = FLanDespesasS::Obter();
+        f.Show();
+        win::testing::pump();
+        return {f, dynamic_cast<pelisk::USComboBox&>(f.controls().Item("txtContato")),
+                dynamic_cast<pelisk::USTextBoxEx&>(f.controls().Item("txtHistorico"))};
+    }
+    static std::vector<std::string> itens(pelisk::USComboBox& c) {
+        std::vector<std::string> v;
+        for (int i = 0; i < c.ListCount(); ++i) v.push_back(c.Item(i).to_string());
+        return v;
     }
     // Every row of the entries list, its cells joined by "|".
     std::vector<std::string> lista(TPrincipal& p) {
@@ -246,18 +266,9 @@ TEST_F(LivrosCompartilhados, EveryTableTheProgramWritesIsSeenByTheOtherComputer)
 // were. A supplier made inactive there while chosen here stays chosen. (The box showed only
 // the suppliers it read as it opened.)
 TEST_F(LivrosCompartilhados, AnOpenEntryFormOffersAContactTheOtherComputerAdded) {
-    ConexaoDb->Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (7, 'Mercado', 2), (8, 'Padaria', 2)");
     TPrincipal& p = abrir();
-    FLanDespesasS& f = FLanDespesasS::Obter();
-    f.Show();
-    win::testing::pump();
-    auto& contato = dynamic_cast<pelisk::USComboBox&>(f.controls().Item("txtContato"));
-    auto& historico = dynamic_cast<pelisk::USTextBoxEx&>(f.controls().Item("txtHistorico"));
-    const auto nomes = [&] {
-        std::vector<std::string> v;
-        for (int i = 0; i < contato.ListCount(); ++i) v.push_back(contato.Item(i).to_string());
-        return v;
-    };
+    auto [f, contato, historico] = despesa_com_dois_fornecedores();
+    const auto nomes = [&contato = contato] { return itens(contato); };
     setItemIndexByData(contato, 8);
     historico.Text("Pão de sábado");
     ASSERT_EQ(nomes(), (std::vector<std::string>{"Mercado", "Padaria"}));
@@ -277,6 +288,49 @@ TEST_F(LivrosCompartilhados, AnOpenEntryFormOffersAContactTheOtherComputerAdded)
     EXPECT_EQ(contato.CurrentItemData(), 8);
     EXPECT_EQ(contato.Text(), "Padaria");
     EXPECT_EQ(historico.Text(), "Pão de sábado");
+    f.Lembrar();
+    f.Unload();
+}
+
+// The contact list dropped down (the person choosing in it) when the other computer adds a
+// supplier: the main window's look reloads it at once - it stays open, shows the new one, the
+// item highlighted stays so, the other typing stays - and the keys go on in the new list to
+// choose the new contact. (The open list was read again only at the next change.)
+TEST_F(LivrosCompartilhados, AnOpenContactListTakesTheOtherComputersContactAtOnce) {
+    TPrincipal& p = abrir();
+    auto [f, contato, historico] = despesa_com_dois_fornecedores();
+    const auto nomes = [&contato = contato] { return itens(contato); };
+    historico.Text("Pão de sábado");
+    const bool alterado = f.TemAlteracoes();
+    contato.SetFocus();
+    win::testing::pump();
+    const auto tecla = [](int vk) {
+        win::testing::key_down(vk);
+        win::testing::key_up(vk);
+        win::testing::pump();
+    };
+    tecla(win::VK_F4);
+    ASSERT_TRUE(contato.list_open());
+    tecla(win::VK_DOWN);
+    ASSERT_EQ(contato.Text(), "Padaria");
+
+    outra_->Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (9, 'Açougue', 2), (10, 'Quitanda', 2)");
+    p.ConferirLivros();
+    win::testing::pump();
+    EXPECT_TRUE(contato.list_open());
+    EXPECT_TRUE(contato.list()->Visible());
+    EXPECT_EQ(nomes(), (std::vector<std::string>{"Açougue", "Mercado", "Padaria", "Quitanda"}));
+    EXPECT_EQ(contato.list()->VisibleRows(), 4) << "the open list shows every row it holds";
+    EXPECT_EQ(contato.CurrentItemData(), 8);
+    EXPECT_EQ(contato.Text(), "Padaria");
+    EXPECT_EQ(historico.Text(), "Pão de sábado");
+    EXPECT_EQ(f.TemAlteracoes(), alterado);
+
+    tecla(win::VK_DOWN);
+    tecla(win::VK_RETURN);
+    EXPECT_FALSE(contato.list_open());
+    EXPECT_EQ(contato.CurrentItemData(), 10);
+    EXPECT_EQ(contato.Text(), "Quitanda");
     f.Lembrar();
     f.Unload();
 }

@@ -14,6 +14,7 @@
 // keep coming to the combo box, which moves the list's selection itself.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,11 @@ public:
     // Binds an image list of a USImageList to the list; any other object is ignored.
     void SetUSImageList(com::Object* ImageListControl, const vb::Variant& Key = vb::Variant(std::string("Key")));
     void Order();
+    // Fills the list again through `fill` (a Clear and its AddItems) without taking from the
+    // person what the box holds: the item chosen or highlighted, found again by its ItemData
+    // (and text, where two share it); a text typed in the edit part, with its selection; and a
+    // dropped-down list, which stays open, sized to its new count, the chosen row where it was.
+    void refill(const std::function<void()>& fill);
 
     // ---- text ----------------------------------------------------------------------------------
     const std::string& Text() const { return StoredText; }

@@ -195,6 +195,71 @@ void USComboBox::Clear() {
     TotalItems.raise(count);
 }
 
+void USComboBox::refill(const std::function<void()>& fill) {
+    require_live("refill");
+    com::Ref<USComboBox> keep(this);
+    const bool open = ListOpen && list_visible();
+    const bool edit_shows = style_ == ENUM_COMBO_STYLE::Dropdown_Combo && txtCombo;
+    std::int32_t before = -1, key = 0, row = 0;
+    std::string item;
+    step([&] {
+        before = list_index();
+        if (before < 0) return;
+        key = ItemData(before);
+        item = item_text(list_get(id::Item, {vb::Variant(before)}));
+        row = before - picList->first_visible();
+    });
+    const std::string typed = edit_shows ? txtCombo->Text() : StoredText;
+    const std::int32_t sel_start = SelStart(), sel_length = SelLength();
+
+    fill();
+    if (!alive()) return;
+
+    std::int32_t found = -1;
+    step([&] {
+        if (before < 0) return;
+        const std::int32_t n = list_count();
+        for (std::int32_t i = 0; i < n; ++i) {
+            if (ItemData(i) != key) continue;
+            if (found < 0) found = i;
+            if (item_text(list_get(id::Item, {vb::Variant(i)})) == item) {
+                found = i;
+                break;
+            }
+        }
+    });
+    // What the fill chose by itself (a first item, a default) is not the person's choice.
+    if (list_index() != found) step([&] { ListIndex(found); });
+    CurrentIndex = found >= 0 && ItemEnabled(found) ? found : -1;
+    if (edit_shows && typed != item) {
+        // Typed, not picked: the text stays as the person left it (no search runs on it).
+        SettingText = true;
+        step([&] { txtCombo->Text(typed); });
+        SettingText = false;
+        StoredText = EditText = typed;
+        step([&] {
+            txtCombo->SelStart(sel_start);
+            txtCombo->SelLength(sel_length);
+        });
+    }
+    if (!open) {
+        step([&] { Redraw(Enabled()); });
+        return;
+    }
+    ListOpen = true;
+    step([&] { ShowList(found); });
+    step([&] { ListOverflows = list_get(id::VisibleRows).to_int32() < list_count(); });
+    step([&] { place_list(); });
+    step([&] {
+        if (found < 0) return;
+        const std::int32_t rows = list_get(id::VisibleRows).to_int32();
+        const std::int32_t top = std::clamp(found - row, 0, std::max(list_count() - rows, 0));
+        if (found >= top && found < top + rows) list_let(id::TopIndex, {vb::Variant(top)});
+    });
+    step([&] { picList->Visible(true); });
+    step([&] { PaintCombo(3); });
+}
+
 void USComboBox::RemoveItem(std::int32_t Index) {
     require_live("RemoveItem");
     list_call(id::RemoveItem, {vb::Variant(Index)});

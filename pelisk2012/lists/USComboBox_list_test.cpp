@@ -352,3 +352,100 @@ TEST_F(ComboDrop, AQuickSecondClickClosesAsAPress) {
 
 }  // namespace
 }  // namespace pelisk::testing
+
+namespace pelisk::testing {
+namespace {
+
+namespace t = win::testing;
+
+class ComboRefill : public ComboBoxTest {};
+
+// The list filled again while the person is in it (another source added items before and
+// after the one highlighted): it stays dropped down, shows the new items, sized to them, and
+// the highlighted item - by its data, not its old row - stays highlighted on the same screen
+// row; Enter then takes it. Closed, the same refill keeps the choice and leaves it closed.
+TEST_F(ComboRefill, AnOpenListFilledAgainStaysOpenOnTheItemThePersonHighlighted) {
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        USComboBox& c = combo("        Style = 1\n");
+        c.NumberItemsToShow(5);
+        c.AddItem(vb::Variant(std::string("Mercado")), 7);
+        c.AddItem(vb::Variant(std::string("Padaria")), 8);
+        c.SetFocus();
+        t::pump();
+        if (open) click_body(c);
+        key(win::VK_DOWN);
+        key(win::VK_DOWN);
+        ASSERT_EQ(c.Text(), "Padaria");
+        ASSERT_EQ(c.list_open(), open);
+        const int row_before = c.ListIndex() - c.list()->first_visible();
+        c.refill([&] {
+            c.Clear();
+            for (auto [nome, chave] : {std::pair{"Açougue", 9}, {"Banca", 11}, {"Mercado", 7}, {"Padaria", 8}, {"Zoo", 12}})
+                c.AddItem(vb::Variant(std::string(nome)), chave);
+            c.ListIndex(0);  // a default the fill picks by itself
+        });
+        t::pump();
+        EXPECT_EQ(c.ListCount(), 5);
+        EXPECT_EQ(c.CurrentItemData(), 8);
+        EXPECT_EQ(c.Text(), "Padaria");
+        EXPECT_EQ(c.list_open(), open);
+        EXPECT_EQ(c.list()->Visible(), open);
+        if (open) {
+            EXPECT_EQ(c.list()->VisibleRows(), 5) << "sized to the new count";
+            EXPECT_EQ(screen_rect(c.list()->hWnd()).bottom - screen_rect(c.list()->hWnd()).top, 5 * 21 + 1);
+            EXPECT_EQ(c.ListIndex() - c.list()->first_visible(), row_before);
+            EXPECT_TRUE(c.poll_timer()->Enabled());
+        }
+        key(win::VK_UP);
+        EXPECT_EQ(c.Text(), "Mercado") << "the keys go on from the item kept";
+        key(win::VK_RETURN);
+        t::pump();
+        EXPECT_FALSE(c.list_open());
+        EXPECT_EQ(c.CurrentItemData(), 7);
+        form->Unload();
+        form = nullptr;
+    }
+}
+
+// A text typed in the edit part (no item holds it) and its caret survive the refill; an item
+// no longer listed leaves nothing highlighted rather than a stranger.
+TEST_F(ComboRefill, TheTypedTextAndItsCaretSurviveAndAGoneItemIsNotReplacedByAnother) {
+    USComboBox& c = combo();
+    c.AddItem(vb::Variant(std::string("Banco")), 1);
+    c.AddItem(vb::Variant(std::string("Caixa")), 2);
+    c.edit_part()->SetFocus();
+    type("Ca");
+    key(win::VK_F4);
+    ASSERT_TRUE(c.list_open());
+    ASSERT_EQ(c.edit_part()->Text(), "Ca");
+    ASSERT_EQ(c.CurrentItemData(), 2);
+    c.edit_part()->SelStart(1);
+    c.edit_part()->SelLength(1);
+    c.refill([&] {
+        c.Clear();
+        c.AddItem(vb::Variant(std::string("Banco")), 1);
+        c.AddItem(vb::Variant(std::string("Caixa")), 2);
+        c.AddItem(vb::Variant(std::string("Cartão")), 3);
+    });
+    t::pump();
+    EXPECT_TRUE(c.list_open());
+    EXPECT_EQ(c.edit_part()->Text(), "Ca");
+    EXPECT_EQ(c.Text(), "Ca");
+    EXPECT_EQ(c.edit_part()->SelStart(), 1);
+    EXPECT_EQ(c.edit_part()->SelLength(), 1);
+    EXPECT_EQ(c.CurrentItemData(), 2);
+    c.refill([&] {
+        c.Clear();
+        c.AddItem(vb::Variant(std::string("Banco")), 1);
+        c.AddItem(vb::Variant(std::string("Cartão")), 3);
+        c.ListIndex(0);
+    });
+    t::pump();
+    EXPECT_EQ(c.ListIndex(), -1);
+    EXPECT_EQ(c.edit_part()->Text(), "Ca");
+    EXPECT_TRUE(c.list_open());
+}
+
+}  // namespace
+}  // namespace pelisk::testing
