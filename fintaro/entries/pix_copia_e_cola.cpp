@@ -150,9 +150,8 @@ void PixCopiaECola::escrever(pelisk::USTextBoxEx& caixa, const std::string& text
 }
 
 void PixCopiaECola::recusar(const pix::ErroPix& erro) {
-    BalaoAtencao(*caixa_, erro.campo.empty() ? "Pix copia e cola: " + erro.motivo
-                                             : "Pix copia e cola (campo " + erro.campo + "): " + erro.motivo,
-                 3);
+    // The reader's sentence names the field itself.
+    BalaoAtencao(*caixa_, "Pix copia e cola: " + erro.motivo, 3);
 }
 
 void PixCopiaECola::mudou() {

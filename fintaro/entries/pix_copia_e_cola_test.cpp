@@ -90,15 +90,15 @@ TEST_F(PixDespesa, ACodePastedIsReadOrRefusedNamingWhatIsWrong) {
         {"dynamic: says so and asks the amount",
          CodigoPix(CampoPix("25", "pix.example.com/qr/v2/cobv/9d36b84f"), "MARIA APARECIDA DOS SANTO", "", "***"), "0", 52,
          "", "Pix dinâmico"},
-        {"a wrong CRC", crc_errado, "0", -1, "Pix copia e cola (campo 63): O CRC", ""},
+        {"a wrong CRC", crc_errado, "0", -1, "Pix copia e cola: O CRC (campo 63)", ""},
         {"cut short", bom.substr(0, bom.size() - 20), "0", -1, "Pix copia e cola: O código termina no meio de um campo", ""},
         {"a country other than BR", CodigoPix(CampoPix("01", "12345678909"), "JOSE", "10.00", "***", "US"), "0", -1,
-         "Pix copia e cola (campo 58): O país", ""},
+         "Pix copia e cola: O país do recebedor (campo 58)", ""},
         {"an account of another scheme",
          ComCrcPix(CampoPix("00", "01") + CampoPix("26", CampoPix("00", "br.gov.bcb.spi") + CampoPix("01", "x")) +
                    CampoPix("52", "0000") + CampoPix("53", "986") + CampoPix("58", "BR") + CampoPix("59", "X") +
                    CampoPix("60", "Y")),
-         "0", -1, "Pix copia e cola (campo 26/00)", ""},
+         "0", -1, "Pix copia e cola: O identificador do campo 26", ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.oque);
