@@ -38,6 +38,8 @@ PACKAGES=(
   locales
   # The statement reader's benchmark compares it with libofx
   libofx-dev
+  # Payment codes read from pictures (zbar); the tests draw their QR codes with libqrencode
+  libzbar-dev libqrencode-dev
   # The program opens folders and addresses with xdg-open
   xdg-utils
   # Test scripts: processes by name, the package test's users and mounts, Python helpers,

@@ -12,7 +12,7 @@
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/pix_copia_e_cola.h"
-#include "fintaro/entries/pix_testing.h"
+#include "fintaro/pix/pix_testing.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
 #include "pelisk2012/lists/USComboBox.h"

@@ -10,7 +10,7 @@
 
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
-#include "fintaro/entries/pix_testing.h"
+#include "fintaro/pix/pix_testing.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"

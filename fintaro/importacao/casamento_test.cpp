@@ -12,7 +12,7 @@
 
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/livros_importacao_testing.h"
-#include "fintaro/pix/brcode.h"
+#include "fintaro/pix/pix_testing.h"
 #include "platform/base/error.h"
 
 namespace fintaro::importacao {
@@ -190,15 +190,7 @@ TEST_F(Casar, EveryRowOfTheAccountWithinTheToleranceIsACandidateAndTheDescriptio
 // movement counts once and the statement again adds nothing.
 TEST_F(Casar, APixTypedFromItsCodeIsTheBanksPixLineNamingItsReceiver) {
     auto codigo = [](const std::string& chave, const std::string& nome) {
-        auto campo = [](const std::string& id, const std::string& v) {
-            return id + (v.size() < 10 ? "0" : "") + std::to_string(v.size()) + v;
-        };
-        std::string c = campo("00", "01") + campo("26", campo("00", "br.gov.bcb.pix") + campo("01", chave)) +
-                        campo("52", "0000") + campo("53", "986") + campo("54", "50.00") + campo("58", "BR") +
-                        campo("59", nome) + campo("60", "BRASILIA") + "6304";
-        char h[8];
-        std::snprintf(h, sizeof h, "%04X", static_cast<unsigned>(pix::crc16_ccitt(c)));
-        return c + h;
+        return fintaro::testing::PixEstatico(chave, nome, "50.00");
     };
     sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME) VALUES (60, 'Maria Aparecida dos Santos'), (61, 'João Pereira')");
     // Maria's Pix typed first (its code's name cut at 25 characters), João's after; a market

@@ -1,6 +1,6 @@
 #pragma once
 // Pix codes made in the tests from the layout's rules (fields of id, length and value, closed by
-// the CRC), for the form's tests and the X server's.
+// the CRC), for the tests of the forms, the import and the picture reader.
 
 #include <cstdio>
 #include <string>
