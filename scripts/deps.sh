@@ -40,6 +40,8 @@ PACKAGES=(
   libofx-dev
   # The entries exported as a spreadsheet (.xlsx)
   libxlsxwriter-dev
+  # Payment codes read from pictures (zbar); the tests draw their QR codes with libqrencode
+  libzbar-dev libqrencode-dev
   # The program opens folders and addresses with xdg-open
   xdg-utils
   # Test scripts: processes by name, the package test's users and mounts, Python helpers,

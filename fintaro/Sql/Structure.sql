@@ -172,6 +172,18 @@ ALTER TABLE tbl_financeiro_comp
 CREATE UNIQUE INDEX IF NOT EXISTS ux_financeiro_comp_boleto
   ON tbl_financeiro_comp (C_CODIGO_BARRAS, C_BOLETO_VEZ);
 
+-- The Pix "copia e cola" a row was typed from: the code as pasted (blanks around it dropped),
+-- compared byte for byte, NULL for a row of none; its transaction id as the code wrote it; and,
+-- as for a boleto, which time the same code was entered, so a second entry of one code is a
+-- choice the person made on whichever PC. Books made before the columns get them at their
+-- next start.
+ALTER TABLE tbl_financeiro_comp
+  ADD COLUMN IF NOT EXISTS C_PIX VARCHAR(512) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL DEFAULT NULL,
+  ADD COLUMN IF NOT EXISTS C_PIX_TXID VARCHAR(99) NULL DEFAULT NULL,
+  ADD COLUMN IF NOT EXISTS C_PIX_VEZ INT NOT NULL DEFAULT 0;
+CREATE UNIQUE INDEX IF NOT EXISTS ux_financeiro_comp_pix
+  ON tbl_financeiro_comp (C_PIX, C_PIX_VEZ);
+
 -- The open or paid rows of a period (the main window's list, the chart's sums) and each
 -- entry's paid amounts (the balances) are read from these indexes alone. Made apart from the
 -- table so a database made before them gets them when the script runs again.

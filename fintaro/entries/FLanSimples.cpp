@@ -24,6 +24,8 @@ void FLanSimples::Form_Load() {
     FLancamento::Form_Load();
     if (auto* linha = achar<pelisk::USTextBoxEx>("txtLinhaDigitavel"); linha && txtValor && txtData)
         linha_.ligar(*linha, *txtValor, *txtData, conexoes_);
+    if (auto* pix = achar<pelisk::USTextBoxEx>("txtPix"); pix && txtValor && txtContato)
+        pix_.ligar(*pix, *txtValor, *txtContato, perfil_.grupo_contato, conexoes_);
     for (int i = 0; i < 3; ++i)
         if (auto* b = achar<pelisk::USButton>(BotoesDeRecorrencia[i]))
             conexoes_.emplace_back(b->Click.connect([this, i] { botao_de_recorrencia(i); }));
@@ -79,6 +81,7 @@ void FLanSimples::carregar_lancamento(ado::Recordset& cab, ado::Recordset* parce
                                       PassosDeCarga& passo) {
     // The line typed belonged to what the form showed before.
     passo([&] { linha_.limpar(); });
+    passo([&] { pix_.limpar(); });
     bool em_parcelas = false;
     passo([&] { em_parcelas = CampoNumero(cab, "C_MODO_FORMULARIO") == 1; });
     if (em_parcelas) {
@@ -97,6 +100,14 @@ void FLanSimples::carregar_lancamento(ado::Recordset& cab, ado::Recordset* parce
             linha_.mostrar(CampoTexto(*parcelas, "C_CODIGO_BARRAS"), CampoInteiro(*parcelas, "C_BOLETO_VEZ"),
                            CampoInteiro(*parcelas, "C_CODFIN_COMP"));
         });
+    // The Pix code it was typed from.
+    if (parcelas && pix_.ligada())
+        passo([&] {
+            if (parcelas->EOF_() && parcelas->BOF()) return;
+            parcelas->MoveFirst();
+            pix_.mostrar(CampoTexto(*parcelas, "C_PIX"), CampoInteiro(*parcelas, "C_PIX_VEZ"),
+                         CampoInteiro(*parcelas, "C_CODFIN_COMP"));
+        });
     passo([&] { mostrar_botoes_de_recorrencia(); });
     passo([&] {
         if (extensao_) extensao_->carregado(Codigo);
@@ -104,7 +115,7 @@ void FLanSimples::carregar_lancamento(ado::Recordset& cab, ado::Recordset* parce
 }
 
 bool FLanSimples::verificar_proprios() {
-    if (!linha_.aceita() || !data_e_valor_validos()) return false;
+    if (!linha_.aceita() || !pix_.aceita() || !data_e_valor_validos()) return false;
     auto data = DataDeTexto(txtData->TextTrim());
     if (data && data->serial == vb::Today().serial && txtConcluido && txtConcluido->Value() == 0) {
         if (MsgBoxEx(pergunta_hoje(), vb::vbYesNo + vb::vbQuestion) == vb::vbYes) txtConcluido->Value(1);
@@ -118,13 +129,21 @@ std::vector<ParcelaLancamento> FLanSimples::montar_parcelas() {
         p.codigo_barras = linha_.codigo_de_barras();
         p.boleto_vez = linha_.vez();
     }
+    if (pix_.ligada()) {
+        p.pix = pix_.codigo();
+        p.pix_txid = pix_.txid();
+        p.pix_vez = pix_.vez();
+    }
     std::vector<ParcelaLancamento> v{p};
     if (extensao_) extensao_->ao_gravar(montar_cabecalho(), v);
     return v;
 }
 
 void FLanSimples::parcelas_gravadas(const std::vector<ParcelaLancamento>& parcelas) {
-    if (!parcelas.empty()) linha_.gravada(parcelas.front().codigo);
+    if (!parcelas.empty()) {
+        linha_.gravada(parcelas.front().codigo);
+        pix_.gravada(parcelas.front().codigo);
+    }
     mostrar_botoes_de_recorrencia();
 }
 
@@ -133,6 +152,8 @@ void FLanSimples::limpar_extra() {
     // A new entry: the boxes as the form cleared them are no one's typing.
     linha_.limpar();
     linha_.lembrar_padroes();
+    pix_.limpar();
+    pix_.lembrar_padroes();
     mostrar_botoes_de_recorrencia();
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // FLanDespesasS and FLanReceitasS: an expense or an income as one dated amount (one header,
 // one row). An entry saved in instalment mode is handed to the instalment form of its kind.
-// The expense form reads a boleto's typed line into its amount and date, and keeps it with the
-// entry.
+// The expense form reads a boleto's typed line into its amount and date, and a Pix code into its
+// contact and amount, and keeps them with the entry.
 
 #include "fintaro/entries/FLancamento.h"
 #include "fintaro/entries/linha_digitavel.h"
+#include "fintaro/entries/pix_copia_e_cola.h"
 
 namespace fintaro {
 
@@ -35,6 +36,7 @@ protected:
     void botao_de_recorrencia(int qual);
 
     LinhaDigitavel linha_;  // bound where the form file has the box
+    PixCopiaECola pix_;     // the same
 };
 
 class FLanDespesasS final : public FLanSimples {

@@ -22,6 +22,7 @@ std::string rotulo_da_coluna(const std::string& coluna) {
     if (coluna == "C_CONCLUIDO") return "Concluído";
     if (coluna == "C_OBSERVACOES") return "Observações";
     if (coluna == "C_CODIGO_BARRAS") return "Linha digitável";
+    if (coluna == "C_PIX" || coluna == "C_PIX_TXID") return "Pix copia e cola";
     if (coluna == "C_CODCTA" || coluna == "C_CODCTA_DEST") return "Conta";
     if (coluna == "C_CODCON") return "Contato";
     if (coluna == "C_CODCAT") return "Categoria";
@@ -36,6 +37,8 @@ std::optional<std::string> coluna_recusada(const vb::Error& e) {
     // A boleto another PC entered between the person's answer and this save: its row's key.
     if (db->native_error() == 1062 && e.description().find("ux_financeiro_comp_boleto") != std::string::npos)
         return std::string("C_CODIGO_BARRAS");
+    if (db->native_error() == 1062 && e.description().find("ux_financeiro_comp_pix") != std::string::npos)
+        return std::string("C_PIX");
     switch (db->native_error()) {
     case 1048: case 1264: case 1265: case 1292: case 1366: case 1406: break;
     default: return std::nullopt;
@@ -115,6 +118,12 @@ std::int32_t gravar_parcela(std::int32_t codfin, std::int32_t chave, const Parce
         valores.push_back(p.codigo_barras->empty() ? vb::Variant::null() : vb::Variant(*p.codigo_barras));
         valores.push_back(vb::Variant(static_cast<std::int32_t>(p.codigo_barras->empty() ? 0 : p.boleto_vez)));
     }
+    if (p.pix) {
+        colunas.insert(colunas.end(), {"C_PIX", "C_PIX_TXID", "C_PIX_VEZ"});
+        valores.push_back(p.pix->empty() ? vb::Variant::null() : vb::Variant(*p.pix));
+        valores.push_back(p.pix->empty() ? vb::Variant::null() : vb::Variant(p.pix_txid));
+        valores.push_back(vb::Variant(static_cast<std::int32_t>(p.pix->empty() ? 0 : p.pix_vez)));
+    }
     std::string lista, marcas, atribuicoes;
     for (const std::string& c : colunas) {
         lista += (lista.empty() ? "" : ", ") + c;
@@ -153,17 +162,32 @@ Situacao travar_parcela(std::int32_t codigo_comp, const LancamentoLido& lido) {
 
 }  // namespace
 
-std::optional<BoletoLancado> BoletoJaLancado(const std::string& codigo_barras, std::int32_t exceto) {
-    if (codigo_barras.empty()) return std::nullopt;
-    auto rs = Executar("Select C_DATA, C_VALOR, C_BOLETO_VEZ From tbl_financeiro_comp Where C_CODIGO_BARRAS=? And "
-                       "C_CODFIN_COMP<>? Order By C_BOLETO_VEZ Desc Limit 1",
-                       {vb::Variant(codigo_barras), vb::Variant(exceto)});
+namespace {
+
+// The rows typed from one code (a boleto's bar code, a Pix), by the code's and its count's
+// columns (the program's own names).
+std::optional<BoletoLancado> ja_lancado(const char* coluna, const char* vez, const std::string& codigo,
+                                        std::int32_t exceto) {
+    if (codigo.empty()) return std::nullopt;
+    auto rs = Executar(std::string("Select C_DATA, C_VALOR, ") + vez + " As VEZ From tbl_financeiro_comp Where " + coluna +
+                           "=? And C_CODFIN_COMP<>? Order By " + vez + " Desc Limit 1",
+                       {vb::Variant(codigo), vb::Variant(exceto)});
     if (rs->EOF_()) return std::nullopt;
     BoletoLancado b;
     if (!rs->Fields("C_DATA").Value().is_null()) b.data = rs->Fields("C_DATA").Value().to_date();
     b.valor = rs->Fields("C_VALOR").Value().to_currency();
-    b.vez = CampoInteiro(*rs, "C_BOLETO_VEZ");
+    b.vez = CampoInteiro(*rs, "VEZ");
     return b;
+}
+
+}  // namespace
+
+std::optional<BoletoLancado> BoletoJaLancado(const std::string& codigo_barras, std::int32_t exceto) {
+    return ja_lancado("C_CODIGO_BARRAS", "C_BOLETO_VEZ", codigo_barras, exceto);
+}
+
+std::optional<BoletoLancado> PixJaLancado(const std::string& pix, std::int32_t exceto) {
+    return ja_lancado("C_PIX", "C_PIX_VEZ", pix, exceto);
 }
 
 // What a repeat of the save needs of one that was committed: the header's key, then each

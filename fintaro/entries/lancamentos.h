@@ -48,6 +48,11 @@ struct ParcelaLancamento {
     // of another form keeps what it has.
     std::optional<std::string> codigo_barras;
     int boleto_vez = 0;
+    // The Pix "copia e cola" the row was typed from (empty for none), its transaction id and
+    // which time the code is entered: written, as the boleto, only by the forms with its box.
+    std::optional<std::string> pix;
+    std::string pix_txid;
+    int pix_vez = 0;
 };
 
 // The rows typed from the boleto `codigo_barras` but `exceto` (a row's key): the date and
@@ -58,6 +63,8 @@ struct BoletoLancado {
     int vez = 0;
 };
 std::optional<BoletoLancado> BoletoJaLancado(const std::string& codigo_barras, std::int32_t exceto = 0);
+// The same for the rows typed from the Pix code `pix` (as stored: C_PIX).
+std::optional<BoletoLancado> PixJaLancado(const std::string& pix, std::int32_t exceto = 0);
 
 // How the rows are written: the single and transfer forms change the first row of the entry
 // (or add one); the instalment forms write every row by its own key.

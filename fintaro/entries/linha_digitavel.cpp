@@ -42,7 +42,7 @@ bool tem_valor(pelisk::USTextBoxEx& caixa) {
 }  // namespace
 
 std::string PerguntaBoletoRepetido(const std::string& data, const std::string& valor) {
-    return "<b>Atenção</b>: Este boleto já foi lançado em " + data + " (" + valor + "): lançar de novo?";
+    return PerguntaJaLancado("boleto", data, valor);
 }
 
 void LinhaDigitavel::ligar(pelisk::USTextBoxEx& linha, pelisk::USTextBoxEx& valor, pelisk::USTextBoxEx& vencimento,
@@ -99,19 +99,6 @@ void LinhaDigitavel::saiu() {
     if (vencimentos::completude(linha_->Text()) == Completude::CodigoDeBarras) ler(false);
 }
 
-bool LinhaDigitavel::perguntar_repetido(const std::string& barras) {
-    if (barras == guardado_) return true;
-    const auto ja = BoletoJaLancado(barras, guardado_comp_);
-    if (!ja) return true;
-    if (confirmado_ == barras && confirmado_vez_ == ja->vez) return true;
-    // Não is the default: Enter pressed by habit never pays a boleto twice.
-    if (MsgBoxEx(PerguntaBoletoRepetido(TextoDeData(ja->data), reais(ja->valor)),
-                 vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes)
-        return false;
-    confirmado_ = barras;
-    confirmado_vez_ = ja->vez;
-    return true;
-}
 
 bool LinhaDigitavel::ler(bool avisar) {
     if (!linha_) return false;
@@ -123,7 +110,7 @@ bool LinhaDigitavel::ler(bool avisar) {
     const vencimentos::Boleto& b = *l.boleto;
     // Read and taken already (the line written again with other blanks): nothing to ask.
     if (b.codigo_de_barras == lido_) return true;
-    if (!perguntar_repetido(b.codigo_de_barras)) {
+    if (!repetido_.perguntar(b.codigo_de_barras)) {
         // Not entered twice: the line goes, and nothing of it stays in the boxes.
         escrever(*linha_, "");
         digitos_antes_ = 0;
@@ -176,7 +163,7 @@ bool LinhaDigitavel::aceita() {
         return false;
     }
     // Asked again when another PC entered it since the person answered.
-    if (!perguntar_repetido(l.boleto->codigo_de_barras)) {
+    if (!repetido_.perguntar(l.boleto->codigo_de_barras)) {
         DefinirFoco(*linha_);
         return false;
     }
@@ -192,11 +179,7 @@ void LinhaDigitavel::limpar() {
     escrito_valor_.clear();
     escrito_data_.clear();
     lido_.clear();
-    guardado_.clear();
-    guardado_vez_ = 0;
-    guardado_comp_ = 0;
-    confirmado_.clear();
-    confirmado_vez_ = -1;
+    repetido_.limpar();
 }
 
 void LinhaDigitavel::lembrar_padroes() {
@@ -207,9 +190,7 @@ void LinhaDigitavel::lembrar_padroes() {
 
 void LinhaDigitavel::mostrar(const std::string& codigo_de_barras, int vez, std::int32_t codigo_comp) {
     if (!linha_) return;
-    guardado_ = codigo_de_barras;
-    guardado_vez_ = vez;
-    guardado_comp_ = codigo_comp;
+    repetido_.mostrar(codigo_de_barras, vez, codigo_comp);
     lido_ = codigo_de_barras;
     escrever(*linha_, vencimentos::linha_do_codigo_de_barras(codigo_de_barras));
     digitos_antes_ = vencimentos::digitos_do_boleto(linha_->Text()).size();
@@ -217,11 +198,7 @@ void LinhaDigitavel::mostrar(const std::string& codigo_de_barras, int vez, std::
 
 void LinhaDigitavel::gravada(std::int32_t codigo_comp) {
     if (!linha_) return;
-    guardado_ = codigo_de_barras();
-    guardado_vez_ = vez();
-    guardado_comp_ = codigo_comp;
-    confirmado_.clear();
-    confirmado_vez_ = -1;
+    repetido_.gravada(codigo_de_barras(), vez(), codigo_comp);
 }
 
 std::string LinhaDigitavel::codigo_de_barras() const {
@@ -230,12 +207,6 @@ std::string LinhaDigitavel::codigo_de_barras() const {
     return l.boleto ? l.boleto->codigo_de_barras : std::string();
 }
 
-int LinhaDigitavel::vez() const {
-    const std::string b = codigo_de_barras();
-    if (b.empty()) return 0;
-    if (b == guardado_) return guardado_vez_;
-    if (b == confirmado_) return confirmado_vez_ + 1;
-    return 0;
-}
+int LinhaDigitavel::vez() const { return repetido_.vez(codigo_de_barras()); }
 
 }  // namespace fintaro

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fintaro/entries/codigo_repetido.h"
 #include "platform/com/event.h"
 
 namespace pelisk {
@@ -58,7 +59,6 @@ private:
     void mudou();
     void saiu();
     void escrever(pelisk::USTextBoxEx& caixa, const std::string& texto);
-    bool perguntar_repetido(const std::string& barras);
 
     pelisk::USTextBoxEx *linha_ = nullptr, *valor_ = nullptr, *vencimento_ = nullptr;
     bool escrevendo_ = false;
@@ -66,13 +66,7 @@ private:
     std::string padrao_valor_, padrao_data_;      // the boxes' own texts (a cleared form's)
     std::string escrito_valor_, escrito_data_;    // what the line wrote last
     std::string lido_;                            // the bar code read and taken last
-    // The entry's own boleto, and the one the person agreed to enter again (with the highest
-    // time it had been entered when asked).
-    std::string guardado_;
-    int guardado_vez_ = 0;
-    std::int32_t guardado_comp_ = 0;
-    std::string confirmado_;
-    int confirmado_vez_ = -1;
+    CodigoRepetido repetido_{"boleto", BoletoJaLancado};
 };
 
 // "Este boleto já foi lançado em 21/12/2026 (R$ 1.234,56): lançar de novo?"

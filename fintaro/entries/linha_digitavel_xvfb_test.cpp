@@ -78,8 +78,11 @@ TEST_F(LinhaDigitavelXvfb, ByTabAWrongDigitIsNamedAndTheTypedLineFillsAmountAndD
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtData").Text(), "21/12/2026");
     foto("boleto_simples_2_lido.png");
     tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtPix") << "the Pix code comes right after the boleto's line";
+    tecla("Tab");
     EXPECT_EQ(com_teclado(f), "txtObservacoes");
     // Shift+Tab goes back to the line.
+    tecla("shift+Tab");
     tecla("shift+Tab");
     EXPECT_EQ(com_teclado(f), "txtLinhaDigitavel");
     tecla("alt+s");  // "&Salvar"

@@ -39,6 +39,12 @@ void Candidatos::incluir(Candidato c) {
     if (c.valor != 0) por_valor_[c.valor].push_back(std::move(c));
 }
 
+bool Candidatos::tem_pix(std::int64_t valor) const {
+    auto it = por_valor_.find(valor);
+    if (it == por_valor_.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(), [](const Candidato& c) { return c.pix && !c.usado; });
+}
+
 void Candidatos::ordenar() {
     for (auto& [valor, v] : por_valor_)
         std::sort(v.begin(), v.end(), [](const Candidato& a, const Candidato& b) {

@@ -19,6 +19,9 @@ struct Candidato {
     std::int32_t conta_par = 0;
     bool pago = false;
     bool usado = false;
+    // A row typed from a Pix code: the receiver the code names and the entry's contact.
+    bool pix = false;
+    std::string recebedor, contato;
 };
 
 // How many words (of three letters or more, letter case and accents aside) two descriptions
@@ -41,6 +44,9 @@ public:
     Candidato* mais_proximo(std::int64_t valor, std::int64_t data, std::int64_t dias, std::string_view descricao) {
         return mais_proximo(valor, data, dias, descricao, [](const Candidato&) { return true; });
     }
+
+    // Whether an untaken candidate of the amount was typed from a Pix code.
+    bool tem_pix(std::int64_t valor) const;
 
 private:
     std::map<std::int64_t, std::vector<Candidato>> por_valor_;

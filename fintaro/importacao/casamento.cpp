@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "fintaro/importacao/contatos_pix.h"
+#include "fintaro/importacao/lojas.h"
+#include "fintaro/pix/brcode.h"
+
 namespace fintaro::importacao {
 
 using namespace detalhe;
@@ -14,7 +18,8 @@ namespace {
 // `RowsDe` then how the rows are reached, then `rows_da_conta`.
 constexpr const char* RowsDe =
     "SELECT c.C_CODFIN_COMP, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS SIGNED), c.C_HISTORICO, "
-    "f.C_TIPO, f.C_CODCTA, c.C_CONCLUIDO FROM tbl_financeiro_comp c ";
+    "f.C_TIPO, f.C_CODCTA, c.C_CONCLUIDO, c.C_PIX, (SELECT n.C_NOME FROM tbl_contatos n WHERE n.C_CODCON = "
+    "f.C_CODCON) FROM tbl_financeiro_comp c ";
 // Its days and account as markers ("?") or as the program's own literals.
 std::string rows_da_conta(const std::string& de, const std::string& ate, const std::string& conta) {
     return " tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE c.C_DATA BETWEEN " + de + " AND " + ate +
@@ -33,6 +38,11 @@ Candidato candidato_da_linha(ado::Recordset& rs, std::int32_t conta) {
     k.valor = entra ? v : -v;
     k.historico = rs.Fields(3).Value().to_string();
     k.pago = i64(rs.Fields(6).Value()) != 0;
+    if (!rs.Fields(7).Value().is_null()) {
+        k.pix = true;
+        if (const auto l = pix::ler_pix(rs.Fields(7).Value().to_string()); l.pix) k.recebedor = l.pix->recebedor;
+        if (!rs.Fields(8).Value().is_null()) k.contato = rs.Fields(8).Value().to_string();
+    }
     return k;
 }
 
@@ -81,8 +91,19 @@ Casamento::Casamento(Sql& sql, std::int32_t conta, std::int64_t de, std::int64_t
 }
 
 bool Casamento::casar(LinhaRevisao& lr) {
-    Candidato* k = linhas_.mais_proximo(centavos(lr.lancamento.valor), dia(lr.lancamento.data), tolerancia_,
-                                        lr.lancamento.descricao);
+    const std::int64_t valor = centavos(lr.lancamento.valor), data = dia(lr.lancamento.data);
+    Candidato* k = nullptr;
+    // A Pix typed from its code names its receiver as the bank's line does: of the rows of the
+    // amount within the tolerance, the Pix to the line's payee is the line, however near another
+    // row is dated (two Pix of one amount in a day are told apart by whom they paid).
+    if (linhas_.tem_pix(valor)) {
+        const std::string nome = loja(lr.lancamento.descricao).nome;
+        if (!nome.empty())
+            k = linhas_.mais_proximo(valor, data, tolerancia_, lr.lancamento.descricao, [&](const Candidato& c) {
+                return c.pix && (mesmo_nome(nome, c.recebedor) || mesmo_nome(nome, c.contato));
+            });
+    }
+    if (!k) k = linhas_.mais_proximo(valor, data, tolerancia_, lr.lancamento.descricao);
     if (!k) return false;
     k->usado = true;
     tomar_candidata(lr, Candidata{k->parcela, vb::Date{static_cast<double>(k->data)}, de_centavos(k->valor),

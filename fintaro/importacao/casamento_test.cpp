@@ -12,6 +12,7 @@
 
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/livros_importacao_testing.h"
+#include "fintaro/pix/pix_testing.h"
 #include "platform/base/error.h"
 
 namespace fintaro::importacao {
@@ -181,6 +182,39 @@ TEST_F(Casar, EveryRowOfTheAccountWithinTheToleranceIsACandidateAndTheDescriptio
     const std::string mudado = livros();
     EXPECT_THROW(salvar(*ConexaoDb, primeira), vb::Error);
     EXPECT_EQ(livros(), mudado);
+}
+
+// A Pix typed from its code (the code and the contact kept with the entry) is the bank's PIX line
+// that names its receiver: two of one amount on one day go each to its own line, and a Pix
+// dated a day off is taken before a nearer row of the amount that is not it. Saved, each
+// movement counts once and the statement again adds nothing.
+TEST_F(Casar, APixTypedFromItsCodeIsTheBanksPixLineNamingItsReceiver) {
+    auto codigo = [](const std::string& chave, const std::string& nome) {
+        return fintaro::testing::PixEstatico(chave, nome, "50.00");
+    };
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME) VALUES (60, 'Maria Aparecida dos Santos'), (61, 'João Pereira')");
+    // Maria's Pix typed first (its code's name cut at 25 characters), João's after; a market
+    // of the same amount the day before; all paid on the account.
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON) VALUES (1, 1, 1, 60), (2, 1, 1, 61), "
+        "(3, 1, 1, NULL)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO, C_PIX, "
+        "C_PIX_TXID) VALUES (21, 1, '2026-03-06', 'Pix', 50, 1, '" + codigo("maria@example.com", "MARIA APARECIDA DOS SANT") +
+        "', '***'), (22, 2, '2026-03-06', 'Pix', 50, 1, '" + codigo("12345678909", "JOAO PEREIRA") + "', '***'), "
+        "(23, 3, '2026-03-05', 'Mercado', 50, 1, NULL, NULL)");
+    const extrato::Extrato e = ler(ofx("0341", "12345-6",
+                                       {{"20260305", "-50.00", "P1", "PIX TRANSF JOAO PE05/03"},
+                                        {"20260305", "-50.00", "P2", "PIX TRANSF MARIA A05/03"},
+                                        {"20260305", "-50.00", "P3", "SUPERMERCADO"}}));
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    ASSERT_EQ(acoes(r), (std::vector<Acao>{C, C, C}));
+    EXPECT_EQ(r.linhas[0].parcela, 22);
+    EXPECT_EQ(r.linhas[1].parcela, 21);
+    EXPECT_EQ(r.linhas[2].parcela, 23);
+    ASSERT_GT(salvar(*ConexaoDb, r), 0);
+    EXPECT_EQ(contar("tbl_financeiro_comp"), 3);
+    EXPECT_EQ(saldo(1), "-150.00");
+    EXPECT_EQ(saldo(1), saldo_completo(1));
+    EXPECT_EQ(acoes(revisar(*ConexaoDb, 1, e)), (std::vector<Acao>{J, J, J}));
 }
 
 TEST_F(Casar, LinesDatedAfterTodayAreStoredOpenAndTodaysBalancesNeverCountThem) {

@@ -60,6 +60,12 @@ bool abrevia(const std::vector<std::string>& curto, const std::vector<std::strin
 
 }  // namespace
 
+bool mesmo_nome(std::string_view a, std::string_view b) {
+    const std::vector<std::string> pa = palavras_do_nome(a), pb = palavras_do_nome(b);
+    if (pa.empty() || pb.empty()) return false;
+    return pa == pb || abrevia(pa, pb) || abrevia(pb, pa);
+}
+
 std::vector<Contato> ler_contatos(ado::Connection& c) {
     std::vector<Contato> out;
     detalhe::Sql sql{c};

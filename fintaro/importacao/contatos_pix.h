@@ -28,6 +28,10 @@ struct Contato {
 // Every contact of the books (tbl_contatos), by code.
 std::vector<Contato> ler_contatos(ado::Connection&);
 
+// Whether two names are one person's as a contact is found: the same (folded), or one the other
+// written shorter or cut by the bank.
+bool mesmo_nome(std::string_view a, std::string_view b);
+
 class IndiceContatos {
 public:
     explicit IndiceContatos(const std::vector<Contato>& contatos);

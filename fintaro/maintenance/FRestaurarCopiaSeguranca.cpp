@@ -296,6 +296,13 @@ const Regra RegrasBoleto[] = {
      "t.C_CODIGO_BARRAS IS NOT NULL AND t.C_CODIGO_BARRAS NOT REGEXP '^[0-9]{44}$'"},
     {"tbl_financeiro_comp", "C_CODFIN_COMP", "tem a vez do boleto", "C_BOLETO_VEZ", "t.C_BOLETO_VEZ < 0"},
 };
+// A Pix code is never empty and always has its transaction id beside it ("" when it holds
+// none), entered a first time (0) or again.
+const Regra RegrasPix[] = {
+    {"tbl_financeiro_comp", "C_CODFIN_COMP", "tem o código Pix", "C_PIX",
+     "t.C_PIX = '' OR (t.C_PIX IS NULL) <> (t.C_PIX_TXID IS NULL)"},
+    {"tbl_financeiro_comp", "C_CODFIN_COMP", "tem a vez do Pix", "C_PIX_VEZ", "t.C_PIX_VEZ < 0"},
+};
 // The import's one row of settings, with a tolerance its screen offers.
 const Regra RegrasAjustesImportacao[] = {
     {"tbl_importacao_ajustes", "C_CODIGO", "tem o código", "C_CODIGO", "t.C_CODIGO <> 1"},
@@ -445,6 +452,7 @@ const Regra RegrasLixeira[] = {
 std::vector<const Regra*> regras() {
     std::vector<const Regra*> r{&RegraTipo, &RegraSituacao, &RegraAcaoImportada};
     for (const Regra& regra : RegrasBoleto) r.push_back(&regra);
+    for (const Regra& regra : RegrasPix) r.push_back(&regra);
     for (const Regra& regra : RegrasRecorrencias) r.push_back(&regra);
     for (const Regra& regra : RegrasOrcamento) r.push_back(&regra);
     for (const Regra& regra : RegrasAjustesImportacao) r.push_back(&regra);

@@ -119,7 +119,8 @@ TEST_F(MaioresValores, TheLargestValuesOfEveryColumnGoThroughTheBackupAndComeBac
         linha("tbl_financeiro_comp", {{"C_CODFIN", std::to_string(i + 1)}, {"C_DATA", "'9999-12-31'"},
                                       {"C_VALOR", "'999999999999.99'"}, {"C_CONCLUIDO", "1"},
                                       {"C_CODIGO_BARRAS", "CONCAT('9', LPAD(" + std::to_string(i + 1) + ", 43, '0'))"},
-                                      {"C_BOLETO_VEZ", "2147483647"}});
+                                      {"C_BOLETO_VEZ", "2147483647"},
+                                      {"C_PIX_VEZ", std::to_string(2147483647 - i)}});
     }
     ASSERT_EQ(valor("SELECT LENGTH(C_FOTO) FROM tbl_configuracoes_relatorios"), std::to_string((16 << 20) - (64 << 10)));
     ASSERT_EQ(valor("SELECT MIN(LENGTH(C_OBSERVACOES)) FROM tbl_financeiro"), "65535");

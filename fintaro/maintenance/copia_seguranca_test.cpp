@@ -1631,6 +1631,61 @@ TEST_F(RestauracaoRecorrencias, ABackupWithARecurringRowBreakingTheRulesIsRefuse
     }
 }
 
+// The Pix code an entry was typed from, its transaction id and which time it was entered come
+// back with the entry; a row no program writes (an empty code, a code without its id or an id
+// without its code, a negative count) makes the file damaged; a backup of the version before
+// the columns restores its rows as of no Pix.
+TEST_F(RestauracaoRecorrencias, ThePixCodeOfAnEntryComesBackAndABackupBeforeItRestoresWithoutOne) {
+    preparar("fintaro_rest_pix");
+    encher();
+    const std::string codigo = "00020126330014br.gov.bcb.pix0111123456789095204000053039865406123.455802BR5913JOSE DA "
+                               "SILVA6008BRASILIA62100506LOJA0163041234";
+    ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_PIX = '" + codigo + "', C_PIX_TXID = 'LOJA01', C_PIX_VEZ = 2 "
+                       "WHERE C_CODFIN = 2");
+    auto pix = [] { return linhas("SELECT C_CODFIN_COMP, C_PIX, C_PIX_TXID, C_PIX_VEZ FROM tbl_financeiro_comp ORDER BY 1"); };
+    const std::string esperado = pix();
+    ASSERT_NE(esperado.find("LOJA01|2|"), std::string::npos) << esperado;
+    fs::path ict = arquivo_de_backup("pix");
+    ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_PIX = NULL, C_PIX_TXID = NULL, C_PIX_VEZ = 0");
+    bool ok = false;
+    restaurar(ict, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(pix(), esperado);
+    fintaro::FRestaurarCopiaSeguranca::Instancia()->Unload();
+
+    const RegraDaCopia casos[] = {
+        {"UPDATE tbl_financeiro_comp SET C_PIX = '' WHERE C_CODFIN = 2",
+         "UPDATE tbl_financeiro_comp SET C_PIX = NULL, C_PIX_TXID = NULL WHERE C_CODFIN = 2",
+         "na tabela tbl_financeiro_comp, a linha de C_CODFIN_COMP 2 tem o código Pix C_PIX ,", true},
+        {"UPDATE tbl_financeiro_comp SET C_PIX_TXID = NULL WHERE C_CODFIN = 2",
+         "UPDATE tbl_financeiro_comp SET C_PIX = NULL WHERE C_CODFIN = 2", "a linha de C_CODFIN_COMP 2 tem o código Pix C_PIX",
+         true},
+        {"UPDATE tbl_financeiro_comp SET C_PIX_TXID = 'X' WHERE C_CODFIN = 1",
+         "UPDATE tbl_financeiro_comp SET C_PIX_TXID = NULL WHERE C_CODFIN = 1",
+         "a linha de C_CODFIN_COMP 1 tem o código Pix C_PIX NULL,", true},
+        {"UPDATE tbl_financeiro_comp SET C_PIX_VEZ = -1 WHERE C_CODFIN = 2",
+         "UPDATE tbl_financeiro_comp SET C_PIX_VEZ = 0 WHERE C_CODFIN = 2", "tem a vez do Pix C_PIX_VEZ -1,", true},
+    };
+    int n = 0;
+    for (const RegraDaCopia& c : casos) {
+        ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_PIX = '" + codigo + "', C_PIX_TXID = 'LOJA01' WHERE C_CODFIN = 2");
+        conferir_regra(c, "pix_regras" + std::to_string(++n), pix,
+                       [] { ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_HISTORICO = 'Atual'"); });
+    }
+
+    // The version before the columns.
+    ConexaoDb->Execute("ALTER TABLE tbl_financeiro_comp DROP INDEX ux_financeiro_comp_pix, DROP COLUMN C_PIX, DROP COLUMN "
+                       "C_PIX_TXID, DROP COLUMN C_PIX_VEZ");
+    fs::path antigo = arquivo_de_backup("antes_do_pix");
+    fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
+    ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_PIX = '" + codigo + "', C_PIX_TXID = 'LOJA01' WHERE C_CODFIN = 2");
+    caixas_.clear();
+    ok = false;
+    restaurar(antigo, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(pix(), "1|NULL|NULL|0|\n2|NULL|NULL|0|\n");
+}
+
 // The server killed for real in the middle of a restore: during the replay nothing of the
 // database has changed yet; between the protective copy and the swap the outcome cannot be
 // known, so the copy stays beside the backups, and the program's own restore takes it back.

@@ -226,6 +226,8 @@ LeituraPix ler_pix(std::string_view texto) {
         if (p.valor->scaled == 0) return recusa({"54", "O valor do Pix (campo 54) é zero."});
     }
     if (auto r = exigido(campos, "58", v)) return recusa(std::move(*r));
+    if (v != "BR")
+        return recusa({"58", "O país do recebedor (campo 58) é \"" + texto_de(v) + "\", e não BR: só se paga Pix no Brasil."});
     if (auto r = exigido(campos, "59", v)) return recusa(std::move(*r));
     p.recebedor = texto_de(v);
     if (auto r = exigido(campos, "60", v)) return recusa(std::move(*r));

@@ -288,6 +288,7 @@ TEST(LerPix, WrongValuesAreRefusedNamingTheField) {
         {"crc não é o último", com_crc(corpo) + "5802BR", "63", "deve ser o último"},
         {"crc curto", corpo + "6303ABC", "63", "deve ter 4 caracteres"},
         {"moeda", montar(trocado(estatico(), "53", "840")).texto, "53", "986"},
+        {"país", montar(trocado(estatico(), "58", "US")).texto, "58", "BR"},
         {"formato", montar(trocado(estatico(), "00", "02")).texto, "00", "deve ser 01"},
         {"identificador desconhecido", com_conta({{"00", "br.gov.bcb.spi", {}}, {"01", "fulano@example.com", {}}}), "26/00",
          "não é de um Pix"},

@@ -282,6 +282,24 @@ TEST_F(Programa, TheStartMigratesDoubleAmountsToExactCentsKeepingEveryCentKeyAnd
     EXPECT_EQ(finais_, 0);
 }
 
+// Books of the version before the Pix columns get them at their next start, their rows of no
+// Pix, and the key that makes a code's first entry once.
+TEST_F(Programa, BooksBeforeThePixColumnsGetThemAtTheirNextStart) {
+    abrir_base("fintaro_colunas_pix");
+    ConexaoDb->Execute("ALTER TABLE tbl_financeiro_comp DROP INDEX ux_financeiro_comp_pix, DROP COLUMN C_PIX, DROP COLUMN "
+                       "C_PIX_TXID, DROP COLUMN C_PIX_VEZ");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (1, '2026-12-21', 10)");
+    fintaro::VerificarVersaoDb();
+    EXPECT_EQ(um("SELECT CONCAT_WS(',', C_PIX IS NULL, C_PIX_TXID IS NULL, C_PIX_VEZ) FROM tbl_financeiro_comp"), "1,1,0");
+    ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_PIX = 'abc', C_PIX_TXID = ''");
+    EXPECT_THROW(ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_PIX) VALUES (1, 10, 'abc')"),
+                 vb::Error);
+    // Compared byte for byte: a code differing in letter case is another code.
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_PIX) VALUES (1, 10, 'ABC')");
+    EXPECT_TRUE(mensagens_.empty());
+}
+
 // Books of the version before the boleto's columns, the series' frequencies and the skipped and
 // postponed occurrences get them at their next start, their rows kept with the defaults, and the
 // keys that make a boleto's first entry and an entry's series once.
@@ -308,7 +326,7 @@ TEST_F(Programa, BooksOfAnEarlierVersionGetTheNewColumnsTablesAndKeysAtTheirNext
     EXPECT_EQ(um("SELECT GROUP_CONCAT(DISTINCT INDEX_NAME ORDER BY INDEX_NAME) FROM information_schema.STATISTICS WHERE "
                  "TABLE_SCHEMA = DATABASE() AND NON_UNIQUE = 0 AND TABLE_NAME IN ('tbl_financeiro_comp', "
                  "'tbl_recorrencias_ocorrencias')"),
-              "PRIMARY,ux_financeiro_comp_boleto,ux_recorrencias_ocorrencias_lancamento");
+              "PRIMARY,ux_financeiro_comp_boleto,ux_financeiro_comp_pix,ux_recorrencias_ocorrencias_lancamento");
     const std::string barras = "'00191166700001234560000002222333344445555660'";
     ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_CODIGO_BARRAS = " + barras);
     EXPECT_THROW(ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CODIGO_BARRAS) VALUES (1, 10, " +

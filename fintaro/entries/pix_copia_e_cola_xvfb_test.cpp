@@ -1,0 +1,115 @@
+// The Pix "copia e cola" box of the single expense form on a real X server through the sdl
+// display at 1024x600, without a window manager and under openbox, by the keyboard: reached by
+// Tab after the boleto's line, a damaged code pasted and its balloon, a good one pasted filling
+// the contact and the amount, a dynamic one asking the amount, and the entry saved with its
+// code. Without an X server they skip. PELISK_SCREENSHOTS names a folder for screenshots.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/entries_testing.h"
+#include "fintaro/pix/pix_testing.h"
+#include "fintaro/startup/mensagens.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
+
+namespace fintaro::testing {
+namespace {
+
+namespace t = win::testing;
+
+class PixCopiaEColaXvfb : public LancamentosXvfbTest {
+protected:
+    PixCopiaEColaXvfb() : LancamentosXvfbTest(vb::DateSerial(2026, 12, 16)) {}
+    void SetUp() override {
+        LancamentosXvfbTest::SetUp();
+        EsquecerBalao();
+        sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO, C_EMAIL1) VALUES (70, 'Padaria Exemplo', 2, "
+            "'padaria@example.com')");
+    }
+    void TearDown() override {
+        if (auto* f = FLanDespesasS::Instancia(); f && f->loaded()) f->Unload();
+        EsquecerBalao();
+        LancamentosXvfbTest::TearDown();
+    }
+    void colar(const std::string& texto) {
+        tecla("ctrl+a");
+        tecla("BackSpace");
+        win::OpenClipboard(win::HWND{});
+        win::EmptyClipboard();
+        win::SetClipboardText(texto);
+        win::CloseClipboard();
+        tecla("ctrl+v");
+        t::settle(200);
+    }
+};
+
+TEST_F(PixCopiaEColaXvfb, ByTheKeyboardACodePastedIsCheckedFillsContactAndAmountAndIsSaved) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    t::settle(400);
+    auto& pix = ctl<pelisk::USTextBoxEx>(f, "txtPix");
+    auto& valor = ctl<pelisk::USTextBoxEx>(f, "txtValor");
+    auto& contato = ctl<pelisk::USComboBox>(f, "txtContato");
+    na_tela(f);
+    win::RECT r{}, janela{};
+    win::GetWindowRect(f.hWnd(), &janela);
+    win::GetWindowRect(pix.hWnd(), &r);
+    EXPECT_LE(r.bottom, janela.bottom);
+    ctl<pelisk::USTextBoxEx>(f, "txtHistorico").SetFocus();
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtHistorico"; }, 5000)) << com_teclado(f);
+    digitar("Pao e leite");
+    tecla("Tab");
+    tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "txtLinhaDigitavel");
+    tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "txtPix") << "the Pix code comes right after the boleto's line";
+    foto("pix_0_aberto.png");
+
+    const std::string codigo = PixEstatico("padaria@example.com", "PADARIA EXEMPLO", "23.90", "CAIXA3VENDA881");
+    std::string danificado = codigo;
+    danificado[40] = danificado[40] == 'A' ? 'B' : 'A';
+    colar(danificado);
+    EXPECT_TRUE(UltimoBalao().visivel);
+    EXPECT_EQ(UltimoBalao().controle, "txtPix");
+    EXPECT_NE(UltimoBalao().mensagem.find("CRC"), std::string::npos) << UltimoBalao().mensagem;
+    EXPECT_EQ(valor.Text(), "0,00");
+    foto("pix_1_crc_errado.png");
+
+    colar(codigo + "\n");
+    EXPECT_FALSE(UltimoBalao().visivel) << UltimoBalao().mensagem;
+    EXPECT_EQ(valor.Amount().value, vb::Currency::from_scaled(239000));
+    EXPECT_EQ(contato.CurrentItemData(), 70);
+    foto("pix_2_lido.png");
+    tecla("alt+s");  // "&Salvar"
+    t::settle(400);
+    EXPECT_EQ(linhas("SELECT d.C_VALOR, d.C_PIX, d.C_PIX_TXID, f.C_CODCON FROM tbl_financeiro_comp d JOIN tbl_financeiro f "
+                     "ON f.C_CODFIN = d.C_CODFIN"),
+              (std::vector<std::vector<std::string>>{{"23.9", codigo, "CAIXA3VENDA881", "70"}}));
+}
+
+TEST_F(PixCopiaEColaXvfb, ADynamicCodeSaysSoAndTheAmountIsTyped) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    t::settle(400);
+    ctl<pelisk::USTextBoxEx>(f, "txtPix").SetFocus();
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtPix"; }, 5000)) << com_teclado(f);
+    mensagens_.clear();
+    colar(CodigoPix(CampoPix("25", "pix.example.com/qr/v2/cobv/0a1b2c"), "PADARIA EXEMPLO", "", "***"));
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("Pix dinâmico"), std::string::npos) << mensagens_[0].prompt;
+    t::settle(200);
+    EXPECT_EQ(com_teclado(f), "txtValor") << "the amount is asked";
+    tecla("ctrl+a");
+    digitar("41,50");
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtValor").Amount().value, vb::Currency::from_scaled(415000));
+    foto("pix_3_dinamico.png");
+}
+
+}  // namespace
+}  // namespace fintaro::testing
