@@ -77,7 +77,7 @@ std::vector<AlteracaoLancamento> HistoricoDoLancamento(ado::Connection& conexao,
     auto rs = executar(conexao,
                        "SELECT h.C_CODHIS, IFNULL(h.C_CODFIN_COMP, 0), h.C_CAMPO, " + mostrado("h.C_ANTES") + ", " +
                            mostrado("h.C_DEPOIS") + ", h.C_USUARIO, h.C_COMPUTADOR, DATE_FORMAT(h.C_DATA, "
-                           "'%d/%m/%Y %H:%i:%s') FROM tbl_financeiro_historico h FORCE INDEX "
+                           "'%d/%m/%Y %H:%i') FROM tbl_financeiro_historico h FORCE INDEX "
                            "(ix_financeiro_historico_lancamento) WHERE h.C_CODFIN = ? ORDER BY h.C_CODHIS DESC LIMIT " +
                            std::to_string(limite < 1 ? 1 : limite),
                        {vb::Variant(lancamento)});

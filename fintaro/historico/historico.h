@@ -21,7 +21,7 @@ struct AlteracaoLancamento {
     std::string rotulo;            // what it is called on the screens ("Valor" ...)
     std::string antes, depois;     // the values as the screens show them ("" for none)
     std::string usuario, computador;
-    std::string quando;            // dd/mm/yyyy hh:mm:ss
+    std::string quando;            // dd/mm/yyyy hh:mm
 };
 
 // The screens' name of a column the history keeps; empty for any other.
