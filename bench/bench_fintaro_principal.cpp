@@ -4,7 +4,8 @@
 // instalments due up to 30 days from today, the due line's counts and totals, the year
 // chart's 24 sums; on the books with a card and a year's budget (second argument 1) also the
 // card's open invoice in its row, its invoice due in the due line, and the budget's line with
-// its forecast) against the best SQL
+// its forecast; on the books with the entries' history, second argument 2, 2,000,000 changes
+// for 500,000 entries, none of them read) against the best SQL
 // for the same figures run by the mariadb command-line client (connect, run, print every row
 // to /dev/null, through the same socket the program uses), once on the kept balances as the
 // program reads them and once adding every paid row as books without them need; and opening
@@ -47,8 +48,23 @@ namespace {
 
 using ado::testing::PrivateServer;
 
-std::string banco(int entradas, bool cartao = false) {
-    return "bench_principal_" + std::to_string(entradas) + (cartao ? "_cartao" : "");
+// What the books hold besides their entries (the refresh benchmarks' second argument).
+enum Extra : int { Nada = 0, CartaoEOrcamentoExtra = 1, HistoricoExtra = 2 };
+
+std::string banco(int entradas, int extra = Nada) {
+    return "bench_principal_" + std::to_string(entradas) +
+           (extra == CartaoEOrcamentoExtra ? "_cartao" : extra == HistoricoExtra ? "_historico" : "");
+}
+
+// The entries' history beside the books: four changes of each entry (2,000,000 for 500,000
+// entries) over five years, by two people on two computers. The main window reads none of it.
+void historico(ado::Connection& c, int entradas) {
+    c.Execute("INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS, C_USUARIO, "
+              "C_COMPUTADOR, C_DATA) SELECT e.seq, NULL, ELT(1 + v.seq, 'C_CODCAT', 'C_CODCON', 'C_CODCTA', 'C_CODCAT'), "
+              "'1', '2', IF(v.seq % 2 = 0, 'Ana', 'Bruno'), IF(v.seq % 2 = 0, 'PC-SALA', 'NOTEBOOK-QUARTO'), "
+              "NOW() - INTERVAL ((e.seq * 4 + v.seq) % 1825) DAY FROM seq_1_to_" + std::to_string(entradas) +
+              " e, seq_0_to_3 v");
+    c.Execute("ANALYZE TABLE tbl_financeiro_historico");
 }
 
 // A card and a year's budget beside the books: account 500 made a card (closing on the 3rd, due
@@ -84,15 +100,18 @@ struct Base {
         bench_livros::preparar_janelas();
         fintaro::InstalarPrincipal();
     }
-    // The books of `entradas` entries (with the card and the budget when `cartao`), made when a
+    // The books of `entradas` entries (with the card and the budget, or the history, as `extra` says), made when a
     // benchmark first needs them; the program's connection goes to them.
-    void usar(int entradas, bool cartao = false) {
-        const int chave = entradas * 2 + (cartao ? 1 : 0);
+    void usar(int entradas, int extra = Nada) {
+        const int chave = entradas * 3 + extra;
         if (feitos.insert(chave).second) {
-            if (!cartao) {
+            if (extra == Nada) {
                 conexoes[chave] = bench_livros::abrir(banco(entradas), entradas);
+            } else if (extra == HistoricoExtra) {
+                conexoes[chave] = bench_livros::abrir(banco(entradas, extra), entradas,
+                                                      [&](ado::Connection& c) { historico(c, entradas); });
             } else {
-                conexoes[chave] = bench_livros::abrir(banco(entradas, true), entradas,
+                conexoes[chave] = bench_livros::abrir(banco(entradas, extra), entradas,
                                                       [&](ado::Connection& c) { cartao_e_orcamento(c, entradas); });
                 // The card's lines placed as its first write would.
                 fintaro::ConexaoDb = conexoes[chave];
@@ -162,7 +181,7 @@ const std::string AVencer =
     "d.C_DATA <= DATE_ADD('2025-06-15', INTERVAL IFNULL(r.C_LEMBRETE, 7) DAY)) x;\n";
 
 void BM_InicializarFuncoes(benchmark::State& state) {
-    base().usar(static_cast<int>(state.range(0)), state.range(1) != 0);
+    base().usar(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     auto& p = fintaro::TPrincipal::Obter();
     p.Show();
     const bench_livros::TempoCpu cpu;
@@ -172,9 +191,12 @@ void BM_InicializarFuncoes(benchmark::State& state) {
     state.counters["contas"] = p.GridContas()->ListCount();
     processadores(state);
 }
-// Second argument 1: the books with the card and the budget.
+// Second argument 1: the books with the card and the budget; 2: with the entries' history
+// (4 changes an entry), against the same best SQL as the books without it.
 BENCHMARK(BM_InicializarFuncoes)
     ->ArgsProduct({{5000, 50000, 500000}, {0, 1}})
+    ->Args({5000, HistoricoExtra})
+    ->Args({500000, HistoricoExtra})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -193,11 +215,11 @@ void BM_OlharLivros(benchmark::State& state) {
 BENCHMARK(BM_OlharLivros)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void cliente_mariadb(benchmark::State& state, const std::string& sql) {
-    const bool cartao = state.range(1) != 0;
-    base().usar(static_cast<int>(state.range(0)), cartao);
+    const int extra = static_cast<int>(state.range(1));
+    base().usar(static_cast<int>(state.range(0)), extra);
     const bench_livros::TempoCpu cpu;
     for (auto _ : state) {
-        const int r = PrivateServer::shared().run_client(banco(static_cast<int>(state.range(0)), cartao), sql);
+        const int r = PrivateServer::shared().run_client(banco(static_cast<int>(state.range(0)), extra), sql);
         if (r != 0) {
             state.SkipWithError(r < 0 ? "mariadb client not found" : "mariadb client failed");
             break;
@@ -225,11 +247,14 @@ std::string CartaoEOrcamento() {
 }
 
 void BM_InicializarFuncoes_ClienteMariadb(benchmark::State& state) {
-    base().usar(static_cast<int>(state.range(0)), state.range(1) != 0);
-    cliente_mariadb(state, SaldosMantidos + AbertasEAno + AVencer + (state.range(1) != 0 ? CartaoEOrcamento() : ""));
+    base().usar(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    cliente_mariadb(state, SaldosMantidos + AbertasEAno + AVencer +
+                               (state.range(1) == CartaoEOrcamentoExtra ? CartaoEOrcamento() : ""));
 }
 BENCHMARK(BM_InicializarFuncoes_ClienteMariadb)
     ->ArgsProduct({{5000, 50000, 500000}, {0, 1}})
+    ->Args({5000, HistoricoExtra})
+    ->Args({500000, HistoricoExtra})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

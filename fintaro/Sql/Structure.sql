@@ -1432,6 +1432,74 @@ INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 10
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 END IF;
 
+-- Each change of an entry kept with what it was and what it became, who made it and from which
+-- computer: written by the triggers below in the statement (and so the transaction) of the
+-- change, whichever screen, import, series, card invoice, program or computer makes it, and a
+-- change rolled back leaves none. The person and the computer are what the link said of itself
+-- when it was opened (@fintaro_usuario, @fintaro_computador); a link that said nothing (a
+-- script, another program) is named by its account and host. One row for each column changed:
+-- C_CODFIN_COMP names the row of the entry (NULL for a column of the entry itself), C_CAMPO the
+-- column, and the two values are the server's text of them (NULL for none). Rows older than the
+-- setting's years leave at a start; an entry deleted keeps its rows (the bin may bring it back).
+-- The main window never reads them: an entry's are read through its own key.
+CREATE TABLE IF NOT EXISTS tbl_financeiro_historico (
+  C_CODHIS BIGINT NOT NULL AUTO_INCREMENT,
+  C_CODFIN INT NOT NULL,
+  C_CODFIN_COMP INT NULL DEFAULT NULL,
+  C_CAMPO VARCHAR(30) NOT NULL,
+  C_ANTES VARCHAR(255) NULL DEFAULT NULL,
+  C_DEPOIS VARCHAR(255) NULL DEFAULT NULL,
+  C_USUARIO VARCHAR(100) NOT NULL DEFAULT '',
+  C_COMPUTADOR VARCHAR(100) NOT NULL DEFAULT '',
+  C_DATA DATETIME NOT NULL,
+  PRIMARY KEY (C_CODHIS),
+  KEY ix_financeiro_historico_lancamento (C_CODFIN, C_CODHIS),
+  KEY ix_financeiro_historico_data (C_DATA)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TRIGGER IF NOT EXISTS trg_historico_parcela_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
+IF NOT (OLD.C_VALOR <=> NEW.C_VALOR AND OLD.C_DATA <=> NEW.C_DATA AND OLD.C_CONCLUIDO <=> NEW.C_CONCLUIDO
+        AND OLD.C_HISTORICO <=> NEW.C_HISTORICO AND OLD.C_CODIGO_BARRAS <=> NEW.C_CODIGO_BARRAS) THEN
+INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS, C_USUARIO, C_COMPUTADOR, C_DATA)
+SELECT NEW.C_CODFIN, NEW.C_CODFIN_COMP, m.C_CAMPO, m.C_ANTES, m.C_DEPOIS,
+       LEFT(COALESCE(@fintaro_usuario, SUBSTRING_INDEX(USER(), '@', 1)), 100),
+       LEFT(COALESCE(@fintaro_computador, SUBSTRING_INDEX(USER(), '@', -1)), 100), NOW()
+FROM (
+  SELECT 'C_VALOR' AS C_CAMPO, CAST(OLD.C_VALOR AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci AS C_ANTES, CAST(NEW.C_VALOR AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci AS C_DEPOIS
+  FROM DUAL WHERE NOT OLD.C_VALOR <=> NEW.C_VALOR
+  UNION ALL
+  SELECT 'C_DATA', CAST(OLD.C_DATA AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci, CAST(NEW.C_DATA AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci FROM DUAL WHERE NOT OLD.C_DATA <=> NEW.C_DATA
+  UNION ALL
+  SELECT 'C_CONCLUIDO', CAST(OLD.C_CONCLUIDO AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci, CAST(NEW.C_CONCLUIDO AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci
+  FROM DUAL WHERE NOT OLD.C_CONCLUIDO <=> NEW.C_CONCLUIDO
+  UNION ALL
+  SELECT 'C_HISTORICO', OLD.C_HISTORICO, NEW.C_HISTORICO FROM DUAL WHERE NOT OLD.C_HISTORICO <=> NEW.C_HISTORICO
+  UNION ALL
+  SELECT 'C_CODIGO_BARRAS', OLD.C_CODIGO_BARRAS, NEW.C_CODIGO_BARRAS
+  FROM DUAL WHERE NOT OLD.C_CODIGO_BARRAS <=> NEW.C_CODIGO_BARRAS
+) m;
+END IF;
+
+CREATE TRIGGER IF NOT EXISTS trg_historico_lancamento_alteracao AFTER UPDATE ON tbl_financeiro FOR EACH ROW
+IF NOT (OLD.C_CODCTA <=> NEW.C_CODCTA AND OLD.C_CODCTA_DEST <=> NEW.C_CODCTA_DEST AND OLD.C_CODCON <=> NEW.C_CODCON
+        AND OLD.C_CODCAT <=> NEW.C_CODCAT) THEN
+INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS, C_USUARIO, C_COMPUTADOR, C_DATA)
+SELECT NEW.C_CODFIN, NULL, m.C_CAMPO, m.C_ANTES, m.C_DEPOIS,
+       LEFT(COALESCE(@fintaro_usuario, SUBSTRING_INDEX(USER(), '@', 1)), 100),
+       LEFT(COALESCE(@fintaro_computador, SUBSTRING_INDEX(USER(), '@', -1)), 100), NOW()
+FROM (
+  SELECT 'C_CODCTA' AS C_CAMPO, CAST(OLD.C_CODCTA AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci AS C_ANTES, CAST(NEW.C_CODCTA AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci AS C_DEPOIS
+  FROM DUAL WHERE NOT OLD.C_CODCTA <=> NEW.C_CODCTA
+  UNION ALL
+  SELECT 'C_CODCTA_DEST', CAST(OLD.C_CODCTA_DEST AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci, CAST(NEW.C_CODCTA_DEST AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci
+  FROM DUAL WHERE NOT OLD.C_CODCTA_DEST <=> NEW.C_CODCTA_DEST
+  UNION ALL
+  SELECT 'C_CODCON', CAST(OLD.C_CODCON AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci, CAST(NEW.C_CODCON AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci FROM DUAL WHERE NOT OLD.C_CODCON <=> NEW.C_CODCON
+  UNION ALL
+  SELECT 'C_CODCAT', CAST(OLD.C_CODCAT AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci, CAST(NEW.C_CODCAT AS CHAR CHARACTER SET utf8mb4) COLLATE utf8mb4_unicode_ci FROM DUAL WHERE NOT OLD.C_CODCAT <=> NEW.C_CODCAT
+) m;
+END IF;
+
 INSERT IGNORE INTO tbl_bancos (C_CODBAN, C_NOME) VALUES
   (1, 'Banco do Brasil'),
   (3, 'Banco da Amazônia'),

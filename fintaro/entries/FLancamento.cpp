@@ -9,6 +9,7 @@
 #include "fintaro/entries/FDesdobrar.h"
 #include "fintaro/entries/extensao_lancamento.h"
 #include "fintaro/entries/ocorrencias.h"
+#include "fintaro/historico/FHistoricoLancamento.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/registers/cadastro.h"
@@ -102,6 +103,8 @@ void FLancamento::Form_Load() {
     for (int i = 0; i <= perfil_.ultimo_botao; ++i)
         if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", i)))
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
+    if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("btnHistorico")))
+        conexoes_.emplace_back(b->Click.connect([this] { btnHistorico_Click(); }));
     for (pelisk::USTextBoxEx* caixa : {txtData, txtValor})
         if (caixa) LigarBalao(*caixa, conexoes_);
     if (txtCategoria) LigarBuscaPorInicio(*txtCategoria, conexoes_);
@@ -631,6 +634,20 @@ void FLancamento::LimparCampos() {
     limpar_extra();
     if (auto* c = primeiro_combo()) DefinirFoco(*c);
     Lembrar();
+}
+
+void FLancamento::btnHistorico_Click() {
+    Rotina(perfil_.nome, "btnHistorico_Click", [&] {
+        FecharBalao();
+        if (codigo_atual_ == 0) {
+            MsgBoxSimples("Este lançamento ainda não foi salvo: não há alterações a mostrar.", vb::vbInformation);
+            return;
+        }
+        // An undo there reads the entry again over what is typed here: that is saved (or let go)
+        // first.
+        if (!TalvezSalvar() || codigo_atual_ == 0) return;
+        if (FHistoricoLancamento::Mostrar(codigo_atual_)) CarregarTbl(codigo_atual_, false, nullptr);
+    });
 }
 
 void FLancamento::mudar_para(std::int32_t Codigo) {

@@ -66,6 +66,8 @@ public:
     // `FormularioPai` and closes after a save or a delete.
     void CarregarTbl(std::int32_t Codigo, bool ExibirFormulario, vb::Form* FormularioPai);
     void USBtn_Click(int Index);
+    // "Histórico": the entry's changes; one undone there reads the entry again.
+    void btnHistorico_Click();
 
     void Form_Load() override;
     void Form_Activate() override;

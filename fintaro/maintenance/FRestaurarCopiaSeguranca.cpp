@@ -449,6 +449,16 @@ const Regra RegrasLixeira[] = {
      "NOT JSON_VALID(t.C_VALORES) OR JSON_TYPE(t.C_VALORES) <> 'OBJECT'", "que não se leem"},
 };
 
+// An entry's history names one of the columns whose changes it keeps (the undo writes its old
+// value back into that column), and a change of none is none.
+const Regra RegrasHistorico[] = {
+    {"tbl_financeiro_historico", "C_CODHIS", "tem o campo", "C_CAMPO",
+     "t.C_CAMPO NOT IN ('C_VALOR', 'C_DATA', 'C_CONCLUIDO', 'C_HISTORICO', 'C_CODIGO_BARRAS', 'C_CODCTA', "
+     "'C_CODCTA_DEST', 'C_CODCON', 'C_CODCAT') OR (t.C_CODFIN_COMP IS NULL) <> (t.C_CAMPO IN ('C_CODCTA', "
+     "'C_CODCTA_DEST', 'C_CODCON', 'C_CODCAT'))"},
+    {"tbl_financeiro_historico", "C_CODHIS", "tem os valores", "C_DEPOIS", "t.C_ANTES <=> t.C_DEPOIS"},
+};
+
 std::vector<const Regra*> regras() {
     std::vector<const Regra*> r{&RegraTipo, &RegraSituacao, &RegraAcaoImportada};
     for (const Regra& regra : RegrasBoleto) r.push_back(&regra);
@@ -459,6 +469,7 @@ std::vector<const Regra*> regras() {
     for (const Regra& regra : RegrasCartoes) r.push_back(&regra);
     for (const Regra& regra : RegrasPartes) r.push_back(&regra);
     for (const Regra& regra : RegrasLixeira) r.push_back(&regra);
+    for (const Regra& regra : RegrasHistorico) r.push_back(&regra);
     return r;
 }
 

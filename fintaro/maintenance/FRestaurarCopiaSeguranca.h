@@ -79,6 +79,7 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_financeiro_partes", SecaoDaCopia::Posterior},
     {"tbl_lixeira", SecaoDaCopia::Posterior},
     {"tbl_lixeira_linhas", SecaoDaCopia::Posterior},
+    {"tbl_financeiro_historico", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of

@@ -955,11 +955,11 @@ TEST_F(Restauracao, RefusedFilesChangeNothing) {
         tela->BloquearBotoes(false);
         tela->Unload();
     }
-    // The program's own triggers (those of the kept balances, of the changes' count and of the cards'
-    // placing mark) and no other.
+    // The program's own triggers (those of the kept balances, of the changes' count, of the cards'
+    // placing mark and of the entries' history) and no other.
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
                      "TRIGGER_NAME NOT LIKE 'trg\\_saldos\\_%' AND TRIGGER_NAME NOT LIKE 'trg\\_alteracao\\_%' AND "
-                     "TRIGGER_NAME NOT LIKE 'trg\\_cartoes\\_%'"),
+                     "TRIGGER_NAME NOT LIKE 'trg\\_cartoes\\_%' AND TRIGGER_NAME NOT LIKE 'trg\\_historico\\_%'"),
               "0|\n");
     EXPECT_TRUE(na_pasta(temporaria()).empty());
 }

@@ -3,6 +3,7 @@
 
 #include "fintaro/registers/listas.h"
 #include "fintaro/startup/gravacao.h"
+#include "fintaro/startup/identidade.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modCombo.h"
@@ -508,6 +509,7 @@ void FCadUsuarios::Form_Unload(int& Cancel) {
         NomeUsuario = NomeUsuarioPadrao;
         CodigoUsuario = 1;
         PermitirCadastrarUsuarios = true;
+        IdentificarSessaoDoPrograma();
         if (InicializarFuncoesPrincipal) InicializarFuncoesPrincipal();
     }
     CadastroRegistro::Form_Unload(Cancel);

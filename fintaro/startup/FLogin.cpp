@@ -4,6 +4,7 @@
 
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/formularios.h"
+#include "fintaro/startup/identidade.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
@@ -158,6 +159,7 @@ void FLogin::verificar() {
         CodigoUsuario = codigo;
         vb::Variant nome = rs->Fields("C_NOME").Value();
         NomeUsuario = nome.is_null() ? std::string() : nome.to_string();
+        IdentificarSessaoDoPrograma();
         vb::Variant permitir = rs->Fields("C_PERMITIR_CADASTRAR_USUARIOS").Value();
         PermitirCadastrarUsuarios = TotalUsuarios() == 1 || CodigoUsuario == 1 ||
                                     (!permitir.is_null() && permitir.to_double() != 0);

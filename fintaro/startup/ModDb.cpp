@@ -4,6 +4,7 @@
 #include "fintaro/startup/lixeira_antiga.h"
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/gravacao.h"
+#include "fintaro/startup/identidade.h"
 #include "fintaro/startup/linha_lida.h"
 #include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/mensagens.h"
@@ -131,6 +132,12 @@ void VerificarVersaoDb() {
         DescartarLixeiraAntiga(*ConexaoDb, DiasNaLixeira());
     } catch (const vb::Error&) {
         // Left to the next start; the bin lists them meanwhile.
+    }
+    // The history keeps the setting's years of changes; older ones leave now.
+    try {
+        LimparHistoricoAntigo(*ConexaoDb, AnosDoHistorico());
+    } catch (const vb::Error&) {
+        // Left to the next start; nothing reads past the years meanwhile but the entry forms.
     }
     // Earlier versions deleted a category and left its budget: those rows name no line of the
     // budget, and a category made later under the same key would find them as its own.

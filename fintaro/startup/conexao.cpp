@@ -15,6 +15,7 @@
 #include "fintaro/startup/chaveiro.h"
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/gravacao.h"
+#include "fintaro/startup/identidade.h"
 #include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/mensagens.h"
@@ -376,6 +377,8 @@ bool ConectarDb(bool MostrarErro) {
         return false;
     }
     ConexaoDb = conexao;
+    // Each change of an entry made through this link is kept under the person and this computer.
+    IdentificarSessaoDoPrograma();
     // A password still in Config.ini goes to the session's keyring where there is one.
     MoverSenhaParaOChaveiro(vb::App().Path());
     // A read that loses its link from now on asks to try again instead of ending the program.

@@ -19,9 +19,17 @@ void Connection::Open(std::string_view connection_string) {
     if (State() == adStateOpen) raise(ErrorValue::ObjectOpen, "ADODB.Connection");
     if (!connection_string.empty()) ConnectionString = std::string(connection_string);
     ConnectionSettings settings = parse_connection_string(ConnectionString);
+    settings.init_statement = session_statement_;
     auto session = std::make_shared<detail::Session>();
     session->open(settings, ConnectionTimeout, CommandTimeout);
     session_ = std::move(session);
+}
+
+void Connection::SessionStatement(std::string sql) {
+    session_statement_ = std::move(sql);
+    if (State() != adStateOpen) return;
+    session_->set_init_statement(session_statement_);
+    if (!session_statement_.empty()) Execute(session_statement_);
 }
 
 void Connection::Close() {

@@ -45,6 +45,11 @@ public:
     int ConnectionTimeout = 15;  // seconds to wait for the server to answer the open
     int CommandTimeout = 30;     // seconds a statement may wait for the server's reply
 
+    // Our own: run first on every link this connection makes, the one opened and each one made
+    // again after a lost link (ConnectionSettings::init_statement); given while open, it runs
+    // at once too. The caller builds it from trusted or escaped text.
+    void SessionStatement(std::string sql);
+
     // Opens with `connection_string`, or with ConnectionString when it is empty.
     void Open(std::string_view connection_string = {});
     void Close();
@@ -95,6 +100,7 @@ public:
 
 private:
     std::shared_ptr<detail::Session> session_;
+    std::string session_statement_;
 };
 
 }  // namespace ado

@@ -23,6 +23,10 @@ struct ConnectionSettings {
     // wrote so): anyone between the two can then read the books and pose as the server.
     // Without it such a server is refused.
     bool allow_plain_link = false;
+    // Not a key of the string: a statement the server runs first on every link made (the one
+    // opened and each one made again after a lost link), so what a session sets for itself
+    // (its user variables) outlives a reconnect. Empty: none.
+    std::string init_statement;
 };
 
 // Every key with its value, keys upper-cased.

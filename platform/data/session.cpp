@@ -289,6 +289,7 @@ MYSQL* new_link(const ConnectionSettings& s, bool tls, std::string& host) {
     mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
     secure_link(m, tls);
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (!s.init_statement.empty()) mysql_optionsv(m, MYSQL_INIT_COMMAND, s.init_statement.c_str());
     return m;
 }
 
@@ -771,6 +772,13 @@ const LostReadHandler& lost_read_handler() { return detail::handler_of_lost_read
 // ---------------------------------------------------------------- transactions
 
 namespace ado::detail {
+
+void Session::set_init_statement(const std::string& sql) {
+    settings_.init_statement = sql;
+    // The client library's own reconnect runs the link's list of first statements, in order:
+    // the latest added is the one that holds.
+    if (mysql_ && !sql.empty()) mysql_optionsv(mysql_, MYSQL_INIT_COMMAND, sql.c_str());
+}
 
 void Session::set_reconnect(bool on) {
     my_bool flag = on ? 1 : 0;

@@ -66,6 +66,8 @@ public:
 
     void open(const ConnectionSettings& settings, int connect_timeout, int command_timeout);
     void close() noexcept;
+    // The statement every later link of this session runs first (ConnectionSettings::init_statement).
+    void set_init_statement(const std::string& sql);
     bool is_open() const noexcept { return mysql_ != nullptr; }
     MYSQL* handle();
 

@@ -1,0 +1,141 @@
+#include "fintaro/historico/historico.h"
+
+#include <optional>
+
+#include "platform/base/error.h"
+#include "platform/base/variant.h"
+#include "platform/data/command.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
+
+namespace fintaro {
+
+namespace {
+
+// The columns the history keeps, with the table that holds each, the key that names its row,
+// how a value is shown and the screens' name. The undo takes its column's name from here only,
+// never from the stored row.
+enum class Mostra { Texto, Valor, Data, Situacao, Conta, Categoria, Contato };
+struct Campo {
+    std::string_view coluna, tabela, chave;
+    Mostra mostra;
+    std::string_view rotulo;
+};
+constexpr Campo Campos[] = {
+    {"C_VALOR", "tbl_financeiro_comp", "C_CODFIN_COMP", Mostra::Valor, "Valor"},
+    {"C_DATA", "tbl_financeiro_comp", "C_CODFIN_COMP", Mostra::Data, "Data"},
+    {"C_CONCLUIDO", "tbl_financeiro_comp", "C_CODFIN_COMP", Mostra::Situacao, "Situação"},
+    {"C_HISTORICO", "tbl_financeiro_comp", "C_CODFIN_COMP", Mostra::Texto, "Descrição"},
+    {"C_CODIGO_BARRAS", "tbl_financeiro_comp", "C_CODFIN_COMP", Mostra::Texto, "Boleto"},
+    {"C_CODCTA", "tbl_financeiro", "C_CODFIN", Mostra::Conta, "Conta"},
+    {"C_CODCTA_DEST", "tbl_financeiro", "C_CODFIN", Mostra::Conta, "Conta de destino"},
+    {"C_CODCON", "tbl_financeiro", "C_CODFIN", Mostra::Contato, "Contato"},
+    {"C_CODCAT", "tbl_financeiro", "C_CODFIN", Mostra::Categoria, "Categoria"},
+};
+
+const Campo* campo_de(std::string_view coluna) {
+    for (const Campo& c : Campos)
+        if (c.coluna == coluna) return &c;
+    return nullptr;
+}
+
+// The shown text of a stored value `v` (h.C_ANTES or h.C_DEPOIS), as the screens write it. The
+// server's pt_BR leaves thousands ungrouped; de_DE groups them with "." and marks cents with ",",
+// as Brazil writes them.
+std::string mostrado(std::string_view v) {
+    const std::string x(v);
+    return "CASE h.C_CAMPO "
+           "WHEN 'C_VALOR' THEN FORMAT(" + x + ", 2, 'de_DE') "
+           "WHEN 'C_DATA' THEN DATE_FORMAT(" + x + ", '%d/%m/%Y') "
+           "WHEN 'C_CONCLUIDO' THEN IF(" + x + " = '1', 'Pago', 'Em aberto') "
+           "WHEN 'C_CODCTA' THEN (SELECT c.C_NOME FROM tbl_contas c WHERE c.C_CODCTA = " + x + ") "
+           "WHEN 'C_CODCTA_DEST' THEN (SELECT c.C_NOME FROM tbl_contas c WHERE c.C_CODCTA = " + x + ") "
+           "WHEN 'C_CODCAT' THEN (SELECT c.C_DESCRICAO FROM tbl_categorias c WHERE c.C_CODCAT = " + x + ") "
+           "WHEN 'C_CODCON' THEN (SELECT c.C_NOME FROM tbl_contatos c WHERE c.C_CODCON = " + x + ") "
+           "ELSE " + x + " END";
+}
+
+std::string texto(const vb::Variant& v) { return v.is_null() ? std::string() : v.to_string(); }
+
+vb::Ref<ado::Recordset> executar(ado::Connection& conexao, const std::string& sql, std::vector<vb::Variant> valores,
+                                 std::int64_t* afetadas = nullptr) {
+    vb::Ref<ado::Command> cmd(new ado::Command());
+    cmd->ActiveConnection(conexao);
+    cmd->CommandText = sql;
+    return cmd->Execute(afetadas, &valores);
+}
+
+}  // namespace
+
+std::string RotuloDoCampo(std::string_view campo) {
+    const Campo* c = campo_de(campo);
+    return c ? std::string(c->rotulo) : std::string();
+}
+
+std::vector<AlteracaoLancamento> HistoricoDoLancamento(ado::Connection& conexao, std::int32_t lancamento, int limite) {
+    // Through the entry's own key, newest first: one entry's rows, however long the history.
+    auto rs = executar(conexao,
+                       "SELECT h.C_CODHIS, IFNULL(h.C_CODFIN_COMP, 0), h.C_CAMPO, " + mostrado("h.C_ANTES") + ", " +
+                           mostrado("h.C_DEPOIS") + ", h.C_USUARIO, h.C_COMPUTADOR, DATE_FORMAT(h.C_DATA, "
+                           "'%d/%m/%Y %H:%i') FROM tbl_financeiro_historico h FORCE INDEX "
+                           "(ix_financeiro_historico_lancamento) WHERE h.C_CODFIN = ? ORDER BY h.C_CODHIS DESC LIMIT " +
+                           std::to_string(limite < 1 ? 1 : limite),
+                       {vb::Variant(lancamento)});
+    std::vector<AlteracaoLancamento> out;
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        AlteracaoLancamento a;
+        a.codigo = static_cast<std::int64_t>(rs->Fields(std::size_t{0}).Value().to_double());
+        a.parcela = rs->Fields(1).Value().to_int32();
+        a.campo = texto(rs->Fields(2).Value());
+        a.rotulo = RotuloDoCampo(a.campo);
+        a.antes = texto(rs->Fields(3).Value());
+        a.depois = texto(rs->Fields(4).Value());
+        a.usuario = texto(rs->Fields(5).Value());
+        a.computador = texto(rs->Fields(6).Value());
+        a.quando = texto(rs->Fields(7).Value());
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+Desfazer DesfazerAlteracao(ado::Connection& conexao, std::int64_t codigo) {
+    auto rs = executar(conexao,
+                       "SELECT C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS FROM tbl_financeiro_historico "
+                       "WHERE C_CODHIS = ?",
+                       {vb::Variant(static_cast<double>(codigo))});
+    if (rs->EOF_()) return Desfazer::SemAlteracao;
+    const Campo* c = campo_de(texto(rs->Fields(2).Value()));
+    if (!c) return Desfazer::SemAlteracao;
+    const bool da_parcela = c->tabela == "tbl_financeiro_comp";
+    const vb::Variant linha = rs->Fields(da_parcela ? 1 : 0).Value();
+    if (linha.is_null()) return Desfazer::SemAlteracao;
+    const vb::Variant antes = rs->Fields(3).Value(), depois = rs->Fields(4).Value();
+    const std::string tabela(c->tabela), chave(c->chave), coluna(c->coluna);
+    // The column compared as the trigger wrote it: the same bytes (a change of case is a change), or
+    // both none.
+    std::int64_t afetadas = 0;
+    executar(conexao,
+             "UPDATE " + tabela + " SET " + coluna + " = ? WHERE " + chave + " = ? AND BINARY CAST(" + coluna +
+                 " AS CHAR) <=> BINARY ?",
+             {antes, linha, depois}, &afetadas);
+    if (afetadas == 1) return Desfazer::Feito;
+    auto existe = executar(conexao, "SELECT 1 FROM " + tabela + " WHERE " + chave + " = ?", {linha});
+    return existe->EOF_() ? Desfazer::SemLinha : Desfazer::MudouDepois;
+}
+
+std::string MotivoDesfazer(Desfazer resultado) {
+    switch (resultado) {
+        case Desfazer::Feito:
+            return {};
+        case Desfazer::MudouDepois:
+            return "Este campo foi alterado de novo depois desta alteração (neste ou em outro computador). "
+                   "Desfaça primeiro a alteração mais recente.";
+        case Desfazer::SemLinha:
+            return "Este lançamento (ou esta parcela) não existe mais.";
+        case Desfazer::SemAlteracao:
+            return "Esta alteração não está mais no histórico.";
+    }
+    return {};
+}
+
+}  // namespace fintaro
