@@ -76,6 +76,7 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_cartoes_linhas", SecaoDaCopia::Posterior},
     {"tbl_cartoes_pagamentos", SecaoDaCopia::Posterior},
     {"tbl_importacao_titulares", SecaoDaCopia::Posterior},
+    {"tbl_importacao_criados", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of
