@@ -396,6 +396,17 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_titulares (
   PRIMARY KEY (C_NOME)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- What a batch made besides its entries (C_TIPO 1 an account, 2 a category, 3 a contact; the
+-- row's code in C_CODIGO): a file of another program's books brings them, and undoing its batch
+-- removes each one nothing else uses by then.
+CREATE TABLE IF NOT EXISTS tbl_importacao_criados (
+  C_CODLOTE BIGINT NOT NULL,
+  C_TIPO TINYINT NOT NULL,
+  C_CODIGO INT NOT NULL,
+  PRIMARY KEY (C_TIPO, C_CODIGO),
+  KEY ix_importacao_criados_lote (C_CODLOTE)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
 -- The column mapping the user made for an account's CSV files of no known bank.
 CREATE TABLE IF NOT EXISTS tbl_importacao_mapeamentos (
   C_CODCTA INT NOT NULL,
@@ -1320,6 +1331,18 @@ INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 10
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_titulares_exclusao AFTER DELETE ON tbl_importacao_titulares FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_criados_inclusao AFTER INSERT ON tbl_importacao_criados FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_criados_alteracao AFTER UPDATE ON tbl_importacao_criados FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_importacao_criados_exclusao AFTER DELETE ON tbl_importacao_criados FOR EACH ROW
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 

@@ -101,6 +101,41 @@ void guardar_lote(ado::Connection& c, std::int64_t lote) {
                  "C_LAYOUT = (SELECT l.C_LAYOUT FROM tbl_importacao_lotes l WHERE l.C_CODLOTE = ?)", {n});
 }
 
+// What the batch made besides its entries, each while nothing else uses it by then (a later
+// entry, rule, series, budget or card of the person's, another batch's keys): contacts,
+// categories from the leaves up, accounts with their kept balance.
+void apagar_criados(Sql& sql, std::int64_t lote) {
+    sql("DELETE t FROM tbl_contatos t JOIN tbl_importacao_criados k ON k.C_TIPO = 3 AND k.C_CODIGO = t.C_CODCON WHERE "
+        "k.C_CODLOTE = ? AND NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODCON = t.C_CODCON) AND NOT EXISTS "
+        "(SELECT 1 FROM tbl_importacao_regras g WHERE g.C_CODCON = t.C_CODCON) AND NOT EXISTS (SELECT 1 FROM "
+        "tbl_recorrencias r WHERE r.C_CODCON = t.C_CODCON)",
+        {lote});
+    for (std::int64_t apagadas = 1; apagadas > 0;) {
+        apagadas = 0;
+        sql("DELETE t FROM tbl_categorias t JOIN tbl_importacao_criados k ON k.C_TIPO = 2 AND k.C_CODIGO = t.C_CODCAT "
+            "WHERE k.C_CODLOTE = ? AND NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODCAT = t.C_CODCAT) AND NOT "
+            "EXISTS (SELECT 1 FROM (SELECT C_CODCAT_PAI FROM tbl_categorias) h WHERE h.C_CODCAT_PAI = t.C_CODCAT) AND "
+            "NOT EXISTS (SELECT 1 FROM tbl_importacao_regras g WHERE g.C_CODCAT = t.C_CODCAT) AND NOT EXISTS (SELECT 1 "
+            "FROM tbl_recorrencias r WHERE r.C_CODCAT = t.C_CODCAT) AND NOT EXISTS (SELECT 1 FROM tbl_orcamento o WHERE "
+            "o.C_CODCAT = t.C_CODCAT)",
+            {lote}, &apagadas);
+    }
+    const char* livre =
+        "NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODCTA = t.C_CODCTA OR f.C_CODCTA_DEST = t.C_CODCTA) AND "
+        "NOT EXISTS (SELECT 1 FROM tbl_importacao_chaves c WHERE c.C_CODCTA = t.C_CODCTA) AND NOT EXISTS (SELECT 1 FROM "
+        "tbl_importacao_lotes l WHERE l.C_CODCTA = t.C_CODCTA AND l.C_CODLOTE <> k.C_CODLOTE) AND NOT EXISTS (SELECT 1 "
+        "FROM tbl_recorrencias r WHERE r.C_CODCTA = t.C_CODCTA OR r.C_CODCTA_DEST = t.C_CODCTA) AND NOT EXISTS (SELECT 1 "
+        "FROM tbl_cartoes a WHERE a.C_CODCTA = t.C_CODCTA) AND NOT EXISTS (SELECT 1 FROM tbl_importacao_regras g WHERE "
+        "g.C_CODCTA = t.C_CODCTA)";
+    sql(std::string("DELETE s FROM tbl_saldos_contas s JOIN tbl_importacao_criados k ON k.C_TIPO = 1 AND k.C_CODIGO = "
+                    "s.C_CODCTA JOIN tbl_contas t ON t.C_CODCTA = s.C_CODCTA WHERE k.C_CODLOTE = ? AND ") + livre,
+        {lote});
+    sql(std::string("DELETE t FROM tbl_contas t JOIN tbl_importacao_criados k ON k.C_TIPO = 1 AND k.C_CODIGO = "
+                    "t.C_CODCTA WHERE k.C_CODLOTE = ? AND ") + livre,
+        {lote});
+    sql("DELETE FROM tbl_importacao_criados WHERE C_CODLOTE = ?", {lote});
+}
+
 }  // namespace
 
 void desfazer(ado::Connection& c, std::int64_t lote) {
@@ -164,6 +199,7 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
             sql("DELETE FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", {lote});
             marca.desligar();
         }
+        apagar_criados(sql, lote);
         sql("DELETE FROM tbl_importacao_lotes WHERE C_CODLOTE = ?", {lote});
         // The answer the batch kept for its layout, while it still stands, goes with it: the
         // layout's latest batch left says the account again, none leaves the next file asked.
@@ -189,8 +225,9 @@ std::vector<Lote> lotes(ado::Connection& c, std::int32_t conta) {
     Sql sql{c};
     std::vector<Lote> out;
     auto rs = sql("SELECT C_CODLOTE, TIMESTAMPDIFF(SECOND, '1899-12-30', C_DATA), C_ARQUIVO, C_LINHAS, C_PASTA FROM "
-                  "tbl_importacao_lotes WHERE C_CODCTA = ? ORDER BY C_CODLOTE DESC",
-                  {conta});
+                  "tbl_importacao_lotes WHERE C_CODCTA = ? OR C_CODLOTE IN (SELECT k.C_CODLOTE FROM "
+                  "tbl_importacao_chaves k WHERE k.C_CODCTA = ?) ORDER BY C_CODLOTE DESC",
+                  {conta, conta});
     for (; !rs->EOF_(); rs->MoveNext()) {
         Lote l;
         l.codigo = i64(rs->Fields(0).Value());

@@ -25,7 +25,7 @@ struct Lote {
     std::string arquivo, pasta;  // the file's name and the folder it was read from
     int linhas = 0;  // lines it imported (new, paid, matched, paired or ignored)
 };
-// The account's batches, the latest first.
+// The account's batches (a file of several accounts' too), the latest first.
 std::vector<Lote> lotes(ado::Connection&, std::int32_t conta);
 
 }  // namespace fintaro::importacao

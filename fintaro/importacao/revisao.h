@@ -47,6 +47,8 @@ struct LinhaRevisao {
     bool a_compensar = false;
     // Conciliar: the row takes the statement's date (else it keeps its own).
     bool data_do_extrato = false;
+    // Novo, Transferencia: the new entry's note (a file that carries memos).
+    std::string observacoes;
 };
 
 struct Revisao {

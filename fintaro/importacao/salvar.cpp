@@ -65,6 +65,7 @@ struct NovaLinha {
     std::int64_t valor;  // cents, positive
     Gravacao* g;
     bool pago = true;  // a line dated after today is stored open
+    std::string observacoes;
 };
 
 // A new row as the full sums count it: a paid one in the balances (income in, expense out, a
@@ -103,7 +104,7 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
             const NovaLinha& l = novas[ini + j];
             v.insert(v.end(), {l.tipo, l.conta});
             if (transferencias) v.push_back(chave_ou_nulo(l.destino));
-            v.insert(v.end(), {chave_ou_nulo(l.contato), chave_ou_nulo(l.categoria), std::string()});
+            v.insert(v.end(), {chave_ou_nulo(l.contato), chave_ou_nulo(l.categoria), l.observacoes});
         }
         // The form's mode written, not left to the column's default: the undo's digest of the
         // row is made from these values (estado_de).
@@ -127,8 +128,9 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
             l.g->parcela = primeira + static_cast<std::int32_t>(j);
             l.g->criado = true;
             l.g->texto_alem_do_ascii = alem_do_ascii(l.historico) || alem_do_ascii(l.documento);
+            l.g->texto_alem_do_ascii = l.g->texto_alem_do_ascii || alem_do_ascii(l.observacoes);
             l.g->estado = estado_de({l.g->codfin, l.tipo, l.conta, l.destino, l.contato, l.categoria, l.data, l.documento,
-                                     l.historico, l.valor, l.pago});
+                                     l.historico, l.valor, l.pago, l.observacoes});
         }
         if (saldos) {
             saldos->perguntar_gatilhos();
@@ -322,7 +324,7 @@ void novo_lancamento(Sql& sql, const Revisao& r, Gravacao& g, ContatosNovos& con
     const std::int32_t contato = contatos.de(g);
     novas.push_back({v < 0 ? 1 : 0, r.conta, 0, contato, l.categoria, dia(l.lancamento.data),
                      ajustar(l.lancamento.documento, 50), ajustar(l.lancamento.descricao, 255), std::llabs(v), &g,
-                     !l.a_compensar});
+                     !l.a_compensar, l.observacoes});
     if (l.lembrar && (contato || l.categoria)) {
         const std::string texto = ajustar(l.texto_regra.empty() ? l.lancamento.descricao : l.texto_regra, 255);
         if (!texto.empty())
@@ -412,7 +414,7 @@ void transferir(Sql& sql, const Travadas& ts, const Revisao& r, Gravacao& g, std
         if (sql("SELECT 1 FROM tbl_contas WHERE C_CODCTA = ?", {l.conta_par})->EOF_())
             recusar("A outra conta da transferência da linha " + descrever(l) + " não existe mais.");
         novas.push_back({2, ori, des, 0, 0, dia(l.lancamento.data), ajustar(l.lancamento.documento, 50),
-                         ajustar(l.lancamento.descricao, 255), std::llabs(v), &g, !l.a_compensar});
+                         ajustar(l.lancamento.descricao, 255), std::llabs(v), &g, !l.a_compensar, l.observacoes});
         return;
     }
     const Travada& t = travada(ts, l);
@@ -585,6 +587,37 @@ void fechar_lote(Sql& sql, std::int64_t lote, std::vector<Gravacao>& gs) {
     }
 }
 
+// One account's lines of a batch, written inside the batch's transaction: its account held
+// until the commit, the rows its lines pay, match or pair with locked, its new entries, then
+// its keys.
+void gravar_revisao(ado::Connection& c, Sql& sql, const Revisao& r, std::int64_t lote, std::vector<Gravacao>& gs) {
+    const Travadas ts = travar(sql, r.conta, parcelas_de(gs));
+
+    ContatosNovos contatos(sql);
+    std::vector<NovaLinha> novas;
+    novas.reserve(gs.size());
+    std::vector<std::pair<std::int32_t, std::int64_t>> pagas;
+    for (Gravacao& g : gs) {
+        switch (g.linha->acao) {
+            case Acao::Novo: novo_lancamento(sql, r, g, contatos, novas); break;
+            case Acao::Pagamento: pagar(ts, r, g, pagas); break;
+            case Acao::Conciliar: conciliar_linha(sql, ts, r, g); break;
+            case Acao::Transferencia: transferir(sql, ts, r, g, novas); break;
+            default: break;  // Ignorar: the key alone, so that the line does not come back
+        }
+    }
+    pagar_todas(sql, pagas);
+    inserir_lancamentos(sql, novas, chaves_em_sequencia(sql));
+    if (GravarAlemDoExtrato) {
+        std::vector<std::pair<const LinhaRevisao*, std::int32_t>> criadas;
+        for (const Gravacao& g : gs)
+            if (g.criado && g.linha->acao == Acao::Novo) criadas.emplace_back(g.linha, g.parcela);
+        guardar_acertos(sql, gs, GravarAlemDoExtrato(c, r, criadas));
+    }
+    gravar_chaves(sql, r, lote, gs);
+    fechar_lote(sql, lote, gs);
+}
+
 std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
                             const std::unordered_set<std::string>& tomadas) {
     Sql sql{c};
@@ -594,30 +627,7 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
     return em_transacao(c, [&]() -> std::int64_t {
         travar_conta(sql, r.conta);
         const std::int64_t lote = abrir_lote(sql, r, gs.size());
-        const Travadas ts = travar(sql, r.conta, parcelas_de(gs));
-        ContatosNovos contatos(sql);
-        std::vector<NovaLinha> novas;
-        novas.reserve(gs.size());
-        std::vector<std::pair<std::int32_t, std::int64_t>> pagas;
-        for (Gravacao& g : gs) {
-            switch (g.linha->acao) {
-                case Acao::Novo: novo_lancamento(sql, r, g, contatos, novas); break;
-                case Acao::Pagamento: pagar(ts, r, g, pagas); break;
-                case Acao::Conciliar: conciliar_linha(sql, ts, r, g); break;
-                case Acao::Transferencia: transferir(sql, ts, r, g, novas); break;
-                default: break;  // Ignorar: the key alone, so that the line does not come back
-            }
-        }
-        pagar_todas(sql, pagas);
-        inserir_lancamentos(sql, novas, chaves_em_sequencia(sql));
-        if (GravarAlemDoExtrato) {
-            std::vector<std::pair<const LinhaRevisao*, std::int32_t>> criadas;
-            for (const Gravacao& g : gs)
-                if (g.criado && g.linha->acao == Acao::Novo) criadas.emplace_back(g.linha, g.parcela);
-            guardar_acertos(sql, gs, GravarAlemDoExtrato(c, r, criadas));
-        }
-        gravar_chaves(sql, r, lote, gs);
-        fechar_lote(sql, lote, gs);
+        gravar_revisao(c, sql, r, lote, gs);
         // A save repeated after a lost link learns from this mark that the batch is stored.
         MarcarResultado<std::int64_t>(lote);
         return lote;
@@ -645,6 +655,61 @@ std::int64_t salvar(ado::Connection& c, const Revisao& r) {
             if (tentativa >= 5 || ado::native_error_of(e) != ErroImpasse) throw;
         }
     }
+}
+
+
+namespace {
+struct NadaNovo {};  // a batch of several accounts with nothing to add or make: taken back
+}  // namespace
+
+std::int64_t salvar_varias(ado::Connection& c, const PrepararLote& preparar, const std::string& arquivo,
+                           const std::string& pasta) {
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            Sql sql{c};
+            return em_transacao(c, [&]() -> std::int64_t {
+                sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_PASTA, C_LINHAS) VALUES (0, NOW(), "
+                    "?, ?, 0)",
+                    {ajustar(arquivo, 255), ajustar(pasta, 1024)});
+                const auto lote = static_cast<std::int64_t>(sql.ultimo_id);
+                const std::vector<Revisao> revisoes = preparar(c, lote);
+                // Accounts held in the order of their codes, as every save takes them.
+                std::vector<const Revisao*> ordem;
+                for (const Revisao& r : revisoes) ordem.push_back(&r);
+                std::stable_sort(ordem.begin(), ordem.end(),
+                                 [](const Revisao* a, const Revisao* b) { return a->conta < b->conta; });
+                std::int64_t linhas = 0;
+                for (const Revisao* r : ordem) {
+                    std::vector<Gravacao> gs = conferir(*r, {});
+                    if (gs.empty()) continue;
+                    travar_conta(sql, r->conta);
+                    gravar_revisao(c, sql, *r, lote, gs);
+                    linhas += static_cast<std::int64_t>(gs.size());
+                }
+                if (linhas == 0 &&
+                    i64(sql("SELECT COUNT(*) FROM tbl_importacao_criados WHERE C_CODLOTE = ?", {lote})->Fields(0).Value()) == 0)
+                    throw NadaNovo{};
+                sql("UPDATE tbl_importacao_lotes SET C_CODCTA = ?, C_LINHAS = ? WHERE C_CODLOTE = ?",
+                    {revisoes.empty() ? 0 : revisoes.front().conta, linhas, lote});
+                MarcarResultado<std::int64_t>(lote);
+                return lote;
+            });
+        } catch (const NadaNovo&) {
+            return 0;
+        } catch (const LinhasTomadas&) {
+            // Another computer imported some of the lines meanwhile: the review, run again in
+            // the next transaction, finds them imported.
+            if (tentativa >= 5) recusar("Outro usuário está importando este arquivo agora. Tente de novo.");
+        } catch (const vb::Error& e) {
+            if (tentativa >= 5 || ado::native_error_of(e) != ErroImpasse) throw;
+        }
+    }
+}
+
+void registrar_criado(ado::Connection& c, std::int64_t lote, Criado tipo, std::int32_t codigo) {
+    Sql sql{c};
+    sql("INSERT INTO tbl_importacao_criados (C_CODLOTE, C_TIPO, C_CODIGO) VALUES (?, ?, ?)",
+        {lote, static_cast<int>(tipo), codigo});
 }
 
 }  // namespace fintaro::importacao

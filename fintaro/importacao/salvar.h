@@ -21,6 +21,21 @@ namespace fintaro::importacao {
 // Run by GravarComReconexao, its transaction carries the save's mark with the batch's code.
 std::int64_t salvar(ado::Connection&, const Revisao&);
 
+// A file of several accounts (a whole book exported by another program) saved as one batch, so
+// that one undo takes it all. In the save's transaction, `preparar` makes what the file needs
+// (accounts, categories, contacts, each kept with registrar_criado for the undo) and reviews
+// each account's lines; every review is then written as salvar writes one, under the one batch.
+// Run again from the start when another computer took some lines meanwhile. The batch's code;
+// 0 when there was nothing to add or make.
+using PrepararLote = std::function<std::vector<Revisao>(ado::Connection&, std::int64_t lote)>;
+std::int64_t salvar_varias(ado::Connection&, const PrepararLote& preparar, const std::string& arquivo,
+                           const std::string& pasta);
+
+// What a batch made besides its entries, removed by its undo when nothing else uses it by then.
+// Stored as C_TIPO of tbl_importacao_criados.
+enum class Criado { Conta = 1, Categoria = 2, Contato = 3 };
+void registrar_criado(ado::Connection&, std::int64_t lote, Criado, std::int32_t codigo);
+
 // A row of the books a module set right for a line the save otherwise leaves alone (Ignorar):
 // its amount as it was. The line's key names the row and keeps that amount, so the undo puts it
 // back, and is refused when the row was changed since (or while a later batch holds it).

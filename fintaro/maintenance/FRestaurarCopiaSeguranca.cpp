@@ -247,7 +247,9 @@ const char* const SemDestino[][2] = {
     {"tbl_importacao_lotes", "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)"},
     {"tbl_importacao_chaves",
      "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA) OR NOT EXISTS (SELECT 1 FROM "
-     "tbl_importacao_lotes l WHERE l.C_CODLOTE = t.C_CODLOTE AND l.C_CODCTA = t.C_CODCTA)"},
+     "tbl_importacao_lotes l WHERE l.C_CODLOTE = t.C_CODLOTE)"},
+    // What a batch made goes with the batch.
+    {"tbl_importacao_criados", "NOT EXISTS (SELECT 1 FROM tbl_importacao_lotes l WHERE l.C_CODLOTE = t.C_CODLOTE)"},
     {"tbl_importacao_regras",
      "(t.C_CODCON IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_contatos c WHERE c.C_CODCON = t.C_CODCON)) OR "
      "(t.C_CODCAT IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)) OR "

@@ -80,6 +80,7 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_lixeira", SecaoDaCopia::Posterior},
     {"tbl_lixeira_linhas", SecaoDaCopia::Posterior},
     {"tbl_financeiro_historico", SecaoDaCopia::Posterior},
+    {"tbl_importacao_criados", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of

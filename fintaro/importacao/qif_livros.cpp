@@ -1,0 +1,387 @@
+#include "fintaro/importacao/qif_livros.h"
+
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+
+#include "fintaro/importacao/apoio.h"
+#include "fintaro/importacao/revisao.h"
+#include "fintaro/importacao/salvar.h"
+#include "platform/base/datetime.h"
+
+namespace fintaro::importacao {
+
+using namespace detalhe;
+namespace q = extrato::qif;
+
+namespace {
+
+constexpr std::size_t LarguraNomeConta = 100, LarguraCategoria = 100, LarguraContato = 150;
+
+std::string caminho(const std::vector<std::string>& partes) {
+    std::string s;
+    for (const std::string& p : partes) s += (s.empty() ? "" : ":") + p;
+    return s;
+}
+
+// The file's accounts by name (letter case folded: one account whichever way a line writes it),
+// each with its transactions in the file's order.
+struct ContaDoArquivo {
+    std::string nome, tipo;
+    std::vector<const q::Transacao*> transacoes;
+};
+
+std::vector<ContaDoArquivo> contas_do_arquivo(const q::Resultado& r, std::map<std::string, std::size_t>& indice) {
+    std::vector<ContaDoArquivo> out;
+    auto conta = [&](const std::string& nome) -> ContaDoArquivo& {
+        const std::string n = ajustar(nome, LarguraNomeConta);
+        auto [it, nova] = indice.emplace(dobrar(n), out.size());
+        if (nova) out.push_back({n, {}, {}});
+        return out[it->second];
+    };
+    for (const q::Conta& c : r.contas) {
+        ContaDoArquivo& d = conta(c.nome);
+        if (d.tipo.empty()) d.tipo = c.tipo;
+        for (const q::Transacao& t : c.transacoes) d.transacoes.push_back(&t);
+    }
+    // The accounts transfers name without listing them.
+    for (const q::Conta& c : r.contas)
+        for (const q::Transacao& t : c.transacoes)
+            if (!t.destino.transferencia.empty() && t.divisoes.empty()) conta(t.destino.transferencia);
+    return out;
+}
+
+// The books' accounts, categories (by parent and folded name) and contacts (by folded name).
+struct Livros {
+    std::map<std::string, std::int32_t> contas, contatos;
+    std::map<std::pair<std::int32_t, std::string>, std::int32_t> categorias;
+
+    explicit Livros(Sql& sql) {
+        for (auto rs = sql("SELECT C_CODCTA, C_NOME FROM tbl_contas ORDER BY C_CODCTA"); !rs->EOF_(); rs->MoveNext())
+            contas.emplace(dobrar(ajustar(rs->Fields(1).Value().to_string(), LarguraNomeConta)),
+                           static_cast<std::int32_t>(i64(rs->Fields(0).Value())));
+        for (auto rs = sql("SELECT C_CODCON, C_NOME FROM tbl_contatos ORDER BY C_CODCON"); !rs->EOF_(); rs->MoveNext())
+            contatos.emplace(dobrar(ajustar(rs->Fields(1).Value().to_string(), LarguraContato)),
+                             static_cast<std::int32_t>(i64(rs->Fields(0).Value())));
+        for (auto rs = sql("SELECT C_CODCAT, C_DESCRICAO, IFNULL(C_CODCAT_PAI, 0) FROM tbl_categorias ORDER BY C_CODCAT");
+             !rs->EOF_(); rs->MoveNext())
+            categorias.emplace(std::pair{static_cast<std::int32_t>(i64(rs->Fields(2).Value())),
+                                         dobrar(ajustar(rs->Fields(1).Value().to_string(), LarguraCategoria))},
+                               static_cast<std::int32_t>(i64(rs->Fields(0).Value())));
+    }
+};
+
+// A transaction's category path as the books will keep it (each level trimmed to the column),
+// empty for none; a split transaction keeps its category in its note.
+std::vector<std::string> categoria_de(const q::Transacao& t) {
+    std::vector<std::string> p;
+    if (!t.divisoes.empty() || !t.destino.transferencia.empty()) return p;
+    for (const std::string& parte : t.destino.categoria) {
+        std::string a = ajustar(parte, LarguraCategoria);
+        if (a.empty()) return {};
+        p.push_back(std::move(a));
+    }
+    return p;
+}
+
+bool transferencia_propria(const q::Transacao& t, const std::string& conta) {
+    return dobrar(ajustar(t.destino.transferencia, LarguraNomeConta)) == dobrar(conta);
+}
+
+// The payee a contact is made or found for: none on a transfer between the person's accounts
+// (the transfer form writes none) nor on the opening balance a file writes as a transfer of an
+// account into itself.
+std::string contato_de(const q::Transacao& t) {
+    if (!t.destino.transferencia.empty() && t.divisoes.empty()) return {};
+    return ajustar(t.favorecido, LarguraContato);
+}
+
+struct Plano {
+    PlanoQif visivel;
+    std::vector<ContaDoArquivo> contas;
+    std::map<std::string, std::size_t> indice;
+};
+
+Plano planejar(Sql& sql, const q::Resultado& r, const OpcoesQif& o) {
+    Plano p;
+    p.contas = contas_do_arquivo(r, p.indice);
+    Livros livros(sql);
+    std::set<std::string> categorias_vistas, contatos_vistos;
+    for (const ContaDoArquivo& c : p.contas) {
+        ContaQif v{c.nome, c.tipo, 0, static_cast<int>(c.transacoes.size())};
+        if (c.nome.empty()) {
+            if (!c.transacoes.empty() && !o.conta_sem_nome)
+                recusar("O arquivo traz transações que não dizem a sua conta: escolha a conta em que entram.");
+            v.codigo = o.conta_sem_nome;
+        } else if (auto it = livros.contas.find(dobrar(c.nome)); it != livros.contas.end()) {
+            v.codigo = it->second;
+        }
+        p.visivel.contas.push_back(v);
+        p.visivel.transacoes += v.transacoes;
+        for (const q::Transacao* t : c.transacoes) {
+            const std::vector<std::string> cat = categoria_de(*t);
+            std::int32_t pai = 0;
+            for (std::size_t n = 1; n <= cat.size(); ++n) {
+                auto it = pai >= 0 ? livros.categorias.find({pai, dobrar(cat[n - 1])}) : livros.categorias.end();
+                if (it != livros.categorias.end()) {
+                    pai = it->second;
+                    continue;
+                }
+                pai = -1;  // below a category to be made
+                const std::string nome = caminho({cat.begin(), cat.begin() + static_cast<std::ptrdiff_t>(n)});
+                if (categorias_vistas.insert(dobrar(nome)).second) p.visivel.categorias_novas.push_back(nome);
+            }
+            const std::string contato = contato_de(*t);
+            if (!contato.empty() && !livros.contatos.count(dobrar(contato)) && contatos_vistos.insert(dobrar(contato)).second)
+                p.visivel.contatos_novos.push_back(contato);
+        }
+    }
+    return p;
+}
+
+// The account type the books name as the file's type, if they have one of those names.
+std::int32_t tipo_de_conta(Sql& sql, const std::string& tipo) {
+    static const std::map<std::string, std::vector<std::string>> nomes{
+        {"bank", {"conta corrente", "corrente", "banco"}},
+        {"cash", {"dinheiro", "carteira"}},
+        {"ccard", {"cartão de crédito", "cartao de credito", "cartão", "cartao"}},
+        {"oth a", {"outros ativos", "investimento", "investimentos"}},
+        {"oth l", {"outros passivos", "empréstimo", "emprestimo", "financiamento"}},
+    };
+    auto it = nomes.find(sem_acentos(tipo));
+    if (it == nomes.end()) return 0;
+    std::map<std::string, std::int32_t> tipos;
+    for (auto rs = sql("SELECT C_CODTCT, C_DESCRICAO FROM tbl_tipos_contas ORDER BY C_CODTCT"); !rs->EOF_(); rs->MoveNext())
+        tipos.emplace(sem_acentos(ajustar(rs->Fields(1).Value().to_string(), 100)),
+                      static_cast<std::int32_t>(i64(rs->Fields(0).Value())));
+    for (const std::string& n : it->second)
+        if (auto t = tipos.find(sem_acentos(n)); t != tipos.end()) return t->second;
+    return 0;
+}
+
+// The note of an entry: the memo (unless it is the entry's description already), the class and
+// the split's lines, which stay in the note until entries hold parts of their own.
+std::string observacoes_de(const q::Transacao& t, const std::string& historico) {
+    std::string s;
+    auto linha = [&](const std::string& x) {
+        if (!x.empty()) s += (s.empty() ? "" : "\n") + x;
+    };
+    if (!t.memo.empty() && t.memo != historico) linha(t.memo);
+    if (!t.destino.classe.empty()) linha("Classe: " + t.destino.classe);
+    if (!t.divisoes.empty()) {
+        linha("Divisão:");
+        for (const q::Divisao& d : t.divisoes) {
+            std::string x = d.destino.transferencia.empty() ? caminho(d.destino.categoria)
+                                                            : "[" + d.destino.transferencia + "]";
+            if (x.empty()) x = "(sem categoria)";
+            x += " " + valor_br(centavos(d.valor));
+            if (!d.memo.empty()) x += " - " + d.memo;
+            linha(x);
+        }
+    }
+    return s;
+}
+
+std::string historico_de(const q::Transacao& t) {
+    if (!t.favorecido.empty()) return t.favorecido;
+    if (!t.memo.empty()) return t.memo;
+    if (!t.destino.transferencia.empty()) return "Transferência " + t.destino.transferencia;
+    return caminho(t.destino.categoria);
+}
+
+// Where each transfer of the file is made: the first of its two sides (the line in the one
+// account and its mirror in the other: same day, opposite amount, each naming the other) makes
+// it; the mirror only keeps its key.
+std::set<const q::Transacao*> espelhos(const std::vector<ContaDoArquivo>& contas) {
+    using Chave = std::tuple<std::string, std::string, std::int64_t, std::int64_t>;  // from, to, day, cents
+    std::map<Chave, std::vector<const q::Transacao*>> abertos;
+    std::set<const q::Transacao*> out;
+    for (const ContaDoArquivo& c : contas)
+        for (const q::Transacao* t : c.transacoes) {
+            if (t->destino.transferencia.empty() || !t->divisoes.empty() || transferencia_propria(*t, c.nome)) continue;
+            const std::string de = dobrar(c.nome), para = dobrar(ajustar(t->destino.transferencia, LarguraNomeConta));
+            const std::int64_t d = dia(t->data), v = centavos(t->valor);
+            auto it = abertos.find({para, de, d, -v});
+            if (it != abertos.end() && !it->second.empty()) {
+                it->second.erase(it->second.begin());
+                out.insert(t);
+            } else {
+                abertos[{de, para, d, v}].push_back(t);
+            }
+        }
+    return out;
+}
+
+// A transfer between the two accounts the books hold already (made by an earlier file of the
+// other account), that no line of this account holds: the line is that transfer.
+std::int32_t transferencia_existente(Sql& sql, std::int32_t conta, std::int32_t outra, std::int64_t d, std::int64_t v,
+                                     std::set<std::int32_t>& usadas) {
+    const std::int32_t de = v < 0 ? conta : outra, para = v < 0 ? outra : conta;
+    auto rs = sql("SELECT c.C_CODFIN_COMP FROM tbl_financeiro f JOIN tbl_financeiro_comp c ON c.C_CODFIN = f.C_CODFIN "
+                  "WHERE f.C_TIPO = 2 AND f.C_CODCTA = ? AND f.C_CODCTA_DEST = ? AND c.C_DATA = ? AND c.C_VALOR = ? AND "
+                  "NOT EXISTS (SELECT 1 FROM tbl_importacao_chaves k WHERE k.C_CODFIN_COMP = c.C_CODFIN_COMP AND "
+                  "k.C_CODCTA = ?) ORDER BY c.C_CODFIN_COMP",
+                  {de, para, data_sql(d), de_centavos(std::llabs(v)), conta});
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const auto p = static_cast<std::int32_t>(i64(rs->Fields(0).Value()));
+        if (usadas.insert(p).second) return p;
+    }
+    return 0;
+}
+
+// A file refused by its reader, or whose dates were read in no order, is not imported.
+void conferir_leitura(const q::Resultado& r) {
+    if (r.erro) recusar(r.erro->motivo);
+    if (!r.ambiguas.empty())
+        recusar("As datas do arquivo podem ser lidas como dia/mês ou como mês/dia: escolha a ordem antes de importar.");
+}
+
+}  // namespace
+
+std::vector<std::string> PlanoQif::a_criar() const {
+    std::vector<std::string> out;
+    for (const ContaQif& c : contas)
+        if (!c.codigo) out.push_back("Conta \"" + c.nome + "\"" + (c.tipo.empty() ? "" : " (" + c.tipo + ")"));
+    for (const std::string& c : categorias_novas) out.push_back("Categoria \"" + c + "\"");
+    for (const std::string& c : contatos_novos) out.push_back("Contato \"" + c + "\"");
+    return out;
+}
+
+PlanoQif planejar_qif(ado::Connection& c, const q::Resultado& r, const OpcoesQif& o) {
+    conferir_leitura(r);
+    Sql sql{c};
+    return planejar(sql, r, o).visivel;
+}
+
+std::int64_t importar_qif(ado::Connection& c, const q::Resultado& r, const OpcoesQif& o) {
+    conferir_leitura(r);
+    return salvar_varias(
+        c,
+        [&](ado::Connection& cx, std::int64_t lote) {
+            Sql sql{cx};
+            // Planned again inside the batch's transaction: what another computer made since
+            // the person confirmed is found, not made twice.
+            Plano p = planejar(sql, r, o);
+            Livros livros(sql);
+            std::vector<std::int32_t> codigos;
+            for (std::size_t i = 0; i < p.contas.size(); ++i) {
+                std::int32_t cod = p.visivel.contas[i].codigo;
+                if (!cod && !p.contas[i].nome.empty()) {
+                    sql("INSERT INTO tbl_contas (C_NOME, C_CODTCT) VALUES (?, ?)",
+                        {p.contas[i].nome, tipo_de_conta(sql, p.contas[i].tipo)});
+                    cod = static_cast<std::int32_t>(sql.ultimo_id);
+                    registrar_criado(cx, lote, Criado::Conta, cod);
+                }
+                codigos.push_back(cod);
+            }
+            auto categoria = [&](const std::vector<std::string>& cat) {
+                std::int32_t pai = 0;
+                for (const std::string& parte : cat) {
+                    auto [it, nova] = livros.categorias.emplace(std::pair{pai, dobrar(parte)}, 0);
+                    if (nova) {
+                        sql("INSERT INTO tbl_categorias (C_DESCRICAO, C_CODCAT_PAI) VALUES (?, ?)", {parte, chave_ou_nulo(pai)});
+                        it->second = static_cast<std::int32_t>(sql.ultimo_id);
+                        registrar_criado(cx, lote, Criado::Categoria, it->second);
+                    }
+                    pai = it->second;
+                }
+                return pai;
+            };
+            auto contato = [&](const std::string& nome) -> std::int32_t {
+                if (nome.empty()) return 0;
+                auto [it, novo] = livros.contatos.emplace(dobrar(nome), 0);
+                if (novo) {
+                    sql("INSERT INTO tbl_contatos (C_NOME) VALUES (?)", {nome});
+                    it->second = static_cast<std::int32_t>(sql.ultimo_id);
+                    registrar_criado(cx, lote, Criado::Contato, it->second);
+                }
+                return it->second;
+            };
+            const std::set<const q::Transacao*> mirror = espelhos(p.contas);
+            std::set<std::int32_t> usadas;
+            std::vector<Revisao> revisoes;
+            for (std::size_t i = 0; i < p.contas.size(); ++i) {
+                const ContaDoArquivo& ca = p.contas[i];
+                if (ca.transacoes.empty()) continue;
+                // An account whose file marks lines as cleared leaves the others open, as
+                // they stood in the other program; one that marks none had them all settled.
+                bool marca = false;
+                for (const q::Transacao* t : ca.transacoes) marca = marca || t->situacao != q::Situacao::aberta;
+                extrato::Extrato e;
+                e.lancamentos.reserve(ca.transacoes.size());
+                std::unordered_map<std::string, int> vezes;
+                for (const q::Transacao* t : ca.transacoes) {
+                    extrato::Lancamento l;
+                    l.data = t->data;
+                    l.valor = t->valor;
+                    l.descricao = ajustar(historico_de(*t), 255);
+                    l.documento = ajustar(t->numero, 50);
+                    l.linha = t->linha;
+                    // The key of the line: its day, amount, payee, memo and number, with its
+                    // occurrence among equal ones of the account (two equal purchases stay two).
+                    const std::string base = "Q" + std::to_string(dia(t->data)) + "|" +
+                                             std::to_string(centavos(t->valor)) + "|" + t->favorecido + "|" + t->memo +
+                                             "|" + t->numero;
+                    l.definir_chave(base + "#" + std::to_string(++vezes[base]));
+                    e.lancamentos.push_back(std::move(l));
+                }
+                Revisao rv = revisar(cx, codigos[i], e);
+                rv.arquivo = o.arquivo;
+                rv.pasta = o.pasta;
+                rv.layout.clear();
+                rv.titular_provavel.clear();
+                for (std::size_t j = 0; j < rv.linhas.size(); ++j) {
+                    LinhaRevisao& l = rv.linhas[j];
+                    const q::Transacao& t = *ca.transacoes[j];
+                    l.criar_contato = false;
+                    l.contato_novo.clear();
+                    l.lembrar = false;
+                    l.regra = 0;
+                    if (l.acao == Acao::JaImportado) continue;
+                    l.observacoes = observacoes_de(t, std::string(l.lancamento.descricao));
+                    l.a_compensar = l.a_compensar || (marca && t.situacao == q::Situacao::aberta);
+                    const bool transferencia =
+                        !t.destino.transferencia.empty() && t.divisoes.empty() && !transferencia_propria(t, ca.nome);
+                    if (transferencia) {
+                        l.contato = l.categoria = 0;
+                        if (mirror.count(&t)) {
+                            l.acao = Acao::Ignorar;  // its other side makes the transfer
+                            continue;
+                        }
+                        const std::int32_t outra =
+                            codigos[p.indice.at(dobrar(ajustar(t.destino.transferencia, LarguraNomeConta)))];
+                        if (const std::int32_t par = transferencia_existente(sql, codigos[i], outra, dia(t.data),
+                                                                             centavos(t.valor), usadas)) {
+                            l.acao = Acao::Conciliar;
+                            l.parcela = par;
+                            l.data_do_extrato = false;
+                        } else {
+                            l.acao = Acao::Transferencia;
+                            l.parcela = 0;
+                            l.conta_par = outra;
+                        }
+                        continue;
+                    }
+                    // A row the person typed before, matched by the review, stays the row.
+                    if (l.acao == Acao::Pagamento || l.acao == Acao::Conciliar) continue;
+                    l.acao = Acao::Novo;
+                    l.parcela = l.conta_par = 0;
+                    l.categoria = categoria(categoria_de(t));
+                    l.contato = contato(contato_de(t));
+                }
+                revisoes.push_back(std::move(rv));
+            }
+            // Accounts of the list without transactions come first in the batch's row only when
+            // nothing else does.
+            if (revisoes.empty() && !codigos.empty()) {
+                Revisao vazia;
+                vazia.conta = codigos.front();
+                revisoes.push_back(std::move(vazia));
+            }
+            return revisoes;
+        },
+        o.arquivo, o.pasta);
+}
+
+}  // namespace fintaro::importacao

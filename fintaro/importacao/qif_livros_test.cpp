@@ -1,0 +1,231 @@
+// QIF files of another program's books into the program's database on the private MariaDB
+// server: date and amount styles, accounts, the category tree, contacts, transfers written on
+// both sides, splits kept in the note, the confirmation's list, re-imports and the batch's undo.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fintaro/extrato/qif.h"
+#include "fintaro/importacao/importacao.h"
+#include "fintaro/importacao/livros_importacao_testing.h"
+#include "fintaro/importacao/qif_livros.h"
+#include "fintaro/startup/conexao.h"
+#include "platform/base/error.h"
+
+namespace fintaro::importacao {
+namespace {
+
+using ImportacaoQif = importacao::testing::ImportacaoTest;
+namespace q = extrato::qif;
+
+q::Resultado lido(const std::string& texto, q::Ordem ordem = q::Ordem::nenhuma) {
+    q::Resultado r = q::ler(texto, q::Opcoes{ordem});
+    EXPECT_FALSE(r.erro) << (r.erro ? r.erro->motivo : "");
+    return r;
+}
+
+// Two accounts of one household: the checking account pays rent (a category under another),
+// buys at a shop, sends money to the savings account, and the savings account writes the
+// same transfer from its side.
+const std::string DuasContas =
+    "!Account\nNCorrente Nova\nTBank\n^\nNPoupança Nova\nTBank\n^\n"
+    "!Account\nNCorrente Nova\nTBank\n^\n!Type:Bank\n"
+    "D05/03/2026\nT-1.500,00\nPImobiliária Sol\nLCasa:Aluguel\nMAluguel de março\nN1001\nC*\n^\n"
+    "D06/03/2026\nT-45,90\nPMercado Bom\nLAlimentação\nCX\n^\n"
+    "D07/03/2026\nT-300,00\nL[Poupança Nova]\nC*\n^\n"
+    "D08/03/2026\nT-80,00\nPPadaria Trigo\nLCasa:Mercado\n^\n"
+    "!Account\nNPoupança Nova\nTBank\n^\n!Type:Bank\n"
+    "D07/03/2026\nT300,00\nL[Corrente Nova]\nC*\n^\n"
+    "D31/03/2026\nT2,15\nPBanco\nLRendimentos\nC*\n^\n";
+
+TEST_F(ImportacaoQif, DateAndAmountStylesOfThePeersAreStoredAsTheDayAndTheCentsTheyMean) {
+    struct Caso {
+        const char* data;
+        const char* valor;
+        const char* dia;       // stored
+        const char* guardado;  // stored amount
+        int tipo;              // 0 income, 1 expense
+    };
+    const Caso casos[] = {
+        {"15/01/2026", "-1.234,56", "2026-01-15", "1234.56", 1},
+        {"1/15'26", "-1,234.56", "2026-01-15", "1234.56", 1},
+        {"01/15/2026", "1234.5", "2026-01-15", "1234.50", 0},
+        {"2026-01-15", "1 234,56", "2026-01-15", "1234.56", 0},
+        {"15.01.26", "-0,05", "2026-01-15", "0.05", 1},
+        {"31/12/2025", "1.000.000,00", "2025-12-31", "1000000.00", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.data) + " " + c.valor);
+        const std::string texto = std::string("!Account\nNCorrente Bradesco\nTBank\n^\n!Type:Bank\nD") + c.data + "\nT" +
+                                  c.valor + "\nPLoja\n^\n";
+        const std::int64_t lote = importar_qif(*ConexaoDb, lido(texto));
+        ASSERT_GT(lote, 0);
+        EXPECT_EQ(linhas("SELECT CAST(c.C_DATA AS CHAR), CAST(c.C_VALOR AS CHAR), f.C_TIPO, f.C_CODCTA FROM tbl_financeiro f JOIN tbl_financeiro_comp c "
+                         "ON c.C_CODFIN = f.C_CODFIN"),
+                  std::string(c.dia) + "|" + c.guardado + "|" + std::to_string(c.tipo) + "|1|\n");
+        desfazer(*ConexaoDb, lote);
+    }
+}
+
+TEST_F(ImportacaoQif, TheConfirmationListsWhatWouldBeMadeAndNothingIsWrittenBeforeIt) {
+    const std::string antes = livros();
+    const PlanoQif p = planejar_qif(*ConexaoDb, lido(DuasContas));
+    EXPECT_EQ(livros(), antes);
+    // "Alimentação" and the contact "Mercado Bom" are in the books already.
+    const std::vector<std::string> esperado = {
+        "Conta \"Corrente Nova\" (Bank)", "Conta \"Poupança Nova\" (Bank)", "Categoria \"Casa\"",
+        "Categoria \"Casa:Aluguel\"",     "Categoria \"Casa:Mercado\"",     "Categoria \"Rendimentos\"",
+        "Contato \"Imobiliária Sol\"",    "Contato \"Padaria Trigo\"",      "Contato \"Banco\""};
+    EXPECT_EQ(p.a_criar(), esperado);
+    EXPECT_EQ(p.transacoes, 6);
+}
+
+TEST_F(ImportacaoQif, TwoAccountsAreOneBatchTheTransferIsStoredOnceAReimportAddsNothingAndTheUndoTakesAll) {
+    const std::string antes = livros();
+    const std::string categorias_antes = linhas("SELECT * FROM tbl_categorias ORDER BY C_CODCAT");
+    const std::string contas_antes = linhas("SELECT C_CODCTA, C_NOME FROM tbl_contas ORDER BY C_CODCTA");
+    const std::int64_t lote = importar_qif(*ConexaoDb, lido(DuasContas), {.arquivo = "livros.qif", .pasta = "/tmp"});
+    ASSERT_GT(lote, 0);
+
+    const std::string corrente = valor("SELECT C_CODCTA FROM tbl_contas WHERE C_NOME = 'Corrente Nova'");
+    const std::string poupanca = valor("SELECT C_CODCTA FROM tbl_contas WHERE C_NOME = 'Poupança Nova'");
+    // One transfer from the checking account to the savings; the rest with their category,
+    // contact, memo, number and cleared state.
+    EXPECT_EQ(linhas("SELECT f.C_TIPO, f.C_CODCTA, IFNULL(f.C_CODCTA_DEST, '-'), IFNULL(t.C_NOME, '-'), "
+                     "IFNULL(CONCAT(IFNULL(CONCAT(p.C_DESCRICAO, ':'), ''), k.C_DESCRICAO), '-'), CAST(c.C_DATA AS "
+                     "CHAR), CAST(c.C_VALOR AS CHAR), c.C_HISTORICO, c.C_NUMERO_DOCUMENTO, c.C_CONCLUIDO, IFNULL(f.C_OBSERVACOES, '-') FROM "
+                     "tbl_financeiro f JOIN tbl_financeiro_comp c ON c.C_CODFIN = f.C_CODFIN LEFT JOIN tbl_contatos t "
+                     "ON t.C_CODCON = f.C_CODCON LEFT JOIN tbl_categorias k ON k.C_CODCAT = f.C_CODCAT LEFT JOIN "
+                     "tbl_categorias p ON p.C_CODCAT = k.C_CODCAT_PAI ORDER BY c.C_DATA, f.C_CODCTA"),
+              "1|" + corrente + "|-|Imobiliária Sol|Casa:Aluguel|2026-03-05|1500.00|Imobiliária Sol|1001|1|Aluguel de março|\n" +
+                  "1|" + corrente + "|-|Mercado Bom|Alimentação|2026-03-06|45.90|Mercado Bom||1||\n" +
+                  "2|" + corrente + "|" + poupanca +
+                  "|-|-|2026-03-07|300.00|Transferência Poupança Nova||1||\n"
+                  // Not marked cleared in an account that marks the others: open, as it stood.
+                  "1|" + corrente + "|-|Padaria Trigo|Casa:Mercado|2026-03-08|80.00|Padaria Trigo||0||\n" +
+                  "0|" + poupanca + "|-|Banco|Rendimentos|2026-03-31|2.15|Banco||1||\n");
+    EXPECT_EQ(saldo(std::stoi(corrente)), "-1845.90");
+    EXPECT_EQ(saldo(std::stoi(poupanca)), "302.15");
+    EXPECT_EQ(saldo(std::stoi(corrente)), saldo_completo(std::stoi(corrente)));
+    // Every line keeps its key under the one batch, which both accounts list.
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_importacao_chaves WHERE C_CODLOTE = " + std::to_string(lote)), "6");
+    for (const std::string& conta : {corrente, poupanca}) {
+        const auto ls = lotes(*ConexaoDb, std::stoi(conta));
+        ASSERT_EQ(ls.size(), 1u);
+        EXPECT_EQ(ls.front().codigo, lote);
+        EXPECT_EQ(ls.front().arquivo, "livros.qif");
+    }
+
+    // The same file again, and the savings account's side alone, add nothing.
+    const std::string depois = livros();
+    EXPECT_EQ(importar_qif(*ConexaoDb, lido(DuasContas)), 0);
+    EXPECT_EQ(planejar_qif(*ConexaoDb, lido(DuasContas)).a_criar(), std::vector<std::string>{});
+    EXPECT_EQ(livros(), depois);
+
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(livros(), antes);
+    EXPECT_EQ(linhas("SELECT * FROM tbl_categorias ORDER BY C_CODCAT"), categorias_antes);
+    EXPECT_EQ(linhas("SELECT C_CODCTA, C_NOME FROM tbl_contas ORDER BY C_CODCTA"), contas_antes);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_importacao_criados"), "0");
+}
+
+TEST_F(ImportacaoQif, ATransferTheBooksHoldFromTheOtherAccountsFileIsMatchedNotMadeAgain) {
+    const std::string so_corrente =
+        "!Account\nNCorrente Bradesco\nTBank\n^\n!Type:Bank\nD17/03/2026\nT-300,00\nL[Poupança Itaú]\n^\n";
+    const std::string so_poupanca =
+        "!Account\nNPoupança Itaú\nTBank\n^\n!Type:Bank\nD17/03/2026\nT300,00\nL[Corrente Bradesco]\n^\n";
+    const std::int64_t l1 = importar_qif(*ConexaoDb, lido(so_corrente));
+    ASSERT_GT(l1, 0);
+    const std::int64_t l2 = importar_qif(*ConexaoDb, lido(so_poupanca));
+    ASSERT_GT(l2, 0);
+    EXPECT_EQ(linhas("SELECT f.C_TIPO, f.C_CODCTA, f.C_CODCTA_DEST, CAST(c.C_VALOR AS CHAR) FROM tbl_financeiro f JOIN "
+                     "tbl_financeiro_comp c ON c.C_CODFIN = f.C_CODFIN"),
+              "2|1|2|300.00|\n");
+    EXPECT_EQ(saldo(2), "300.00");
+    EXPECT_EQ(importar_qif(*ConexaoDb, lido(so_poupanca)), 0);
+    desfazer(*ConexaoDb, l2);
+    desfazer(*ConexaoDb, l1);
+    EXPECT_EQ(contar("tbl_financeiro"), 0);
+}
+
+TEST_F(ImportacaoQif, ASplitIsOneEntryWithItsLinesInTheNote) {
+    const std::string texto =
+        "!Account\nNCorrente Bradesco\nTBank\n^\n!Type:Bank\nD20/03/2026\nT-150,00\nPMercado Bom\nLAlimentação\n"
+        "SAlimentação\nEComida\n$-100,00\nSCasa:Limpeza\n$-50,00\n^\n";
+    const PlanoQif p = planejar_qif(*ConexaoDb, lido(texto));
+    // The split's categories stay in the note: none is made for it.
+    EXPECT_EQ(p.a_criar(), std::vector<std::string>{});
+    ASSERT_GT(importar_qif(*ConexaoDb, lido(texto)), 0);
+    EXPECT_EQ(linhas("SELECT f.C_TIPO, IFNULL(f.C_CODCAT, '-'), f.C_CODCON, CAST(c.C_VALOR AS CHAR), f.C_OBSERVACOES FROM tbl_financeiro f "
+                     "JOIN tbl_financeiro_comp c ON c.C_CODFIN = f.C_CODFIN"),
+              "1|-|1|150.00|Divisão:\nAlimentação -100,00 - Comida\nCasa:Limpeza -50,00|\n");
+}
+
+TEST_F(ImportacaoQif, TwoEqualPurchasesOfADayStayTwoAndALongerFileAddsOnlyItsNewLines) {
+    const std::string um = "!Account\nNCorrente Bradesco\nTBank\n^\n!Type:Bank\n"
+                           "D20/03/2026\nT-5,00\nPCafé\n^\nD20/03/2026\nT-5,00\nPCafé\n^\n";
+    ASSERT_GT(importar_qif(*ConexaoDb, lido(um)), 0);
+    EXPECT_EQ(contar("tbl_financeiro"), 2);
+    ASSERT_GT(importar_qif(*ConexaoDb, lido(um + "D21/03/2026\nT-5,00\nPCafé\n^\n")), 0);
+    EXPECT_EQ(contar("tbl_financeiro"), 3);
+}
+
+TEST_F(ImportacaoQif, AnAmbiguousFileIsReadInTheOrderChosenAndAMalformedRecordIsRefusedNamingItsLine) {
+    const std::string ambiguo = "!Account\nNCorrente Bradesco\nTBank\n^\n!Type:Bank\nD03/04/2026\nT-1,00\nPLoja\n^\n";
+    const q::Resultado sem_ordem = q::ler(ambiguo);
+    ASSERT_FALSE(sem_ordem.ambiguas.empty());
+    EXPECT_THROW(importar_qif(*ConexaoDb, sem_ordem), vb::Error);
+    ASSERT_GT(importar_qif(*ConexaoDb, lido(ambiguo, q::Ordem::mes_dia)), 0);
+    EXPECT_EQ(valor("SELECT CAST(C_DATA AS CHAR) FROM tbl_financeiro_comp"), "2026-03-04");
+
+    const std::string antes = livros();
+    const q::Resultado ruim = q::ler("!Type:Bank\nD15/03/2026\nT-1,00\n^\nD16/03/2026\nT-2,x0\n^\n");
+    ASSERT_TRUE(ruim.erro);
+    try {
+        importar_qif(*ConexaoDb, ruim, {.conta_sem_nome = 1});
+        ADD_FAILURE() << "imported";
+    } catch (const vb::Error& e) {
+        EXPECT_NE(e.description().find("Linha 6"), std::string::npos) << e.description();
+    }
+    EXPECT_EQ(livros(), antes);
+}
+
+TEST_F(ImportacaoQif, TransactionsOfNoNamedAccountGoToTheAccountChosenAndAreRefusedWithoutOne) {
+    const std::string texto = "!Type:Cash\nD15/03/2026\nT-12,00\nPBanca\n^\n";
+    EXPECT_THROW(planejar_qif(*ConexaoDb, lido(texto)), vb::Error);
+    EXPECT_THROW(importar_qif(*ConexaoDb, lido(texto)), vb::Error);
+    ASSERT_GT(importar_qif(*ConexaoDb, lido(texto), {.conta_sem_nome = 5}), 0);
+    EXPECT_EQ(valor("SELECT f.C_CODCTA FROM tbl_financeiro f"), "5");
+}
+
+class ImportacaoQifCopia : public ImportacaoQif {
+protected:
+    void restaurar(const std::filesystem::path& arquivo) {
+        bool restaurou = false;
+        ManutencaoTest::restaurar(arquivo, restaurou);
+        EXPECT_TRUE(restaurou) << (caixas_.empty() ? "" : caixas_.back().texto);
+    }
+    std::string tudo() {
+        return livros() + linhas("SELECT * FROM tbl_categorias ORDER BY C_CODCAT") +
+               linhas("SELECT C_CODCTA, C_NOME FROM tbl_contas ORDER BY C_CODCTA") +
+               linhas("SELECT * FROM tbl_importacao_criados ORDER BY C_TIPO, C_CODIGO");
+    }
+};
+
+TEST_F(ImportacaoQifCopia, ABatchOfSeveralAccountsComesBackWithTheRestoreAndItsUndoStillTakesAll) {
+    const std::string antes = tudo();
+    const std::int64_t lote = importar_qif(*ConexaoDb, lido(DuasContas));
+    ASSERT_GT(lote, 0);
+    const std::string depois = tudo();
+    const std::filesystem::path ict = arquivo_de_backup("livros_qif");
+    desfazer(*ConexaoDb, lote);
+    restaurar(ict);
+    EXPECT_EQ(tudo(), depois);
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(tudo(), antes);
+}
+
+}  // namespace
+}  // namespace fintaro::importacao
