@@ -170,9 +170,13 @@ void FExportar::exportar() {
                  vb::vbExclamation);
         return;
     }
-    MsgBoxSimples(std::to_string(livro.linhas.size()) +
-                      (livro.linhas.size() == 1 ? " lançamento foi exportado para " : " lançamentos foram exportados para ") +
-                      caminho + ".",
+    // An OFX statement holds the paid rows alone.
+    std::size_t escritos = 0;
+    for (const exportacao::Linha& l : livro.linhas)
+        if (opcao->formato != exportacao::Formato::Ofx || l.concluido) ++escritos;
+    MsgBoxSimples(std::to_string(escritos) +
+                      (escritos == 1 ? " lançamento foi exportado para " : " lançamentos foram exportados para ") + caminho +
+                      ".",
                   vb::vbInformation);
     Unload();
 }
