@@ -49,7 +49,7 @@ void FExportar::Form_Load() {
     carregado_ = true;
     janela_aberta = true;
     ligar_botoes([this](int i) { USBtn_Click(i); });
-    // The year so far, which is what an accountant asks for.
+    // The current year, the period an accountant asks for.
     const vb::DateParts hoje = vb::date_parts(vb::Today());
     caixa("txtDataIni").Text(TextoDeData(vb::DateSerial(hoje.year, 1, 1)));
     caixa("txtDataFim").Text(TextoDeData(vb::DateSerial(hoje.year, 12, 31)));
