@@ -38,8 +38,9 @@ PACKAGES=(
   locales
   # The statement reader's benchmark compares it with libofx
   libofx-dev
-  # The entries exported as a spreadsheet (.xlsx)
-  libxlsxwriter-dev
+  # The entries exported as a spreadsheet (.xlsx); its tests open the workbook with another
+  # reader (openpyxl)
+  libxlsxwriter-dev python3-openpyxl
   # The program opens folders and addresses with xdg-open
   xdg-utils
   # Test scripts: processes by name, the package test's users and mounts, Python helpers,
