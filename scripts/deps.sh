@@ -38,8 +38,9 @@ PACKAGES=(
   locales
   # The statement reader's benchmark compares it with libofx
   libofx-dev
-  # The entries exported as a spreadsheet (.xlsx)
-  libxlsxwriter-dev
+  # The entries exported as a spreadsheet (.xlsx); its tests open the workbook with another
+  # reader (openpyxl)
+  libxlsxwriter-dev python3-openpyxl
   # Payment codes read from pictures (zbar); the tests draw their QR codes with libqrencode
   libzbar-dev libqrencode-dev
   # The program opens folders and addresses with xdg-open

@@ -49,7 +49,7 @@ void FExportar::Form_Load() {
     carregado_ = true;
     janela_aberta = true;
     ligar_botoes([this](int i) { USBtn_Click(i); });
-    // The year so far, which is what an accountant asks for.
+    // The current year, the period an accountant asks for.
     const vb::DateParts hoje = vb::date_parts(vb::Today());
     caixa("txtDataIni").Text(TextoDeData(vb::DateSerial(hoje.year, 1, 1)));
     caixa("txtDataFim").Text(TextoDeData(vb::DateSerial(hoje.year, 12, 31)));
@@ -170,9 +170,13 @@ void FExportar::exportar() {
                  vb::vbExclamation);
         return;
     }
-    MsgBoxSimples(std::to_string(livro.linhas.size()) +
-                      (livro.linhas.size() == 1 ? " lançamento foi exportado para " : " lançamentos foram exportados para ") +
-                      caminho + ".",
+    // An OFX statement holds the paid rows alone.
+    std::size_t escritos = 0;
+    for (const exportacao::Linha& l : livro.linhas)
+        if (opcao->formato != exportacao::Formato::Ofx || l.concluido) ++escritos;
+    MsgBoxSimples(std::to_string(escritos) +
+                      (escritos == 1 ? " lançamento foi exportado para " : " lançamentos foram exportados para ") + caminho +
+                      ".",
                   vb::vbInformation);
     Unload();
 }

@@ -6,6 +6,7 @@
 // back with its dates and amounts typed as numbers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -215,6 +216,41 @@ TEST_F(Exportacao, WorkbookHasASheetPerAccountWithTypedDatesAndAmountsAndOneOfTo
     EXPECT_EQ(numero(celula(totais, "C3")), 1500.0);     // Casa: Aluguel
     EXPECT_EQ(numero(celula(totais, "B4")), 0.01);       // Salário
     EXPECT_EQ(numero(celula(totais, "D5")), -1599.89);   // the total
+}
+
+// Opened by another reader (openpyxl, apart from the library that wrote it): every sheet's
+// dates are dates and amounts numbers, row by row as the accounts' lines say.
+TEST_F(Exportacao, WorkbookReadByAnotherReaderHoldsTypedDatesAndAmounts) {
+    const auto bytes = EmXlsx(livro());
+    ASSERT_TRUE(bytes);
+    const fs::path arquivo = pasta_ / "livro.xlsx", lido = pasta_ / "lido.txt";
+    ASSERT_TRUE(vb::write_file_atomic(arquivo, *bytes));
+    const std::string script = std::string(FINTARO_EXPORTACAO_FONTE) + "/fintaro/exportacao/planilha_lida.py";
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + arquivo.string() + "' > '" + lido.string() + "'").c_str()),
+              0);
+    const std::string esperado =
+        "[Cartão Azul]\n"
+        "s:Data|s:Documento|s:Histórico|s:Contato|s:Categoria|s:Valor|s:Situação\n"
+        "d:28/11/2026|-|s:+SUM(A1)|-|s:=Perigo|n:-99.90|s:Em aberto\n"
+        "-|-|-|-|s:Total|n:-99.90|-\n"
+        "[Conta Corrente]\n"
+        "s:Data|s:Documento|s:Histórico|s:Contato|s:Categoria|s:Valor|s:Situação\n"
+        "d:05/11/2026|-|s:Salário; empresa|-|s:Salário|n:0.01|s:Pago\n"
+        "d:10/11/2026|-|s:Resgate|-|s:Transferência de Outra|n:40.00|s:Pago\n"
+        "d:15/11/2026|s:101|s:Aluguel novembro|s:Imobiliária Sol|s:Casa: Aluguel|n:-1500.00|s:Pago\n"
+        "d:20/11/2026|-|s:Reserva|-|s:Transferência para Poupança|n:-250.00|s:Pago\n"
+        "-|-|-|-|s:Total|n:-1709.99|-\n"
+        "[Poupança]\n"
+        "s:Data|s:Documento|s:Histórico|s:Contato|s:Categoria|s:Valor|s:Situação\n"
+        "d:20/11/2026|-|s:Reserva|-|s:Transferência de Conta Corrente|n:250.00|s:Pago\n"
+        "-|-|-|-|s:Total|n:250.00|-\n"
+        "[Totais por categoria]\n"
+        "s:Categoria|s:Receitas|s:Despesas|s:Saldo\n"
+        "s:=Perigo|n:0.00|n:99.90|n:-99.90\n"
+        "s:Casa: Aluguel|n:0.00|n:1500.00|n:-1500.00\n"
+        "s:Salário|n:0.01|n:0.00|n:0.01\n"
+        "s:Total|n:0.01|n:1599.90|n:-1599.89\n";
+    EXPECT_EQ(vb::read_file_bytes(lido).value_or(""), esperado);
 }
 
 }  // namespace

@@ -110,6 +110,10 @@ TEST_F(JanelaExportar, TheYearsEntriesOfTheMarkedAccountsGoToTheFileTheDialogNam
 }
 
 TEST_F(JanelaExportar, EachFormatWritesItsOwnFile) {
+    // A bill not paid yet: in every format but OFX, whose statements hold what went through.
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (5, 1, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(5, '2026-12-30', 'Aluguel de dezembro', 1200.50, 0)");
     const exportacao::Livro livro =
         exportacao::Ler(vb::DateSerial(2026, 1, 1), vb::DateSerial(2026, 12, 31), {ContaBanco, ContaCaixa, ContaPoupanca});
     for (int formato = 0; formato < 4; ++formato) {
@@ -125,6 +129,10 @@ TEST_F(JanelaExportar, EachFormatWritesItsOwnFile) {
         if (fmt == exportacao::Formato::Xlsx) EXPECT_TRUE(bytes->starts_with("PK")) << "a zip archive";
         if (fmt == exportacao::Formato::Qif) EXPECT_EQ(*bytes, exportacao::EmQif(livro));
         if (fmt == exportacao::Formato::Ofx) EXPECT_EQ(*bytes, exportacao::EmOfx(livro, hoje_));
+        ASSERT_FALSE(caixas_.empty());
+        EXPECT_NE(caixas_.back().find(fmt == exportacao::Formato::Ofx ? "3 lançamentos" : "4 lançamentos"),
+                  std::string::npos)
+            << caixas_.back();
     }
 }
 
