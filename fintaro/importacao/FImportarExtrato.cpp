@@ -400,7 +400,7 @@ void FImportarExtrato::botoes(bool habilitados) {
 void FImportarExtrato::escolher_arquivo() {
     com::Ref<pelisk::QJ_COMMONDIALOGS> dialogo = com::make_ref<pelisk::QJ_COMMONDIALOGS>();
     dialogo->Path(vb::GetSetting(NomeProduto, "Principal", "Último extrato"));
-    dialogo->Filter("Extratos (*.ofx;*.qfx;*.csv)|*.ofx;*.qfx;*.csv|Todos os arquivos (*.*)|*.*");
+    dialogo->Filter("Extratos e livros (*.ofx;*.qfx;*.csv;*.qif)|*.ofx;*.qfx;*.csv;*.qif|Todos os arquivos (*.*)|*.*");
     // Several statements may be chosen at once (a month of each bank).
     dialogo->FileFlags(static_cast<std::int32_t>(win::OFN_FILEMUSTEXIST | win::OFN_PATHMUSTEXIST | win::OFN_HIDEREADONLY |
                                                  win::OFN_ALLOWMULTISELECT | win::OFN_EXPLORER));
@@ -523,6 +523,7 @@ bool FImportarExtrato::AbrirArquivo(const std::string& caminho) {
         mostrar_situacao();
         return false;
     }
+    if (NomeDeLivros(caminho)) return abrir_livros(caminho);
     extratos_.clear();
     revisao_ = {};
     propostas_.clear();

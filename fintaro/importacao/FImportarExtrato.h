@@ -53,7 +53,7 @@ public:
     static void Mostrar(vb::Form* dono, const std::string& arquivo) {
         Mostrar(dono, arquivo.empty() ? std::vector<std::string>{} : std::vector<std::string>{arquivo});
     }
-    // Files the import takes by their name (.ofx, .csv, any case).
+    // Files the import takes by their name (.ofx, .qfx, .csv, .qif, any case).
     static bool ArquivoDeExtrato(const std::string& caminho);
 
     bool Carregado() const { return carregado_; }
@@ -155,6 +155,9 @@ private:
     static importacao::LinhaRevisao como_proposta(const importacao::LinhaRevisao& linha, const Proposto& p);
 
     void escolher_arquivo();
+    // Another program's books (a QIF file): the order of its dates asked once when they do not
+    // tell it, what it would make confirmed, then every account of it imported as one batch.
+    bool abrir_livros(const std::string& caminho);
     bool esperar(const std::shared_ptr<Trabalho>& t);
     std::optional<extrato::Resultado> ler_em_segundo_plano(const extrato::Mapeamento* mapeamento);
     bool mostrar_resultado(extrato::Resultado r);

@@ -165,6 +165,40 @@ public:
             }
     }
 
+    // The program's real boxes answered by the X server's keys, one key a box in order: a tick
+    // once a box is up with the keyboard shows it whole (and `ao_ver` photographs it, given its
+    // number), the next answers it. Their texts are kept.
+    struct Caixas {
+        std::vector<std::string> textos;
+        std::size_t respondidas = 0, vistas = 0;
+        win::UINT_PTR id = 0;
+        Caixas(std::vector<std::string> teclas, std::function<void(std::size_t)> ao_ver) {
+            vb::set_msgbox_hook({});
+            pelisk::frmMsg::set_shown_hook([this](pelisk::frmMsg& caixa) {
+                textos.push_back(caixa.markup_box() ? caixa.markup_label().Caption() : caixa.plain_label().Caption());
+            });
+            id = win::SetTimer(win::HWND{}, 0, 400,
+                               [this, teclas = std::move(teclas), ao_ver = std::move(ao_ver)](win::HWND, win::UINT,
+                                                                                             win::UINT_PTR, win::DWORD) {
+                                   if (respondidas >= textos.size() || respondidas >= teclas.size()) return;
+                                   vb::Form* caixa = aberto("frmMsg") ? aberto("frmMsg") : aberto("frmMsgHTML");
+                                   if (!caixa || win::GetActiveWindow() != caixa->hWnd()) return;  // not up yet
+                                   if (vistas == respondidas) {
+                                       if (ao_ver) ao_ver(vistas);
+                                       ++vistas;
+                                       return;
+                                   }
+                                   t::xdo("key " + teclas[respondidas++]);
+                               });
+        }
+        Caixas(const Caixas&) = delete;
+        Caixas& operator=(const Caixas&) = delete;
+        ~Caixas() {
+            win::KillTimer(win::HWND{}, id);
+            pelisk::frmMsg::set_shown_hook({});
+        }
+    };
+
     std::string arquivo_;
     int dialogos_ = 0;
 };
@@ -268,31 +302,76 @@ TEST_F(ImportacaoXvfb, TheReviewByKeyboardAndMouseFromTheMenuToTheUndo) {
     t::x_keys("Down");
     ASSERT_TRUE(until([&] { return f.TemAlteracoes(); })) << "Down in the action's list changed nothing";
     const std::string gravado = importacao::testing::saldos(*ConexaoDb);
-    vb::set_msgbox_hook({});
-    std::vector<std::string> caixas;
-    pelisk::frmMsg::set_shown_hook([&](pelisk::frmMsg& caixa) { caixas.push_back(caixa.plain_label().Caption()); });
-    const std::vector<std::string> teclas = {"c", "n"};
-    std::size_t respondidas = 0;
-    struct Parar {
-        win::UINT_PTR id;
-        ~Parar() {
-            win::KillTimer(win::HWND{}, id);
-            pelisk::frmMsg::set_shown_hook({});
-        }
-    } parar{win::SetTimer(win::HWND{}, 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-        if (respondidas >= caixas.size() || respondidas >= teclas.size()) return;
-        if (respondidas == 0) foto("importacao_4b_pergunta.png");
-        t::xdo("key " + teclas[respondidas++]);
-    })};
+    Caixas caixas({"c", "n"}, [this](std::size_t n) {
+        if (n == 0) foto("importacao_4b_pergunta.png");
+    });
     t::x_keys("alt+F4");
-    ASSERT_TRUE(t::pump_until([&] { return respondidas == 1; }, 20000)) << "no question came";
+    ASSERT_TRUE(t::pump_until([&] { return caixas.respondidas == 1; }, 20000)) << "no question came";
     t::settle(500);
     EXPECT_TRUE(aberto("FImportarExtrato")) << "Cancelar let the review go";
     EXPECT_TRUE(f.TemAlteracoes()) << "Cancelar dropped the change";
     t::x_keys("alt+F4");
     EXPECT_TRUE(t::pump_until([] { return !aberto("FImportarExtrato"); }, 20000));
-    EXPECT_EQ(caixas, (std::vector<std::string>{PerguntaSalvarAlteracoes, PerguntaSalvarAlteracoes}));
+    EXPECT_EQ(caixas.textos, (std::vector<std::string>{PerguntaSalvarAlteracoes, PerguntaSalvarAlteracoes}));
     EXPECT_EQ(importacao::testing::saldos(*ConexaoDb), gravado);
+}
+
+// Another program's books by the keyboard: a QIF file of two accounts whose dates do not tell
+// their order, opened by "Arquivo..."'s access key; the order asked once on the real box with
+// two dates read both ways, what the file makes listed and confirmed, the transfer written on
+// both accounts' sides stored once, and the whole batch undone from the box's account.
+TEST_F(ImportacaoXvfb, BooksOfAnotherProgramByTheKeyboardTheOrderOfTheDatesTheConfirmationAndTheUndo) {
+    arquivo_ = escrever("livros.qif",
+                        "!Account\nNCaixa Corrente\nTBank\n^\n!Type:Bank\n"
+                        "D02/03/2013\nT-900,00\nPImobiliária Sol\nLCasa:Aluguel\nN77\n^\n"
+                        "D04/03/2013\nT-200,00\nL[Poupança Nova]\n^\n"
+                        "!Account\nNPoupança Nova\nTBank\n^\n!Type:Bank\n"
+                        "D04/03/2013\nT200,00\nL[Caixa Corrente]\n^\n");
+    // The books as they stand: what the undo must give back.
+    const auto livros = [] {
+        return importacao::testing::valor(*ConexaoDb, "SELECT CONCAT((SELECT COUNT(*) FROM tbl_financeiro), '/', (SELECT "
+                                                      "COUNT(*) FROM tbl_contas), '/', (SELECT COUNT(*) FROM "
+                                                      "tbl_categorias), '/', (SELECT COUNT(*) FROM tbl_contatos))");
+    };
+    const std::string antes = livros();
+    FImportarExtrato::Mostrar(principal_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f.hWnd(); }));
+    // Dia/mês; Sim to what the file makes; the closing message; Sim to the undo; its message.
+    Caixas respostas({"d", "s", "Return", "s", "Return"},
+                     [this](std::size_t n) { foto("importacao_livros_" + std::to_string(n) + ".png"); });
+    const std::vector<std::string>& caixas = respostas.textos;
+    t::x_keys("alt+a");
+    ASSERT_TRUE(t::pump_until([&] { return respostas.respondidas == 3 && caixas.size() == 3; }, 30000))
+        << "answered " << respostas.respondidas;
+    t::settle(300);
+    EXPECT_EQ(dialogos_, 1);
+    ASSERT_EQ(caixas.size(), 3u);
+    EXPECT_NE(caixas[0].find("Linha 6, 02/03/2013: dia/mês 02/03/2013; mês/dia 03/02/2013"), std::string::npos)
+        << caixas[0];
+    EXPECT_NE(caixas[0].find("04/03/2013: dia/mês 04/03/2013; mês/dia 03/04/2013"), std::string::npos) << caixas[0];
+    EXPECT_NE(caixas[1].find("Conta \"Poupança Nova\" (Bank)"), std::string::npos) << caixas[1];
+    EXPECT_NE(caixas[1].find("Categoria \"Casa:Aluguel\""), std::string::npos) << caixas[1];
+    EXPECT_NE(caixas[1].find("Contato \"Imobiliária Sol\""), std::string::npos) << caixas[1];
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_importacao_lotes"), "1");
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(CONCAT(f.C_TIPO, ':', CAST(c.C_DATA AS CHAR), ':', "
+                                                     "CAST(c.C_VALOR AS CHAR)) ORDER BY c.C_DATA) FROM tbl_financeiro f "
+                                                     "JOIN tbl_financeiro_comp c ON c.C_CODFIN = f.C_CODFIN JOIN "
+                                                     "tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP"),
+              "1:2013-03-02:900.00,2:2013-03-04:200.00");
+    EXPECT_EQ(static_cast<pelisk::USComboBox&>(f.controls().Item("txtConta")).CurrentItemData(), 2);
+    EXPECT_EQ(importacao::testing::saldos(*ConexaoDb), importacao::testing::completos(*ConexaoDb));
+    tudo_cabe(f);
+
+    FImportarExtrato::EscolherLoteHook = [](const std::vector<importacao::Lote>& l) { return l.front().codigo; };
+    t::x_keys("alt+d");
+    ASSERT_TRUE(until([&] {
+        return importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_importacao_lotes") == "0";
+    })) << "the undo took nothing";
+    EXPECT_EQ(livros(), antes);
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_contas WHERE C_NOME = 'Poupança Nova'"), "0");
+    t::settle(300);
+    f.Unload();
 }
 
 // A statement dropped from the desktop on the main window's list opens the import with it.

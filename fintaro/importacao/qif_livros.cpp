@@ -213,6 +213,32 @@ std::set<const q::Transacao*> espelhos(const std::vector<ContaDoArquivo>& contas
     return out;
 }
 
+// The other side of a split's part that is a transfer ("[Poupança]" among a payment's parts):
+// the split is one entry of its whole amount in its own account, so that side comes in as an
+// entry of its own account, never as a transfer that would take the money out of the first
+// account a second time.
+std::set<const q::Transacao*> lados_de_divisoes(const std::vector<ContaDoArquivo>& contas) {
+    using Chave = std::tuple<std::string, std::string, std::int64_t, std::int64_t>;  // from, to, day, cents
+    std::multiset<Chave> partes;
+    for (const ContaDoArquivo& c : contas)
+        for (const q::Transacao* t : c.transacoes)
+            for (const q::Divisao& d : t->divisoes)
+                if (!d.destino.transferencia.empty())
+                    partes.insert({dobrar(c.nome), dobrar(ajustar(d.destino.transferencia, LarguraNomeConta)), dia(t->data),
+                                   centavos(d.valor)});
+    std::set<const q::Transacao*> out;
+    for (const ContaDoArquivo& c : contas)
+        for (const q::Transacao* t : c.transacoes) {
+            if (t->destino.transferencia.empty() || !t->divisoes.empty()) continue;
+            auto it = partes.find({dobrar(ajustar(t->destino.transferencia, LarguraNomeConta)), dobrar(c.nome),
+                                   dia(t->data), -centavos(t->valor)});
+            if (it == partes.end()) continue;
+            partes.erase(it);
+            out.insert(t);
+        }
+    return out;
+}
+
 // A transfer between the two accounts the books hold already (made by an earlier file of the
 // other account), that no line of this account holds: the line is that transfer.
 std::int32_t transferencia_existente(Sql& sql, std::int32_t conta, std::int32_t outra, std::int64_t d, std::int64_t v,
@@ -298,6 +324,7 @@ std::int64_t importar_qif(ado::Connection& c, const q::Resultado& r, const Opcoe
                 }
                 return it->second;
             };
+            const std::set<const q::Transacao*> de_divisoes = lados_de_divisoes(p.contas);
             const std::set<const q::Transacao*> mirror = espelhos(p.contas);
             std::set<std::int32_t> usadas;
             std::vector<Revisao> revisoes;
@@ -341,8 +368,8 @@ std::int64_t importar_qif(ado::Connection& c, const q::Resultado& r, const Opcoe
                     if (l.acao == Acao::JaImportado) continue;
                     l.observacoes = observacoes_de(t, std::string(l.lancamento.descricao));
                     l.a_compensar = l.a_compensar || (marca && t.situacao == q::Situacao::aberta);
-                    const bool transferencia =
-                        !t.destino.transferencia.empty() && t.divisoes.empty() && !transferencia_propria(t, ca.nome);
+                    const bool transferencia = !t.destino.transferencia.empty() && t.divisoes.empty() &&
+                                               !transferencia_propria(t, ca.nome) && !de_divisoes.count(&t);
                     if (transferencia) {
                         l.contato = l.categoria = 0;
                         if (mirror.count(&t)) {

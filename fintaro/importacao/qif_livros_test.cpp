@@ -163,6 +163,21 @@ TEST_F(ImportacaoQif, ASplitIsOneEntryWithItsLinesInTheNote) {
               "1|-|1|150.00|Divisão:\nAlimentação -100,00 - Comida\nCasa:Limpeza -50,00|\n");
 }
 
+// A payment split between a bill and money put in the savings: the savings' own side of that
+// part comes in as its own entry, so the money leaves the checking account once.
+TEST_F(ImportacaoQif, TheOtherSideOfASplitsTransferPartComesInOnceNotAsASecondTransfer) {
+    const std::string texto =
+        "!Account\nNCorrente Bradesco\nTBank\n^\n!Type:Bank\nD20/03/2026\nT-150,00\nPVários\n"
+        "SAlimentação\n$-100,00\nS[Poupança Itaú]\n$-50,00\n^\n"
+        "!Account\nNPoupança Itaú\nTBank\n^\n!Type:Bank\nD20/03/2026\nT50,00\nL[Corrente Bradesco]\n^\n";
+    ASSERT_GT(importar_qif(*ConexaoDb, lido(texto)), 0);
+    EXPECT_EQ(linhas("SELECT f.C_TIPO, f.C_CODCTA, CAST(c.C_VALOR AS CHAR) FROM tbl_financeiro f JOIN tbl_financeiro_comp c "
+                     "ON c.C_CODFIN = f.C_CODFIN ORDER BY f.C_CODCTA"),
+              "1|1|150.00|\n0|2|50.00|\n");
+    EXPECT_EQ(saldo(1), "-150.00");
+    EXPECT_EQ(saldo(2), "50.00");
+}
+
 TEST_F(ImportacaoQif, TwoEqualPurchasesOfADayStayTwoAndALongerFileAddsOnlyItsNewLines) {
     const std::string um = "!Account\nNCorrente Bradesco\nTBank\n^\n!Type:Bank\n"
                            "D20/03/2026\nT-5,00\nPCafé\n^\nD20/03/2026\nT-5,00\nPCafé\n^\n";

@@ -93,16 +93,25 @@ std::optional<std::string> ler_pedido(int pasta, const char* nome, std::chrono::
 
 }  // namespace
 
-bool NomeDeExtrato(const std::string& arquivo) {
-    // Blanks after the type ("extrato.ofx ", which a download or a rename may leave) keep it a
-    // statement's name: the file is still read by its content, and is the one the name gives.
+namespace {
+// The type a file's name ends in, lower case. Blanks after the type ("extrato.ofx ", which a
+// download or a rename may leave) keep it the type: the file is still read by its content, and
+// is the one the name gives.
+std::string tipo_do_nome(const std::string& arquivo) {
     std::string_view nome = arquivo;
     while (!nome.empty() && (nome.back() == ' ' || nome.back() == '\t')) nome.remove_suffix(1);
-    const std::string fim = vb::ascii_lower(nome.size() > 4 ? nome.substr(nome.size() - 4) : std::string_view());
+    return vb::ascii_lower(nome.size() > 4 ? nome.substr(nome.size() - 4) : std::string_view());
+}
+}  // namespace
+
+bool NomeDeExtrato(const std::string& arquivo) {
+    const std::string fim = tipo_do_nome(arquivo);
     // .qfx: the OFX statements that banks give for Quicken, read as OFX. (Not .ofc: no reader of
     // that older format exists.)
-    return fim == ".ofx" || fim == ".qfx" || fim == ".csv";
+    return fim == ".ofx" || fim == ".qfx" || fim == ".csv" || fim == ".qif";
 }
+
+bool NomeDeLivros(const std::string& arquivo) { return tipo_do_nome(arquivo) == ".qif"; }
 
 std::string ExtratoDoComando(std::string_view comando) {
     std::string arquivo = vb::Trim(std::string(comando));

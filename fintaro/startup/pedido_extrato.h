@@ -12,9 +12,12 @@
 
 namespace fintaro {
 
-// Whether a file's name is one of a statement the import reads (.ofx, .qfx, .csv), the
-// types the program's menu entry takes; blanks after the type too ("extrato.ofx ").
+// Whether a file's name is one of a statement the import reads (.ofx, .qfx, .csv) or of
+// another program's books (.qif), the types the program's menu entry takes; blanks after the
+// type too ("extrato.ofx ").
 bool NomeDeExtrato(const std::string& arquivo);
+// Whether it names another program's books (.qif), which the import takes as a whole.
+bool NomeDeLivros(const std::string& arquivo);
 
 // The statement file named by a command line (one path, in quotes or not) when it is one the
 // import reads (NomeDeExtrato) and a regular file; empty otherwise.

@@ -81,6 +81,10 @@ TEST_F(PedidoExtrato, ANameEndingInABlankIsHandedOverAndTakenAsWritten) {
     }
     EXPECT_FALSE(fintaro::NomeDeExtrato("extrato.ofx x"));
     EXPECT_FALSE(fintaro::NomeDeExtrato("    "));
+    // Another program's books are taken too, and told apart from a statement.
+    EXPECT_TRUE(fintaro::NomeDeExtrato("livros.QIF "));
+    EXPECT_TRUE(fintaro::NomeDeLivros("livros.QIF "));
+    EXPECT_FALSE(fintaro::NomeDeLivros("extrato.ofx"));
 
     // A second start on it leaves the request, and no box.
     const std::string ofx = criar(pasta_ / "Extrato de abril.ofx ");
