@@ -59,7 +59,8 @@ TEST_F(LancamentosXvfb, TabPercorreCadaFormularioNaOrdemDoDesenho) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
-    const std::vector<std::string> simples = junto(junto(cabecalho, {"txtLinhaDigitavel", "txtObservacoes", "txtConcluido"}), barra);
+    const std::vector<std::string> simples =
+        junto(junto(cabecalho, {"txtLinhaDigitavel", "txtPix", "btnImagemCodigo", "txtObservacoes", "txtConcluido"}), barra);
     const std::vector<std::string> parcelado =
         junto(junto(junto(cabecalho, {"txtConcluido", "USBtn(13)", "USBtn(14)", "USBtn(15)", "GridContas"}), barra),
               {"txtObservacoes"});

@@ -80,8 +80,11 @@ TEST_F(LinhaDigitavelXvfb, ByTabAWrongDigitIsNamedAndTheTypedLineFillsAmountAndD
     tecla("Tab");
     EXPECT_EQ(com_teclado(f), "txtPix") << "the Pix code comes right after the boleto's line";
     tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "btnImagemCodigo");
+    tecla("Tab");
     EXPECT_EQ(com_teclado(f), "txtObservacoes");
     // Shift+Tab goes back to the line.
+    tecla("shift+Tab");
     tecla("shift+Tab");
     tecla("shift+Tab");
     EXPECT_EQ(com_teclado(f), "txtLinhaDigitavel");

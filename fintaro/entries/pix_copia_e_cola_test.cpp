@@ -12,12 +12,18 @@
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/pix_copia_e_cola.h"
+#include "fintaro/leitura_imagem/desenho_testing.h"
 #include "fintaro/pix/pix_testing.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
+#include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/currency_text.h"
+#include "platform/system/common_dialogs.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace fintaro::testing {
 namespace {
@@ -37,6 +43,16 @@ protected:
             "(52, 'Maria Aparecida dos Santos Oliveira', 2, '', '', '(61) 99999-8888'), "
             "(53, 'Oficina Exemplo', 1, '12345678000195', '', ''), "
             "(54, 'Ana Lima', 2, '', '', ''), (55, 'Ana Lima Costa', 2, '', '', '')");
+    }
+    // The one message box shown since the last look, holding `trecho`; none when it is empty.
+    void um_aviso(const char* trecho) {
+        const auto a = avisos();
+        if (*trecho) {
+            ASSERT_EQ(a.size(), 1u);
+            EXPECT_NE(a[0].find(trecho), std::string::npos) << a[0];
+        } else {
+            EXPECT_TRUE(a.empty()) << a.front();
+        }
     }
     FLanDespesasS& despesa() {
         FLanDespesasS& f = FLanDespesasS::Obter();
@@ -115,13 +131,7 @@ TEST_F(PixDespesa, ACodePastedIsReadOrRefusedNamingWhatIsWrong) {
         } else {
             EXPECT_FALSE(UltimoBalao().visivel) << UltimoBalao().mensagem;
         }
-        const auto a = avisos();
-        if (*c.aviso) {
-            ASSERT_EQ(a.size(), 1u);
-            EXPECT_NE(a[0].find(c.aviso), std::string::npos) << a[0];
-        } else {
-            EXPECT_TRUE(a.empty()) << a.front();
-        }
+        um_aviso(c.aviso);
     }
     // A refused code stops the save, which writes nothing.
     caixa(f, "txtValor").Text("10,00");
@@ -211,6 +221,63 @@ TEST_F(PixDespesa, TheCodeAndItsTxidAreKeptAndTheSameCodeTwiceIsAsked) {
     f.USBtn_Click(1);
     EXPECT_EQ(linhas("SELECT C_PIX, C_PIX_TXID FROM tbl_financeiro_comp WHERE C_CODFIN = " + std::to_string(primeiro)),
               (std::vector<std::vector<std::string>>{{"NULL", "NULL"}}));
+}
+
+// "Imagem...": a picture chosen is searched for a code, which goes into its box as if pasted
+// there (a Pix QR code into the Pix box, a boleto's bar code into the line); a picture of none,
+// of two, or no file chosen, said so or nothing done.
+TEST_F(PixDespesa, APictureChosenFillsTheBoxOfTheCodeItHolds) {
+    namespace d = leitura_imagem::testing;
+    FLanDespesasS& f = despesa();
+    const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "fintaro_pix_imagens";
+    std::filesystem::create_directories(pasta);
+    auto arquivo = [&](const char* nome, const leitura_imagem::ImagemCinza& im) {
+        const auto bytes = d::como_png(im);
+        std::ofstream(pasta / nome, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return (pasta / nome).string();
+    };
+    const std::string codigo = PixEstatico("contato@padaria.example", "PADARIA", "8.75", "FOTO1");
+    auto qr = d::branca(400, 400);
+    d::desenhar_qr(qr, codigo, 5, 40, 40);
+    auto barras = d::branca(600, 120);
+    d::desenhar_itf(barras, BoletoBancarioBarras, 1, 40, 20, 80);
+    auto duas = d::branca(1100, 420);
+    d::desenhar_qr(duas, codigo, 4, 20, 20);
+    d::desenhar_itf(duas, BoletoBancarioBarras, 1, 460, 150, 80);
+    std::string escolhido;
+    win::set_dialog_hook([&](const win::DialogRequest&) {
+        win::DialogAnswer a;
+        a.accepted = !escolhido.empty();
+        if (a.accepted) a.paths = {escolhido};
+        return a;
+    });
+    struct Caso {
+        const char* oque;
+        std::string arquivo;
+        const char* pix;      // the Pix box after it
+        const char* linha;    // the line's box after it
+        const char* valor;
+        const char* aviso;    // a message box's fragment; empty for none
+    } casos[] = {
+        {"a Pix QR code", arquivo("qr.png", qr), "codigo", "", "8.75", ""},
+        {"a boleto's bar code", arquivo("barras.png", barras), "", BoletoBancarioBarras, "1234.56", ""},
+        {"both in one picture", arquivo("duas.png", duas), "", "", "0", "A imagem tem 2 códigos"},
+        {"no picture", arquivo("vazia.png", d::branca(50, 50)), "", "", "0", "Nenhum QR code"},
+        {"nothing chosen", "", "", "", "0", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.oque);
+        f.USBtn_Click(0);
+        avisos();
+        escolhido = c.arquivo;
+        ctl<pelisk::USButton>(f, "btnImagemCodigo").Click.raise();
+        EXPECT_EQ(caixa(f, "txtPix").Text(), std::string(c.pix) == "codigo" ? codigo : std::string(c.pix));
+        EXPECT_EQ(caixa(f, "txtLinhaDigitavel").Text(), c.linha);
+        EXPECT_EQ(caixa(f, "txtValor").Amount().value.value_or(vb::Currency{}), *vb::currency_from_decimal_text(c.valor));
+        um_aviso(c.aviso);
+    }
+    win::set_dialog_hook({});
+    std::filesystem::remove_all(pasta);
 }
 
 }  // namespace

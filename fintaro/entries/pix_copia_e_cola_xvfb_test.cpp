@@ -10,13 +10,18 @@
 
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/leitura_imagem/desenho_testing.h"
 #include "fintaro/pix/pix_testing.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/system/common_dialogs.h"
 #include "platform/user/xvfb_testing.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace fintaro::testing {
 namespace {
@@ -28,6 +33,8 @@ protected:
     PixCopiaEColaXvfb() : LancamentosXvfbTest(vb::DateSerial(2026, 12, 16)) {}
     void SetUp() override {
         LancamentosXvfbTest::SetUp();
+        // Without an X server the base skips before the books are open.
+        if (IsSkipped()) return;
         EsquecerBalao();
         sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO, C_EMAIL1) VALUES (70, 'Padaria Exemplo', 2, "
             "'padaria@example.com')");
@@ -109,6 +116,43 @@ TEST_F(PixCopiaEColaXvfb, ADynamicCodeSaysSoAndTheAmountIsTyped) {
     digitar("41,50");
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtValor").Amount().value, vb::Currency::from_scaled(415000));
     foto("pix_3_dinamico.png");
+}
+
+// "Imagem..." comes by Tab after the Pix box; the space bar opens the file dialog (answered by the
+// test), and the QR code of the picture chosen fills the form as a code pasted does.
+TEST_F(PixCopiaEColaXvfb, ThePictureButtonIsReachedByTabAndReadsTheChosenPicture) {
+    namespace d = leitura_imagem::testing;
+    const std::string codigo = PixEstatico("padaria@example.com", "PADARIA EXEMPLO", "12.34", "FOTO2");
+    auto qr = d::branca(360, 360);
+    d::desenhar_qr(qr, codigo, 4, 40, 40);
+    const auto bytes = d::como_png(qr);
+    const std::filesystem::path arquivo = std::filesystem::temp_directory_path() / "fintaro_pix_xvfb_qr.png";
+    std::ofstream(arquivo, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    int pedidos = 0;
+    win::set_dialog_hook([&](const win::DialogRequest&) {
+        ++pedidos;
+        win::DialogAnswer a;
+        a.accepted = true;
+        a.paths = {arquivo.string()};
+        return a;
+    });
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    t::settle(400);
+    ctl<pelisk::USTextBoxEx>(f, "txtPix").SetFocus();
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtPix"; }, 5000)) << com_teclado(f);
+    tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "btnImagemCodigo");
+    foto("pix_4_botao_imagem.png");
+    tecla("space");
+    t::settle(300);
+    EXPECT_EQ(pedidos, 1);
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtPix").Text(), codigo);
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtValor").Amount().value, vb::Currency::from_scaled(123400));
+    EXPECT_EQ(ctl<pelisk::USComboBox>(f, "txtContato").CurrentItemData(), 70);
+    foto("pix_5_imagem_lida.png");
+    win::set_dialog_hook({});
+    std::filesystem::remove(arquivo);
 }
 
 }  // namespace

@@ -3,12 +3,11 @@
 // several sizes, turned, with noise, in PNG and JPEG files; a picture with none, with two, a
 // file that is no picture, all said so. What is read goes on to the typed code's checks.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <qrencode.h>
 
 #include <cstdio>
 #include <random>
 
+#include "fintaro/leitura_imagem/desenho_testing.h"
 #include "fintaro/leitura_imagem/leitura_imagem.h"
 #include "fintaro/pix/brcode.h"
 #include "fintaro/pix/pix_testing.h"
@@ -18,79 +17,13 @@
 namespace fintaro::leitura_imagem {
 namespace {
 
+using namespace testing;
+
 std::string pix_estatico() {
     return fintaro::testing::PixEstatico("fulano@example.com", "FULANO DE TAL", "42.50", "PEDIDO42");
 }
 
 constexpr const char* Barras = "00191166700001234560000002222333344445555660";
-
-ImagemCinza branca(int w, int h) { return ImagemCinza{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, 255)}; }
-
-void retangulo(ImagemCinza& im, int x, int y, int w, int h) {
-    for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i)
-            if (i >= 0 && j >= 0 && i < im.largura && j < im.altura) im.pixels[static_cast<std::size_t>(j) * im.largura + i] = 0;
-}
-
-// The QR code of `texto`, `modulo` pixels a module, at (x, y).
-void desenhar_qr(ImagemCinza& im, const std::string& texto, int modulo, int x, int y) {
-    QRcode* q = QRcode_encodeString8bit(texto.c_str(), 0, QR_ECLEVEL_M);
-    ASSERT_TRUE(q);
-    for (int j = 0; j < q->width; ++j)
-        for (int i = 0; i < q->width; ++i)
-            if (q->data[j * q->width + i] & 1) retangulo(im, x + i * modulo, y + j * modulo, modulo, modulo);
-    QRcode_free(q);
-}
-
-// Interleaved 2 of 5: start, pairs of digits (the first's widths in the bars, the second's in
-// the spaces), stop; wide three times narrow, as boletos print it.
-void desenhar_itf(ImagemCinza& im, const std::string& digitos, int estreita, int x, int y, int altura) {
-    static const char* padrao[] = {"nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw", "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn"};
-    std::string larguras = "nnnn";
-    for (std::size_t i = 0; i + 1 < digitos.size(); i += 2)
-        for (int k = 0; k < 5; ++k) {
-            larguras += padrao[digitos[i] - '0'][k];
-            larguras += padrao[digitos[i + 1] - '0'][k];
-        }
-    larguras += "wnn";
-    bool barra = true;
-    for (char c : larguras) {
-        const int w = c == 'w' ? 3 * estreita : estreita;
-        if (barra) retangulo(im, x, y, w, altura);
-        x += w;
-        barra = !barra;
-    }
-}
-
-ImagemCinza girada(const ImagemCinza& im) {  // a quarter turn clockwise
-    ImagemCinza g{im.altura, im.largura, std::vector<std::uint8_t>(im.pixels.size())};
-    for (int y = 0; y < im.altura; ++y)
-        for (int x = 0; x < im.largura; ++x)
-            g.pixels[static_cast<std::size_t>(x) * g.largura + (im.altura - 1 - y)] = im.pixels[static_cast<std::size_t>(y) * im.largura + x];
-    return g;
-}
-
-void ruido(ImagemCinza& im, int porcento, unsigned semente) {
-    std::mt19937 g(semente);
-    for (auto& p : im.pixels) {
-        const int n = static_cast<int>(g() % 100) < porcento ? static_cast<int>(g() % 161) - 80 : 0;
-        p = static_cast<std::uint8_t>(std::clamp(p + n, 0, 255));
-    }
-}
-
-std::vector<std::uint8_t> como_png(const ImagemCinza& im) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = static_cast<png_uint_32>(im.largura);
-    img.height = static_cast<png_uint_32>(im.altura);
-    img.format = PNG_FORMAT_GRAY;
-    png_alloc_size_t n = 0;
-    EXPECT_TRUE(png_image_write_get_memory_size(img, n, 0, im.pixels.data(), 0, nullptr));
-    std::vector<std::uint8_t> out(n);
-    EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &n, 0, im.pixels.data(), 0, nullptr));
-    out.resize(n);
-    return out;
-}
 
 std::vector<std::uint8_t> como_jpeg(const ImagemCinza& im) {
     gdiplus::ULONG_PTR sessao = 0;
