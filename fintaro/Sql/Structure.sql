@@ -1015,8 +1015,9 @@ CREATE TABLE IF NOT EXISTS tbl_restauracao (
 -- An import's batch (@fintaro_lote_soma set) counts its new entries and rows once, itself (its
 -- batch's row in tbl_importacao_lotes counts in any case), and so does its undo for the entries
 -- and rows it deletes. Every table the program writes counts, but this one, the sums its
--- triggers keep (tbl_saldos_contas, tbl_orcamento_realizado), a save's marks, the restore's mark
--- (read beside the count) and the structure's version.
+-- triggers keep (tbl_saldos_contas, tbl_orcamento_realizado), the entries' history (written by
+-- the triggers of a change of an entry, which counts), a save's marks, the restore's mark (read
+-- beside the count) and the structure's version.
 CREATE TABLE IF NOT EXISTS tbl_alteracoes (
   C_ORIGEM SMALLINT NOT NULL,
   C_CONTADOR BIGINT NOT NULL DEFAULT 0,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,23 @@ TEST_F(HistoricoTest, OldHistoryLeavesAtTheSettingsYears) {
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro_historico"), std::vector<std::string>{"2"});
     LimparHistoricoAntigo(*ConexaoDb, 1);
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro_historico"), std::vector<std::string>{"1"});
+}
+
+// The years come from Config.ini's [Histórico] Anos, a whole number from 1; anything else keeps
+// the five years.
+TEST_F(HistoricoTest, TheYearsKeptComeFromConfigIni) {
+    const struct {
+        const char* texto;  // nullptr: no such key
+        int anos;
+    } casos[] = {{nullptr, 5}, {"10", 10}, {" 3 ", 3}, {"0", 5}, {"-2", 5}, {"dez", 5}, {"2.5", 5}, {"99999", 5}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto ? c.texto : "(none)");
+        std::ofstream ini(pasta_ / "Config.ini", std::ios::trunc);
+        ini << "[Configurações do servidor]\r\nServidor=localhost\r\n";
+        if (c.texto) ini << "[Histórico]\r\nAnos=" << c.texto << "\r\n";
+        ini.close();
+        EXPECT_EQ(AnosDoHistorico(), c.anos);
+    }
 }
 
 }  // namespace

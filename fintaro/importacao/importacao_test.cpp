@@ -27,6 +27,7 @@
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
+#include "fintaro/startup/identidade.h"
 #include "platform/base/error.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
@@ -429,6 +430,31 @@ TEST_F(Importacao, ALineOfAnOpenRowsAmountWithinTheToleranceDaysPaysItOnTheImpor
     EXPECT_EQ(saldo(1), "-399.90");
     desfazer(*ConexaoDb, lote);
     EXPECT_EQ(livros(), antes);
+}
+
+// The import is a road of the entries' history: an open row the statement pays keeps its date
+// and paid state changed under the person and computer of the link, and the batch's undo puts
+// them back as changes of its own.
+TEST_F(Importacao, TheRowsAnImportPaysAndItsUndoOpensAgainAreKeptInTheHistory) {
+    guardar_tolerancia(*ConexaoDb, 4);
+    IdentificarSessao(*ConexaoDb, "Ana", "PC-SALA");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+        "(1, 1, 1, 1, 1, 0)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(10, 1, '2026-03-08', 'Escola', 150, 0)");
+    extrato::Extrato e;
+    e.lancamentos.push_back(linha(data(2026, 3, 12), -15000, "Escola março"));
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    ASSERT_EQ(r.linhas[0].parcela, 10);
+    const std::int64_t lote = salvar(*ConexaoDb, r);
+    const std::string historico = "SELECT C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS, C_USUARIO, C_COMPUTADOR FROM "
+                                  "tbl_financeiro_historico ORDER BY C_CODHIS";
+    EXPECT_EQ(linhas(historico), "10|C_DATA|2026-03-08|2026-03-12|Ana|PC-SALA|\n10|C_CONCLUIDO|0|1|Ana|PC-SALA|\n");
+    sql("DELETE FROM tbl_financeiro_historico");
+    desfazer(*ConexaoDb, lote);
+    const std::string desfeito = linhas(historico);
+    EXPECT_NE(desfeito.find("10|C_DATA|2026-03-12|2026-03-08|Ana|PC-SALA|"), std::string::npos) << desfeito;
+    EXPECT_NE(desfeito.find("10|C_CONCLUIDO|1|0|Ana|PC-SALA|"), std::string::npos) << desfeito;
 }
 
 TEST_F(Importacao, TheGridOffersTheAccountsRowsOfTheLinesAmountAndDirectionOpenOrPaidNearestFirst) {

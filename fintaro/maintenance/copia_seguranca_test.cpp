@@ -37,6 +37,7 @@
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
+#include "fintaro/startup/identidade.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/mensagens.h"
@@ -1478,6 +1479,48 @@ TEST_F(RestauracaoRecorrencias, RecurringBillsAndHolidaysComeBackWhole) {
     restaurar(ict, ok);
     ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
     EXPECT_EQ(recorrentes(), esperado);
+}
+
+// The entries' history goes with the backup and comes back as it was: the changes made after
+// the backup are gone with them, and the restore itself (rows put in, not changed) is no change
+// of entries and adds none. A row of a column the history does not keep is a damaged file's.
+TEST_F(RestauracaoRecorrencias, TheEntriesHistoryComesBackWholeAndTheRestoreAddsNone) {
+    preparar("fintaro_rest_historico");
+    encher();
+    fintaro::IdentificarSessao(*ConexaoDb, "Ana", "PC-SALA");
+    ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_VALOR = 99.90, C_CONCLUIDO = 1 WHERE C_CODFIN = 1");
+    ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_CODIGO_BARRAS = NULL WHERE C_CODFIN = 1");
+    const std::string historico =
+        "SELECT C_CODHIS, IFNULL(C_CODFIN_COMP, 'NULL'), C_CAMPO, IFNULL(C_ANTES, 'NULL'), IFNULL(C_DEPOIS, 'NULL'), "
+        "C_USUARIO, C_COMPUTADOR, C_DATA FROM tbl_financeiro_historico ORDER BY C_CODHIS";
+    const std::string esperado = linhas(historico);
+    ASSERT_NE(esperado.find("C_CODIGO_BARRAS|00191166700001234560000002222333344445555660|NULL|Ana|PC-SALA"),
+              std::string::npos)
+        << esperado;
+    fs::path ict = arquivo_de_backup("historico");
+    ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_VALOR = 5 WHERE C_CODFIN = 2");
+    ConexaoDb->Execute("DELETE FROM tbl_financeiro_historico WHERE C_CAMPO = 'C_VALOR'");
+    bool ok = false;
+    restaurar(ict, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(linhas(historico), esperado);
+    if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) {
+        tela->BloquearBotoes(false);
+        tela->Unload();
+    }
+
+    // A damaged file: its history names a column the undo would write and the history keeps not.
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS, "
+                       "C_DATA) VALUES (1, 1, 'C_BOLETO_VEZ', '0', '1', NOW())");
+    fs::path danificada = arquivo_de_backup("historico_danificado");
+    ConexaoDb->Execute("DELETE FROM tbl_financeiro_historico WHERE C_CAMPO = 'C_BOLETO_VEZ'");
+    caixas_.clear();
+    ok = true;
+    restaurar(danificada, ok);
+    EXPECT_FALSE(ok);
+    ASSERT_FALSE(caixas_.empty());
+    EXPECT_NE(caixas_[0].texto.find("tbl_financeiro_historico"), std::string::npos) << caixas_[0].texto;
+    EXPECT_EQ(linhas(historico), esperado);
 }
 
 // A backup of the version before the boleto's columns, the series' frequencies and the

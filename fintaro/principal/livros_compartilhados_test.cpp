@@ -211,11 +211,12 @@ TEST_F(LivrosCompartilhados, EveryChangeOfTheOtherComputerShowsAtTheNextLook) {
 TEST_F(LivrosCompartilhados, EveryTableTheProgramWritesIsSeenByTheOtherComputer) {
     // Not the books' rows: the count itself, the sums the triggers of counted tables keep,
     // a save's marks (of one session), the restore's mark (read beside the count), the
-    // version of the structure (written at a start that changes the structure) and the bin's
-    // rows (written and dropped with their item, which counts).
+    // version of the structure (written at a start that changes the structure), the bin's
+    // rows (written and dropped with their item, which counts) and the entries' history
+    // (written by the triggers of the entries' change, which counts).
     const std::set<std::string> fora = {"tbl_alteracoes", "tbl_saldos_contas", "tbl_orcamento_realizado",
                                         "tbl_marcas_gravacao", "tbl_restauracao", "tbl_versao",
-                                        "tbl_lixeira_linhas"};
+                                        "tbl_lixeira_linhas", "tbl_financeiro_historico"};
     std::vector<std::string> tabelas;
     for (auto rs = ConexaoDb->Execute("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
                                       "AND TABLE_TYPE = 'BASE TABLE' ORDER BY TABLE_NAME");
