@@ -744,28 +744,33 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
         g.Redraw(false);
         lancamentos_lidos_ = nullptr;
         passo = 2;
-        // The rows stay as read in the recordset, which the list keeps (no copy of each).
+        // The rows stay as read in the recordset, which the list keeps (no copy of each). Its
+        // fields are found by name once: each reads the current row.
+        ado::Field &f_data = rs->Fields("C_DATA"), &f_contato = rs->Fields("C_CONTATO"),
+                   &f_debito = rs->Fields("C_DEBITO_AUTOMATICO"), &f_conta = rs->Fields("C_CONTA"),
+                   &f_categoria = rs->Fields("C_CATEGORIA"), &f_valor = rs->Fields("C_VALOR"),
+                   &f_codfin = rs->Fields("C_CODFIN"), &f_modo = rs->Fields("C_MODO_FORMULARIO"),
+                   &f_comp = rs->Fields("C_CODFIN_COMP"), &f_tipo = rs->Fields("C_TIPO");
         for (std::int32_t posicao = 1; !rs->EOF_(); ++posicao) {
-            const vb::Variant data = rs->Fields("C_DATA").Value();
+            const vb::Variant data = f_data.Value();
             std::string celula0 = Qj().QJ_FormatarDataEx(texto(data), "DD/MM/YYYY");
             if (!data.is_null()) celula0 += " - " + Qj().QJ_NomeDia(data.to_date(), true);
-            std::string contato = texto(rs->Fields("C_CONTATO").Value());
-            if (rs->Fields("C_DEBITO_AUTOMATICO").Value().to_double() != 0)
+            std::string contato = texto(f_contato.Value());
+            if (f_debito.Value().to_double() != 0)
                 contato = contato.empty() ? std::string(recorrencias::TextoDebitoAutomatico)
                                           : contato + " (" + recorrencias::TextoDebitoAutomatico + ")";
-            const std::int32_t r = g.AddItem(celula0 + "\t" + texto(rs->Fields("C_CONTA").Value()) + "\t" + contato + "\t" +
-                                             texto(rs->Fields("C_CATEGORIA").Value()) + "\t" +
-                                             texto(rs->Fields("C_VALOR").Value()));
-            g.RowData(r, rs->Fields("C_CODFIN").Value().to_int32());
-            const vb::Variant modo = rs->Fields("C_MODO_FORMULARIO").Value();
+            const std::int32_t r = g.AddItem(celula0 + "\t" + texto(f_conta.Value()) + "\t" + contato + "\t" +
+                                             texto(f_categoria.Value()) + "\t" + texto(f_valor.Value()));
+            g.RowData(r, f_codfin.Value().to_int32());
+            const vb::Variant modo = f_modo.Value();
             // The highest cell's data first: the row's data is sized once.
             g.CellData(r, 2, posicao);
             g.CellData(r, 0, modo.is_null() ? 0 : modo.to_int32());
-            g.CellData(r, 1, rs->Fields("C_CODFIN_COMP").Value().to_int32());
+            g.CellData(r, 1, f_comp.Value().to_int32());
             for (int c = 0; c <= 3; ++c) g.CellAlignment(r, c, pelisk::grid::AlignToLeftCenter);
             g.CellAlignment(r, 4, pelisk::grid::AlignToRightCenter);
             g.CellFontBold(r, 4, true);
-            const vb::Variant tipo = rs->Fields("C_TIPO").Value();
+            const vb::Variant tipo = f_tipo.Value();
             g.RowForeColor(r, !tipo.is_null() && tipo.to_double() == 1 ? CorNegativa : CorPositiva);
             rs->MoveNext();
         }
