@@ -78,5 +78,21 @@ TEST_F(LixeiraCadastro, ARowDeletedInItsWindowComesBackWhole) {
     }
 }
 
+// The last user deleted starts the keys again: a user made since takes the deleted one's key,
+// and the deleted one comes back under a new key, the new user untouched.
+TEST_F(LixeiraCadastro, ARegisterRowWhoseKeyWasTakenComesBackUnderANewOne) {
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (7, 'Oficina', 2)");
+    auto& f = contatos();
+    f.CarregarTbl(7);
+    f.USBtn_Click(3);
+    testing::FecharTodos();
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (7, 'Farmácia', 2)");
+    const auto itens = lixeira::Listar();
+    ASSERT_EQ(itens.size(), 1u);
+    ASSERT_EQ(lixeira::Restaurar(itens[0].codigo), lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(linha("SELECT C_NOME FROM tbl_contatos WHERE C_CODCON = 7"), "Farmácia|");
+    EXPECT_EQ(linha("SELECT C_NOME FROM tbl_contatos WHERE C_CODCON > 7"), "Oficina|");
+}
+
 }  // namespace
 }  // namespace fintaro
