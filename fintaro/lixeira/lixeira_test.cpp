@@ -25,6 +25,7 @@
 #include "fintaro/startup/lixeira_antiga.h"
 #include "fintaro/startup/modGlobal.h"
 #include "platform/base/error.h"
+#include "platform/base/ini.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/data/recordset.h"
@@ -355,9 +356,15 @@ TEST_F(Lixeira, OldItemsLeave) {
     { lixeira::Item novo(lixeira::Tipo::Lancamento, "novo"); }
     sql("UPDATE tbl_lixeira SET C_DATA = NOW() - INTERVAL 91 DAY WHERE C_DESCRICAO = 'velho'");
     sql("INSERT INTO tbl_lixeira_linhas (C_CODLIX, C_TABELA, C_VALORES) SELECT C_CODLIX, 'tbl_bancos', '{}' FROM tbl_lixeira");
-    DescartarLixeiraAntiga(*ConexaoDb, DiasNaLixeiraPadrao);
+    EXPECT_EQ(DiasNaLixeira(), DiasNaLixeiraPadrao);
+    DescartarLixeiraAntiga(*ConexaoDb, DiasNaLixeira());
     EXPECT_EQ(linhas("SELECT C_DESCRICAO FROM tbl_lixeira"), (Linhas{{"novo"}}));
     EXPECT_EQ(contar("tbl_lixeira_linhas"), 1);
+    // The setting of the program folder, read as a whole number of days or not at all.
+    for (const auto& [texto, dias] : std::vector<std::pair<const char*, int>>{{"5", 5}, {"0", 0}, {"-3", 90}, {"dez", 90}}) {
+        ASSERT_TRUE(vb::ini_write(ArquivoConfig(), "Lixeira", "Dias", texto));
+        EXPECT_EQ(DiasNaLixeira(), dias) << texto;
+    }
 }
 
 }  // namespace
