@@ -1634,7 +1634,7 @@ TEST_F(PrincipalTest, ADropDownOpensBelowTheButtonAndItsItemRunsItsCommand) {
                                 (std::vector<std::string>{"Lançamento simples", "Lançamento parcelado",
                                                           "Lançamento recorrente", "[-]", "Importar extrato",
                                                           "Regras de importação", "[-]", "Contas recorrentes",
-                                                          "Fatura do cartão"}));
+                                                          "Fatura do cartão", "[-]", "Lixeira"}));
                   },
                   [] { t::key_down(win::VK_DOWN); },
                   [] { t::key_down(win::VK_DOWN); },
