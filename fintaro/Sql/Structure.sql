@@ -1575,8 +1575,9 @@ END IF;
 -- purchase, an import's batch, a register's row) is one item, with when, which user and which
 -- PC deleted it and what the list shows of it; its rows, of whichever tables, whole in
 -- tbl_lixeira_linhas (C_VALORES: every column's value by name, bytes as hexadecimal), in the
--- order they come back; C_SO_SE_FALTAR 1: a row that comes back only where it is gone by then
--- (the header of an instalment deleted alone). Shared by the PCs of a shared server; items older than the setting
+-- order they come back; C_VOLTA says what the restore does where the row's key is taken by
+-- then: 0 sets the row back to its values, 1 leaves it (the header of an instalment deleted
+-- alone), 2 gives the row a new key (a register's key given to another row since). Shared by the PCs of a shared server; items older than the setting
 -- leave at a start. An item counts as a change of the books (the other PCs' bin shows it);
 -- its rows, written and dropped with it, do not count again, one by one.
 CREATE TABLE IF NOT EXISTS tbl_lixeira (
@@ -1595,7 +1596,7 @@ CREATE TABLE IF NOT EXISTS tbl_lixeira_linhas (
   C_CODLIN BIGINT NOT NULL AUTO_INCREMENT,
   C_CODLIX BIGINT NOT NULL,
   C_TABELA VARCHAR(64) NOT NULL,
-  C_SO_SE_FALTAR TINYINT NOT NULL DEFAULT 0,
+  C_VOLTA TINYINT NOT NULL DEFAULT 0,
   C_VALORES LONGTEXT NOT NULL,
   PRIMARY KEY (C_CODLIN),
   KEY ix_lixeira_linhas_item (C_CODLIX, C_CODLIN)

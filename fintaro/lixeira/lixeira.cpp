@@ -136,13 +136,13 @@ Item::Item(Tipo tipo, std::string descricao, std::optional<vb::Currency> valor, 
 }
 
 std::int64_t Item::guardar(std::string_view tabela, const std::string& onde, const std::vector<vb::Variant>& valores,
-                           bool so_se_faltar) {
+                           Volta volta) {
     const auto cols = colunas(*conexao_, tabela);
     std::string objeto;
     for (const Coluna& col : cols)
         objeto += (objeto.empty() ? "'" : ", '") + col.nome + "', " + (col.binaria ? "HEX(t." + col.nome + ")" : "t." + col.nome);
     std::vector<vb::Variant> todos{vb::Variant(codigo_), vb::Variant(std::string(tabela)),
-                                   vb::Variant(static_cast<std::int32_t>(so_se_faltar ? 1 : 0))};
+                                   vb::Variant(static_cast<std::int32_t>(volta))};
     todos.insert(todos.end(), valores.begin(), valores.end());
     // Ordered by the key, so that rows come back as they were made.
     std::string ordem;
@@ -150,7 +150,8 @@ std::int64_t Item::guardar(std::string_view tabela, const std::string& onde, con
         if (col.chave) ordem += (ordem.empty() ? " ORDER BY t." : ", t.") + col.nome;
     std::int64_t n = 0;
     executar(*conexao_,
-             "INSERT INTO tbl_lixeira_linhas (C_CODLIX, C_TABELA, C_SO_SE_FALTAR, C_VALORES) SELECT ?, ?, ?, JSON_OBJECT(" + objeto + ") FROM " +
+             "INSERT INTO tbl_lixeira_linhas (C_CODLIX, C_TABELA, C_VOLTA, C_VALORES) SELECT ?, ?, ?, JSON_OBJECT(" + objeto +
+                 ") FROM " +
                  std::string(tabela) + " t WHERE " + onde + ordem,
              todos, &n);
     return n;
@@ -203,14 +204,15 @@ std::int64_t Item::guardar_parcela(std::int32_t codigo_comp) {
         if (l.da_parcela)
             n += guardar(l.tabela, "(" + onde + ") AND C_CODFIN_COMP = ?", {vb::Variant(codigo_comp)});
         else if (std::string_view(l.tabela) == "tbl_financeiro")
-            n += guardar(l.tabela, onde, {}, true);
+            n += guardar(l.tabela, onde, {}, Volta::SoSeFaltar);
     }
     return n;
 }
 
 std::int64_t Item::guardar_cadastro(std::string_view tabela, std::string_view coluna, std::int64_t chave) {
     if (!identificador(coluna)) throw vb::Error(5, "Coluna inválida para a lixeira: " + std::string(coluna), "Lixeira");
-    const std::int64_t n = guardar(tabela, std::string(coluna) + " = ?", {vb::Variant(static_cast<long long>(chave))});
+    const std::int64_t n =
+        guardar(tabela, std::string(coluna) + " = ?", {vb::Variant(static_cast<long long>(chave))}, Volta::NovaChave);
     static const std::pair<const char*, const char*> nomes[] = {
         {"tbl_contas", "Conta"},     {"tbl_contatos", "Contato"},         {"tbl_categorias", "Categoria"},
         {"tbl_bancos", "Banco"},     {"tbl_tipos_contas", "Tipo de conta"}, {"tbl_usuarios", "Usuário"},
@@ -293,7 +295,7 @@ ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, a
                 c.RollbackTrans();
                 return ResultadoRestauracao::FaltaCadastro;
             }
-        auto rs = executar(c, "SELECT C_CODLIN, C_TABELA, JSON_KEYS(C_VALORES), C_SO_SE_FALTAR FROM tbl_lixeira_linhas WHERE "
+        auto rs = executar(c, "SELECT C_CODLIN, C_TABELA, JSON_KEYS(C_VALORES), C_VOLTA FROM tbl_lixeira_linhas WHERE "
                               "C_CODLIX = ? "
                               "ORDER BY C_CODLIN",
                            {vb::Variant(item)});
@@ -301,12 +303,12 @@ ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, a
             std::int64_t codigo;
             std::string tabela;
             std::set<std::string> chaves;
-            bool so_se_faltar = false;
+            std::int32_t volta = 0;
         };
         std::vector<Linha> linhas;
         for (; !rs->EOF_(); rs->MoveNext()) {
             Linha l{static_cast<std::int64_t>(rs->Fields(std::size_t{0}).Value().to_double()),
-                    rs->Fields(std::size_t{1}).Value().to_string(), {}, rs->Fields(std::size_t{3}).Value().to_int32() != 0};
+                    rs->Fields(std::size_t{1}).Value().to_string(), {}, rs->Fields(std::size_t{3}).Value().to_int32()};
             // ["C_A", "C_B", ...]: names of the structure, no quote inside.
             const std::string k = rs->Fields(std::size_t{2}).Value().to_string();
             for (std::size_t p = k.find('"'); p != std::string::npos;) {
@@ -322,6 +324,7 @@ ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, a
             auto e = estrutura.find(l.tabela);
             if (e == estrutura.end()) e = estrutura.emplace(l.tabela, colunas(c, l.tabela)).first;
             std::vector<std::string> nomes, expressoes;
+            std::vector<bool> de_chave;
             std::vector<vb::Variant> valores;
             std::string onde;  // the row's key, as stored
             for (const Coluna& col : e->second) {
@@ -340,6 +343,7 @@ ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, a
                     }
                 nomes.push_back(col.nome);
                 expressoes.push_back(x);
+                de_chave.push_back(col.chave);
                 if (col.chave) onde += " AND t." + col.nome + " <=> " + valor_guardado(col);
             }
             if (nomes.empty()) continue;
@@ -348,8 +352,11 @@ ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, a
                                                  onde + " FOR UPDATE",
                                           {vb::Variant(l.codigo)})
                                      ->EOF_();
-            if (existe && l.so_se_faltar) continue;
-            if (existe) {
+            if (existe && l.volta == static_cast<std::int32_t>(Volta::SoSeFaltar)) continue;
+            // A register's key given to another row since (the users' keys start again once the
+            // last one goes): the row comes back under a new key rather than over that one.
+            const bool nova_chave = existe && l.volta == static_cast<std::int32_t>(Volta::NovaChave);
+            if (existe && !nova_chave) {
                 // Still there (a series the delete shortened): set back to what it was.
                 std::string sets;
                 for (std::size_t i = 0; i < nomes.size(); ++i) sets += (i ? ", t." : "t.") + nomes[i] + " = " + expressoes[i];
@@ -362,8 +369,9 @@ ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, a
             } else {
                 std::string lista, sel;
                 for (std::size_t i = 0; i < nomes.size(); ++i) {
-                    lista += (i ? ", " : "") + nomes[i];
-                    sel += (i ? ", " : "") + expressoes[i];
+                    if (nova_chave && de_chave[i]) continue;
+                    lista += (lista.empty() ? "" : ", ") + nomes[i];
+                    sel += (sel.empty() ? "" : ", ") + expressoes[i];
                 }
                 std::vector<vb::Variant> todos = valores;
                 todos.push_back(vb::Variant(l.codigo));

@@ -73,6 +73,13 @@ inline constexpr Cadastro CadastrosLigados[] = {
     {"C_CODCAT", "tbl_categorias", "C_CODCAT", "Categoria"},
 };
 
+// What the restore does with a kept row whose key is taken by then. Stored.
+enum class Volta : std::int32_t {
+    Regravar = 0,    // the row is set back to its kept values (a series the delete shortened)
+    SoSeFaltar = 1,  // the row there is left as it is (the header of an instalment deleted alone)
+    NovaChave = 2,   // the row comes back under a new key (a register's key given to another since)
+};
+
 // An item being filled by a delete, inside the caller's transaction on `conexao` (ConexaoDb
 // when none is given). Rows go in the order they are kept, and come back in that order: a
 // header before its rows.
@@ -83,9 +90,8 @@ public:
     std::int64_t codigo() const { return codigo_; }
     // Keeps the rows of `tabela` (a table of the structure) that `onde` selects (the program's
     // own condition on the table's columns, "?" for each of `valores`); returns how many.
-    // With `so_se_faltar` a row still there at the restore is left as it is then.
     std::int64_t guardar(std::string_view tabela, const std::string& onde, const std::vector<vb::Variant>& valores = {},
-                         bool so_se_faltar = false);
+                         Volta volta = Volta::Regravar);
     // Entries whole with every table linked to them (LigadasAoLancamento). With no description
     // or amount given, the item takes the first row's text and the rows' sum.
     std::int64_t guardar_lancamentos(const std::vector<std::int32_t>& codfins);

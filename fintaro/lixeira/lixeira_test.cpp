@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "fintaro/cartoes/cartoes.h"
+#include "fintaro/cartoes/cartoes_testing.h"
+#include "fintaro/cartoes/compra_testing.h"
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/importacao/apoio.h"
@@ -22,6 +25,7 @@
 #include "fintaro/startup/lixeira_antiga.h"
 #include "fintaro/startup/modGlobal.h"
 #include "platform/base/error.h"
+#include "platform/base/ini.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/data/recordset.h"
@@ -318,15 +322,49 @@ TEST_F(Lixeira, ARegisterRowComesBack) {
     EXPECT_EQ(livros(), antes);
 }
 
+// A card purchase abroad in three instalments: deleted, its IOF goes with it when the card is
+// placed again; restored, the purchase, its plan, its IOF and the invoices' lines are as before.
+TEST_F(Lixeira, ACardPurchaseComesBackWithItsInstalmentsAndItsIof) {
+    const vencimentos::Dia hoje = vencimentos::dia_de(2027, 1, 15);
+    cartoes::testing::FazerCartao(4, hoje);
+    const std::int32_t compra = cartoes::testing::Comprar(4, 2, 1, hoje, "Notebook", vb::Currency::from_scaled(30000000),
+                                                 {.parcelas = 3, .exterior = true});
+    auto linhas_do_cartao = [this] {
+        return linhas("SELECT f.C_ANO, f.C_MES, l.C_CODFIN_COMP, l.C_NUMERO, l.C_QUANTIDADE, CAST(l.C_VALOR AS CHAR) FROM "
+                      "tbl_cartoes_linhas l JOIN tbl_cartoes_faturas f ON f.C_CODFAT = l.C_CODFAT ORDER BY 1, 2, 3, 4");
+    };
+    const Linhas antes = livros(), faturas = linhas_do_cartao();
+    ASSERT_EQ(contar("tbl_financeiro"), 2) << "the purchase and its IOF";
+    ASSERT_GE(faturas.size(), 4u);
+    ASSERT_EQ(ExcluirLancamento(compra, lido(compra)), ResultadoExclusao::Excluido);
+    cartoes::Sincronizar(4, hoje);
+    EXPECT_EQ(contar("tbl_financeiro"), 0);
+    EXPECT_TRUE(linhas_do_cartao().empty());
+    const auto l = lixeira::Listar();
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0].tipo, lixeira::Tipo::CompraCartao);
+    EXPECT_EQ(l[0].descricao, "Notebook");
+    ASSERT_EQ(lixeira::Restaurar(l[0].codigo), lixeira::ResultadoRestauracao::Restaurado);
+    cartoes::Sincronizar(4, hoje);
+    EXPECT_EQ(livros(), antes);
+    EXPECT_EQ(linhas_do_cartao(), faturas);
+}
+
 // Items older than the setting leave; newer ones stay.
 TEST_F(Lixeira, OldItemsLeave) {
     { lixeira::Item velho(lixeira::Tipo::Lancamento, "velho"); }
     { lixeira::Item novo(lixeira::Tipo::Lancamento, "novo"); }
     sql("UPDATE tbl_lixeira SET C_DATA = NOW() - INTERVAL 91 DAY WHERE C_DESCRICAO = 'velho'");
     sql("INSERT INTO tbl_lixeira_linhas (C_CODLIX, C_TABELA, C_VALORES) SELECT C_CODLIX, 'tbl_bancos', '{}' FROM tbl_lixeira");
-    DescartarLixeiraAntiga(*ConexaoDb, DiasNaLixeiraPadrao);
+    EXPECT_EQ(DiasNaLixeira(), DiasNaLixeiraPadrao);
+    DescartarLixeiraAntiga(*ConexaoDb, DiasNaLixeira());
     EXPECT_EQ(linhas("SELECT C_DESCRICAO FROM tbl_lixeira"), (Linhas{{"novo"}}));
     EXPECT_EQ(contar("tbl_lixeira_linhas"), 1);
+    // The setting of the program folder, read as a whole number of days or not at all.
+    for (const auto& [texto, dias] : std::vector<std::pair<const char*, int>>{{"5", 5}, {"0", 0}, {"-3", 90}, {"dez", 90}}) {
+        ASSERT_TRUE(vb::ini_write(ArquivoConfig(), "Lixeira", "Dias", texto));
+        EXPECT_EQ(DiasNaLixeira(), dias) << texto;
+    }
 }
 
 }  // namespace

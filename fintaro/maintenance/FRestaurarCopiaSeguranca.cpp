@@ -442,6 +442,7 @@ const Regra RegrasPartes[] = {
 // books, its values an object the restore can read.
 const Regra RegrasLixeira[] = {
     {"tbl_lixeira", "C_CODLIX", "tem o tipo", "C_TIPO", "t.C_TIPO NOT BETWEEN 0 AND 6"},
+    {"tbl_lixeira_linhas", "C_CODLIN", "tem a volta", "C_VOLTA", "t.C_VOLTA NOT IN (0, 1, 2)"},
     {"tbl_lixeira_linhas", "C_CODLIN", "é do item", "C_CODLIX",
      "NOT EXISTS (SELECT 1 FROM tbl_lixeira i WHERE i.C_CODLIX = t.C_CODLIX)", "que não existe"},
     {"tbl_lixeira_linhas", "C_CODLIN", "é da tabela", "C_TABELA",

@@ -112,8 +112,10 @@ void FLixeira::restaurar() {
     lixeira::Substituicoes trocas;
     for (const lixeira::Falta& f : lixeira::Faltas(item.codigo)) {
         auto escolha = com::make_ref<FEscolherCategoria>();
-        escolha->preparar("Restaurar", "<b>Atenção</b>: " + std::string(f.rotulo) + " nº " + std::to_string(f.codigo) +
-                                           " deste item foi excluída. Escolha outra para restaurá-lo.",
+        const bool masculino = f.rotulo == "Contato";
+        escolha->preparar("Restaurar",
+                          "<b>Atenção</b>: " + f.rotulo + " nº " + std::to_string(f.codigo) + " deste item foi " +
+                              (masculino ? "excluído. Escolha outro" : "excluída. Escolha outra") + " para restaurá-lo.",
                           opcoes(f.tabela));
         MostrarModal(*escolha);
         if (!escolha->Resposta()) return;  // Cancelar: nothing restored

@@ -12,6 +12,7 @@
 #include "fintaro/lixeira/lixeira.h"
 #include "fintaro/principal/FLixeira.h"
 #include "fintaro/principal/principal_xvfb_testing.h"
+#include "fintaro/registers/cadastro.h"
 #include "platform/data/recordset.h"
 #include "platform/user/user.h"
 #include "platform/user/xvfb_testing.h"
@@ -83,6 +84,50 @@ TEST_F(LixeiraXvfb, RestoreAndEmptyByKeyboardOnASmallScreen) {
     EXPECT_EQ(valor("SELECT CAST(C_SALDO AS CHAR) FROM SALDOCONTAS WHERE C_CODCTA = 1"), saldo);
     t::screenshot_if_asked("lixeira_1.png");
 
+    t::x_keys("Escape");
+    ASSERT_TRUE(until([&] { return !FLixeira::Carregado(); }));
+    vb::set_msgbox_hook(nullptr);
+}
+
+// The entry's category was deleted since: Enter asks for another one, chosen by keyboard, and
+// the entry comes back under it.
+TEST_F(LixeiraXvfb, AGoneCategoryIsChosenAgainByKeyboard) {
+    if (IsSkipped()) return;
+    ConexaoDb->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (2, 'Moradia')");
+    {
+        auto cab = ConexaoDb->Execute("SELECT * FROM tbl_financeiro WHERE C_CODFIN = 1");
+        auto rows = ConexaoDb->Execute("SELECT * FROM tbl_financeiro_comp WHERE C_CODFIN = 1");
+        ASSERT_EQ(ExcluirLancamento(1, LerLido(*cab, *rows)), ResultadoExclusao::Excluido);
+    }
+    ConexaoDb->Execute("DELETE FROM tbl_categorias WHERE C_CODCAT = 1");
+    std::vector<std::string> avisos;
+    vb::set_msgbox_hook([&](const vb::MsgBoxRequest& r) {
+        avisos.push_back(r.prompt);
+        return vb::vbOK;
+    });
+    AbrirTela("FLixeira", principal_, true);
+    FLixeira* f = FLixeira::Instancia();
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(t::wait_shown(f->hWnd(), 20000));
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f->hWnd(); }));
+    // The question is a modal window: the hook drives it while it shows.
+    bool perguntou = false;
+    AoMostrarModal = [&](vb::Form& escolha) {
+        perguntou = escolha.Name() == "FEscolherCategoria";
+        ASSERT_TRUE(t::wait_shown(escolha.hWnd(), 20000));
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == escolha.hWnd(); }));
+        t::settle(300);
+        t::screenshot_if_asked("lixeira_2.png");
+        t::x_keys("Return");
+        until([&] { return !escolha.loaded(); });
+    };
+    t::x_keys("Return");
+    ASSERT_TRUE(until([&] { return !avisos.empty(); }));
+    AoMostrarModal = nullptr;
+    EXPECT_TRUE(perguntou) << "no question about the category";
+    ASSERT_TRUE(until([&] { return !avisos.empty(); }));
+    EXPECT_EQ(avisos[0], "O item foi restaurado.");
+    EXPECT_EQ(valor("SELECT C_CODCAT FROM tbl_financeiro WHERE C_CODFIN = 1"), "2");
     t::x_keys("Escape");
     ASSERT_TRUE(until([&] { return !FLixeira::Carregado(); }));
     vb::set_msgbox_hook(nullptr);

@@ -268,6 +268,12 @@ bool FCadCategorias::escrever(bool& novo) {
 
 void FCadCategorias::excluir_junto(std::int32_t chave) { categorias::SubirFilhas(chave); }
 
+void FCadCategorias::guardar_junto(lixeira::Item& item, std::int32_t chave) {
+    CadastroLista::guardar_junto(item, chave);
+    // Its children move up a level when it goes: the restore puts them under it again.
+    item.guardar("tbl_categorias", "C_CODCAT_PAI = ?", {vb::Variant(chave)});
+}
+
 bool FCadCategorias::liberar_uso(std::int32_t chave, const std::string& nome) {
     const categorias::Uso uso = categorias::ContarUso(chave);
     const std::string pergunta =

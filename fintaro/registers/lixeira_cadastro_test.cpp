@@ -34,7 +34,10 @@ TEST_F(LixeiraCadastro, ARowDeletedInItsWindowComesBackWhole) {
     sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_AGENCIA, C_LIMITE) VALUES (1, 'Banco', '', 0), (2, 'Caixa "
         "\"forte\"', '0123-4', 1500.25)");
     sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Cliente', 1), (2, 'Padaria São João', 2)");
-    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Casa'), (2, 'Lazer')");
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO, C_CODCAT_PAI) VALUES (1, 'Casa', NULL), (2, 'Lazer', NULL), "
+        "(3, 'Cinema', 2)");
+    // Its budget goes with a category (after a question), and its children move up a level.
+    sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 2, 2024, 3, 250.5)");
     struct Caso {
         const char* nome;
         const char* linha;
@@ -53,7 +56,10 @@ TEST_F(LixeiraCadastro, ARowDeletedInItsWindowComesBackWhole) {
              f.CarregarTbl(2);
              f.USBtn_Click(3);
          }},
-        {"categoria", "SELECT * FROM tbl_categorias WHERE C_CODCAT=2", "Categoria: Lazer",
+        {"categoria",
+         "SELECT * FROM tbl_categorias WHERE C_CODCAT=2 UNION ALL SELECT C_CODCAT, C_DESCRICAO, C_CODCAT_PAI FROM "
+         "tbl_categorias WHERE C_CODCAT=3 UNION ALL SELECT C_TIPO, C_VALOR, C_MES FROM tbl_orcamento WHERE C_CODCAT=2",
+         "Categoria: Lazer",
          [] {
              FCadCategorias::Mostrar();
              auto& f = *FCadCategorias::Instancia();
@@ -67,7 +73,9 @@ TEST_F(LixeiraCadastro, ARowDeletedInItsWindowComesBackWhole) {
         ASSERT_FALSE(antes.empty());
         c.excluir();
         testing::FecharTodos();
-        EXPECT_EQ(linha(c.linha), "");
+        EXPECT_EQ(linha(c.linha).find("Lazer"), std::string::npos);
+        EXPECT_EQ(linha(c.linha).find("Padaria"), std::string::npos);
+        EXPECT_EQ(linha(c.linha).find("forte"), std::string::npos);
         const auto itens = lixeira::Listar();
         ASSERT_EQ(itens.size(), 1u);
         EXPECT_EQ(itens[0].tipo, lixeira::Tipo::Cadastro);
@@ -76,6 +84,22 @@ TEST_F(LixeiraCadastro, ARowDeletedInItsWindowComesBackWhole) {
         EXPECT_EQ(linha(c.linha), antes);
         EXPECT_TRUE(lixeira::Listar().empty());
     }
+}
+
+// The last user deleted starts the keys again: a user made since takes the deleted one's key,
+// and the deleted one comes back under a new key, the new user untouched.
+TEST_F(LixeiraCadastro, ARegisterRowWhoseKeyWasTakenComesBackUnderANewOne) {
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (7, 'Oficina', 2)");
+    auto& f = contatos();
+    f.CarregarTbl(7);
+    f.USBtn_Click(3);
+    testing::FecharTodos();
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (7, 'Farmácia', 2)");
+    const auto itens = lixeira::Listar();
+    ASSERT_EQ(itens.size(), 1u);
+    ASSERT_EQ(lixeira::Restaurar(itens[0].codigo), lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(linha("SELECT C_NOME FROM tbl_contatos WHERE C_CODCON = 7"), "Farmácia|");
+    EXPECT_EQ(linha("SELECT C_NOME FROM tbl_contatos WHERE C_CODCON > 7"), "Oficina|");
 }
 
 }  // namespace

@@ -114,7 +114,9 @@ Cadastro::Situacao Cadastro::excluir_linha(std::int32_t chave, const LinhaLida& 
                    travar_linha(chave, lida, situacao)->Close();
                    if (situacao == Situacao::Alterada) return situacao;
                    // Into the bin before anything goes with it, in this transaction.
-                   lixeira::Item(lixeira::Tipo::Cadastro).guardar_cadastro(tabela_, chave_, chave);
+                   lixeira::Item item(lixeira::Tipo::Cadastro);
+                   item.guardar_cadastro(tabela_, chave_, chave);
+                   guardar_junto(item, chave);
                    if (junto) junto();
                    std::int64_t n = 0;
                    Executar({std::string("Delete From ") + tabela_ + " Where " + chave_ + "=?", {chave}}, &n);
@@ -264,6 +266,10 @@ constexpr const char* MsgRecusaListaAlterada =
     "</b> não foi efetuada porque o registro foi modificado por outro usuário depois que a lista foi exibida.";
 
 }  // namespace
+
+void CadastroLista::guardar_junto(lixeira::Item& item, std::int32_t chave) {
+    if (textos_.tabela_junto) item.guardar(textos_.tabela_junto, std::string(chave_) + " = ?", {vb::Variant(chave)});
+}
 
 FCadCategorias::FCadCategorias() : CadastroLista("FCadCategorias", "tbl_categorias", "C_CODCAT", textos_categorias) {}
 FCadTiposConta::FCadTiposConta() : CadastroLista("FCadTiposConta", "tbl_tipos_contas", "C_CODTCT", textos_tipos) {}

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "fintaro/lixeira/lixeira.h"
 #include "fintaro/registers/cadastro.h"
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/altura.h"
@@ -82,6 +83,9 @@ protected:
     // already; Alterada: another user changed it since, nothing deleted (the caller tells).
     // `junto` runs in the same transaction before the row goes (the rows that go with it).
     Situacao excluir_linha(std::int32_t chave, const LinhaLida& lida, const std::function<void()>& junto = {});
+    // What goes to the bin with the row of `chave` (its item's rows after the row's own): the
+    // rows that go with it or change with it, as they are before.
+    virtual void guardar_junto(lixeira::Item& item, std::int32_t chave) { (void)item, (void)chave; }
     // The row of Codigo opened for the save inside `tx` (begun here), a new row added when it
     // is a new record. A row another user changed since it was read is not saved: the user is
     // told and the form shows the row as it is now. A record whose row has vanished is offered
@@ -176,6 +180,7 @@ protected:
     virtual bool liberar_uso(std::int32_t chave, const std::string& nome) { (void)chave, (void)nome; return false; }
     // Inside a delete's transaction, before the row goes.
     virtual void excluir_junto(std::int32_t chave) { (void)chave; }
+    void guardar_junto(lixeira::Item& item, std::int32_t chave) override;
     // The register's buttons after Sair.
     virtual void botao(int Index) { (void)Index; }
     // The row of `chave` as the list read it (empty when it is not listed).
@@ -229,6 +234,7 @@ protected:
     bool escrever(bool& novo) override;
     bool liberar_uso(std::int32_t chave, const std::string& nome) override;
     void excluir_junto(std::int32_t chave) override;
+    void guardar_junto(lixeira::Item& item, std::int32_t chave) override;
     void botao(int Index) override;
 
 private:
