@@ -90,11 +90,17 @@ TEST_F(Desdobrar, ASingleEntrySavesItsPartsAndShowsThemAgain) {
     f.USBtn_Click(1);
     const std::int32_t e = f.CodigoAtual();
     ASSERT_GT(e, 0) << ::testing::PrintToString(avisos());
+    EXPECT_FALSE(f.TemAlteracoes());
     EXPECT_EQ(gravadas(e), (std::vector<std::string>{"250: 3=210(comida) 4=40"}));
     f.USBtn_Click(0);  // Novo: the split goes with the entry
     EXPECT_EQ(ctl<pelisk::USButton>(f, "btnDesdobrar").Caption(), "D&esdobrar...");
     f.CarregarTbl(e, false, nullptr);
     EXPECT_EQ(ctl<pelisk::USButton>(f, "btnDesdobrar").Caption(), "D&esdobrado (2)");
+    EXPECT_FALSE(f.TemAlteracoes());
+    // A split changed and not saved is typing the form asks about before it goes.
+    desdobrar(f, {{CatMercado, R(20000), "comida"}, {CatLimpeza, R(5000), ""}});
+    EXPECT_TRUE(f.TemAlteracoes());
+    f.CarregarTbl(e, false, nullptr);
     // The window opens with what is stored.
     std::vector<Parte> vistas;
     RespostaDesdobrar = [&](vb::Currency total, const std::vector<Parte>& p) {
