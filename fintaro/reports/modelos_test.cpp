@@ -516,7 +516,7 @@ TEST_F(ModelosReais, ByCategoryTheSplitEntriesCountEachPartInItsCategory) {
     EXPECT_EQ(por_categoria(0), "Casa: Feira=18000/1 Casa: Limpeza=5000/2 Farmácia=3000/1 ");
     EXPECT_EQ(por_categoria(10), "Casa: Feira=18000/1 Casa: Limpeza=5000/2 ");
     EXPECT_EQ(por_categoria(13), "Farmácia=3000/1 ");
-    // Parts that no longer add up to their row (another program changed its amount): the
+    // A split row whose parts no longer add up to it (another program changed its amount): the
     // difference stays in the entry's category, and the statement still adds up to the row.
     ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_VALOR = 255.00 WHERE C_CODFIN_COMP = 300");
     EXPECT_EQ(por_categoria(10), "Casa: Feira=18500/2 Casa: Limpeza=5000/2 ");
