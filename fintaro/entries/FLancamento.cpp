@@ -743,6 +743,12 @@ void FLancamento::ler_partes(std::int32_t Codigo) {
     mostrar_desdobramento();
 }
 
+bool FLancamento::TemAlteracoes() const {
+    if (ComAlteracoes<vb::Form>::TemAlteracoes()) return true;
+    // The stored split as the window shows it: two parts of one category and note are one.
+    return JuntarPartes({{0, partes_}}) != JuntarPartes(partes_lidas_);
+}
+
 void FLancamento::mostrar_desdobramento() {
     auto* b = achar<pelisk::USButton>("btnDesdobrar");
     if (!b) return;
@@ -764,6 +770,14 @@ void FLancamento::abrir_desdobramento() {
     // A new split starts from the entry's own category.
     if (partes.empty() && txtCategoria && txtCategoria->ListIndex() >= 0)
         partes.push_back({txtCategoria->CurrentItemData(), total, {}});
+    // The window has a line for each part the program writes; more (written by another
+    // program) would be lost unseen there.
+    if (partes.size() > static_cast<std::size_t>(FDesdobrar::Linhas)) {
+        MsgBoxEx("<b>Atenção</b>: Este lançamento tem " + std::to_string(partes.size()) +
+                     " partes, e a janela de desdobramento mostra até " + std::to_string(FDesdobrar::Linhas) + ".",
+                 vb::vbExclamation);
+        return;
+    }
     const std::optional<std::vector<Parte>> r = Desdobrar(total, partes);
     if (!r) return;
     partes_ = *r;

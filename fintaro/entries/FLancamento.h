@@ -76,6 +76,8 @@ public:
     // The entry saved as the form holds it (an open due date of a recurring bill through its
     // scope question), without "Confirma as alterações?" and without what follows a save.
     bool SalvarAlteracoes() override;
+    // Also a split changed since the entry was read, cleared or saved.
+    bool TemAlteracoes() const override;
 
 protected:
     // Reads entry `Codigo` into the form (the steps of CarregarTbl after the showing).

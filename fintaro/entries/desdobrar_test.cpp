@@ -21,6 +21,7 @@
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
 #include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
@@ -89,11 +90,17 @@ TEST_F(Desdobrar, ASingleEntrySavesItsPartsAndShowsThemAgain) {
     f.USBtn_Click(1);
     const std::int32_t e = f.CodigoAtual();
     ASSERT_GT(e, 0) << ::testing::PrintToString(avisos());
+    EXPECT_FALSE(f.TemAlteracoes());
     EXPECT_EQ(gravadas(e), (std::vector<std::string>{"250: 3=210(comida) 4=40"}));
     f.USBtn_Click(0);  // Novo: the split goes with the entry
     EXPECT_EQ(ctl<pelisk::USButton>(f, "btnDesdobrar").Caption(), "D&esdobrar...");
     f.CarregarTbl(e, false, nullptr);
     EXPECT_EQ(ctl<pelisk::USButton>(f, "btnDesdobrar").Caption(), "D&esdobrado (2)");
+    EXPECT_FALSE(f.TemAlteracoes());
+    // A split changed and not saved is typing the form asks about before it goes.
+    desdobrar(f, {{CatMercado, R(20000), "comida"}, {CatLimpeza, R(5000), ""}});
+    EXPECT_TRUE(f.TemAlteracoes());
+    f.CarregarTbl(e, false, nullptr);
     // The window opens with what is stored.
     std::vector<Parte> vistas;
     RespostaDesdobrar = [&](vb::Currency total, const std::vector<Parte>& p) {
@@ -115,6 +122,30 @@ TEST_F(Desdobrar, AnInstalmentEntrySharesItsPartsAmongItsRowsToTheCent) {
     ASSERT_GT(e, 0) << ::testing::PrintToString(avisos());
     EXPECT_EQ(gravadas(e), (std::vector<std::string>{"33.34: 3=16.67 4=16.67", "33.33: 3=16.67 4=16.66",
                                                      "33.33: 3=16.66 4=16.67"}));
+    f.Unload();
+}
+
+// An instalment taken off the grid goes at once with its parts; the split then asks to be set
+// right for what is left, and the save after that is no other user's change.
+TEST_F(Desdobrar, AnInstalmentRemovedTakesItsPartsAndTheSplitIsSetRight) {
+    FLanDespesas& f = FLanDespesas::Obter();
+    digitar(f, true, {5000, 5000});
+    desdobrar(f, {{CatMercado, R(6000), ""}, {CatLimpeza, R(4000), ""}});
+    f.USBtn_Click(1);
+    const std::int32_t e = f.CodigoAtual();
+    ASSERT_GT(e, 0);
+    EXPECT_EQ(gravadas(e), (std::vector<std::string>{"50: 3=30 4=20", "50: 3=30 4=20"}));
+    ctl<pelisk::USFlexGrid>(f, "GridContas").Row(1);
+    f.USBtn_Click(14);
+    EXPECT_EQ(gravadas(e), (std::vector<std::string>{"50: 3=30 4=20"}));
+    EsquecerBalao();
+    f.USBtn_Click(1);
+    EXPECT_EQ(UltimoBalao().mensagem, "Desdobramento: As partes somam 100,00, e o lançamento é de 50,00: sobram 50,00.");
+    desdobrar(f, {{CatMercado, R(1000), ""}, {CatLimpeza, R(4000), ""}});
+    avisos();
+    f.USBtn_Click(1);
+    for (const std::string& a : avisos()) EXPECT_EQ(a.find("outro usuário"), std::string::npos) << a;
+    EXPECT_EQ(gravadas(e), (std::vector<std::string>{"50: 3=10 4=40"}));
     f.Unload();
 }
 

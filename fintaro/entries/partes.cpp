@@ -140,8 +140,9 @@ void GravarPartesDoLancamento(const std::vector<std::int32_t>& parcelas, const s
     for (const auto& [codigo, lidas_da_linha] : lidas) {
         auto rs = Executar("SELECT C_CODFIN_COMP FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = ? FOR UPDATE",
                            {vb::Variant(codigo)});
+        // A row removed meanwhile (an instalment taken off the grid) took its parts with it.
+        if (rs->EOF_()) continue;
         if (LerPartes(codigo) != lidas_da_linha) throw PartesAlteradas();
-        if (rs->EOF_()) Executar("DELETE FROM tbl_financeiro_partes WHERE C_CODFIN_COMP = ?", {vb::Variant(codigo)});
     }
     for (std::size_t i = 0; i < parcelas.size(); ++i)
         GravarPartes(parcelas[i], i < partes.size() ? partes[i] : std::vector<Parte>{});

@@ -54,9 +54,9 @@ struct PartesAlteradas : vb::Error {
 };
 
 // The parts of an entry's rows written beside its save, in its transaction (a GravacaoJunto):
-// `partes[i]` of `parcelas[i]`; each stored row of `lidas` only while its parts are still as
-// read there (else PartesAlteradas), and the parts of a row of `lidas` that the save removed
-// go with it.
+// `partes[i]` of `parcelas[i]`, and only while each stored row of `lidas` that is still there
+// has its parts as read there (else PartesAlteradas). A deleted row's parts go with it (the
+// database's trigger).
 void GravarPartesDoLancamento(const std::vector<std::int32_t>& parcelas, const std::vector<std::vector<Parte>>& partes,
                               const std::map<std::int32_t, std::vector<Parte>>& lidas);
 

@@ -19,32 +19,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string linhas(const std::string& sql) {
-    std::string out;
-    for (auto rs = fintaro::ConexaoDb->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
-        for (std::size_t i = 0; i < rs->FieldCount(); ++i) {
-            const vb::Variant v = rs->Fields(static_cast<int>(i)).Value();
-            out += (v.is_null() ? std::string("NULL") : v.to_string()) + "|";
-        }
-        out += "\n";
-    }
-    return out;
-}
 
 class CopiaCategorias : public fintaro::testing::ManutencaoTest {
 protected:
     void preparar(const std::string& base) {
         abrir_base(base);
-        fs::create_directories(pasta_ / "Sql");
-        const char* bin = std::getenv("PELISK_BINARY_DIR");
-        ASSERT_TRUE(bin);
-        fs::copy_file(fs::path(bin) / "fintaro" / "Sql" / "Structure.db", pasta_ / "Sql" / "Structure.db");
+        estrutura_na_pasta();
         // Casa > Contas > Luz, Lazer.
         fintaro::ConexaoDb->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO, C_CODCAT_PAI) VALUES (1, 'Casa', "
                                     "NULL), (2, 'Contas', 1), (3, 'Luz', 2), (4, 'Lazer', NULL)");
     }
     static std::string arvore() {
-        return linhas("SELECT C_CODCAT, C_DESCRICAO, C_CODCAT_PAI FROM tbl_categorias ORDER BY C_CODCAT");
+        return linhas_da_base("SELECT C_CODCAT, C_DESCRICAO, C_CODCAT_PAI FROM tbl_categorias ORDER BY C_CODCAT");
     }
 };
 

@@ -18,26 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string linhas(const std::string& sql) {
-    std::string out;
-    for (auto rs = fintaro::ConexaoDb->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
-        for (std::size_t i = 0; i < rs->FieldCount(); ++i) {
-            const vb::Variant v = rs->Fields(static_cast<int>(i)).Value();
-            out += (v.is_null() ? std::string("NULL") : v.to_string()) + "|";
-        }
-        out += "\n";
-    }
-    return out;
-}
 
 class CopiaPartes : public fintaro::testing::ManutencaoTest {
 protected:
     void preparar(const std::string& base) {
         abrir_base(base);
-        fs::create_directories(pasta_ / "Sql");
-        const char* bin = std::getenv("PELISK_BINARY_DIR");
-        ASSERT_TRUE(bin);
-        fs::copy_file(fs::path(bin) / "fintaro" / "Sql" / "Structure.db", pasta_ / "Sql" / "Structure.db");
+        estrutura_na_pasta();
         auto& db = *fintaro::ConexaoDb;
         db.Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
         db.Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Mercado'), (2, 'Limpeza'), "
@@ -51,11 +37,11 @@ protected:
                    "(1, 1, 1, 210.00, 'comida'), (1, 2, 2, 40.00, ''), (2, 1, 3, 690.00, ''), (2, 2, 4, 110.00, 'água')");
     }
     static std::string partes() {
-        return linhas("SELECT C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR, C_OBSERVACAO FROM tbl_financeiro_partes ORDER BY "
+        return linhas_da_base("SELECT C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR, C_OBSERVACAO FROM tbl_financeiro_partes ORDER BY "
                       "C_CODFIN_COMP, C_ORDEM");
     }
     static std::string realizado() {
-        return linhas("SELECT C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR FROM tbl_orcamento_realizado WHERE C_VALOR <> 0 "
+        return linhas_da_base("SELECT C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR FROM tbl_orcamento_realizado WHERE C_VALOR <> 0 "
                       "ORDER BY C_TIPO, C_CODCAT, C_ANO, C_MES");
     }
 };

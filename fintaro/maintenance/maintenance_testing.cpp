@@ -12,6 +12,8 @@
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "platform/archive/zip_archive.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
 
@@ -97,6 +99,26 @@ void RestaurarPelaJanela(const std::filesystem::path& arquivo, bool& resultado) 
     if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(tela->controls().find("txtLocal")); t && t->Text().empty())
         t->Text(arquivo.string());
     resultado = tela->RestaurarDb();
+}
+
+void ManutencaoTest::estrutura_na_pasta() {
+    std::filesystem::create_directories(pasta_ / "Sql");
+    const char* bin = std::getenv("PELISK_BINARY_DIR");
+    ASSERT_TRUE(bin);
+    std::filesystem::copy_file(std::filesystem::path(bin) / "fintaro" / "Sql" / "Structure.db",
+                               pasta_ / "Sql" / "Structure.db");
+}
+
+std::string ManutencaoTest::linhas_da_base(const std::string& sql) {
+    std::string out;
+    for (auto rs = ConexaoDb->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
+        for (std::size_t i = 0; i < rs->FieldCount(); ++i) {
+            const vb::Variant v = rs->Fields(static_cast<int>(i)).Value();
+            out += (v.is_null() ? std::string("NULL") : v.to_string()) + "|";
+        }
+        out += "\n";
+    }
+    return out;
 }
 
 std::filesystem::path ManutencaoTest::arquivo_de_backup(const std::string& nome) {

@@ -49,6 +49,12 @@ protected:
     // The restore's window started on `arquivo` as the command line names it, and its
     // restore run: `resultado` says whether it restored.
     void restaurar(const std::filesystem::path& arquivo, bool& resultado);
+    // The structure archive the build packs put in the program folder (Sql/Structure.db), as an
+    // installed program has it: a restore makes its staging database from it.
+    void estrutura_na_pasta();
+    // The rows of a query on ConexaoDb: each field as text ("NULL" for Null) and "|", each row
+    // ended by a new line.
+    static std::string linhas_da_base(const std::string& sql);
 
     // Texts of the plain boxes (MsgBoxEx through the runtime), in order.
     std::vector<std::string> textos() const;

@@ -11,7 +11,6 @@
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/orcamento/avisos.h"
 #include "fintaro/orcamento/previsao.h"
-#include "fintaro/startup/linhas_por_categoria.h"
 #include "fintaro/startup/modMenu.h"
 #include "fintaro/recorrencias/FPagarVencimento.h"
 #include "fintaro/recorrencias/acoes_nas_telas.h"
@@ -102,12 +101,11 @@ const std::string ConsultaCategorias =
     std::string("SELECT tbl_financeiro.*, CASE WHEN tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE "
     "-tbl_financeiro_comp.C_VALOR END AS C_VALOR_DOCUMENTO, tbl_financeiro_comp.*, tbl_contas.C_NOME AS C_CONTA, "
     "tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO AS C_CATEGORIA FROM tbl_financeiro LEFT OUTER "
-    "JOIN ") + ParcelasPorCategoria() + " tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) "
-    "INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON "
-    "(tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN " + categorias::CaminhosSql +
-    // A split row is one line per part, in the part's category.
-    " tbl_categorias ON (COALESCE(tbl_financeiro_comp.C_CODCAT_PARTE, tbl_financeiro.C_CODCAT) = tbl_categorias.C_CODCAT) "
-    "Where tbl_financeiro.C_TIPO<2 And tbl_financeiro_comp.C_CONCLUIDO=1";
+    "JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) INNER JOIN tbl_contas ON "
+    "(tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = "
+    "tbl_contatos.C_CODCON) INNER JOIN ") + categorias::CaminhosSql +
+    " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) Where "
+    "tbl_financeiro.C_TIPO<2 And tbl_financeiro_comp.C_CONCLUIDO=1";
 
 constexpr const char* MsgLancamentoListadoAlterado =
     "<b>Atenção</b>: Um dos lançamentos selecionados não foi marcado como concluído porque foi modificado ou "

@@ -55,6 +55,7 @@ namespace t = win::testing;
 // nothing that is lost.
 const std::map<std::string, const char*> NadaASalvar = {
     {"TPrincipal", "the main window: its lists' period and filters are views"},
+    {"FDesdobrar", "an entry form's modal window: its parts go back to that form, which asks about them"},
     {"FFiltroClientesImp", "a report's choices, run or not"},
     {"FFiltroContasImp", "a report's choices, run or not"},
     {"FFiltroDespesasImp", "a report's choices, run or not"},

@@ -4,7 +4,6 @@
 
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/categorias.h"
-#include "fintaro/startup/linhas_por_categoria.h"
 #include "platform/base/vbstring.h"
 
 namespace fintaro {
@@ -13,15 +12,11 @@ namespace {
 
 // The category column is its path (categorias::CaminhosSql): grouped by category, each comes
 // after the one it sits in.
-// A split entry's row comes as one line per part, in the part's category
-// (ParcelasPorCategoria).
-const std::string kCategoriaDaLinha = "COALESCE(tbl_financeiro_comp.C_CODCAT_PARTE, tbl_financeiro.C_CODCAT)";
 const std::string kJuncoes =
-    " FROM tbl_financeiro LEFT OUTER JOIN " + ParcelasPorCategoria() +
-    " tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) INNER JOIN tbl_contas ON "
-    "(tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = "
-    "tbl_contatos.C_CODCON) INNER JOIN " +
-    categorias::CaminhosSql + " tbl_categorias ON (" + kCategoriaDaLinha + " = tbl_categorias.C_CODCAT)";
+    std::string(" FROM tbl_financeiro LEFT OUTER JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = "
+                "tbl_financeiro_comp.C_CODFIN) INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) "
+                "INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN ") +
+    categorias::CaminhosSql + " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT)";
 
 const char* const kColunas =
     "tbl_financeiro_comp.*, tbl_contas.C_NOME AS C_CONTA, tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO "
@@ -86,7 +81,7 @@ std::string CriteriosSql(Demonstrativo d, const CriteriosDemonstrativo& c) {
         if (d != Demonstrativo::ReceitasDespesas && c.contato > 0)
             s += " And tbl_financeiro.C_CODCON = " + std::to_string(c.contato);
         // A category takes the categories under it.
-        if (c.categoria > 0) s += " And " + kCategoriaDaLinha + " IN " + categorias::Subarvore(std::to_string(c.categoria));
+        if (c.categoria > 0) s += " And tbl_financeiro.C_CODCAT IN " + categorias::Subarvore(std::to_string(c.categoria));
     }
     if (!vb::Trim(c.historico).empty()) s += como("tbl_financeiro_comp.C_HISTORICO", c.historico);
     if (c.opcao == 1) s += " And tbl_financeiro_comp.C_CONCLUIDO=1";

@@ -20,21 +20,4 @@ std::string ParcelaDeCategoriaEm(const std::string& conjunto) {
            "tbl_financeiro_comp.C_CODFIN_COMP AND p.C_CODCAT IN " + conjunto + "))";
 }
 
-const std::string& ParcelasPorCategoria() {
-    static const std::string texto = [] {
-        const std::string colunas = "d.C_CODFIN_COMP, d.C_CODFIN, d.C_DATA, d.C_NUMERO_DOCUMENTO, d.C_HISTORICO, ";
-        const std::string resto = ", d.C_CONCLUIDO, d.C_CODIGO_BARRAS, d.C_BOLETO_VEZ, ";
-        return "(SELECT " + colunas + "d.C_VALOR" + resto +
-               "CAST(NULL AS SIGNED) AS C_CODCAT_PARTE FROM tbl_financeiro_comp d WHERE NOT EXISTS (SELECT 1 FROM "
-               "tbl_financeiro_partes p WHERE p.C_CODFIN_COMP = d.C_CODFIN_COMP) UNION ALL SELECT " +
-               colunas + "p.C_VALOR" + resto +
-               "p.C_CODCAT FROM tbl_financeiro_comp d JOIN tbl_financeiro_partes p ON p.C_CODFIN_COMP = d.C_CODFIN_COMP "
-               "UNION ALL SELECT " + colunas + "d.C_VALOR - s.C_SOMA" + resto +
-               "NULL FROM tbl_financeiro_comp d JOIN (SELECT C_CODFIN_COMP, SUM(C_VALOR) AS C_SOMA FROM "
-               "tbl_financeiro_partes GROUP BY C_CODFIN_COMP) s ON s.C_CODFIN_COMP = d.C_CODFIN_COMP WHERE s.C_SOMA <> "
-               "d.C_VALOR)";
-    }();
-    return texto;
-}
-
 }  // namespace fintaro

@@ -16,14 +16,6 @@ namespace fintaro {
 // and C_VALOR.
 std::string LinhasPorCategoria(const std::string& onde);
 
-// The rows of tbl_financeiro_comp as lines a listing shows by category, a derived table's text
-// (without its alias) with the table's columns and C_CODCAT_PARTE: a row without parts as it
-// is (C_CODCAT_PARTE Null: its entry's category), a split row as one line per part (its
-// amount and category), and, were a split row's parts to differ from its amount, the
-// difference as a line of its entry's category. A line's category is then
-// COALESCE(C_CODCAT_PARTE, the entry's C_CODCAT).
-const std::string& ParcelasPorCategoria();
-
 // The condition that the row `tbl_financeiro_comp` of the entry `tbl_financeiro` is of a
 // category of `conjunto` (a subquery or list, in parentheses): a row without parts by its
 // entry's category, a split row by its parts'. `conjunto` is written twice: its markers are
