@@ -1613,3 +1613,32 @@ ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_lixeira_exclusao AFTER DELETE ON tbl_lixeira FOR EACH ROW
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+-- Receipts attached to an entry (C_CODFIN, its header row): photos (C_TIPO 1 JPEG, 2 PNG) and
+-- PDFs (3), their bytes in C_DADOS so a shared server and the backups carry them; C_TAMANHO
+-- their length, so lists never read the bytes; C_NOME the file's name as the person saw it,
+-- shown and never used as a path. A receipt stays when its entry goes to the bin, to come back
+-- with it. Its changes count for the other PCs' look at the books, as every table's do.
+CREATE TABLE IF NOT EXISTS tbl_comprovantes (
+  C_CODCOMP BIGINT NOT NULL AUTO_INCREMENT,
+  C_CODFIN INT NOT NULL,
+  C_NOME VARCHAR(255) NOT NULL,
+  C_TIPO TINYINT NOT NULL,
+  C_TAMANHO BIGINT NOT NULL,
+  C_DADOS LONGBLOB NOT NULL,
+  C_DATA DATETIME NOT NULL,
+  PRIMARY KEY (C_CODCOMP),
+  KEY ix_comprovantes_lancamento (C_CODFIN, C_CODCOMP)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_comprovantes_inclusao AFTER INSERT ON tbl_comprovantes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_comprovantes_alteracao AFTER UPDATE ON tbl_comprovantes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_comprovantes_exclusao AFTER DELETE ON tbl_comprovantes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;

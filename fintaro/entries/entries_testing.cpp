@@ -20,6 +20,7 @@
 #include "pelisk2012/frame/USLabel.h"
 #include "platform/base/convert.h"
 #include "platform/data/connection.h"
+#include "platform/system/common_dialogs.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/user/xvfb_testing.h"
@@ -272,5 +273,25 @@ RespondendoComEnter ResponderComEnter(const std::vector<std::string>& caixas, st
 }
 
 RespondendoComEnter::~RespondendoComEnter() { win::KillTimer(win::HWND{}, relogio); }
+
+vb::Form* FormularioAberto(const std::string& nome) {
+    for (vb::Form* f : vb::Forms())
+        if (f->loaded() && f->Name() == nome) return f;
+    return nullptr;
+}
+
+EscolhendoArquivo::~EscolhendoArquivo() { win::set_dialog_hook({}); }
+
+std::unique_ptr<EscolhendoArquivo> EscolherArquivo(std::function<std::string()> caminho, int* pedidos) {
+    win::set_dialog_hook([caminho = std::move(caminho), pedidos](const win::DialogRequest&) {
+        if (pedidos) ++*pedidos;
+        win::DialogAnswer a;
+        const std::string c = caminho();
+        a.accepted = !c.empty();
+        if (a.accepted) a.paths = {c};
+        return a;
+    });
+    return std::make_unique<EscolhendoArquivo>();
+}
 
 }  // namespace fintaro::testing

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,5 +152,18 @@ protected:
     std::vector<std::string> caixas_;
     std::size_t respondidas_ = 0;
 };
+
+// The loaded form named `nome`, or null.
+vb::Form* FormularioAberto(const std::string& nome);
+
+// Every file dialog answered with the file `caminho()` names (cancelled when it is empty),
+// counted in `pedidos` when given, until the value returned goes.
+struct EscolhendoArquivo {
+    EscolhendoArquivo() = default;
+    EscolhendoArquivo(const EscolhendoArquivo&) = delete;
+    EscolhendoArquivo& operator=(const EscolhendoArquivo&) = delete;
+    ~EscolhendoArquivo();
+};
+[[nodiscard]] std::unique_ptr<EscolhendoArquivo> EscolherArquivo(std::function<std::string()> caminho, int* pedidos = nullptr);
 
 }  // namespace fintaro::testing

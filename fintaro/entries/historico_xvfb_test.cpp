@@ -27,12 +27,6 @@ namespace {
 
 namespace t = win::testing;
 
-vb::Form* aberto(const std::string& nome) {
-    for (vb::Form* f : vb::Forms())
-        if (f->loaded() && f->Name() == nome) return f;
-    return nullptr;
-}
-
 class HistoricoXvfb : public LancamentosXvfbTest {
 protected:
     void TearDown() override {
@@ -70,7 +64,7 @@ TEST_F(HistoricoXvfb, ByTheKeyboardTheOtherComputersChangeIsShownAndUndone) {
     int passo = 0;
     std::vector<std::string> primeira, depois;
     const win::UINT_PTR vigia = win::SetTimer(win::HWND(), 0, 150, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-        auto* h = static_cast<FHistoricoLancamento*>(aberto("FHistoricoLancamento"));
+        auto* h = static_cast<FHistoricoLancamento*>(FormularioAberto("FHistoricoLancamento"));
         if (passo == 0) {
             if (!h || win::GetActiveWindow() != h->hWnd()) return;
             auto& g = static_cast<pelisk::USFlexGrid&>(h->controls().Item("GridHistorico"));
@@ -96,7 +90,7 @@ TEST_F(HistoricoXvfb, ByTheKeyboardTheOtherComputersChangeIsShownAndUndone) {
         ~Parar() { win::KillTimer(win::HWND{}, id); }
     } parar{vigia};
     t::x_keys("alt+h");
-    ASSERT_TRUE(t::pump_until([&] { return passo == 2 && !aberto("FHistoricoLancamento"); }, 30000))
+    ASSERT_TRUE(t::pump_until([&] { return passo == 2 && !FormularioAberto("FHistoricoLancamento"); }, 30000))
         << "stopped at step " << passo;
     ASSERT_EQ(primeira.size(), 6u);
     EXPECT_EQ(primeira[1], "Valor");

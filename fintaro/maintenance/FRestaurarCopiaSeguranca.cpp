@@ -269,6 +269,9 @@ const char* const SemDestino[][2] = {
     {"tbl_financeiro_partes",
      "NOT EXISTS (SELECT 1 FROM tbl_financeiro_comp d WHERE d.C_CODFIN_COMP = t.C_CODFIN_COMP) OR NOT EXISTS (SELECT 1 "
      "FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)"},
+    // A receipt of an entry that is gone: the entry may be in the bin, and comes back to it
+    // (added later: a backup of an earlier version has none).
+    {"tbl_comprovantes", "NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODFIN = t.C_CODFIN)"},
 };
 
 // What the program never writes: an entry kind outside 0 to 2, an instalment neither open (0)
@@ -452,6 +455,17 @@ const Regra RegrasLixeira[] = {
      "NOT JSON_VALID(t.C_VALORES) OR JSON_TYPE(t.C_VALORES) <> 'OBJECT'", "que não se leem"},
 };
 
+// A receipt: a JPEG, PNG or PDF as its first bytes say, of the size kept with it, under a name
+// that names no folder.
+const Regra RegrasComprovantes[] = {
+    {"tbl_comprovantes", "C_CODCOMP", "tem o tipo", "C_TIPO",
+     "NOT ((t.C_TIPO = 1 AND LEFT(t.C_DADOS, 3) = 0xFFD8FF) OR (t.C_TIPO = 2 AND LEFT(t.C_DADOS, 8) = "
+     "0x89504E470D0A1A0A) OR (t.C_TIPO = 3 AND LEFT(t.C_DADOS, 5) = 0x255044462D))"},
+    {"tbl_comprovantes", "C_CODCOMP", "tem o tamanho", "C_TAMANHO", "t.C_TAMANHO <> LENGTH(t.C_DADOS)"},
+    {"tbl_comprovantes", "C_CODCOMP", "tem o nome", "C_NOME",
+     "t.C_NOME = '' OR LOCATE('/', t.C_NOME) > 0 OR LOCATE(CHAR(92), t.C_NOME) > 0 OR t.C_NOME REGEXP '[[:cntrl:]]'"},
+};
+
 // An entry's history names one of the columns whose changes it keeps (the undo writes its old
 // value back into that column), and a change of none is none.
 const Regra RegrasHistorico[] = {
@@ -473,6 +487,7 @@ std::vector<const Regra*> regras() {
     for (const Regra& regra : RegrasPartes) r.push_back(&regra);
     for (const Regra& regra : RegrasLixeira) r.push_back(&regra);
     for (const Regra& regra : RegrasHistorico) r.push_back(&regra);
+    for (const Regra& regra : RegrasComprovantes) r.push_back(&regra);
     return r;
 }
 

@@ -109,6 +109,15 @@ void ManutencaoTest::estrutura_na_pasta() {
                                pasta_ / "Sql" / "Structure.db");
 }
 
+void ManutencaoTest::base_para_restaurar(const std::string& nome) {
+    abrir_base(nome);
+    std::filesystem::create_directories(pasta_ / "Sql");
+    const char* bin = std::getenv("PELISK_BINARY_DIR");
+    ASSERT_TRUE(bin) << "PELISK_BINARY_DIR names the build folder";
+    std::filesystem::copy_file(std::filesystem::path(bin) / "fintaro" / "Sql" / "Structure.db", pasta_ / "Sql" / "Structure.db",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 std::string ManutencaoTest::linhas_da_base(const std::string& sql) {
     std::string out;
     for (auto rs = ConexaoDb->Execute(sql); !rs->EOF_(); rs->MoveNext()) {

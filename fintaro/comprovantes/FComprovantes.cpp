@@ -1,0 +1,163 @@
+#include "fintaro/comprovantes/FComprovantes.h"
+
+#include <chrono>
+
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/mensagens.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "platform/base/vbstring.h"
+#include "platform/system/common_dialogs.h"
+#include "platform/system/processes.h"
+#include "platform/user/user.h"
+
+namespace fintaro {
+
+namespace {
+
+std::string celula(const std::string& t) { return vb::Replace(vb::Replace(t, "\t", " "), "\r", " "); }
+
+const char* nome_do_tipo(comprovantes::Tipo t) {
+    switch (t) {
+    case comprovantes::Tipo::Jpeg: return "Foto JPEG";
+    case comprovantes::Tipo::Png: return "Imagem PNG";
+    case comprovantes::Tipo::Pdf: return "PDF";
+    }
+    return "";
+}
+
+std::string tamanho(std::int64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + " bytes";
+    if (bytes < 1024 * 1024) return std::to_string((bytes + 1023) / 1024) + " KB";
+    const std::int64_t decimos = (bytes * 10 + 1024 * 1024 - 1) / (1024 * 1024);
+    return std::to_string(decimos / 10) + "," + std::to_string(decimos % 10) + " MB";
+}
+
+}  // namespace
+
+FComprovantes::FComprovantes() : JanelaCadastro("FComprovantes") {}
+
+void FComprovantes::Mostrar(std::int32_t lancamento) {
+    com::Ref<FComprovantes> f = com::make_ref<FComprovantes>();
+    f->Preparar(lancamento);
+    MostrarModal(*f);
+}
+
+void FComprovantes::Form_Load() {
+    carregado_ = true;
+    ligar_botoes([this](int i) { USBtn_Click(i); });
+    grid_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridComprovantes"));
+    if (grid_) {
+        conexoes_.emplace_back(grid_->KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t&) {
+            if (KeyCode == win::VK_RETURN) {
+                KeyCode = 0;
+                USBtn_Click(1);
+            } else if (KeyCode == win::VK_DELETE) {
+                KeyCode = 0;
+                USBtn_Click(2);
+            }
+        }));
+    }
+    preencher();
+    centralizar();
+}
+
+void FComprovantes::preencher() {
+    passo("preencher", [&] {
+        ExigirConexao("FComprovantes");
+        lista_ = comprovantes::listar(*ConexaoDb, lancamento_);
+    });
+    if (!grid_) return;
+    grid_->ClearEx(false);
+    for (std::size_t i = 0; i < lista_.size() && grid_; ++i)
+        grid_->AddItem(celula(lista_[i].nome) + '\t' + nome_do_tipo(lista_[i].tipo) + '\t' + tamanho(lista_[i].tamanho), -1,
+                       false, false, false, true, static_cast<std::int32_t>(i));
+    if (grid_ && grid_->ListCount() > 0) grid_->Row(0);
+}
+
+const comprovantes::Comprovante* FComprovantes::escolhido() {
+    if (!grid_ || grid_->ListCount() == 0 || grid_->Row() < 0) {
+        MsgBoxEx("<b>Atenção</b>: Selecione um comprovante.", vb::vbExclamation);
+        return nullptr;
+    }
+    const std::int32_t i = grid_->RowData(grid_->Row());
+    if (i < 0 || i >= static_cast<std::int32_t>(lista_.size())) return nullptr;
+    return &lista_[static_cast<std::size_t>(i)];
+}
+
+void FComprovantes::anexar() {
+    win::OPENFILENAME ofn;
+    ofn.hwndOwner = hWnd();
+    ofn.lpstrFilter = "Comprovantes (JPEG, PNG, PDF)|*.jpg;*.jpeg;*.png;*.pdf|Todos os arquivos|*.*";
+    ofn.lpstrTitle = "Anexar um comprovante";
+    ofn.Flags = win::OFN_FILEMUSTEXIST | win::OFN_PATHMUSTEXIST | win::OFN_HIDEREADONLY;
+    if (!win::GetOpenFileName(&ofn)) return;
+    comprovantes::Anexado a;
+    passo("anexar", [&] {
+        ExigirConexao("FComprovantes");
+        a = comprovantes::anexar(*ConexaoDb, lancamento_, ofn.lpstrFile);
+    });
+    if (a.codigo == 0 && !a.erro.empty()) MsgBoxEx("<b>Atenção</b>: O comprovante não foi anexado. " + a.erro, vb::vbExclamation);
+    if (!loaded()) return;
+    preencher();
+    for (std::size_t i = 0; grid_ && i < lista_.size(); ++i)
+        if (lista_[i].codigo == a.codigo) grid_->Row(static_cast<std::int32_t>(i));
+}
+
+void FComprovantes::abrir() {
+    const comprovantes::Comprovante* c = escolhido();
+    if (!c) return;
+    std::string erro;
+    std::optional<std::filesystem::path> copia;
+    passo("abrir", [&] {
+        ExigirConexao("FComprovantes");
+        copia = comprovantes::copia_privada(*ConexaoDb, c->codigo, erro);
+    });
+    if (!copia) {
+        if (!erro.empty()) MsgBoxEx("<b>Atenção</b>: " + erro, vb::vbExclamation);
+        return;
+    }
+    const std::string falha = win::ShellOpenFailure(copia->string(), std::chrono::milliseconds(2000));
+    if (!falha.empty()) MsgBoxEx("<b>Atenção</b>: O comprovante não foi aberto: " + falha, vb::vbExclamation);
+}
+
+void FComprovantes::remover() {
+    const comprovantes::Comprovante* c = escolhido();
+    if (!c) return;
+    const comprovantes::Comprovante alvo = *c;
+    if (MsgBoxEx("Deseja remover o comprovante <b>" + alvo.nome + "</b> deste lançamento?",
+                 vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes)
+        return;
+    passo("remover", [&] {
+        ExigirConexao("FComprovantes");
+        comprovantes::remover(*ConexaoDb, alvo.codigo);
+    });
+    if (loaded()) preencher();
+}
+
+void FComprovantes::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
+    if (KeyCode == win::VK_ESCAPE && Shift == 0) {
+        KeyCode = 0;
+        Unload();
+        return;
+    }
+    JanelaCadastro::Form_KeyDown(KeyCode, Shift);
+}
+
+void FComprovantes::USBtn_Click(int Index) {
+    FecharBalao();
+    switch (Index) {
+    case 0: anexar(); break;
+    case 1: abrir(); break;
+    case 2: remover(); break;
+    case 3: Unload(); break;
+    default: break;
+    }
+}
+
+void FComprovantes::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    conexoes_.clear();
+    grid_ = nullptr;
+}
+
+}  // namespace fintaro

@@ -1,0 +1,163 @@
+// Receipts kept with entries, against the real private server: names from outside made fit to
+// show and never a path, kinds judged by their bytes, the size limit, an entry gone, two
+// links (two PCs) attaching at once, removal, and the private copy to open.
+#include "fintaro/comprovantes/comprovantes.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/esquema.h"
+#include "fintaro/startup/startup_testing.h"
+#include "platform/base/file_io.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
+#include "platform/system/paths.h"
+
+namespace fintaro::comprovantes {
+namespace {
+
+const std::string Jpeg("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11);
+const std::string Png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+const std::string Pdf = "%PDF-1.4\n%fake\n";
+
+TEST(NomeDoComprovante, NamesFromOutsideKeepOnlyWhatCanBeShown) {
+    const struct {
+        std::string dado, esperado;
+    } casos[] = {
+        {"nota.pdf", "nota.pdf"},
+        {"../../.config/autostart/x.desktop", "x.desktop"},
+        {"C:\\Users\\Fulano\\boleto.pdf", "boleto.pdf"},
+        {"/etc/", "comprovante"},
+        {"..", "comprovante"},
+        {"", "comprovante"},
+        {"  .oculto.png. ", "oculto.png"},
+        {"linha\nquebrada\t.jpg", "linhaquebrada.jpg"},
+        {"recibo\xE7\xE3o.pdf", "recibo\xC3\xA7\xC3\xA3o.pdf"},  // Windows-1252 bytes
+        {"S\xC3\xA3o Paulo.png", "S\xC3\xA3o Paulo.png"},
+        {std::string(300, 'a') + ".pdf", std::string(120, 'a')},
+    };
+    for (const auto& c : casos) EXPECT_EQ(nome_seguro(c.dado), c.esperado) << c.dado;
+}
+
+TEST(NomeDoComprovante, TheKindIsTheBytesNotTheName) {
+    EXPECT_EQ(tipo_do_conteudo(Jpeg), Tipo::Jpeg);
+    EXPECT_EQ(tipo_do_conteudo(Png), Tipo::Png);
+    EXPECT_EQ(tipo_do_conteudo(Pdf), Tipo::Pdf);
+    for (const std::string& outro : {std::string(), std::string("\xFF\xD8"), std::string("MZ\x90\0", 4),
+                                     std::string("#!/bin/sh\n"), std::string("%PDF")})
+        EXPECT_FALSE(tipo_do_conteudo(outro)) << outro;
+}
+
+class Comprovantes : public testing::ProgramaTest {
+protected:
+    void SetUp() override {
+        ProgramaTest::SetUp();
+        cs_ = abrir_base("fintaro_comprovantes");
+        ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (10, 1, 1), (11, 1, 1)");
+    }
+    std::string arquivo(const std::string& nome, const std::string& bytes) {
+        const auto p = pasta_ / nome;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+    std::string cs_;
+};
+
+TEST_F(Comprovantes, AttachedListedReadAndRemoved) {
+    const Anexado a = anexar(*ConexaoDb, 10, arquivo("recibo.jpg", Jpeg));
+    ASSERT_GT(a.codigo, 0) << a.erro;
+    // A photo named as a PDF is still a photo; the name is kept as given.
+    const Anexado b = anexar_bytes(*ConexaoDb, 10, "../nota.pdf", Png);
+    ASSERT_GT(b.codigo, 0) << b.erro;
+    const auto lista = listar(*ConexaoDb, 10);
+    ASSERT_EQ(lista.size(), 2u);
+    EXPECT_EQ(lista[0].nome, "recibo.jpg");
+    EXPECT_EQ(lista[0].tipo, Tipo::Jpeg);
+    EXPECT_EQ(lista[0].tamanho, static_cast<std::int64_t>(Jpeg.size()));
+    EXPECT_EQ(lista[1].nome, "nota.pdf");
+    EXPECT_EQ(lista[1].tipo, Tipo::Png);
+    EXPECT_TRUE(listar(*ConexaoDb, 11).empty());
+    EXPECT_EQ(conteudo(*ConexaoDb, a.codigo), Jpeg);
+    EXPECT_TRUE(remover(*ConexaoDb, a.codigo));
+    EXPECT_FALSE(remover(*ConexaoDb, a.codigo));
+    EXPECT_FALSE(conteudo(*ConexaoDb, a.codigo));
+    ASSERT_EQ(listar(*ConexaoDb, 10).size(), 1u);
+}
+
+TEST_F(Comprovantes, WhatIsNoReceiptIsRefusedSayingWhy) {
+    const struct {
+        const char* oque;
+        std::int32_t lancamento;
+        std::string bytes;
+        std::uint64_t limite;
+        const char* erro;
+    } casos[] = {
+        {"a program", 10, "\x7F" "ELF\2\1\1", LimitePadrao, "não é uma foto"},
+        {"an empty file", 10, "", LimitePadrao, "não é uma foto"},
+        {"past the limit", 10, Pdf, Pdf.size() - 1, "tamanho permitido"},
+        {"an entry that is gone", 99, Pdf, LimitePadrao, "não existe"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.oque);
+        const Anexado a = anexar(*ConexaoDb, c.lancamento, arquivo("x", c.bytes), c.limite);
+        EXPECT_EQ(a.codigo, 0);
+        EXPECT_NE(a.erro.find(c.erro), std::string::npos) << a.erro;
+    }
+    const Anexado sumiu = anexar(*ConexaoDb, 10, (pasta_ / "nao-existe.pdf").string());
+    EXPECT_EQ(sumiu.codigo, 0);
+    EXPECT_NE(sumiu.erro.find("Não foi possível ler"), std::string::npos) << sumiu.erro;
+    EXPECT_EQ(ConexaoDb->Execute("SELECT COUNT(*) FROM tbl_comprovantes")->Fields(0).Value().to_int32(), 0);
+}
+
+TEST_F(Comprovantes, TwoPcsAttachingToOneEntryBothKeepTheirs) {
+    vb::Ref<ado::Connection> outro(new ado::Connection);
+    outro->Open(cs_);
+    // Ten megabytes each, the default limit whole.
+    std::string grande_a = Pdf, grande_b = Jpeg;
+    grande_a.resize(LimitePadrao, 'a');
+    grande_b.resize(LimitePadrao, 'b');
+    const Anexado a = anexar_bytes(*ConexaoDb, 10, "a.pdf", grande_a);
+    const Anexado b = anexar_bytes(*outro, 10, "b.jpg", grande_b);
+    ASSERT_GT(a.codigo, 0) << a.erro;
+    ASSERT_GT(b.codigo, 0) << b.erro;
+    EXPECT_NE(a.codigo, b.codigo);
+    EXPECT_EQ(listar(*ConexaoDb, 10).size(), 2u);
+    EXPECT_EQ(conteudo(*outro, a.codigo), grande_a);
+    EXPECT_EQ(conteudo(*ConexaoDb, b.codigo), grande_b);
+    outro->Close();
+}
+
+TEST_F(Comprovantes, ThePrivateCopyIsTheProgramsOwnFileWhateverTheName) {
+    const Anexado a = anexar_bytes(*ConexaoDb, 10, "../../../../tmp/plantado.pdf", Pdf);
+    ASSERT_GT(a.codigo, 0) << a.erro;
+    std::string erro;
+    const auto copia = copia_privada(*ConexaoDb, a.codigo, erro);
+    ASSERT_TRUE(copia) << erro;
+    EXPECT_EQ(copia->parent_path(), *win::private_temp_folder());
+    EXPECT_EQ(copia->extension(), ".pdf");
+    EXPECT_EQ(copia->filename().string().find("plantado"), std::string::npos);
+    struct stat st{};
+    ASSERT_EQ(::stat(copia->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(vb::read_file_bytes(*copia), Pdf);
+    std::filesystem::remove(*copia);
+    remover(*ConexaoDb, a.codigo);
+    EXPECT_FALSE(copia_privada(*ConexaoDb, a.codigo, erro));
+    EXPECT_NE(erro.find("não existe"), std::string::npos) << erro;
+}
+
+TEST_F(Comprovantes, BooksMadeBeforeTheTableGetItAtTheirNextStart) {
+    ConexaoDb->Execute("DROP TABLE tbl_comprovantes");
+    CriarTabelasQueFaltam(*ConexaoDb);
+    const Anexado a = anexar_bytes(*ConexaoDb, 10, "x.pdf", Pdf);
+    EXPECT_GT(a.codigo, 0) << a.erro;
+    EXPECT_EQ(listar(*ConexaoDb, 10).size(), 1u);
+}
+
+}  // namespace
+}  // namespace fintaro::comprovantes
