@@ -104,18 +104,14 @@ void RestaurarPelaJanela(const std::filesystem::path& arquivo, bool& resultado) 
 void ManutencaoTest::estrutura_na_pasta() {
     std::filesystem::create_directories(pasta_ / "Sql");
     const char* bin = std::getenv("PELISK_BINARY_DIR");
-    ASSERT_TRUE(bin);
-    std::filesystem::copy_file(std::filesystem::path(bin) / "fintaro" / "Sql" / "Structure.db",
-                               pasta_ / "Sql" / "Structure.db");
+    ASSERT_TRUE(bin) << "PELISK_BINARY_DIR names the build folder";
+    std::filesystem::copy_file(std::filesystem::path(bin) / "fintaro" / "Sql" / "Structure.db", pasta_ / "Sql" / "Structure.db",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 void ManutencaoTest::base_para_restaurar(const std::string& nome) {
     abrir_base(nome);
-    std::filesystem::create_directories(pasta_ / "Sql");
-    const char* bin = std::getenv("PELISK_BINARY_DIR");
-    ASSERT_TRUE(bin) << "PELISK_BINARY_DIR names the build folder";
-    std::filesystem::copy_file(std::filesystem::path(bin) / "fintaro" / "Sql" / "Structure.db", pasta_ / "Sql" / "Structure.db",
-                               std::filesystem::copy_options::overwrite_existing);
+    estrutura_na_pasta();
 }
 
 std::string ManutencaoTest::linhas_da_base(const std::string& sql) {

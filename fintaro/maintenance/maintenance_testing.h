@@ -59,8 +59,6 @@ protected:
     // A fresh database `nome` with the structure, as abrir_base makes it, and the compiled
     // structure script in the program folder, where a restore reads it.
     void base_para_restaurar(const std::string& nome);
-    // The rows of `sql` on ConexaoDb, each value then "|", a line a row (NULL as "NULL").
-    static std::string linhas_da_base(const std::string& sql);
 
     // Texts of the plain boxes (MsgBoxEx through the runtime), in order.
     std::vector<std::string> textos() const;
