@@ -85,7 +85,7 @@ bool FImportarExtrato::abrir_livros(const std::string& caminho) {
     }
     q::Resultado r = q::ler(bytes);
     if (!r.erro && !r.ambiguas.empty()) {
-        const int resposta = MsgBoxComBotoes(pergunta_da_ordem(r), vb::vbYesNoCancel,
+        const int resposta = MsgBoxComBotoes(pergunta_da_ordem(r), vb::vbYesNoCancel + vb::vbQuestion,
                                              {"&Dia/mês", "&Mês/dia", "&Cancelar"});
         if (resposta != vb::vbYes && resposta != vb::vbNo) return false;
         r = q::ler(bytes, q::Opcoes{resposta == vb::vbYes ? q::Ordem::dia_mes : q::Ordem::mes_dia});

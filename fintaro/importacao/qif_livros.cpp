@@ -5,6 +5,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "fintaro/entries/partes.h"
 #include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/revisao.h"
 #include "fintaro/importacao/salvar.h"
@@ -72,17 +73,69 @@ struct Livros {
     }
 };
 
-// A transaction's category path as the books will keep it (each level trimmed to the column),
-// empty for none; a split transaction keeps its category in its note.
-std::vector<std::string> categoria_de(const q::Transacao& t) {
+// A category path as the books will keep it (each level trimmed to the column), empty for none.
+std::vector<std::string> ajustado(const std::vector<std::string>& categoria) {
     std::vector<std::string> p;
-    if (!t.divisoes.empty() || !t.destino.transferencia.empty()) return p;
-    for (const std::string& parte : t.destino.categoria) {
+    for (const std::string& parte : categoria) {
         std::string a = ajustar(parte, LarguraCategoria);
         if (a.empty()) return {};
         p.push_back(std::move(a));
     }
     return p;
+}
+
+// A split whose lines become the entry's parts: every line of a category. A line that is a
+// transfer ("[Poupança]") or of no category leaves the split as one entry with its lines in the
+// note (see lados_de_divisoes): a part needs a category, and the money of a transfer line must
+// leave the account with the rest of the entry.
+bool em_partes(const q::Transacao& t) {
+    if (t.divisoes.empty() || t.valor.scaled == 0) return false;
+    for (const q::Divisao& d : t.divisoes)
+        if (!d.destino.transferencia.empty() || ajustado(d.destino.categoria).empty()) return false;
+    return true;
+}
+
+// A transaction's category path, empty for none: a split told in parts takes its first part's
+// (as the entry forms start the parts with the entry's category); a split kept whole has its
+// categories in its note.
+std::vector<std::string> categoria_de(const q::Transacao& t) {
+    if (em_partes(t)) return ajustado(t.divisoes.front().destino.categoria);
+    if (!t.divisoes.empty() || !t.destino.transferencia.empty()) return {};
+    return ajustado(t.destino.categoria);
+}
+
+// Every category path the transaction's entry and parts use.
+std::vector<std::vector<std::string>> caminhos_de(const q::Transacao& t) {
+    std::vector<std::vector<std::string>> out{categoria_de(t)};
+    if (em_partes(t))
+        for (const q::Divisao& d : t.divisoes) out.push_back(ajustado(d.destino.categoria));
+    return out;
+}
+
+// The parts of a split told in parts, each of the category `categoria` gives its path. The
+// entry keeps its amount without sign (its kind says it), so each line's sign is taken
+// against the transaction's: a salary's deductions are parts less than nothing. A line of no
+// amount tells nothing and is left out.
+template <class Categoria>
+std::vector<Parte> partes_de(const q::Transacao& t, Categoria&& categoria) {
+    std::vector<Parte> out;
+    const std::int64_t sinal = t.valor.scaled < 0 ? -1 : 1;
+    for (const q::Divisao& d : t.divisoes) {
+        if (d.valor.scaled == 0) continue;
+        out.push_back({categoria(ajustado(d.destino.categoria)), vb::Currency::from_scaled(d.valor.scaled * sinal),
+                       ajustar(d.memo, 255)});
+    }
+    return out;
+}
+
+// A split whose parts do not add up to its amount is refused naming its line, before anything
+// is written (the writer of the parts checks them again against the stored row).
+void conferir_partes(const q::Transacao& t) {
+    if (!em_partes(t)) return;
+    const std::vector<Parte> partes = partes_de(t, [](const std::vector<std::string>&) { return 1; });
+    const vb::Currency total = vb::Currency::from_scaled(t.valor.scaled < 0 ? -t.valor.scaled : t.valor.scaled);
+    if (const std::string erro = ConferirPartes(partes, total); !erro.empty())
+        recusar("Linha " + std::to_string(t.linha) + " do arquivo: a divisão não pode ser gravada. " + erro);
 }
 
 bool transferencia_propria(const q::Transacao& t, const std::string& conta) {
@@ -120,17 +173,19 @@ Plano planejar(Sql& sql, const q::Resultado& r, const OpcoesQif& o) {
         p.visivel.contas.push_back(v);
         p.visivel.transacoes += v.transacoes;
         for (const q::Transacao* t : c.transacoes) {
-            const std::vector<std::string> cat = categoria_de(*t);
-            std::int32_t pai = 0;
-            for (std::size_t n = 1; n <= cat.size(); ++n) {
-                auto it = pai >= 0 ? livros.categorias.find({pai, dobrar(cat[n - 1])}) : livros.categorias.end();
-                if (it != livros.categorias.end()) {
-                    pai = it->second;
-                    continue;
+            conferir_partes(*t);
+            for (const std::vector<std::string>& cat : caminhos_de(*t)) {
+                std::int32_t pai = 0;
+                for (std::size_t n = 1; n <= cat.size(); ++n) {
+                    auto it = pai >= 0 ? livros.categorias.find({pai, dobrar(cat[n - 1])}) : livros.categorias.end();
+                    if (it != livros.categorias.end()) {
+                        pai = it->second;
+                        continue;
+                    }
+                    pai = -1;  // below a category to be made
+                    const std::string nome = caminho({cat.begin(), cat.begin() + static_cast<std::ptrdiff_t>(n)});
+                    if (categorias_vistas.insert(dobrar(nome)).second) p.visivel.categorias_novas.push_back(nome);
                 }
-                pai = -1;  // below a category to be made
-                const std::string nome = caminho({cat.begin(), cat.begin() + static_cast<std::ptrdiff_t>(n)});
-                if (categorias_vistas.insert(dobrar(nome)).second) p.visivel.categorias_novas.push_back(nome);
             }
             const std::string contato = contato_de(*t);
             if (!contato.empty() && !livros.contatos.count(dobrar(contato)) && contatos_vistos.insert(dobrar(contato)).second)
@@ -161,7 +216,7 @@ std::int32_t tipo_de_conta(Sql& sql, const std::string& tipo) {
 }
 
 // The note of an entry: the memo (unless it is the entry's description already), the class and
-// the split's lines, which stay in the note until entries hold parts of their own.
+// the lines of a split that is not told in parts.
 std::string observacoes_de(const q::Transacao& t, const std::string& historico) {
     std::string s;
     auto linha = [&](const std::string& x) {
@@ -169,7 +224,7 @@ std::string observacoes_de(const q::Transacao& t, const std::string& historico) 
     };
     if (!t.memo.empty() && t.memo != historico) linha(t.memo);
     if (!t.destino.classe.empty()) linha("Classe: " + t.destino.classe);
-    if (!t.divisoes.empty()) {
+    if (!t.divisoes.empty() && !em_partes(t)) {
         linha("Divisão:");
         for (const q::Divisao& d : t.divisoes) {
             std::string x = d.destino.transferencia.empty() ? caminho(d.destino.categoria)
@@ -396,6 +451,7 @@ std::int64_t importar_qif(ado::Connection& c, const q::Resultado& r, const Opcoe
                     l.parcela = l.conta_par = 0;
                     l.categoria = categoria(categoria_de(t));
                     l.contato = contato(contato_de(t));
+                    if (em_partes(t)) l.partes = partes_de(t, categoria);
                 }
                 revisoes.push_back(std::move(rv));
             }

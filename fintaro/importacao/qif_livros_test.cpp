@@ -1,6 +1,6 @@
 // QIF files of another program's books into the program's database on the private MariaDB
 // server: date and amount styles, accounts, the category tree, contacts, transfers written on
-// both sides, splits kept in the note, the confirmation's list, re-imports and the batch's undo.
+// both sides, splits as the entries' parts, the confirmation's list, re-imports and the batch's undo.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -150,17 +150,108 @@ TEST_F(ImportacaoQif, ATransferTheBooksHoldFromTheOtherAccountsFileIsMatchedNotM
     EXPECT_EQ(contar("tbl_financeiro"), 0);
 }
 
-TEST_F(ImportacaoQif, ASplitIsOneEntryWithItsLinesInTheNote) {
-    const std::string texto =
-        "!Account\nNCorrente Bradesco\nTBank\n^\n!Type:Bank\nD20/03/2026\nT-150,00\nPMercado Bom\nLAlimentação\n"
-        "SAlimentação\nEComida\n$-100,00\nSCasa:Limpeza\n$-50,00\n^\n";
-    const PlanoQif p = planejar_qif(*ConexaoDb, lido(texto));
-    // The split's categories stay in the note: none is made for it.
-    EXPECT_EQ(p.a_criar(), std::vector<std::string>{});
-    ASSERT_GT(importar_qif(*ConexaoDb, lido(texto)), 0);
-    EXPECT_EQ(linhas("SELECT f.C_TIPO, IFNULL(f.C_CODCAT, '-'), f.C_CODCON, CAST(c.C_VALOR AS CHAR), f.C_OBSERVACOES FROM tbl_financeiro f "
-                     "JOIN tbl_financeiro_comp c ON c.C_CODFIN = f.C_CODFIN"),
-              "1|-|1|150.00|Divisão:\nAlimentação -100,00 - Comida\nCasa:Limpeza -50,00|\n");
+// A market receipt of three categories (two of them new, under new parents) and a salary less
+// two deductions, each split written in S/E/$ lines.
+const std::string Desdobrados =
+    "!Account\nNCorrente Bradesco\nTBank\n^\n!Type:Bank\n"
+    "D20/03/2026\nT-200,00\nPMercado Bom\nLAlimentação\n"
+    "SAlimentação\nEComida da semana\n$-120,00\nSCasa:Limpeza\nEDetergente\n$-50,00\n"
+    "SSaúde:Farmácia\n$-30,00\n^\n"
+    "D31/03/2026\nT4.000,00\nPEmpresa Alfa\nMSalário de março\n"
+    "SSalário\n$5.000,00\nSImpostos:INSS\nEContribuição\n$-550,00\nSImpostos:IRRF\n$-450,00\n^\n";
+
+// Each split's lines are the entry's parts: their categories made in the tree, their amounts
+// adding up to the entry, their memos the parts' notes; the budget counts each part in its
+// category; the file again adds nothing, and the undo takes the parts with the entries.
+TEST_F(ImportacaoQif, ASplitsLinesAreTheEntrysPartsAReimportAddsNothingAndTheUndoTakesThem) {
+    const std::string antes = livros();
+    const std::string categorias_antes = linhas("SELECT * FROM tbl_categorias ORDER BY C_CODCAT");
+    const PlanoQif p = planejar_qif(*ConexaoDb, lido(Desdobrados));
+    EXPECT_EQ(p.a_criar(), (std::vector<std::string>{
+                               "Categoria \"Casa\"", "Categoria \"Casa:Limpeza\"", "Categoria \"Saúde\"",
+                               "Categoria \"Saúde:Farmácia\"", "Categoria \"Salário\"", "Categoria \"Impostos\"",
+                               "Categoria \"Impostos:INSS\"", "Categoria \"Impostos:IRRF\"", "Contato \"Empresa Alfa\""}));
+    const std::int64_t lote = importar_qif(*ConexaoDb, lido(Desdobrados));
+    ASSERT_GT(lote, 0);
+
+    const std::string caminho_da = "CONCAT(IFNULL(CONCAT(pai.C_DESCRICAO, ':'), ''), k.C_DESCRICAO)";
+    // One movement each, in the first part's category; the note no longer lists the lines.
+    EXPECT_EQ(linhas("SELECT f.C_TIPO, " + caminho_da + ", CAST(c.C_VALOR AS CHAR), IFNULL(f.C_OBSERVACOES, '-') FROM "
+                     "tbl_financeiro f JOIN tbl_financeiro_comp c ON c.C_CODFIN = f.C_CODFIN JOIN tbl_categorias k ON "
+                     "k.C_CODCAT = f.C_CODCAT LEFT JOIN tbl_categorias pai ON pai.C_CODCAT = k.C_CODCAT_PAI ORDER BY "
+                     "c.C_DATA"),
+              "1|Alimentação|200.00||\n0|Salário|4000.00|Salário de março|\n");
+    const std::string partes = linhas(
+        "SELECT CAST(c.C_VALOR AS CHAR), p.C_ORDEM, " + caminho_da + ", CAST(p.C_VALOR AS CHAR), p.C_OBSERVACAO FROM "
+        "tbl_financeiro_partes p JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = p.C_CODFIN_COMP JOIN tbl_categorias "
+        "k ON k.C_CODCAT = p.C_CODCAT LEFT JOIN tbl_categorias pai ON pai.C_CODCAT = k.C_CODCAT_PAI ORDER BY c.C_DATA, "
+        "p.C_ORDEM");
+    EXPECT_EQ(partes,
+              "200.00|1|Alimentação|120.00|Comida da semana|\n"
+              "200.00|2|Casa:Limpeza|50.00|Detergente|\n"
+              "200.00|3|Saúde:Farmácia|30.00||\n"
+              "4000.00|1|Salário|5000.00||\n"
+              "4000.00|2|Impostos:INSS|-550.00|Contribuição|\n"
+              "4000.00|3|Impostos:IRRF|-450.00||\n");
+    // The account sees the two movements; the budget sees each part in its own category.
+    EXPECT_EQ(saldo(1), "3800.00");
+    EXPECT_EQ(saldo(1), saldo_completo(1));
+    const std::string por_parte =
+        "SELECT f.C_TIPO, p.C_CODCAT, CAST(SUM(p.C_VALOR) AS CHAR) FROM tbl_financeiro_partes p JOIN "
+        "tbl_financeiro_comp c ON c.C_CODFIN_COMP = p.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN "
+        "GROUP BY 1, 2 ORDER BY 1, 2";
+    const std::string realizado =
+        "SELECT C_TIPO, C_CODCAT, CAST(C_VALOR AS CHAR) FROM tbl_orcamento_realizado WHERE C_VALOR <> 0 AND C_ANO = 2026 "
+        "AND C_MES = 3 ORDER BY 1, 2";
+    EXPECT_EQ(linhas(realizado), linhas(por_parte));
+
+    // The file again adds nothing, parts included.
+    const std::string depois = livros() + partes;
+    EXPECT_EQ(importar_qif(*ConexaoDb, lido(Desdobrados)), 0);
+    EXPECT_EQ(livros() + linhas("SELECT CAST(c.C_VALOR AS CHAR), p.C_ORDEM, " + caminho_da +
+                                ", CAST(p.C_VALOR AS CHAR), p.C_OBSERVACAO FROM tbl_financeiro_partes p JOIN "
+                                "tbl_financeiro_comp c ON c.C_CODFIN_COMP = p.C_CODFIN_COMP JOIN tbl_categorias k ON "
+                                "k.C_CODCAT = p.C_CODCAT LEFT JOIN tbl_categorias pai ON pai.C_CODCAT = k.C_CODCAT_PAI "
+                                "ORDER BY c.C_DATA, p.C_ORDEM"),
+              depois);
+
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(livros(), antes);
+    EXPECT_EQ(contar("tbl_financeiro_partes"), 0);
+    EXPECT_EQ(linhas("SELECT * FROM tbl_categorias ORDER BY C_CODCAT"), categorias_antes);
+    EXPECT_EQ(linhas(realizado), "");
+}
+
+// Lines that do not add up to their transaction, or a line of no category among them, cannot be
+// parts: the first refuses the file naming the transaction's line before anything is written;
+// the second (like a line that is a transfer) keeps the split as one entry with its lines in
+// its note.
+TEST_F(ImportacaoQif, ASplitWhoseLinesDoNotAddUpIsRefusedNamingItsLineAndOneOfNoCategoryStaysInTheNote) {
+    const std::string antes = livros();
+    const std::string cabeca = "!Account\nNCorrente Bradesco\nTBank\n^\n!Type:Bank\n";
+    const std::string errado = cabeca + "D01/03/2026\nT-5,00\nPBanca\n^\n"
+                                        "D20/03/2026\nT-200,00\nPMercado Bom\nSAlimentação\n$-120,00\nSCasa:Limpeza\n$-50,00\n^\n";
+    for (const bool so_o_plano : {true, false}) {
+        try {
+            if (so_o_plano) planejar_qif(*ConexaoDb, lido(errado));
+            else importar_qif(*ConexaoDb, lido(errado));
+            ADD_FAILURE() << "accepted";
+        } catch (const vb::Error& e) {
+            EXPECT_NE(e.description().find("Linha 10"), std::string::npos) << e.description();
+            EXPECT_NE(e.description().find("faltam 30,00"), std::string::npos) << e.description();
+        }
+    }
+    EXPECT_EQ(livros(), antes);
+    EXPECT_EQ(contar("tbl_financeiro_partes"), 0);
+
+    const std::string sem_categoria =
+        cabeca + "D20/03/2026\nT-150,00\nPMercado Bom\nSAlimentação\nEComida\n$-100,00\nS\n$-50,00\n^\n";
+    EXPECT_EQ(planejar_qif(*ConexaoDb, lido(sem_categoria)).a_criar(), std::vector<std::string>{});
+    ASSERT_GT(importar_qif(*ConexaoDb, lido(sem_categoria)), 0);
+    EXPECT_EQ(linhas("SELECT f.C_TIPO, IFNULL(f.C_CODCAT, '-'), f.C_CODCON, CAST(c.C_VALOR AS CHAR), f.C_OBSERVACOES FROM "
+                     "tbl_financeiro f JOIN tbl_financeiro_comp c ON c.C_CODFIN = f.C_CODFIN"),
+              "1|-|1|150.00|Divisão:\nAlimentação -100,00 - Comida\n(sem categoria) -50,00|\n");
+    EXPECT_EQ(contar("tbl_financeiro_partes"), 0);
 }
 
 // A payment split between a bill and money put in the savings: the savings' own side of that

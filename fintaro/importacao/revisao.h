@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fintaro/entries/partes.h"
 #include "fintaro/extrato/extrato.h"
 #include "platform/base/currency.h"
 #include "platform/base/datetime.h"
@@ -49,6 +50,8 @@ struct LinhaRevisao {
     bool data_do_extrato = false;
     // Novo, Transferencia: the new entry's note (a file that carries memos).
     std::string observacoes;
+    // Novo: the new entry's parts (a file's split); none: the entry is not split.
+    std::vector<Parte> partes;
 };
 
 struct Revisao {

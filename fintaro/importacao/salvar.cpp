@@ -14,6 +14,7 @@
 #include "fintaro/importacao/chaves.h"
 #include "fintaro/importacao/conta.h"
 #include "fintaro/importacao/somas_do_lote.h"
+#include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "platform/data/ado_error.h"
 
@@ -608,6 +609,15 @@ void gravar_revisao(ado::Connection& c, Sql& sql, const Revisao& r, std::int64_t
     }
     pagar_todas(sql, pagas);
     inserir_lancamentos(sql, novas, chaves_em_sequencia(sql));
+    // A new entry's parts by the entry forms' own writer, which checks them against the row as
+    // stored. It writes on the program's connection: parts on another link would wait on the
+    // rows this transaction holds.
+    for (const Gravacao& g : gs) {
+        if (!g.criado || g.linha->acao != Acao::Novo || g.linha->partes.empty()) continue;
+        if (&c != ConexaoDb.get())
+            recusar("As partes de um lançamento só podem ser gravadas pela conexão do programa.");
+        GravarPartes(g.parcela, g.linha->partes);
+    }
     if (GravarAlemDoExtrato) {
         std::vector<std::pair<const LinhaRevisao*, std::int32_t>> criadas;
         for (const Gravacao& g : gs)

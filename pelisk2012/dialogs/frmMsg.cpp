@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,10 +73,35 @@ const std::vector<Row>& layout_table() {
     return rows;
 }
 
-const Row* find_row(std::int32_t buttons) {
+const Row* stored_row(std::int32_t buttons) {
     for (const Row& r : layout_table())
         if (r.buttons == buttons) return &r;
     return nullptr;
+}
+
+// The row of a Buttons value: the stored one, else the one its parts make (the set of buttons,
+// the icon, the default button) as any message box reads them. A set with an icon the table
+// does not hold (Sim/Não/Cancelar with the question mark) is still that set: its captions,
+// answers and keys, with that icon and its sound.
+std::optional<Row> find_row(std::int32_t buttons) {
+    if (buttons == vb::vbOKOnly) buttons = vb::vbInformation;
+    if (const Row* r = stored_row(buttons)) return *r;
+    const std::int32_t set = buttons & 7, icon_flag = buttons & 0x70, default_flag = buttons & 0x300;
+    // Parts out of their ranges make no box: it lays out nothing, as a value of no set does.
+    if (buttons < 0 || (buttons & ~0x377) != 0 || icon_flag == 0x70 || default_flag == 0x300) return std::nullopt;
+    const Row* base = stored_row(set == vb::vbOKOnly ? vb::vbInformation : set);
+    if (!base) return std::nullopt;
+    Row row = *base;
+    row.buttons = buttons;
+    switch (icon_flag) {
+    case vb::vbCritical: row.icon = 4, row.sound = 103; break;
+    case vb::vbQuestion: row.icon = 3, row.sound = 101; break;
+    case vb::vbExclamation: row.icon = 2, row.sound = 102; break;
+    case vb::vbInformation: row.icon = 1, row.sound = 101; break;
+    default: break;
+    }
+    if (default_flag == vb::vbDefaultButton2 && row.captions.size() == 2) row.tabs = Tabs::SecondFirst;
+    return row;
 }
 
 // The answer a caption gives, tested in this order; -1 for any other caption.
@@ -123,8 +149,14 @@ int msgbox_minimum_label_width(std::int32_t Buttons) {
     case vb::vbCritical:
     case vb::vbExclamation:
     case vb::vbInformation: return 2500;
-    default: return 0;
+    default: break;
     }
+    // A value the list above does not name is as wide as its set of buttons needs.
+    const auto row = find_row(Buttons);
+    if (!row) return 0;
+    if (row->captions.size() == 3) return 4500;
+    if (row->captions.size() == 2 || row->icon == 3) return 3500;
+    return 2500;
 }
 
 void register_msgbox_controls() {
@@ -269,7 +301,7 @@ std::int32_t frmMsg::ShowBox(std::string_view Prompt, USMsgBoxArgs& a) {
 
 void frmMsg::LayoutAnswerButtons(std::int32_t Buttons) {
     if (Buttons == vb::vbOKOnly) Buttons = vb::vbInformation;
-    const Row* row = find_row(Buttons);
+    const std::optional<Row> row = find_row(Buttons);
     if (!row) return;
     step([&] { DrawBoxIcon(row->icon); });
     const int shown = static_cast<int>(row->captions.size());

@@ -118,6 +118,17 @@ TEST_F(MsgBox, EachRecognisedButtonsValueLaysOutItsRow) {
         {19, {"&Sim", "&Não", "&Cancelar"}, {0, 2, 1}, 4, 103, 4500},
         {51, {"&Sim", "&Não", "&Cancelar"}, {0, 2, 1}, 2, 102, 4500},
         {67, {"&Sim", "&Não", "&Cancelar"}, {0, 2, 1}, 1, 101, 4500},
+        // A set with an icon or a default button of its own: the set's buttons, that icon and
+        // its sound.
+        {35, {"&Sim", "&Não", "&Cancelar"}, {0, 2, 1}, 3, 101, 4500},
+        {17, {"&Ok", "&Cancelar"}, {0, 1}, 4, 103, 3500},
+        {33, {"&Ok", "&Cancelar"}, {0, 1}, 3, 101, 3500},
+        {20, {"&Sim", "&Não"}, {0, 1}, 4, 103, 3500},
+        {52, {"&Sim", "&Não"}, {0, 1}, 2, 102, 3500},
+        {68, {"&Sim", "&Não"}, {0, 1}, 1, 101, 3500},
+        {308, {"&Sim", "&Não"}, {1, 0}, 2, 102, 3500},
+        {53, {"&Repetir", "&Cancelar"}, {0, 1}, 2, 102, 3500},
+        {256, {"&Ok"}, {0}, 1, 101, 2500},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE("Buttons " + std::to_string(c.buttons));
@@ -153,7 +164,7 @@ TEST_F(MsgBox, EachRecognisedButtonsValueLaysOutItsRow) {
 }
 
 TEST_F(MsgBox, AnUnknownButtonsValueLaysOutNothing) {
-    for (std::int32_t value : {6, 17, 20, 33, 52, 68, 256, 258, -1}) {
+    for (std::int32_t value : {6, 7, 38, 112, 116, 768, 771, 4096, -1}) {
         SCOPED_TRACE("Buttons " + std::to_string(value));
         sounds.clear();
         std::int32_t answer = show("Ok", {.Buttons = value}, [](frmMsg& b) { b.OButton_Click(1); });
@@ -359,6 +370,37 @@ TEST_F(MsgBox, NamedButtonsAnswerAsTheSetsButtonsAndFitTheirNames) {
     // Without names the set's own captions, as before.
     show("?", {.Buttons = 3}, [](frmMsg& b) { b.OButton_Click(2); });
     EXPECT_EQ(shown.buttons[0].caption, "&Sim");
+}
+
+// The books' import asks the order of a file's dates with the question mark and three named
+// buttons: a value the stored table does not hold, which once left the buttons with the form's
+// name, too narrow for their names and deaf to their letters.
+TEST_F(MsgBox, NamedButtonsWithTheQuestionIconShowTheirNamesAndAnswerTheirKeys) {
+    const std::vector<std::string> nomes = {"&Dia/mês", "&Mês/dia", "&Cancelar"};
+    auto args = [&] { return USMsgBoxArgs{.Buttons = 3 + 32, .ButtonCaptions = nomes}; };
+    struct Caso {
+        int vk;
+        std::int32_t answer;
+    };
+    for (const Caso& c : {Caso{'D', 6}, Caso{'M', 7}, Caso{'C', 2}, Caso{0x1B, 2}, Caso{0x0D, 6}}) {
+        SCOPED_TRACE(c.vk);
+        shown = {};
+        EXPECT_EQ(show("Em que ordem estão as datas?", args(), [&](frmMsg&) { press_key(c.vk); }), c.answer);
+        EXPECT_EQ(shown.icon, 3);
+    }
+    auto probe = com::make_ref<frmMsg>();
+    probe->Load();
+    const float nome_mais_largo = probe->TextWidth("Dia/mês");
+    probe->Unload();
+    ASSERT_EQ(shown.buttons.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const auto& b = shown.buttons[static_cast<std::size_t>(i)];
+        EXPECT_EQ(b.caption, nomes[static_cast<std::size_t>(i)]);
+        EXPECT_TRUE(b.visible);
+        EXPECT_GE(b.width, nome_mais_largo) << b.caption;
+        EXPECT_GE(b.left, 0) << b.caption;
+        EXPECT_LE(b.left + b.width, shown.width) << b.caption;
+    }
 }
 
 // The display sends a typed key as the key and then its character. The key that answers a box

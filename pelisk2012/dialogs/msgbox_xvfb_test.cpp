@@ -3,6 +3,9 @@
 // of the X server answer it. Without an X server the test skips.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/dialogs/qj_msgbox.h"
@@ -49,6 +52,33 @@ TEST_F(MsgBoxXvfb, TheScreenShowsTheBoxAndTheMouseAnswersIt) {
 TEST_F(MsgBoxXvfb, TheKeyboardAnswersIt) {
     pelisk::frmMsg::set_shown_hook([](pelisk::frmMsg&) { ASSERT_TRUE(t::xdo("key s")); });
     EXPECT_EQ(pelisk::QJ().USMsgBoxEx("<b>Excluir</b> o registro?", {.Buttons = 292}), 6);
+}
+
+// Three named buttons under the question mark: each name on its button and its letter answering.
+TEST_F(MsgBoxXvfb, NamedButtonsUnderTheQuestionIconAnswerTheirLetters) {
+    const std::vector<std::string> nomes = {"&Dia/mês", "&Mês/dia", "&Cancelar"};
+    struct Caso {
+        const char* keys;
+        std::int32_t answer;
+    };
+    for (const Caso& c : {Caso{"key d", 6}, Caso{"key m", 7}, Caso{"key c", 2}, Caso{"key Escape", 2}}) {
+        SCOPED_TRACE(c.keys);
+        std::vector<std::string> captions;
+        int differing = -1;
+        pelisk::frmMsg::set_shown_hook([&](pelisk::frmMsg& box) {
+            differing = t::screen_differs_from_frame(box.hWnd());
+            for (int i = 0; i < 3; ++i) captions.push_back(box.button(i).Caption());
+            ASSERT_TRUE(t::xdo(c.keys));
+        });
+        EXPECT_EQ(pelisk::QJ().USMsgBox("Em que ordem estão as datas do arquivo?",
+                                        {.Buttons = 3 + 32,
+                                         .Title = "Fintaro",
+                                         .WaitTimes = 10000,  // a box deaf to its keys closes unanswered
+                                         .ButtonCaptions = nomes}),
+                  c.answer);
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(captions, nomes);
+    }
 }
 
 TEST_F(MsgBoxXvfb, TheArrowKeysKeepToTheButtons) {
