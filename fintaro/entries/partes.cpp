@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/identidade.h"
 #include "fintaro/startup/valores.h"
 #include "platform/base/format.h"
 #include "platform/base/variant.h"
@@ -130,9 +131,8 @@ void registrar_partes(std::int32_t codfin, std::int32_t codigo_comp, const std::
     const auto nulo = [](const std::optional<std::string>& v) { return v ? vb::Variant(*v) : vb::Variant::null(); };
     const auto gravar = [&](std::size_t ordem, const std::string& campo, const std::optional<std::string>& de,
                             const std::optional<std::string>& para) {
-        Executar("INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS, C_USUARIO, "
-                 "C_COMPUTADOR, C_DATA) VALUES (?, ?, ?, ?, ?, LEFT(COALESCE(@fintaro_usuario, SUBSTRING_INDEX(USER(), "
-                 "'@', 1)), 100), LEFT(COALESCE(@fintaro_computador, SUBSTRING_INDEX(USER(), '@', -1)), 100), NOW())",
+        Executar(std::string("INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS, "
+                             "C_USUARIO, C_COMPUTADOR, C_DATA) VALUES (?, ?, ?, ?, ?, ") + QuemOndeQuando + ")",
                  {vb::Variant(codfin), vb::Variant(codigo_comp),
                   vb::Variant(std::string(PrefixoParte) + std::to_string(ordem + 1) + campo), nulo(de), nulo(para)});
     };

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "fintaro/startup/esquema.h"
+#include "fintaro/startup/identidade.h"
 #include "platform/base/error.h"
 #include "platform/base/variant.h"
 #include "platform/data/command.h"
@@ -146,6 +147,9 @@ Desfazer DesfazerAlteracao(ado::Connection& conexao, std::int64_t codigo) {
         const vb::Variant linha = rs->Fields(1).Value();
         if (linha.is_null()) return Desfazer::SemAlteracao;
         const vb::Variant antes = rs->Fields(3).Value(), depois = rs->Fields(4).Value();
+        // A part never points at a category that is gone (merged into another since).
+        if (executar(conexao, "SELECT 1 FROM tbl_categorias WHERE CAST(C_CODCAT AS CHAR) = ?", {antes})->EOF_())
+            return Desfazer::SemCategoria;
         std::int64_t afetadas = 0;
         EmTransacao(conexao, [&] {
             executar(conexao,
@@ -155,11 +159,10 @@ Desfazer DesfazerAlteracao(ado::Connection& conexao, std::int64_t codigo) {
             // The put-back kept as a change of its own, as the triggers keep those of the rows.
             if (afetadas == 1)
                 executar(conexao,
-                         "INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS, "
-                         "C_USUARIO, C_COMPUTADOR, C_DATA) SELECT C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_DEPOIS, C_ANTES, "
-                         "LEFT(COALESCE(@fintaro_usuario, SUBSTRING_INDEX(USER(), '@', 1)), 100), "
-                         "LEFT(COALESCE(@fintaro_computador, SUBSTRING_INDEX(USER(), '@', -1)), 100), NOW() FROM "
-                         "tbl_financeiro_historico WHERE C_CODHIS = ?",
+                         std::string("INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, "
+                                     "C_DEPOIS, C_USUARIO, C_COMPUTADOR, C_DATA) SELECT C_CODFIN, C_CODFIN_COMP, C_CAMPO, "
+                                     "C_DEPOIS, C_ANTES, ") +
+                             QuemOndeQuando + " FROM tbl_financeiro_historico WHERE C_CODHIS = ?",
                          {vb::Variant(static_cast<double>(codigo))});
         });
         if (afetadas == 1) return Desfazer::Feito;
@@ -196,6 +199,8 @@ std::string MotivoDesfazer(Desfazer resultado) {
             return "Este lançamento (ou esta parcela) não existe mais.";
         case Desfazer::SemAlteracao:
             return "Esta alteração não está mais no histórico.";
+        case Desfazer::SemCategoria:
+            return "A categoria de antes desta alteração não existe mais (foi excluída ou juntada a outra).";
         case Desfazer::PartesNaoSomam:
             return "Esta alteração das partes não pode ser desfeita sozinha: as partes precisam somar o valor do "
                    "lançamento. Altere as partes no formulário do lançamento.";

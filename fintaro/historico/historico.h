@@ -38,6 +38,7 @@ enum class Desfazer : std::int32_t {
     SemAlteracao = 3, // no such change in the history
     PartesNaoSomam = 4, // a part's amount, or a part added or taken out: alone it would leave the
                         // parts not adding up to the row
+    SemCategoria = 5,   // a part's category before the change is gone
 };
 
 // Writes change `codigo`'s old value back into its column, only where the column still holds

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fintaro/entries/partes.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/identidade.h"
 #include "fintaro/startup/startup_testing.h"
@@ -254,6 +255,21 @@ TEST_F(HistoricoTest, APartsCategoryChangeIsUndoneAndItsAmountOrAPartAddedIsRefu
     EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, categoria), Desfazer::MudouDepois);
     sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 100");
     EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, categoria), Desfazer::SemLinha);
+}
+
+// Two categories joined: the parts that were in the one that goes are kept as changed to the
+// other, in the join's transaction; their undo is refused, the old category being gone.
+TEST_F(HistoricoTest, JoiningTwoCategoriesKeepsThePartsMovedAndTheirUndoIsRefused) {
+    GravarPartes(100, partes({{1, 1000}, {2, 500}}));
+    const auto antes = guardado();
+    ASSERT_EQ(categorias::Mesclar(2, 1), "");
+    auto depois = guardado();
+    ASSERT_EQ(depois.size(), antes.size() + 1);
+    EXPECT_EQ(depois.back(), "100|C_PARTE:2:C_CODCAT|2|1|Ana|PC-SALA");
+    const auto h = HistoricoDoLancamento(*ConexaoDb, 10);
+    EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, h[0].codigo), Desfazer::SemCategoria);
+    EXPECT_EQ(linhas("SELECT C_CODCAT FROM tbl_financeiro_partes WHERE C_CODFIN_COMP = 100 ORDER BY C_ORDEM"),
+              (std::vector<std::string>{"1", "1"}));
 }
 
 // A stored row that names a column the history does not keep is never written anywhere.
