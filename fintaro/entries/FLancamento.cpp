@@ -463,13 +463,13 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
     std::map<std::int32_t, std::vector<Parte>> lidas = partes_lidas_;
     const bool com_partes = perfil_.tipo != TipoTransferencia;
     auto juntar = [&] {
-        GravarComOLancamento = [do_modulo, divididas, &lidas, com_partes](const CabecalhoLancamento& c,
-                                                                          const std::vector<ParcelaLancamento>& ps) {
+        GravarComOLancamento = [do_modulo, divididas, &lidas, com_partes, historico = !novo](
+                                   const CabecalhoLancamento& c, const std::vector<ParcelaLancamento>& ps) {
             if (do_modulo) do_modulo(c, ps);
             if (!com_partes) return;
             std::vector<std::int32_t> chaves;
             for (const ParcelaLancamento& p : ps) chaves.push_back(p.codigo);
-            GravarPartesDoLancamento(chaves, divididas, lidas);
+            GravarPartesDoLancamento(chaves, divididas, lidas, historico);
         };
     };
     LancamentoLido lido = lido_;

@@ -167,6 +167,28 @@ TEST_F(Desdobrar, ASplitThatNoLongerAddsUpIsRefusedBeforeTheQuestion) {
 
 // Two computers on one entry: the other splits it otherwise after this one read it; this
 // one's save is refused, the other's split kept, and the entry shown as it now is.
+// The form's save keeps the split's changes in the entry's history, in place of part; the
+// entry's first save, which makes it, keeps none.
+TEST_F(Desdobrar, TheFormsSaveKeepsTheSplitsChangesInTheHistoryNotTheFirstSplit) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    digitar(f, false, {25000});
+    desdobrar(f, {{CatMercado, R(21000), ""}, {CatLimpeza, R(4000), ""}});
+    f.USBtn_Click(1);
+    const std::int32_t e = f.CodigoAtual();
+    ASSERT_GT(e, 0) << ::testing::PrintToString(avisos());
+    const std::string historico = "SELECT C_CAMPO, IFNULL(C_ANTES, '-'), IFNULL(C_DEPOIS, '-') FROM "
+                                  "tbl_financeiro_historico WHERE C_CODFIN = " + std::to_string(e) +
+                                  " AND C_CAMPO LIKE 'C_PARTE%' ORDER BY C_CODHIS";
+    EXPECT_TRUE(linhas(historico).empty());
+    desdobrar(f, {{CatMercado, R(21000), ""}, {CatMercado, R(3000), ""}, {CatLimpeza, R(1000), ""}});
+    f.USBtn_Click(1);
+    EXPECT_EQ(gravadas(e), (std::vector<std::string>{"250: 3=210 3=30 4=10"}));
+    EXPECT_EQ(linhas(historico), (std::vector<std::vector<std::string>>{{"C_PARTE:2:C_CODCAT", "4", "3"},
+                                                                        {"C_PARTE:2:C_VALOR", "40.00", "30.00"},
+                                                                        {"C_PARTE:3", "-", "4|10.00"}}));
+    f.Unload();
+}
+
 TEST_F(Desdobrar, AnotherUsersSplitMeanwhileIsKeptAndThePersonTold) {
     FLanDespesasS& f = FLanDespesasS::Obter();
     digitar(f, false, {25000});

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/identidade.h"
 #include "fintaro/startup/valores.h"
 #include "platform/base/format.h"
 #include "platform/base/variant.h"
@@ -111,8 +112,49 @@ std::vector<Parte> LerPartes(std::int32_t codigo_comp) {
     return out;
 }
 
-void GravarPartes(std::int32_t codigo_comp, const std::vector<Parte>& partes) {
-    auto rs = Executar("SELECT C_VALOR FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = ? FOR UPDATE",
+namespace {
+
+std::string valor_guardado(vb::Currency c) {
+    const std::int64_t n = centavos(c);
+    const std::int64_t a = n < 0 ? -n : n;
+    std::string cents = std::to_string(a % 100);
+    if (cents.size() < 2) cents.insert(0, "0");
+    return (n < 0 ? "-" : "") + std::to_string(a / 100) + "." + cents;
+}
+
+// What changed in a row's parts, kept in the entry's history beside the changes its triggers
+// keep, with the same person and computer the link named. A part is known by its place in the
+// row: its category and amount changed in place, or the part added or taken out (category and
+// amount, "codcat|amount").
+void registrar_partes(std::int32_t codfin, std::int32_t codigo_comp, const std::vector<Parte>& antes,
+                      const std::vector<Parte>& depois) {
+    const auto nulo = [](const std::optional<std::string>& v) { return v ? vb::Variant(*v) : vb::Variant::null(); };
+    const auto gravar = [&](std::size_t ordem, const std::string& campo, const std::optional<std::string>& de,
+                            const std::optional<std::string>& para) {
+        Executar(std::string("INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS, "
+                             "C_USUARIO, C_COMPUTADOR, C_DATA) VALUES (?, ?, ?, ?, ?, ") + QuemOndeQuando + ")",
+                 {vb::Variant(codfin), vb::Variant(codigo_comp),
+                  vb::Variant(std::string(PrefixoParte) + std::to_string(ordem + 1) + campo), nulo(de), nulo(para)});
+    };
+    const auto inteira = [](const Parte& p) { return std::to_string(p.categoria) + "|" + valor_guardado(p.valor); };
+    for (std::size_t i = 0; i < std::max(antes.size(), depois.size()); ++i) {
+        if (i >= depois.size()) {
+            gravar(i, "", inteira(antes[i]), std::nullopt);
+        } else if (i >= antes.size()) {
+            gravar(i, "", std::nullopt, inteira(depois[i]));
+        } else {
+            if (antes[i].categoria != depois[i].categoria)
+                gravar(i, ":C_CODCAT", std::to_string(antes[i].categoria), std::to_string(depois[i].categoria));
+            if (antes[i].valor != depois[i].valor)
+                gravar(i, ":C_VALOR", valor_guardado(antes[i].valor), valor_guardado(depois[i].valor));
+        }
+    }
+}
+
+}  // namespace
+
+void GravarPartes(std::int32_t codigo_comp, const std::vector<Parte>& partes, bool historico) {
+    auto rs = Executar("SELECT C_VALOR, C_CODFIN FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = ? FOR UPDATE",
                        {vb::Variant(codigo_comp)});
     if (rs->EOF_())
         throw vb::Error(vb::ErrorNumber::InvalidProcedureCall,
@@ -122,7 +164,9 @@ void GravarPartes(std::int32_t codigo_comp, const std::vector<Parte>& partes) {
     if (const std::string erro = ConferirPartes(partes, total); !erro.empty())
         throw vb::Error(vb::ErrorNumber::InvalidProcedureCall, erro, "Partes");
     // Only what changed is written: the budget's sums move with each statement.
-    if (LerPartes(codigo_comp) == partes) return;
+    const std::vector<Parte> antes = LerPartes(codigo_comp);
+    if (antes == partes) return;
+    if (historico) registrar_partes(CampoInteiro(*rs, "C_CODFIN"), codigo_comp, antes, partes);
     Executar("DELETE FROM tbl_financeiro_partes WHERE C_CODFIN_COMP = ?", {vb::Variant(codigo_comp)});
     for (std::size_t i = 0; i < partes.size(); ++i)
         Executar("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR, C_OBSERVACAO) VALUES "
@@ -136,7 +180,7 @@ PartesAlteradas::PartesAlteradas()
                 "Partes") {}
 
 void GravarPartesDoLancamento(const std::vector<std::int32_t>& parcelas, const std::vector<std::vector<Parte>>& partes,
-                              const std::map<std::int32_t, std::vector<Parte>>& lidas) {
+                              const std::map<std::int32_t, std::vector<Parte>>& lidas, bool historico) {
     for (const auto& [codigo, lidas_da_linha] : lidas) {
         auto rs = Executar("SELECT C_CODFIN_COMP FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = ? FOR UPDATE",
                            {vb::Variant(codigo)});
@@ -145,7 +189,7 @@ void GravarPartesDoLancamento(const std::vector<std::int32_t>& parcelas, const s
         if (LerPartes(codigo) != lidas_da_linha) throw PartesAlteradas();
     }
     for (std::size_t i = 0; i < parcelas.size(); ++i)
-        GravarPartes(parcelas[i], i < partes.size() ? partes[i] : std::vector<Parte>{});
+        GravarPartes(parcelas[i], i < partes.size() ? partes[i] : std::vector<Parte>{}, historico);
 }
 
 std::map<std::int32_t, std::vector<Parte>> LerPartesDoLancamento(std::int32_t codfin) {

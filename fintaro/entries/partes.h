@@ -46,7 +46,12 @@ std::vector<Parte> LerPartes(std::int32_t codigo_comp);
 // again, locked, and the parts are written only when ConferirPartes finds them right against
 // the amount it has now; otherwise raises with that message (the caller's transaction then
 // rolls back). No parts: the row is no longer split.
-void GravarPartes(std::int32_t codigo_comp, const std::vector<Parte>& partes);
+// `historico`: what changed is kept in the entry's history (not for an entry being made).
+void GravarPartes(std::int32_t codigo_comp, const std::vector<Parte>& partes, bool historico = true);
+
+// The history's column name of a part begins so, then its place ("C_PARTE:2"), then the
+// column changed in place (":C_CODCAT", ":C_VALOR"), none for a part added or taken out.
+inline constexpr const char* PrefixoParte = "C_PARTE:";
 
 // Another user changed a row's parts since they were read (GravarPartesDoLancamento).
 struct PartesAlteradas : vb::Error {
@@ -58,7 +63,7 @@ struct PartesAlteradas : vb::Error {
 // has its parts as read there (else PartesAlteradas). A deleted row's parts go with it (the
 // database's trigger).
 void GravarPartesDoLancamento(const std::vector<std::int32_t>& parcelas, const std::vector<std::vector<Parte>>& partes,
-                              const std::map<std::int32_t, std::vector<Parte>>& lidas);
+                              const std::map<std::int32_t, std::vector<Parte>>& lidas, bool historico = true);
 
 // The parts of the rows of entry `codfin`, by row key.
 std::map<std::int32_t, std::vector<Parte>> LerPartesDoLancamento(std::int32_t codfin);

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "fintaro/startup/esquema.h"
+#include "fintaro/startup/identidade.h"
 #include "platform/base/error.h"
 #include "platform/base/variant.h"
 #include "platform/data/command.h"
@@ -52,7 +54,35 @@ std::string mostrado(std::string_view v) {
            "WHEN 'C_CODCTA_DEST' THEN (SELECT c.C_NOME FROM tbl_contas c WHERE c.C_CODCTA = " + x + ") "
            "WHEN 'C_CODCAT' THEN (SELECT c.C_DESCRICAO FROM tbl_categorias c WHERE c.C_CODCAT = " + x + ") "
            "WHEN 'C_CODCON' THEN (SELECT c.C_NOME FROM tbl_contatos c WHERE c.C_CODCON = " + x + ") "
-           "ELSE " + x + " END";
+           "ELSE CASE "
+           "WHEN h.C_CAMPO LIKE 'C_PARTE:%:C_CODCAT' THEN (SELECT c.C_DESCRICAO FROM tbl_categorias c WHERE c.C_CODCAT = " + x + ") "
+           "WHEN h.C_CAMPO LIKE 'C_PARTE:%:C_VALOR' THEN FORMAT(" + x + ", 2, 'de_DE') "
+           "WHEN h.C_CAMPO LIKE 'C_PARTE:%' THEN CONCAT(IFNULL((SELECT c.C_DESCRICAO FROM tbl_categorias c WHERE c.C_CODCAT = "
+           "SUBSTRING_INDEX(" + x + ", '|', 1)), ''), ': ', FORMAT(SUBSTRING_INDEX(" + x + ", '|', -1), 2, 'de_DE')) "
+           "ELSE " + x + " END END";
+}
+
+// A change of a row's parts (PrefixoParte): the part's place, and the column changed in place
+// ("" for a part added or taken out). Nothing for any other column.
+struct CampoDeParte {
+    int ordem = 0;
+    std::string coluna;
+};
+std::optional<CampoDeParte> parte_de(std::string_view campo) {
+    const std::string_view prefixo = "C_PARTE:";
+    if (campo.substr(0, prefixo.size()) != prefixo) return std::nullopt;
+    campo.remove_prefix(prefixo.size());
+    CampoDeParte p;
+    std::size_t i = 0;
+    for (; i < campo.size() && campo[i] >= '0' && campo[i] <= '9' && i < 6; ++i) p.ordem = p.ordem * 10 + (campo[i] - '0');
+    if (i == 0 || p.ordem < 1) return std::nullopt;
+    campo.remove_prefix(i);
+    if (campo.empty()) return p;
+    if (campo == ":C_CODCAT" || campo == ":C_VALOR") {
+        p.coluna = std::string(campo.substr(1));
+        return p;
+    }
+    return std::nullopt;
 }
 
 std::string texto(const vb::Variant& v) { return v.is_null() ? std::string() : v.to_string(); }
@@ -68,6 +98,12 @@ vb::Ref<ado::Recordset> executar(ado::Connection& conexao, const std::string& sq
 }  // namespace
 
 std::string RotuloDoCampo(std::string_view campo) {
+    if (const auto p = parte_de(campo)) {
+        const std::string nome = "Parte " + std::to_string(p->ordem);
+        if (p->coluna == "C_CODCAT") return nome + ": categoria";
+        if (p->coluna == "C_VALOR") return nome + ": valor";
+        return nome;
+    }
     const Campo* c = campo_de(campo);
     return c ? std::string(c->rotulo) : std::string();
 }
@@ -104,6 +140,35 @@ Desfazer DesfazerAlteracao(ado::Connection& conexao, std::int64_t codigo) {
                        "WHERE C_CODHIS = ?",
                        {vb::Variant(static_cast<double>(codigo))});
     if (rs->EOF_()) return Desfazer::SemAlteracao;
+    if (const auto p = parte_de(texto(rs->Fields(2).Value()))) {
+        // A part's amount, or a part added or taken out, put back alone would leave the parts
+        // not adding up to the row's amount: that is done in the entry's form.
+        if (p->coluna != "C_CODCAT") return Desfazer::PartesNaoSomam;
+        const vb::Variant linha = rs->Fields(1).Value();
+        if (linha.is_null()) return Desfazer::SemAlteracao;
+        const vb::Variant antes = rs->Fields(3).Value(), depois = rs->Fields(4).Value();
+        // A part never points at a category that is gone (merged into another since).
+        if (executar(conexao, "SELECT 1 FROM tbl_categorias WHERE CAST(C_CODCAT AS CHAR) = ?", {antes})->EOF_())
+            return Desfazer::SemCategoria;
+        std::int64_t afetadas = 0;
+        EmTransacao(conexao, [&] {
+            executar(conexao,
+                     "UPDATE tbl_financeiro_partes SET C_CODCAT = ? WHERE C_CODFIN_COMP = ? AND C_ORDEM = ? AND "
+                     "CAST(C_CODCAT AS CHAR) = ?",
+                     {antes, linha, vb::Variant(static_cast<std::int32_t>(p->ordem)), depois}, &afetadas);
+            // The put-back kept as a change of its own, as the triggers keep those of the rows.
+            if (afetadas == 1)
+                executar(conexao,
+                         std::string("INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, "
+                                     "C_DEPOIS, C_USUARIO, C_COMPUTADOR, C_DATA) SELECT C_CODFIN, C_CODFIN_COMP, C_CAMPO, "
+                                     "C_DEPOIS, C_ANTES, ") +
+                             QuemOndeQuando + " FROM tbl_financeiro_historico WHERE C_CODHIS = ?",
+                         {vb::Variant(static_cast<double>(codigo))});
+        });
+        if (afetadas == 1) return Desfazer::Feito;
+        auto existe = executar(conexao, "SELECT 1 FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = ?", {linha});
+        return existe->EOF_() ? Desfazer::SemLinha : Desfazer::MudouDepois;
+    }
     const Campo* c = campo_de(texto(rs->Fields(2).Value()));
     if (!c) return Desfazer::SemAlteracao;
     const bool da_parcela = c->tabela == "tbl_financeiro_comp";
@@ -134,6 +199,11 @@ std::string MotivoDesfazer(Desfazer resultado) {
             return "Este lançamento (ou esta parcela) não existe mais.";
         case Desfazer::SemAlteracao:
             return "Esta alteração não está mais no histórico.";
+        case Desfazer::SemCategoria:
+            return "A categoria de antes desta alteração não existe mais (foi excluída ou juntada a outra).";
+        case Desfazer::PartesNaoSomam:
+            return "Esta alteração das partes não pode ser desfeita sozinha: as partes precisam somar o valor do "
+                   "lançamento. Altere as partes no formulário do lançamento.";
     }
     return {};
 }

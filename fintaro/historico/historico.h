@@ -36,6 +36,9 @@ enum class Desfazer : std::int32_t {
     MudouDepois = 1,  // the column holds another value than the change left: a later change stands
     SemLinha = 2,     // the entry or its row is gone (deleted)
     SemAlteracao = 3, // no such change in the history
+    PartesNaoSomam = 4, // a part's amount, or a part added or taken out: alone it would leave the
+                        // parts not adding up to the row
+    SemCategoria = 5,   // a part's category before the change is gone
 };
 
 // Writes change `codigo`'s old value back into its column, only where the column still holds

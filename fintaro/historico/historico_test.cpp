@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fintaro/entries/partes.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/identidade.h"
 #include "fintaro/startup/startup_testing.h"
@@ -173,6 +175,101 @@ TEST_F(HistoricoTest, AChangeIsUndoneAndTheUndoIsKept) {
     sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 101");
     EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, h[0].codigo), Desfazer::SemLinha);
     EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, 987654321), Desfazer::SemAlteracao);
+}
+
+std::vector<Parte> partes(std::initializer_list<std::pair<std::int32_t, std::int64_t>> l) {
+    std::vector<Parte> out;
+    for (const auto& [categoria, reais] : l) out.push_back({categoria, vb::Currency::from_scaled(reais * vb::Currency::scale), ""});
+    return out;
+}
+
+// A row's parts changed in the entry's save: each part's category and amount changed in place,
+// a part added and one taken out, kept with the values before and after, who and where, in the
+// save's transaction; shown as the screens name them. An entry being made keeps none.
+TEST_F(HistoricoTest, TheChangesOfARowsPartsAreKeptInTheSavesTransaction) {
+    GravarPartes(101, partes({{1, 1000}, {2, 500}}), false);
+    EXPECT_TRUE(guardado().empty());
+    GravarPartes(100, partes({{1, 1000}, {2, 500}}));
+    GravarPartes(100, partes({{2, 1000}, {1, 500}}));
+    GravarPartes(100, partes({{2, 900}, {1, 500}, {1, 100}}));
+    GravarPartes(100, partes({{2, 1000}, {1, 500}}));
+    ConexaoDb->BeginTrans();
+    GravarPartes(100, partes({{1, 1500}}));
+    ConexaoDb->RollbackTrans();
+    EXPECT_EQ(guardado(), (std::vector<std::string>{
+                              "100|C_PARTE:1|NULL|1|1000.00|Ana|PC-SALA",
+                              "100|C_PARTE:2|NULL|2|500.00|Ana|PC-SALA",
+                              "100|C_PARTE:1:C_CODCAT|1|2|Ana|PC-SALA",
+                              "100|C_PARTE:2:C_CODCAT|2|1|Ana|PC-SALA",
+                              "100|C_PARTE:1:C_VALOR|1000.00|900.00|Ana|PC-SALA",
+                              "100|C_PARTE:3|NULL|1|100.00|Ana|PC-SALA",
+                              "100|C_PARTE:1:C_VALOR|900.00|1000.00|Ana|PC-SALA",
+                              "100|C_PARTE:3|1|100.00|NULL|Ana|PC-SALA",
+                          }));
+    std::vector<std::string> mostrado;
+    for (const auto& a : HistoricoDoLancamento(*ConexaoDb, 10)) mostrado.push_back(a.rotulo + ":" + a.antes + ">" + a.depois);
+    EXPECT_EQ(mostrado, (std::vector<std::string>{
+                            "Parte 3:Aluguel: 100,00>",
+                            "Parte 1: valor:900,00>1.000,00",
+                            "Parte 3:>Aluguel: 100,00",
+                            "Parte 1: valor:1.000,00>900,00",
+                            "Parte 2: categoria:Mercado>Aluguel",
+                            "Parte 1: categoria:Aluguel>Mercado",
+                            "Parte 2:>Mercado: 500,00",
+                            "Parte 1:>Aluguel: 1.000,00",
+                        }));
+}
+
+// A part's category change is put back (the budget's sums follow, the put-back kept); its
+// amount, or a part added or taken out, alone would leave the parts not adding up to the row:
+// refused with the reason, nothing written.
+TEST_F(HistoricoTest, APartsCategoryChangeIsUndoneAndItsAmountOrAPartAddedIsRefused) {
+    GravarPartes(100, partes({{1, 1000}, {2, 500}}));
+    GravarPartes(100, partes({{2, 1000}, {1, 500}}));
+    GravarPartes(100, partes({{2, 900}, {1, 600}}));
+    const char* orcamento = "SELECT C_CODCAT, CAST(C_VALOR AS CHAR) FROM tbl_orcamento_realizado WHERE C_ANO = 2024 AND "
+                            "C_MES = 5 AND C_VALOR <> 0 ORDER BY C_CODCAT";
+    EXPECT_EQ(linhas(orcamento), (std::vector<std::string>{"1|600.00", "2|900.00"}));
+    auto h = HistoricoDoLancamento(*ConexaoDb, 10);
+    const auto achar = [&](const std::string& campo) {
+        for (const auto& a : h)
+            if (a.campo == campo) return a.codigo;
+        ADD_FAILURE() << campo;
+        return std::int64_t{0};
+    };
+    const std::int64_t categoria = achar("C_PARTE:1:C_CODCAT");
+    const auto antes = guardado();
+    for (const char* campo : {"C_PARTE:1:C_VALOR", "C_PARTE:2"}) {
+        SCOPED_TRACE(campo);
+        EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, achar(campo)), Desfazer::PartesNaoSomam);
+    }
+    EXPECT_FALSE(MotivoDesfazer(Desfazer::PartesNaoSomam).empty());
+    EXPECT_EQ(guardado(), antes);
+    EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, categoria), Desfazer::Feito);
+    EXPECT_EQ(linhas("SELECT C_ORDEM, C_CODCAT, CAST(C_VALOR AS CHAR) FROM tbl_financeiro_partes WHERE C_CODFIN_COMP = 100 "
+                     "ORDER BY C_ORDEM"),
+              (std::vector<std::string>{"1|1|900.00", "2|1|600.00"}));
+    EXPECT_EQ(linhas(orcamento), (std::vector<std::string>{"1|1500.00"}));
+    EXPECT_EQ(guardado().back(), "100|C_PARTE:1:C_CODCAT|2|1|Ana|PC-SALA");
+    // Done already, and the row gone since.
+    EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, categoria), Desfazer::MudouDepois);
+    sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 100");
+    EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, categoria), Desfazer::SemLinha);
+}
+
+// Two categories joined: the parts that were in the one that goes are kept as changed to the
+// other, in the join's transaction; their undo is refused, the old category being gone.
+TEST_F(HistoricoTest, JoiningTwoCategoriesKeepsThePartsMovedAndTheirUndoIsRefused) {
+    GravarPartes(100, partes({{1, 1000}, {2, 500}}));
+    const auto antes = guardado();
+    ASSERT_EQ(categorias::Mesclar(2, 1), "");
+    auto depois = guardado();
+    ASSERT_EQ(depois.size(), antes.size() + 1);
+    EXPECT_EQ(depois.back(), "100|C_PARTE:2:C_CODCAT|2|1|Ana|PC-SALA");
+    const auto h = HistoricoDoLancamento(*ConexaoDb, 10);
+    EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, h[0].codigo), Desfazer::SemCategoria);
+    EXPECT_EQ(linhas("SELECT C_CODCAT FROM tbl_financeiro_partes WHERE C_CODFIN_COMP = 100 ORDER BY C_ORDEM"),
+              (std::vector<std::string>{"1", "1"}));
 }
 
 // A stored row that names a column the history does not keep is never written anywhere.

@@ -79,8 +79,21 @@ void guardar_lote(ado::Connection& c, std::int64_t lote) {
                        rs->Fields(0).Value().to_string() + " (" + rs->Fields(1).Value().to_string() + " linhas)",
                        soma.is_null() ? std::nullopt : std::optional<vb::Currency>(soma.to_currency()), &c);
     item.guardar("tbl_importacao_lotes", "C_CODLOTE = ?", {n});
+    // The accounts, categories and contacts it made, before the entries that point at them
+    // (a parent category before its children, as made): the undo deletes those nothing else
+    // uses. One the undo leaves, because something uses it, stays as it is then at the
+    // restore. The accounts' balances are not kept: the entries' triggers make them again.
+    const auto feitos = [&](int tipo) {
+        return "(SELECT m.C_CODIGO FROM tbl_importacao_criados m WHERE m.C_CODLOTE = ? AND m.C_TIPO = " +
+               std::to_string(tipo) + ")";
+    };
+    item.guardar("tbl_contas", "C_CODCTA IN " + feitos(1), {n}, lixeira::Volta::SoSeFaltar);
+    item.guardar("tbl_categorias", "C_CODCAT IN " + feitos(2), {n}, lixeira::Volta::SoSeFaltar);
     item.guardar("tbl_contatos",
-                 "C_CODCON IN (SELECT k.C_CODCON_CRIADO FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ?)", {n});
+                 "C_CODCON IN (SELECT k.C_CODCON_CRIADO FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ?) OR C_CODCON IN " +
+                     feitos(3),
+                 {n, n}, lixeira::Volta::SoSeFaltar);
+    item.guardar("tbl_importacao_criados", "C_CODLOTE = ?", {n}, lixeira::Volta::SoSeFaltar);
     std::vector<std::int32_t> criados;
     for (auto r = Sql{c}("SELECT DISTINCT C_CODFIN FROM tbl_importacao_chaves WHERE C_CODLOTE = ? AND C_CRIADO = 1 AND "
                          "C_CODFIN IS NOT NULL ORDER BY C_CODFIN",

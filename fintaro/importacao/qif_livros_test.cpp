@@ -11,6 +11,7 @@
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/livros_importacao_testing.h"
 #include "fintaro/importacao/qif_livros.h"
+#include "fintaro/lixeira/lixeira.h"
 #include "fintaro/startup/conexao.h"
 #include "platform/base/error.h"
 
@@ -331,6 +332,34 @@ TEST_F(ImportacaoQifCopia, ABatchOfSeveralAccountsComesBackWithTheRestoreAndItsU
     EXPECT_EQ(tudo(), depois);
     desfazer(*ConexaoDb, lote);
     EXPECT_EQ(tudo(), antes);
+}
+
+// The undo puts the batch into the bin before it deletes the accounts, categories and contacts
+// the batch made: restored from there they come back under their keys, the entries pointing
+// at them, the balances and budget sums as before, and the batch's list of what it made, so
+// that a second undo again takes everything.
+TEST_F(ImportacaoQifCopia, ABatchUndoneComesBackFromTheBinWithWhatItMadeAndItsUndoStillTakesAll) {
+    const auto completo = [&] {
+        return tudo() + linhas("SELECT * FROM tbl_contas ORDER BY C_CODCTA") +
+               linhas("SELECT * FROM tbl_orcamento_realizado WHERE C_VALOR <> 0 ORDER BY C_TIPO, C_CODCAT, C_ANO, C_MES");
+    };
+    const std::string antes = completo();
+    const std::int64_t lote = importar_qif(*ConexaoDb, lido(DuasContas), {.arquivo = "livros.qif"});
+    ASSERT_GT(lote, 0);
+    const std::string depois = completo();
+    ASSERT_NE(valor("SELECT COUNT(*) FROM tbl_importacao_criados"), "0");
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(completo(), antes);
+    const auto itens = lixeira::Listar();
+    ASSERT_EQ(itens.size(), 1u);
+    EXPECT_TRUE(lixeira::Faltas(itens[0].codigo).empty());
+    ASSERT_EQ(lixeira::Restaurar(itens[0].codigo), lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(completo(), depois);
+    const std::string corrente = valor("SELECT C_CODCTA FROM tbl_contas WHERE C_NOME = 'Corrente Nova'");
+    EXPECT_EQ(saldo(std::stoi(corrente)), "-1845.90");
+    EXPECT_EQ(saldo(std::stoi(corrente)), saldo_completo(std::stoi(corrente)));
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(completo(), antes);
 }
 
 }  // namespace

@@ -56,6 +56,9 @@ inline constexpr LigadaAoLancamento LigadasAoLancamento[] = {
     {"tbl_financeiro_comp", "C_CODFIN IN ({})", true},
     {"tbl_cartoes_compras", "C_CODFIN_COMP IN (SELECT d.C_CODFIN_COMP FROM tbl_financeiro_comp d WHERE d.C_CODFIN IN ({}))",
      true},
+    // After the rows: a part's budget move counts only where its row is there.
+    {"tbl_financeiro_partes",
+     "C_CODFIN_COMP IN (SELECT d.C_CODFIN_COMP FROM tbl_financeiro_comp d WHERE d.C_CODFIN IN ({}))", true},
 };
 
 // The registers an item's rows point at, by column: where one is gone at the restore the

@@ -141,6 +141,45 @@ TEST_F(Lixeira, EveryDeletionOfEntriesComesBackWhole) {
     }
 }
 
+// Entries split among categories: each road's delete and restore give back the parts as they
+// were (keys and order too), and the budget's sums, where the parts moved amounts from the
+// entry's category to theirs, and the balances as before.
+TEST_F(Lixeira, ASplitEntryComesBackWithItsParts) {
+    const std::vector<std::pair<const char*, std::function<void(Lixeira&)>>> casos = {
+        {"instalment group", [](Lixeira& t) { ASSERT_EQ(ExcluirLancamento(20, t.lido(20)), ResultadoExclusao::Excluido); }},
+        {"single entry", [](Lixeira& t) { ASSERT_EQ(ExcluirLancamento(21, t.lido(21)), ResultadoExclusao::Excluido); }},
+        {"one instalment",
+         [](Lixeira& t) {
+             LancamentoLido l = t.lido(20);
+             ASSERT_TRUE(ExcluirParcela(201, l));
+         }},
+    };
+    const char* partes = "SELECT 'q', C_CODPAR, C_CODFIN_COMP, C_ORDEM, C_CODCAT, CAST(C_VALOR AS CHAR), C_OBSERVACAO FROM "
+                         "tbl_financeiro_partes ORDER BY C_CODPAR";
+    for (const auto& [nome, excluir] : casos) {
+        SCOPED_TRACE(nome);
+        sql("DELETE FROM tbl_financeiro");
+        sql("DELETE FROM tbl_financeiro_comp");
+        lixeira::Esvaziar();
+        fixture();
+        sql("INSERT INTO tbl_financeiro_partes (C_CODPAR, C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR, C_OBSERVACAO) VALUES "
+            "(70, 200, 1, 1, 1000.00, 'casa'), (71, 200, 2, 2, 234.56, 'garagem'), (72, 201, 1, 2, 1234.56, ''), "
+            "(73, 202, 1, 1, 1000.57, ''), (74, 202, 2, 2, 234.00, 'x'), (75, 210, 1, 2, 4000.01, ''), "
+            "(76, 210, 2, 1, 1000.00, 'bônus')");
+        Linhas antes = livros();
+        for (auto& l : linhas(partes)) antes.push_back(l);
+        // The parts moved amounts between the categories: the sums compared are not the rows' alone.
+        EXPECT_EQ(linhas("SELECT CAST(C_VALOR AS CHAR) FROM tbl_orcamento_realizado WHERE C_TIPO = 1 AND C_CODCAT = 2 AND "
+                         "C_ANO = 2024 AND C_MES = 2"),
+                  (Linhas{{"1234.56"}}));
+        excluir(*this);
+        ASSERT_EQ(lixeira::Restaurar(unico_item()), lixeira::ResultadoRestauracao::Restaurado);
+        Linhas depois = livros();
+        for (auto& l : linhas(partes)) depois.push_back(l);
+        EXPECT_EQ(depois, antes);
+    }
+}
+
 // An instalment deleted alone and then its entry: the instalment's restore makes the header
 // again; the entry's restore finds it there and leaves it, adding its own rows.
 TEST_F(Lixeira, AnInstalmentComesBackUnderItsHeaderWhenTheEntryWentToo) {

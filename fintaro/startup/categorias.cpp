@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/identidade.h"
 #include "fintaro/startup/linha_lida.h"
 #include "platform/base/text.h"
 #include "platform/data/command.h"
@@ -282,6 +283,15 @@ std::string Mesclar(std::int32_t origem, std::int32_t destino) {
     executar("UPDATE tbl_categorias SET C_CODCAT_PAI = ? WHERE C_CODCAT_PAI = ?", {destino, origem});
     // The budget's kept sums follow the entries through their triggers.
     executar("UPDATE tbl_financeiro SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
+    // The parts' category changes kept in their entries' history, as the entries' own are by
+    // their triggers.
+    executar(std::string("INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS, "
+                         "C_USUARIO, C_COMPUTADOR, C_DATA) SELECT d.C_CODFIN, p.C_CODFIN_COMP, CONCAT('C_PARTE:', p.C_ORDEM, "
+                         "':C_CODCAT'), CAST(p.C_CODCAT AS CHAR), CAST(? AS CHAR), ") +
+                 QuemOndeQuando +
+                 " FROM tbl_financeiro_partes p JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = p.C_CODFIN_COMP WHERE "
+                 "p.C_CODCAT = ? ORDER BY p.C_CODPAR",
+             {destino, origem});
     executar("UPDATE tbl_financeiro_partes SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
     executar("UPDATE tbl_recorrencias SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
     executar("UPDATE tbl_importacao_regras SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});

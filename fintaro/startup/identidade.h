@@ -22,6 +22,12 @@ void IdentificarSessao(ado::Connection& conexao, const std::string& usuario, con
 // Raises nothing: a link that fails is named again when it is made again.
 void IdentificarSessaoDoPrograma();
 
+// The history's who, where and when, as the triggers write them, for the changes the program
+// keeps itself (an entry's parts): three values of an INSERT's list, in that order.
+inline constexpr const char* QuemOndeQuando =
+    "LEFT(COALESCE(@fintaro_usuario, SUBSTRING_INDEX(USER(), '@', 1)), 100), "
+    "LEFT(COALESCE(@fintaro_computador, SUBSTRING_INDEX(USER(), '@', -1)), 100), NOW()";
+
 // Config.ini, [Histórico], "Anos": how many years an entry's history keeps its changes (a whole
 // number from 1; missing or anything else, AnosHistoricoPadrao).
 inline constexpr const char* SecaoHistorico = "Histórico";
