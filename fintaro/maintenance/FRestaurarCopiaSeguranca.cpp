@@ -467,12 +467,13 @@ const Regra RegrasComprovantes[] = {
 };
 
 // An entry's history names one of the columns whose changes it keeps (the undo writes its old
-// value back into that column), and a change of none is none.
+// value back into that column) or one of the row's parts (its category, its amount, or the part
+// added or removed), and a change of none is none.
 const Regra RegrasHistorico[] = {
     {"tbl_financeiro_historico", "C_CODHIS", "tem o campo", "C_CAMPO",
-     "t.C_CAMPO NOT IN ('C_VALOR', 'C_DATA', 'C_CONCLUIDO', 'C_HISTORICO', 'C_CODIGO_BARRAS', 'C_CODCTA', "
-     "'C_CODCTA_DEST', 'C_CODCON', 'C_CODCAT') OR (t.C_CODFIN_COMP IS NULL) <> (t.C_CAMPO IN ('C_CODCTA', "
-     "'C_CODCTA_DEST', 'C_CODCON', 'C_CODCAT'))"},
+     "(t.C_CAMPO NOT IN ('C_VALOR', 'C_DATA', 'C_CONCLUIDO', 'C_HISTORICO', 'C_CODIGO_BARRAS', 'C_CODCTA', "
+     "'C_CODCTA_DEST', 'C_CODCON', 'C_CODCAT') AND t.C_CAMPO NOT REGEXP '^C_PARTE:[1-9][0-9]*(:C_CODCAT|:C_VALOR)?$') "
+     "OR (t.C_CODFIN_COMP IS NULL) <> (t.C_CAMPO IN ('C_CODCTA', 'C_CODCTA_DEST', 'C_CODCON', 'C_CODCAT'))"},
     {"tbl_financeiro_historico", "C_CODHIS", "tem os valores", "C_DEPOIS", "t.C_ANTES <=> t.C_DEPOIS"},
 };
 

@@ -1490,6 +1490,14 @@ TEST_F(RestauracaoRecorrencias, TheEntriesHistoryComesBackWholeAndTheRestoreAdds
     fintaro::IdentificarSessao(*ConexaoDb, "Ana", "PC-SALA");
     ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_VALOR = 99.90, C_CONCLUIDO = 1 WHERE C_CODFIN = 1");
     ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_CODIGO_BARRAS = NULL WHERE C_CODFIN = 1");
+    // The parts' changes, as the entry form's save and a merge of categories keep them: a part's
+    // category and amount, a part added.
+    const std::string codcomp = linhas("SELECT MIN(C_CODFIN_COMP) FROM tbl_financeiro_comp WHERE C_CODFIN = 1");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS, C_USUARIO, "
+                       "C_COMPUTADOR, C_DATA) VALUES (1, " + codcomp.substr(0, codcomp.find('|')) +
+                       ", 'C_PARTE:1:C_CODCAT', '3', '4', 'Ana', 'PC-SALA', NOW()), (1, " + codcomp.substr(0, codcomp.find('|')) +
+                       ", 'C_PARTE:2:C_VALOR', '10.00', '12.50', 'Ana', 'PC-SALA', NOW()), (1, " +
+                       codcomp.substr(0, codcomp.find('|')) + ", 'C_PARTE:3', NULL, '4|7.40', 'Ana', 'PC-SALA', NOW())");
     const std::string historico =
         "SELECT C_CODHIS, IFNULL(C_CODFIN_COMP, 'NULL'), C_CAMPO, IFNULL(C_ANTES, 'NULL'), IFNULL(C_DEPOIS, 'NULL'), "
         "C_USUARIO, C_COMPUTADOR, C_DATA FROM tbl_financeiro_historico ORDER BY C_CODHIS";
@@ -1497,6 +1505,7 @@ TEST_F(RestauracaoRecorrencias, TheEntriesHistoryComesBackWholeAndTheRestoreAdds
     ASSERT_NE(esperado.find("C_CODIGO_BARRAS|00191166700001234560000002222333344445555660|NULL|Ana|PC-SALA"),
               std::string::npos)
         << esperado;
+    ASSERT_NE(esperado.find("C_PARTE:3|NULL|4|7.40|Ana|PC-SALA"), std::string::npos) << esperado;
     fs::path ict = arquivo_de_backup("historico");
     ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_VALOR = 5 WHERE C_CODFIN = 2");
     ConexaoDb->Execute("DELETE FROM tbl_financeiro_historico WHERE C_CAMPO = 'C_VALOR'");
