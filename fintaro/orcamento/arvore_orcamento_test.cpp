@@ -4,13 +4,17 @@
 // everything under it; the month's totals count each entry once and each budget once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
+#include "fintaro/orcamento/gastos_por_categoria.h"
 #include "fintaro/orcamento/orcamento_testing.h"
 #include "fintaro/orcamento/planejamento.h"
 #include "fintaro/orcamento/previsao.h"
 #include "platform/base/currency_text.h"
+#include "platform/base/format.h"
+#include "platform/base/variant.h"
 
 namespace fintaro::orcamento {
 namespace {
@@ -105,6 +109,53 @@ TEST_F(OrcamentoArvore, AParentsAverageIsOfWhatItsBudgetCounts) {
     // February and March over three months: Casa (1690 + 2645) / 3, Contas (190 + 395) / 3.
     EXPECT_EQ(mes4(Casa), reais("1445.00"));
     EXPECT_EQ(mes4(Contas), reais("195.00"));
+}
+
+// The period's spending by category, and its chart: each category's total is the server's sum
+// over it and everything under it, parts in their categories; the chart's bars are those totals,
+// the first level apart from those under it, and its footer counts each entry once.
+TEST_F(OrcamentoArvore, SpendingByCategoryOverAPeriodIsTheServersSumOverEachSubtree) {
+    for (int tipo : {0, 1}) {
+        SCOPED_TRACE(tipo);
+        std::map<std::int32_t, std::string> somas;
+        for (const auto& l : linhas(consulta_da_arvore(tipo, 3))) somas[std::stoi(l[0])] = l[1];
+        const auto gastos = GastosPorCategoria(vb::DateSerial(2027, 3, 1), vb::DateSerial(2027, 3, 31), tipo);
+        std::size_t com_soma = 0;
+        for (const auto& [c, v] : somas) com_soma += reais(v.c_str()).scaled != 0;
+        EXPECT_EQ(gastos.size(), com_soma);
+        for (const GastoPorCategoria& g : gastos) {
+            auto s = somas.find(g.codigo);
+            ASSERT_NE(s, somas.end()) << g.caminho;
+            EXPECT_EQ(vb::currency_decimal_text(g.total), vb::currency_decimal_text(reais(s->second.c_str())))
+                << g.caminho;
+        }
+        const chart::Chart c = GraficoPorCategoria(gastos, "março/2027");
+        ASSERT_EQ(c.labels.size(), gastos.size());
+        ASSERT_EQ(c.series.size(), 2u);
+        for (std::size_t i = 0; i < gastos.size(); ++i) {
+            const double altura = std::max(0.0, gastos[i].total.to_double());
+            EXPECT_EQ(c.series[gastos[i].nivel == 0 ? 0 : 1].values[i], altura) << gastos[i].caminho;
+            EXPECT_EQ(c.series[gastos[i].nivel == 0 ? 1 : 0].values[i], 0.0) << gastos[i].caminho;
+        }
+        const auto total = linhas("SELECT CAST(SUM(d.C_VALOR) AS CHAR) FROM tbl_financeiro_comp d JOIN tbl_financeiro f "
+                                  "ON f.C_CODFIN = d.C_CODFIN WHERE d.C_DATA BETWEEN '2027-03-01' AND '2027-03-31' AND "
+                                  "f.C_TIPO = " + std::to_string(tipo))[0][0];
+        EXPECT_EQ(c.footer, "março/2027: total " + vb::Format(vb::Variant(reais(total.c_str())), "#,##0.00"));
+    }
+    // By hand: Casa's light under Contas, 80 + 210 - 15; the market's cleaning under Casa.
+    const auto gastos = GastosPorCategoria(vb::DateSerial(2027, 3, 1), vb::DateSerial(2027, 3, 31));
+    auto de = [&](std::int32_t c) {
+        for (const GastoPorCategoria& g : gastos)
+            if (g.codigo == c) return g;
+        return GastoPorCategoria{};
+    };
+    EXPECT_EQ(de(Luz).total, reais("275.00"));
+    EXPECT_EQ(de(Luz).nivel, 2);
+    EXPECT_EQ(de(Casa).total, reais("2645.00"));
+    EXPECT_EQ(de(Casa).proprio, reais("700.00"));
+    EXPECT_EQ(de(testing::ArvLazer).total, reais("60.00"));
+    // February alone: the period's bounds hold.
+    EXPECT_EQ(GastosPorCategoria(vb::DateSerial(2027, 2, 1), vb::DateSerial(2027, 2, 28)).size(), 4u);
 }
 
 }  // namespace
