@@ -68,16 +68,36 @@ void orcar(ado::Connection& c) {
     fintaro::ManterSaldos(c);
 }
 
+// The 50 categories in three levels (5 at the first, 15 under them, 30 under those), a tenth of
+// the entries split in two parts of different categories; the budget stays on every category,
+// parents and children.
+void arvore(ado::Connection& c) {
+    fintaro::RemoverGatilhos(c);
+    c.Execute("UPDATE tbl_categorias SET C_CODCAT_PAI = CASE WHEN C_CODCAT BETWEEN 6 AND 20 THEN 1 + (C_CODCAT - 6) % 5 "
+              "ELSE 6 + (C_CODCAT - 21) % 15 END WHERE C_CODCAT BETWEEN 6 AND 50");
+    c.Execute("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) SELECT d.C_CODFIN_COMP, 1, "
+              "1 + f.C_CODCAT * 7 % 50, ROUND(d.C_VALOR * 0.4, 2) FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON "
+              "f.C_CODFIN = d.C_CODFIN WHERE f.C_CODCAT IS NOT NULL AND f.C_TIPO IN (0, 1) AND f.C_CODFIN % 10 = 0");
+    c.Execute("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) SELECT d.C_CODFIN_COMP, 2, "
+              "f.C_CODCAT, d.C_VALOR - ROUND(d.C_VALOR * 0.4, 2) FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON "
+              "f.C_CODFIN = d.C_CODFIN WHERE f.C_CODCAT IS NOT NULL AND f.C_TIPO IN (0, 1) AND f.C_CODFIN % 10 = 0");
+    c.Execute("ANALYZE TABLE tbl_categorias, tbl_financeiro_partes");
+    fintaro::ManterSaldos(c);
+}
+
 struct Base {
     Base() { bench_livros::preparar_janelas(); }
-    void usar(int entradas) {
-        if (feitos.insert(entradas).second) {
-            conexoes[entradas] = bench_livros::abrir(banco(entradas), entradas);
-            conexoes[entradas]->CommandTimeout = 1200;
-            orcar(*conexoes[entradas]);
-            conexoes[entradas]->CommandTimeout = 30;
+    // `em_arvore`: the books of that size with the categories' tree and split entries.
+    void usar(int entradas, bool em_arvore = false) {
+        const int chave = em_arvore ? -entradas : entradas;
+        if (feitos.insert(chave).second) {
+            conexoes[chave] = bench_livros::abrir(banco(entradas) + (em_arvore ? "_arvore" : ""), entradas);
+            conexoes[chave]->CommandTimeout = 1200;
+            orcar(*conexoes[chave]);
+            if (em_arvore) arvore(*conexoes[chave]);
+            conexoes[chave]->CommandTimeout = 30;
         }
-        fintaro::ConexaoDb = conexoes[entradas];
+        fintaro::ConexaoDb = conexoes[chave];
     }
     // The sums kept by the triggers, or read from every row: one of the triggers dropped, or
     // made again with the sums.
@@ -132,15 +152,20 @@ void BM_RecalcularMes(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcularMes)->Arg(5000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_FigurasDoMes(benchmark::State& state) {
-    base().usar(static_cast<int>(state.range(0)));
-    base().manter(state.range(1) != 0);
+// June's figures as the program reads them, timed on the books in use.
+void figuras_do_mes(benchmark::State& state) {
     const bench_livros::TempoCpu cpu;
     std::size_t linhas = 0;
     for (auto _ : state) linhas = orc::FigurasDoMes(Junho).despesas.size();
     cpu.contar(state);
     state.counters["linhas"] = static_cast<double>(linhas);
     bench_livros::contar_processadores(state);
+}
+
+void BM_FigurasDoMes(benchmark::State& state) {
+    base().usar(static_cast<int>(state.range(0)));
+    base().manter(state.range(1) != 0);
+    figuras_do_mes(state);
 }
 BENCHMARK(BM_FigurasDoMes)->ArgsProduct({{5000, 500000}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -211,6 +236,28 @@ void BM_SomasDoMes_MelhorSql(benchmark::State& state) {
     ler_tudo(somas_sql(state.range(1) != 0), state);
 }
 BENCHMARK(BM_SomasDoMes_MelhorSql)->ArgsProduct({{5000, 500000}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The budget over the categories' tree: three levels, a budget on every parent and child, a
+// tenth of the entries split; the program's figures of June (a parent's spent with all under
+// it, the carry-over along those sums) against the best SQL for the same figures, the kept sums
+// read by both.
+void BM_FigurasDoMesArvore(benchmark::State& state) {
+    base().usar(static_cast<int>(state.range(0)), true);
+    figuras_do_mes(state);
+}
+BENCHMARK(BM_FigurasDoMesArvore)->Arg(5000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FigurasDoMesArvore_MelhorSql(benchmark::State& state) {
+    base().usar(static_cast<int>(state.range(0)), true);
+    const orc::Mes desde = orc::Mes::de_indice(orc::LerDados(Junho, Junho).desde);
+    const std::string sql = bench_orcamento::melhor_sql(desde, Junho, true, true);
+    if (!mesmas_figuras(sql)) {
+        state.SkipWithError("the statement's figures are not the program's");
+        return;
+    }
+    ler_tudo(sql, state);
+}
+BENCHMARK(BM_FigurasDoMesArvore_MelhorSql)->Arg(5000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

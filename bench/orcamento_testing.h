@@ -32,9 +32,18 @@ inline std::string somas(orc::Mes de, orc::Mes ate, bool mantidas) {
 // The sums of the months from `desde` to `mes` by category and month, the budget beside them, a
 // row for every category in `mes`, the chains of carried months told apart by window functions
 // and what is left summed along each: the month's line of every category.
-inline std::string melhor_sql(orc::Mes desde, orc::Mes mes, bool mantidas) {
+// With `arvore`, each category's sums grown by those of every category under it (the budget
+// over the categories' tree): the tree's pairs of a category and each one above it, by a
+// recursive statement, joined to the sums.
+inline std::string melhor_sql(orc::Mes desde, orc::Mes mes, bool mantidas, bool arvore = false) {
     const std::string de = std::to_string(desde.indice()), ate = std::to_string(mes.indice());
-    return "WITH r AS (" + somas(desde, mes, mantidas) + "), "
+    const std::string inicio =
+        arvore ? "WITH RECURSIVE sob (c, a) AS (SELECT C_CODCAT, C_CODCAT FROM tbl_categorias UNION ALL SELECT sob.c, "
+                 "g.C_CODCAT_PAI FROM sob JOIN tbl_categorias g ON g.C_CODCAT = sob.a WHERE g.C_CODCAT_PAI IS NOT NULL), "
+                 "r0 AS (" + somas(desde, mes, mantidas) + "), r AS (SELECT r0.t, COALESCE(sob.a, r0.c) AS c, r0.m, "
+                 "SUM(r0.v) AS v FROM r0 LEFT JOIN sob ON sob.c = r0.c GROUP BY 1, 2, 3), "
+               : "WITH r AS (" + somas(desde, mes, mantidas) + "), ";
+    return inicio +
            "u AS (SELECT t, c, m, SUM(p) AS p, SUM(v) AS v, MAX(a) AS a FROM (SELECT C_TIPO AS t, C_CODCAT AS c, C_ANO * 12 "
            "+ C_MES - 1 AS m, C_VALOR AS p, 0 AS v, C_ACUMULAR AS a FROM tbl_orcamento WHERE C_ANO * 12 + C_MES - 1 "
            "BETWEEN " + de + " AND " + ate + " UNION ALL SELECT t, c, m, 0, v, 0 FROM r UNION ALL SELECT k.t, g.C_CODCAT, "

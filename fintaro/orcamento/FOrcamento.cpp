@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "fintaro/entries/FLancamento.h"
 #include "fintaro/entries/servicos.h"
@@ -12,6 +14,7 @@
 #include "fintaro/orcamento/relatorio_orcamento.h"
 #include "fintaro/reports/exportar_pdf.h"
 #include "fintaro/reports/relatorios.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
@@ -273,9 +276,25 @@ void FOrcamento::mostrar_figuras() {
     g.WindowUpdate(false);
     g.ClearEx(false);
     g.Redraw(false);
-    for (const Linha& l : figuras_.linhas(plano_.tipo)) {
+    const std::vector<Linha>& linhas = figuras_.linhas(plano_.tipo);
+    std::map<std::int32_t, std::string> caminhos;
+    std::set<std::int32_t> pais;
+    for (const Linha& l : linhas) {
+        caminhos[l.chave.categoria] = l.nome;
+        if (l.pai != 0) pais.insert(l.pai);
+    }
+    for (const Linha& l : linhas) {
         const std::string uso = l.uso ? orcamento::TextoDoUso(*l.uso) : std::string();
-        const std::int32_t r = g.AddItem(l.nome + "\t" + valor(l.previsto) + "\t" + valor(l.acumulado) + "\t" +
+        // Under its parent by its own name, set in by its depth; a parent marked open or folded.
+        std::string nome = l.nome;
+        if (auto p = caminhos.find(l.pai); l.pai != 0 && p != caminhos.end()) {
+            const std::string prefixo = p->second + ::fintaro::categorias::Separador;
+            if (nome.rfind(prefixo, 0) == 0) nome = nome.substr(prefixo.size());
+        }
+        if (pais.count(l.chave.categoria)) nome = (Dobrada(l.chave.categoria) ? "▸ " : "▾ ") + nome;
+        else if (l.profundidade > 0 || !pais.empty()) nome = "   " + nome;
+        nome = std::string(static_cast<std::size_t>(std::max(0, l.profundidade)) * 4, ' ') + nome;
+        const std::int32_t r = g.AddItem(nome + "\t" + valor(l.previsto) + "\t" + valor(l.acumulado) + "\t" +
                                          valor(l.disponivel) + "\t" + valor(l.realizado) + "\t" + valor(l.restante) +
                                          "\t" + uso + "\t" + orcamento::TextoDaSituacao(l));
         g.RowData(r, l.chave.categoria);
@@ -289,10 +308,79 @@ void FOrcamento::mostrar_figuras() {
             g.RowForeColor(r, CorAtencao);
         }
     }
+    mostrar_dobras();
     mostrar_totais();
     g.Redraw(true);
-    if (g.ListCount() > 0) g.Row(std::clamp(linha, 0, g.ListCount() - 1));
+    if (g.ListCount() > 0) {
+        std::int32_t r = std::clamp(linha, 0, g.ListCount() - 1);
+        // The row kept in sight: a folded one gives way to the parent that holds it.
+        while (r > 0 && !g.RowVisible(r)) --r;
+        g.Row(r);
+    }
     g.WindowUpdate(true);
+}
+
+// The rows under a folded category hidden, at any depth.
+void FOrcamento::mostrar_dobras() {
+    pelisk::USFlexGrid& g = *grid_mes_;
+    const std::vector<Linha>& linhas = figuras_.linhas(plano_.tipo);
+    std::map<std::int32_t, std::int32_t> pai;
+    for (const Linha& l : linhas) pai[l.chave.categoria] = l.pai;
+    for (std::size_t i = 0; i < linhas.size() && static_cast<std::int32_t>(i) < g.ListCount(); ++i) {
+        bool visivel = true;
+        std::size_t passos = 0;
+        for (std::int32_t a = linhas[i].pai; a != 0 && passos++ < pai.size(); a = pai[a])
+            if (Dobrada(a)) visivel = false;
+        g.RowVisible(static_cast<std::int32_t>(i), visivel);
+    }
+}
+
+void FOrcamento::Dobrar(std::int32_t categoria, bool dobrar) {
+    const bool mudou = dobrar ? dobradas_.insert(categoria).second : dobradas_.erase(categoria) > 0;
+    if (mudou && vista_ == Vista::Tabela) {
+        // The row of the category keeps the keyboard.
+        mostrar_figuras();
+        for (std::int32_t r = 0; r < grid_mes_->ListCount(); ++r)
+            if (grid_mes_->RowData(r) == categoria) grid_mes_->Row(r);
+    }
+}
+
+// The tree's keys on the month's figures; true when the key did its work there.
+bool FOrcamento::tecla_da_arvore(std::int16_t tecla) {
+    pelisk::USFlexGrid& g = *grid_mes_;
+    const std::int32_t r = g.Row();
+    const std::vector<Linha>& linhas = figuras_.linhas(plano_.tipo);
+    if (r < 0 || r >= static_cast<std::int32_t>(linhas.size())) return false;
+    const Linha& l = linhas[static_cast<std::size_t>(r)];
+    const bool tem_filhas = std::any_of(linhas.begin(), linhas.end(), [&](const Linha& o) {
+        return o.pai == l.chave.categoria && l.chave.categoria != 0;
+    });
+    switch (tecla) {
+        case win::VK_MULTIPLY:
+            if (dobradas_.empty()) return false;
+            dobradas_.clear();
+            mostrar_figuras();
+            g.Row(r);
+            return true;
+        case win::VK_RIGHT:
+        case win::VK_ADD:
+            if (!tem_filhas || !Dobrada(l.chave.categoria)) return false;
+            Dobrar(l.chave.categoria, false);
+            return true;
+        case win::VK_LEFT:
+        case win::VK_SUBTRACT:
+            if (tem_filhas && !Dobrada(l.chave.categoria)) {
+                Dobrar(l.chave.categoria, true);
+                return true;
+            }
+            if (tecla == win::VK_LEFT && l.pai != 0) {
+                for (std::int32_t i = 0; i < g.ListCount(); ++i)
+                    if (g.RowData(i) == l.pai) g.Row(i);
+                return true;
+            }
+            return false;
+        default: return false;
+    }
 }
 
 // The month's totals on their own line under the grid, not on the grid's totals line: that one
@@ -684,6 +772,10 @@ void FOrcamento::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
         } else if (vb::Control* anterior = next_tab_stop(grid_plano_, false); anterior && anterior != grid_plano_) {
             anterior->SetFocus();
         }
+        return;
+    }
+    if (grid_mes_ && Shift == 0 && vista_ == Vista::Tabela && ActiveControl() == grid_mes_ && tecla_da_arvore(KeyCode)) {
+        KeyCode = 0;
         return;
     }
     if (EscSai(KeyCode, Shift)) {

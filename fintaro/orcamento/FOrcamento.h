@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,11 @@ public:
     pelisk::USFlexGrid* GridPlano() const { return grid_plano_; }
     pelisk::USFlexGrid* GridMes() const { return grid_mes_; }
     chart::ChartControl* Grafico() const { return grafico_; }
+    // The month's figures as the categories' tree: a category with others under it shows them
+    // open or folded (Right or "+" opens, Left or "-" folds, "*" opens all; Left on one inside
+    // another goes to that one). Every category starts open.
+    bool Dobrada(std::int32_t categoria) const { return dobradas_.count(categoria) > 0; }
+    void Dobrar(std::int32_t categoria, bool dobrar);
     // The month's totals line under the figures: 0 its caption, 1 to 5 planned, carried,
     // available, spent and left.
     std::string TotalDoMes(int coluna);
@@ -95,6 +101,8 @@ private:
     void recalcular();
     void mostrar_figuras();
     void mostrar_totais();
+    void mostrar_dobras();
+    bool tecla_da_arvore(std::int16_t tecla);
     void mostrar_grafico();
     orcamento::Dados dados_com_plano() const;
     void depois_de_editar(std::int32_t linha, std::int32_t coluna, std::string& texto, bool& cancelar);
@@ -114,6 +122,7 @@ private:
     orcamento::Dados dados_;
     orcamento::Plano plano_;
     orcamento::Figuras figuras_;
+    std::set<std::int32_t> dobradas_;
     pelisk::USComboBox* cmb_ano_ = nullptr;
     pelisk::USComboBox* cmb_tipo_ = nullptr;
     pelisk::USComboBox* cmb_mes_ = nullptr;

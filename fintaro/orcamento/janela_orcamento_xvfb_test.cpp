@@ -284,5 +284,74 @@ TEST_F(OrcamentoXvfb, TheYearsAverageAndTheCsvByTheirKeys) {
     std::filesystem::remove(arquivo, e);
 }
 
+// The month's figures as the categories' tree, by keyboard: a parent's spent is the server's sum
+// of the parts over it and everything under it; "-" folds Casa (its rows out of sight, Down
+// goes past them), "+" opens it again, Left on Luz goes to Contas and folds it, "*" opens all.
+TEST_F(OrcamentoXvfb, TheMonthsTreeFoldsAndOpensByKeyboard) {
+    namespace o = orcamento::testing;
+    o::CasaEmArvore();
+    FOrcamento::Mostrar();
+    FOrcamento& f = *FOrcamento::Instancia();
+    t::settle(400);
+    pelisk::USFlexGrid& g = *f.GridMes();
+    for (int i = 0; i < 16 && com_teclado(f) != "GridMes"; ++i) tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "GridMes");
+    auto linha_de = [&](std::int32_t c) {
+        for (std::int32_t r = 0; r < g.ListCount(); ++r)
+            if (g.RowData(r) == c) return r;
+        return -1;
+    };
+    auto visivel = [&](std::int32_t c) { return g.RowVisible(linha_de(c)); };
+    const std::int32_t casa = linha_de(o::ArvCasa);
+    ASSERT_GE(casa, 0);
+    EXPECT_NE(g.CellText(casa, 0).find("Casa"), std::string::npos);
+    EXPECT_EQ(g.CellText(linha_de(o::ArvLuz), 0).find("Casa"), std::string::npos) << "a child by its own name";
+    const std::string soma = linhas(
+        "SELECT CAST(SUM(v) AS CHAR) FROM (SELECT p.C_VALOR v FROM tbl_financeiro_partes p JOIN tbl_financeiro_comp d "
+        "ON d.C_CODFIN_COMP = p.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN JOIN tbl_categorias c ON "
+        "c.C_CODCAT = p.C_CODCAT WHERE f.C_TIPO = 1 AND d.C_DATA BETWEEN '2027-03-01' AND '2027-03-31' AND (c.C_CODCAT "
+        "= 20 OR c.C_CODCAT_PAI = 20 OR c.C_CODCAT_PAI IN (SELECT C_CODCAT FROM tbl_categorias WHERE C_CODCAT_PAI = 20)) "
+        "UNION ALL SELECT d.C_VALOR - IFNULL((SELECT SUM(p.C_VALOR) FROM tbl_financeiro_partes p WHERE p.C_CODFIN_COMP "
+        "= d.C_CODFIN_COMP), 0) FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN JOIN "
+        "tbl_categorias c ON c.C_CODCAT = f.C_CODCAT WHERE f.C_TIPO = 1 AND d.C_DATA BETWEEN '2027-03-01' AND "
+        "'2027-03-31' AND (c.C_CODCAT = 20 OR c.C_CODCAT_PAI = 20 OR c.C_CODCAT_PAI IN (SELECT C_CODCAT FROM "
+        "tbl_categorias WHERE C_CODCAT_PAI = 20))) s")[0][0];
+    EXPECT_EQ(g.CellText(casa, 4), vb::Format(vb::Variant(o::reais(soma.c_str())), "#,##0.00"));
+    tecla("ctrl+Home");
+    while (g.Row() < casa && g.Row() + 1 < g.ListCount()) tecla("Down");
+    ASSERT_EQ(g.Row(), casa);
+    foto("orcamento_11_arvore_aberta.png");
+    tecla("KP_Subtract");
+    t::settle(100);
+    EXPECT_TRUE(f.Dobrada(o::ArvCasa));
+    EXPECT_FALSE(visivel(o::ArvContas));
+    EXPECT_FALSE(visivel(o::ArvLuz));
+    EXPECT_TRUE(visivel(o::ArvCasa));
+    EXPECT_EQ(g.Row(), casa);
+    foto("orcamento_12_casa_dobrada.png");
+    tecla("Down");
+    EXPECT_FALSE(g.RowData(g.Row()) == o::ArvAluguel || g.RowData(g.Row()) == o::ArvContas) << g.RowData(g.Row());
+    tecla("Up");
+    EXPECT_EQ(g.Row(), casa);
+    tecla("KP_Add");
+    t::settle(100);
+    EXPECT_FALSE(f.Dobrada(o::ArvCasa));
+    EXPECT_TRUE(visivel(o::ArvLuz));
+    while (g.RowData(g.Row()) != o::ArvLuz && g.Row() + 1 < g.ListCount()) tecla("Down");
+    ASSERT_EQ(g.RowData(g.Row()), o::ArvLuz);
+    tecla("Left");
+    EXPECT_EQ(g.RowData(g.Row()), o::ArvContas);
+    tecla("Left");
+    EXPECT_TRUE(f.Dobrada(o::ArvContas));
+    EXPECT_FALSE(visivel(o::ArvAgua));
+    EXPECT_TRUE(visivel(o::ArvAluguel));
+    foto("orcamento_13_contas_dobrada.png");
+    tecla("KP_Multiply");
+    EXPECT_FALSE(f.Dobrada(o::ArvContas));
+    EXPECT_TRUE(visivel(o::ArvAgua));
+    tecla("Right");
+    EXPECT_EQ(g.RowData(g.Row()), o::ArvContas);
+}
+
 }  // namespace
 }  // namespace fintaro::testing

@@ -51,11 +51,29 @@ vb::Currency acumulado_em(const Dados& d, const Chave& k, int m) {
 }
 
 void somar(Totais& t, const Linha& l) {
-    t.previsto = Somar(t.previsto, l.previsto);
-    t.acumulado = Somar(t.acumulado, l.acumulado);
-    t.disponivel = Somar(t.disponivel, l.disponivel);
-    t.realizado = Somar(t.realizado, l.realizado);
-    t.restante = Somar(t.restante, l.restante);
+    if (!l.coberta) {
+        t.previsto = Somar(t.previsto, l.previsto);
+        t.acumulado = Somar(t.acumulado, l.acumulado);
+        t.disponivel = Somar(t.disponivel, l.disponivel);
+    }
+    t.realizado = Somar(t.realizado, l.proprio);
+    t.restante = Subtrair(t.disponivel, t.realizado);
+}
+
+// Each category's parent, as LerDados placed it.
+std::map<std::int32_t, std::int32_t> pais(const Dados& d) {
+    std::map<std::int32_t, std::int32_t> r;
+    for (const Categoria& c : d.categorias) r[c.codigo] = c.pai;
+    return r;
+}
+
+// Calls `f` with each category above `c`, the nearest first; a chain longer than the tree (rows
+// set by hand into a cycle) stops there.
+template <class F>
+void acima_de(const std::map<std::int32_t, std::int32_t>& pai, std::int32_t c, F&& f) {
+    std::size_t passos = 0;
+    for (auto p = pai.find(c); p != pai.end() && p->second != 0 && passos++ < pai.size(); p = pai.find(p->second))
+        if (!f(p->second)) return;
 }
 
 // realizado is at least `pct` percent of disponivel (exact: no double).
@@ -140,8 +158,16 @@ std::string ConsultaRealizadoMantido() {
 Dados LerDados(Mes de, Mes ate) {
     Dados d;
     // In the tree's order, each by its path.
-    for (const ::fintaro::categorias::NoArvore& n : ::fintaro::categorias::LerArvore())
-        d.categorias.push_back({n.categoria.codigo, n.caminho});
+    // The parent as the tree's order places it (the one before at a level above), not as the row
+    // says: a row that names a missing parent or a cycle stands at the first level there.
+    std::vector<std::int32_t> acima;
+    for (const ::fintaro::categorias::NoArvore& n : ::fintaro::categorias::LerArvore()) {
+        const auto nivel = static_cast<std::size_t>(std::max(0, n.nivel));
+        acima.resize(std::min(acima.size(), nivel));
+        const std::int32_t pai = acima.size() == nivel && nivel > 0 ? acima.back() : 0;
+        d.categorias.push_back({n.categoria.codigo, n.caminho, pai, pai ? static_cast<std::int32_t>(nivel) : 0});
+        if (acima.size() == nivel) acima.push_back(n.categoria.codigo);
+    }
     std::vector<std::int32_t> existentes;
     for (const Categoria& c : d.categorias) existentes.push_back(c.codigo);
     std::sort(existentes.begin(), existentes.end());
@@ -186,6 +212,20 @@ Dados LerDados(Mes de, Mes ate) {
     return d;
 }
 
+Dados NaArvore(const Dados& d) {
+    Dados r = d;
+    const auto pai = pais(d);
+    for (const auto& [k, meses] : d.realizados) {
+        if (k.categoria == 0) continue;
+        acima_de(pai, k.categoria, [&](std::int32_t a) {
+            auto& destino = r.realizados[Chave{k.tipo, a}];
+            for (const auto& [m, v] : meses) destino[m] = Somar(destino[m], v);
+            return true;
+        });
+    }
+    return r;
+}
+
 const Linha* Figuras::linha(Tipo t, std::int32_t categoria) const {
     for (const Linha& l : linhas(t))
         if (l.chave.categoria == categoria) return &l;
@@ -198,12 +238,36 @@ Figuras Calcular(const Dados& d, Mes m) {
     const int i = m.indice();
     if (i < d.desde || i > d.ate)
         throw vb::Error(vb::ErrorNumber::InvalidProcedureCall, "Orçamento: mês não lido", "Orcamento");
+    // A parent's budget is of what it and every category under it spent, carry-over too.
+    const Dados arvore = NaArvore(d);
+    const auto pai = pais(d);
+    auto proprio = [&](const Chave& k) {
+        auto r = d.realizados.find(k);
+        if (r == d.realizados.end()) return vb::Currency{};
+        auto c = r->second.find(i);
+        return c == r->second.end() ? vb::Currency{} : c->second;
+    };
     for (Tipo t : {Tipo::Receita, Tipo::Despesa}) {
         std::vector<Linha>& linhas = t == Tipo::Receita ? f.receitas : f.despesas;
         Totais& total = t == Tipo::Receita ? f.total_receitas : f.total_despesas;
-        for (const Categoria& c : d.categorias) linhas.push_back(linha(d, Chave{t, c.codigo}, c.nome, i));
-        if (auto r = d.realizados.find(Chave{t, 0}); r != d.realizados.end() && r->second.count(i))
+        std::map<std::int32_t, bool> orcada;
+        for (const Categoria& c : d.categorias) {
+            Linha l = linha(arvore, Chave{t, c.codigo}, c.nome, i);
+            l.proprio = proprio(l.chave);
+            l.pai = c.pai;
+            l.profundidade = c.nivel;
+            orcada[c.codigo] = l.orcado();
+            linhas.push_back(std::move(l));
+        }
+        for (Linha& l : linhas)
+            acima_de(pai, l.chave.categoria, [&](std::int32_t a) {
+                l.coberta = orcada[a];
+                return !l.coberta;
+            });
+        if (auto r = d.realizados.find(Chave{t, 0}); r != d.realizados.end() && r->second.count(i)) {
             linhas.push_back(linha(d, Chave{t, 0}, NomeSemCategoria, i));
+            linhas.back().proprio = linhas.back().realizado;
+        }
         for (const Linha& l : linhas) somar(total, l);
     }
     return f;

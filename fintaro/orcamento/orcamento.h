@@ -72,6 +72,8 @@ struct Previsto {
 struct Categoria {
     std::int32_t codigo = 0;
     std::string nome;
+    std::int32_t pai = 0;    // the category it sits under (0: the first level)
+    std::int32_t nivel = 0;  // its depth in the tree (0: the first level)
 };
 inline constexpr const char* NomeSemCategoria = "(sem categoria)";
 
@@ -79,7 +81,8 @@ inline constexpr const char* NomeSemCategoria = "(sem categoria)";
 struct Dados {
     std::vector<Categoria> categorias;                 // every category, by its path in the tree's order
     std::map<Chave, std::map<int, Previsto>> previstos;  // by Mes::indice; categories that exist
-    // What the books hold, by Mes::indice, for the months from `desde` to `ate` (indices).
+    // What the books hold, by Mes::indice, for the months from `desde` to `ate` (indices): each
+    // category's own entries and parts, not those of the categories under it (NaArvore).
     std::map<Chave, std::map<int, vb::Currency>> realizados;
     int desde = 0, ate = -1;
 };
@@ -102,6 +105,10 @@ std::string ConsultaRealizado();
 // the second.
 std::string ConsultaRealizadoMantido();
 
+// `d` with each category's sums grown by those of every category under it, at any depth: what
+// a budget on a parent covers. The line without a category stays its own.
+Dados NaArvore(const Dados& d);
+
 enum class Nivel {
     SemOrcamento,  // nothing planned or carried for the month
     Livre,         // under 80 % of what is available
@@ -122,7 +129,13 @@ struct Linha {
     vb::Currency previsto;   // typed for the month
     vb::Currency acumulado;  // carried in from the month before (negative: overspent there)
     vb::Currency disponivel; // previsto + acumulado
-    vb::Currency realizado;  // the books' sum for the month
+    vb::Currency realizado;  // the books' sum for the month, of the categories under it too
+    vb::Currency proprio;    // the books' sum for the month of this category alone
+    std::int32_t pai = 0;    // the category it sits under (0: the first level)
+    std::int32_t profundidade = 0;  // its depth in the tree
+    // A budget of a category above it covers the month: its figures are inside that one's, so
+    // they are not added again to the month's totals or to its forecast.
+    bool coberta = false;
     vb::Currency restante;   // disponivel - realizado
     // realizado / disponivel in percent, while something is available (0 for a month whose
     // refunds outweigh what it spent).
@@ -131,6 +144,8 @@ struct Linha {
     bool orcado() const { return nivel != Nivel::SemOrcamento; }
 };
 
+// Each entry counted once: planned, carried and available of the lines no budget above them
+// covers; spent of each category alone; left is available less spent.
 struct Totais {
     vb::Currency previsto, acumulado, disponivel, realizado, restante;
 };

@@ -107,4 +107,36 @@ void Casa(bool com_orcamento) {
     OrcarAno(Tipo::Receita, CatSalario, 2027, "5000.00");
 }
 
+void Desdobrar(std::int32_t entrada, const std::vector<std::pair<std::int32_t, const char*>>& partes) {
+    auto rs = Executar("SELECT MIN(C_CODFIN_COMP) AS C FROM tbl_financeiro_comp WHERE C_CODFIN = ?", {vb::Variant(entrada)});
+    const std::int32_t comp = CampoInteiro(*rs, "C");
+    int ordem = 0;
+    for (const auto& [cat, v] : partes)
+        Executar("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) VALUES (?, ?, ?, ?)",
+                 {vb::Variant(comp), vb::Variant(++ordem), vb::Variant(cat), vb::Variant(reais(v))});
+}
+
+void CasaEmArvore() {
+    Executar("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO, C_CODCAT_PAI) VALUES (20, 'Casa', NULL), "
+             "(21, 'Contas', 20), (22, 'Luz', 21), (23, 'Água', 21), (24, 'Aluguel', 20), (25, 'Alimentação', NULL), "
+             "(26, 'Limpeza', 20), (28, 'Lazer', NULL), (29, 'Cinema', 28)");
+    Lancar(1, ContaBanco, ArvAluguel, {{"2027-02-05", "1500.00"}, {"2027-03-05", "1500.00"}});
+    // The condomínio's boleto: Casa's own, with water and light inside it.
+    Desdobrar(Lancar(1, ContaBanco, ArvCasa, {{"2027-03-10", "900.00"}}), {{ArvAgua, "120.00"}, {ArvLuz, "80.00"}});
+    // The market: food and cleaning, the cleaning under Casa, far from the food.
+    Desdobrar(Lancar(1, ContaBanco, ArvAlimentacao, {{"2027-03-12", "300.00"}}),
+              {{ArvAlimentacao, "250.00"}, {ArvLimpeza, "50.00"}});
+    Lancar(1, ContaBanco, ArvLuz, {{"2027-02-15", "190.00"}, {"2027-03-15", "210.00"}, {"2027-03-20", "-15.00"}});
+    Lancar(1, ContaBanco, ArvCinema, {{"2027-03-21", "60.00"}});
+    // Salary: gross less INSS, the INSS in Casa's income, to keep the kinds apart.
+    Desdobrar(Lancar(0, ContaBanco, CatSalario, {{"2027-03-05", "4150.00"}}), {{CatSalario, "4700.00"}, {ArvCasa, "-550.00"}});
+    Orcar(Tipo::Despesa, ArvCasa, Mes{2027, 3}, "3000.00");
+    Orcar(Tipo::Despesa, ArvContas, Mes{2027, 3}, "300.00");
+    Orcar(Tipo::Despesa, ArvLuz, Mes{2027, 3}, "300.00");
+    Orcar(Tipo::Despesa, ArvAlimentacao, Mes{2027, 3}, "400.00");
+    Orcar(Tipo::Despesa, ArvCinema, Mes{2027, 3}, "50.00");
+    // Contas carries what is left of February, which its child's light bill used.
+    Orcar(Tipo::Despesa, ArvContas, Mes{2027, 2}, "250.00", true);
+}
+
 }  // namespace fintaro::orcamento::testing

@@ -36,6 +36,16 @@ inline constexpr std::int32_t CatMercado = 3, CatTransporte = 4, CatLazer = 5, C
 // the card, the year's entries and (`com_orcamento`) its budget (see the .cpp).
 void Casa(bool com_orcamento = true);
 
+// Parts of an entry's first row: category and amount "1234.56".
+void Desdobrar(std::int32_t entrada, const std::vector<std::pair<std::int32_t, const char*>>& partes);
+
+// A household's March 2027 over a three-level tree (see the .cpp), on the entries' fixture:
+// Casa > Contas > Luz, Água; Casa > Aluguel, Limpeza; Alimentação; Lazer > Cinema, with split
+// entries and budgets on parents and on children.
+inline constexpr std::int32_t ArvCasa = 20, ArvContas = 21, ArvLuz = 22, ArvAgua = 23, ArvAluguel = 24,
+                              ArvAlimentacao = 25, ArvLimpeza = 26, ArvLazer = 28, ArvCinema = 29;
+void CasaEmArvore();
+
 class OrcamentoTest : public fintaro::testing::LancamentosTest {
 protected:
     void SetUp() override;

@@ -168,13 +168,15 @@ int MesmoValorNoAno(Plano& p, int mes, const Categorias* categorias) {
 int MediaDosUltimosMeses(Plano& p, int mes, int meses, const Dados& d, const Categorias* categorias) {
     if (mes < 1 || mes > 12 || meses < 1) return 0;
     const Mes alvo{p.ano, mes};
+    // A parent's average is of what its budget counts: its own and what is under it.
+    const Dados arvore = NaArvore(d);
     int n = 0;
     for (LinhaDoPlano& l : p.linhas) {
         if (!escolhida(l, categorias)) continue;
         const Chave k{p.tipo, l.categoria.codigo};
         __int128 soma = 0;
         for (Mes m = alvo.anterior(); m.indice() >= alvo.indice() - meses; m = m.anterior())
-            soma += realizado(d, k, m).scaled;
+            soma += realizado(arvore, k, m).scaled;
         if (soma <= 0) continue;
         // In cents; a rest of exactly half a cent goes to the even cent.
         const __int128 centavos = soma / 100;

@@ -25,9 +25,17 @@ CartoesDaPrevisao& CartoesNaPrevisao() {
 Previsao CalcularPrevisao(const Figuras& f, const DespesasDoMes& despesas, vb::Currency faturas) {
     Previsao p;
     p.mes = f.mes;
-    for (const Linha& l : f.receitas) p.receitas = Somar(p.receitas, std::max(l.disponivel, l.realizado));
-    for (const Linha& l : f.despesas)
-        if (l.restante.scaled > 0) p.a_gastar = Somar(p.a_gastar, l.restante);
+    // A line a budget above covers is inside that one's figures; a line with no budget of its
+    // own brings only what its own category holds (those under it are lines of their own).
+    for (const Linha& l : f.receitas)
+        if (!l.coberta)
+            p.receitas = Somar(p.receitas, l.orcado() ? std::max(l.disponivel, l.realizado)
+                                                      : std::max(l.disponivel, l.proprio));
+    for (const Linha& l : f.despesas) {
+        if (l.coberta) continue;
+        const vb::Currency resta = l.orcado() ? l.restante : Subtrair(l.disponivel, l.proprio);
+        if (resta.scaled > 0) p.a_gastar = Somar(p.a_gastar, resta);
+    }
     p.despesas_pagas = despesas.pagas;
     p.contas_em_aberto = despesas.em_aberto;
     p.faturas = faturas;

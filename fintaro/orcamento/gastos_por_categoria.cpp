@@ -1,0 +1,90 @@
+#include "fintaro/orcamento/gastos_por_categoria.h"
+
+#include <algorithm>
+#include <map>
+
+#include "fintaro/startup/categorias.h"
+#include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/linhas_por_categoria.h"
+#include "platform/base/format.h"
+#include "platform/base/variant.h"
+#include "platform/base/vbstring.h"
+#include "platform/data/recordset.h"
+
+namespace fintaro {
+
+namespace {
+
+std::string valor(vb::Currency c) { return vb::Format(vb::Variant(c), "#,##0.00"); }
+
+// A label that leaves room for its neighbours: the category's own name, cut at twelve.
+std::string rotulo(const std::string& caminho) {
+    const std::string separador = categorias::Separador;
+    const auto p = caminho.rfind(separador);
+    const std::string nome = p == std::string::npos ? caminho : caminho.substr(p + separador.size());
+    return vb::Len(nome) > 12 ? vb::Left(nome, 11) + "." : nome;
+}
+
+}  // namespace
+
+std::vector<GastoPorCategoria> GastosPorCategoria(vb::Date de, vb::Date ate, int tipo) {
+    const vb::Variant inicio(de), fim(vb::Date{ate.serial + 1}), t(tipo);
+    auto rs = Executar("SELECT m.C_CODCAT, SUM(m.C_VALOR) AS C_VALOR FROM " +
+                           LinhasPorCategoria("d.C_DATA >= ? AND d.C_DATA < ? AND f.C_TIPO = ?") +
+                           " m GROUP BY m.C_CODCAT",
+                       {inicio, fim, t, inicio, fim, t});
+    std::map<std::int32_t, vb::Currency> somas;
+    for (; !rs->EOF_(); rs->MoveNext()) somas[CampoInteiro(*rs, "C_CODCAT")] = CampoMoeda(*rs, "C_VALOR");
+
+    std::vector<GastoPorCategoria> todas;
+    for (const categorias::NoArvore& n : categorias::LerArvore()) {
+        GastoPorCategoria g{n.categoria.codigo, n.caminho, std::max(0, n.nivel), {}, {}};
+        if (auto s = somas.find(g.codigo); s != somas.end()) {
+            g.proprio = s->second;
+            somas.erase(s);
+        }
+        todas.push_back(g);
+    }
+    // In the tree's order a category's own come right after it, each deeper than it: a walk back
+    // from the end adds each one's total to the nearest one above at a lower level.
+    for (GastoPorCategoria& g : todas) g.total = g.proprio;
+    for (std::size_t i = todas.size(); i-- > 0;) {
+        // Children of `i` are the entries right after it at a deeper level, up to the next one
+        // at its level or above.
+        for (std::size_t j = i + 1; j < todas.size() && todas[j].nivel > todas[i].nivel; ++j)
+            if (todas[j].nivel == todas[i].nivel + 1) todas[i].total.scaled += todas[j].total.scaled;
+    }
+    std::vector<GastoPorCategoria> r;
+    for (const GastoPorCategoria& g : todas)
+        if (g.total.scaled != 0 || g.proprio.scaled != 0) r.push_back(g);
+    // Rows of no category, or of one deleted since, in a line of their own.
+    vb::Currency sem;
+    for (const auto& [c, v] : somas) sem.scaled += v.scaled;
+    if (sem.scaled != 0) r.push_back({0, "(sem categoria)", 0, sem, sem});
+    return r;
+}
+
+chart::Chart GraficoPorCategoria(const std::vector<GastoPorCategoria>& gastos, const std::string& periodo) {
+    chart::Chart c;
+    c.background = win::RGB(247, 251, 254);
+    c.face = "Verdana";
+    c.size = 7;
+    chart::Series pais{"CATEGORIAS", {}, CorCategoria}, filhas{"SUBCATEGORIAS", {}, CorSubcategoria};
+    double maior = 0;
+    vb::Currency total;
+    for (const GastoPorCategoria& g : gastos) {
+        const double altura = g.total.scaled > 0 ? g.total.to_double() : 0.0;
+        c.labels.push_back(rotulo(g.caminho));
+        pais.values.push_back(g.nivel == 0 ? altura : 0.0);
+        filhas.values.push_back(g.nivel == 0 ? 0.0 : altura);
+        maior = std::max(maior, altura);
+        // Each entry once: the categories' own sums.
+        total.scaled += g.proprio.scaled;
+    }
+    c.series = {pais, filhas};
+    c.axis_max = maior;
+    c.footer = periodo + ": total " + valor(total);
+    return c;
+}
+
+}  // namespace fintaro
