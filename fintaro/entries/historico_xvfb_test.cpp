@@ -63,6 +63,7 @@ TEST_F(HistoricoXvfb, ByTheKeyboardTheOtherComputersChangeIsShownAndUndone) {
     // The history runs its own loop: what the person does in it comes from a timer, step by step.
     int passo = 0;
     std::vector<std::string> primeira, depois;
+    bool pintada = false;
     const win::UINT_PTR vigia = win::SetTimer(win::HWND(), 0, 150, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
         auto* h = static_cast<FHistoricoLancamento*>(FormularioAberto("FHistoricoLancamento"));
         if (passo == 0) {
@@ -73,6 +74,7 @@ TEST_F(HistoricoXvfb, ByTheKeyboardTheOtherComputersChangeIsShownAndUndone) {
             t::settle(200);
             na_tela(*h);
             for (int c = 0; c < 6; ++c) primeira.push_back(g.CellText(0, c));
+            pintada = g.Redraw();
             foto("historico_1_alteracoes.png");
             t::x_keys("alt+d");
         } else if (passo == 1) {
@@ -93,6 +95,7 @@ TEST_F(HistoricoXvfb, ByTheKeyboardTheOtherComputersChangeIsShownAndUndone) {
     ASSERT_TRUE(t::pump_until([&] { return passo == 2 && !FormularioAberto("FHistoricoLancamento"); }, 30000))
         << "stopped at step " << passo;
     ASSERT_EQ(primeira.size(), 6u);
+    EXPECT_TRUE(pintada) << "the list holds the changes but is not painted: the person sees an empty window";
     EXPECT_EQ(primeira[1], "Valor");
     EXPECT_EQ(primeira[3], "777,77");
     EXPECT_EQ(primeira[4], "Bruno");

@@ -49,8 +49,9 @@ void FHistoricoLancamento::preencher() {
     // The reads and the painting hand the program's messages on (a timer, a key): the window may
     // be closed meanwhile, and then there is no grid to fill.
     if (!grid_) return;
-    // ClearEx: the grid goes on painting (Clear leaves it off until told).
-    grid_->ClearEx(false);
+    // A new grid paints nothing until told, and Clear leaves it so: told once it is filled (a
+    // list filled and never told to paint shows the person an empty window).
+    grid_->Clear();
     for (std::size_t i = 0; i < alteracoes_.size() && grid_; ++i) {
         const AlteracaoLancamento& a = alteracoes_[i];
         grid_->AddItem(celula(a.quando) + '\t' + celula(a.rotulo) + '\t' + celula(a.antes) + '\t' + celula(a.depois) +
@@ -58,6 +59,7 @@ void FHistoricoLancamento::preencher() {
                        -1, false, false, false, true, static_cast<std::int32_t>(i));
     }
     if (!grid_) return;
+    grid_->Redraw(true);
     if (grid_->ListCount() > 0) grid_->Row(0);
 }
 
