@@ -81,6 +81,7 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_lixeira_linhas", SecaoDaCopia::Posterior},
     {"tbl_financeiro_historico", SecaoDaCopia::Posterior},
     {"tbl_importacao_criados", SecaoDaCopia::Posterior},
+    {"tbl_comprovantes", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of
