@@ -294,6 +294,48 @@ TEST_F(ModelosReais, ByCategoryEachPartCountsInItsCategory) {
         }
 }
 
+// Books without parts: the statements' lines are, column by column and in their order, those
+// of the join of the entries and their rows the statements made before there were parts.
+TEST_F(ModelosReais, WithoutPartsTheStatementsLinesAreAsBefore) {
+    using fintaro::Demonstrativo;
+    const std::string antes =
+        std::string(" FROM tbl_financeiro LEFT OUTER JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = "
+                    "tbl_financeiro_comp.C_CODFIN) INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) "
+                    "INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN ") +
+        fintaro::categorias::CaminhosSql + " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT)";
+    auto linhas = [](const std::string& sql) {
+        std::vector<std::string> out;
+        for (auto rs = ConexaoDb->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
+            std::string l;
+            for (const char* c : {"C_CODFIN", "C_CODFIN_COMP", "C_DATA", "C_NUMERO_DOCUMENTO", "C_HISTORICO", "C_VALOR",
+                                  "C_CONCLUIDO", "C_CATEGORIA", "C_CONTA", "C_CONTATO"}) {
+                const vb::Variant v = rs->Fields(c).Value();
+                l += (v.is_null() ? std::string("NULL") : v.to_string()) + "|";
+            }
+            out.push_back(l);
+        }
+        return out;
+    };
+    for (Demonstrativo d : {Demonstrativo::Receitas, Demonstrativo::Despesas, Demonstrativo::ReceitasDespesas})
+        for (std::int32_t categoria : {0, 1, 3}) {
+            fintaro::CriteriosDemonstrativo c{"2026-01-01", "2026-12-31"};
+            c.categoria = categoria;
+            const std::string agora =
+                fintaro::ConsultaBaseDemonstrativo(d) + fintaro::CriteriosSql(d, c) + fintaro::OrdemDemonstrativo(d, 3, false);
+            const std::size_t onde = agora.find(" Where ");
+            ASSERT_NE(onde, std::string::npos);
+            std::string velha = "SELECT tbl_financeiro.*, tbl_financeiro_comp.*, tbl_contas.C_NOME AS C_CONTA, "
+                                "tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO AS C_CATEGORIA" +
+                                antes + agora.substr(onde);
+            const std::string filtro = "COALESCE(tbl_parte.C_CODCAT, tbl_financeiro.C_CODCAT) IN";
+            if (const auto p = velha.find(filtro); p != std::string::npos)
+                velha.replace(p, filtro.size(), "tbl_financeiro.C_CODCAT IN");
+            const auto esperado = linhas(velha);
+            EXPECT_FALSE(esperado.empty() && categoria == 0);
+            EXPECT_EQ(linhas(agora), esperado) << static_cast<int>(d) << " " << categoria;
+        }
+}
+
 TEST_F(ModelosReais, ListsBalancesAndTheOtherCallersQueries) {
     if (!have("pdftotext")) GTEST_SKIP() << "pdftotext missing";
     fintaro::CriteriosLista nada;
