@@ -10,6 +10,7 @@
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/orcamento/avisos.h"
+#include "fintaro/reports/consultas.h"
 #include "fintaro/orcamento/previsao.h"
 #include "fintaro/startup/modMenu.h"
 #include "fintaro/recorrencias/FPagarVencimento.h"
@@ -97,15 +98,11 @@ const std::string ConsultaBase =
     " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) "
     "WHERE tbl_financeiro.C_TIPO < 2 AND tbl_financeiro_comp.C_CONCLUIDO = 0";
 
-const std::string ConsultaCategorias =
-    std::string("SELECT tbl_financeiro.*, CASE WHEN tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE "
-    "-tbl_financeiro_comp.C_VALOR END AS C_VALOR_DOCUMENTO, tbl_financeiro_comp.*, tbl_contas.C_NOME AS C_CONTA, "
-    "tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO AS C_CATEGORIA FROM tbl_financeiro LEFT OUTER "
-    "JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) INNER JOIN tbl_contas ON "
-    "(tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = "
-    "tbl_contatos.C_CODCON) INNER JOIN ") + categorias::CaminhosSql +
-    " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) Where "
-    "tbl_financeiro.C_TIPO<2 And tbl_financeiro_comp.C_CONCLUIDO=1";
+// The statement of income and expenses by category, of the paid rows: a split row is a line
+// per part, in the part's category.
+std::string ConsultaCategorias() {
+    return ConsultaBaseDemonstrativo(Demonstrativo::ReceitasDespesas) + " And tbl_financeiro_comp.C_CONCLUIDO=1";
+}
 
 constexpr const char* MsgLancamentoListadoAlterado =
     "<b>Atenção</b>: Um dos lançamentos selecionados não foi marcado como concluído porque foi modificado ou "
@@ -1032,7 +1029,7 @@ void TPrincipal::relatorio_categorias() {
     vb::Screen().MousePointer = vb::vbArrowHourglass;
     bool vazio = true;
     {
-        auto rs = ConexaoDb->Execute(ConsultaCategorias);
+        auto rs = ConexaoDb->Execute(ConsultaCategorias());
         vazio = rs->BOF() || rs->EOF_();
     }
     vb::Screen().MousePointer = vb::vbDefault;
@@ -1042,7 +1039,7 @@ void TPrincipal::relatorio_categorias() {
     }
     if (telas().Relatorio)
         telas().Relatorio("Demonstrativo de receitas e despesas agrupado por categorias",
-                          ConsultaCategorias + " ORDER BY " + categorias::OrdemDoCaminho("tbl_categorias.C_DESCRICAO") +
+                          ConsultaCategorias() + " ORDER BY " + categorias::OrdemDoCaminho("tbl_categorias.C_DESCRICAO") +
                               ", tbl_financeiro_comp.C_DATA, tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;");
 }
 

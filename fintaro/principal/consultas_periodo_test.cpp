@@ -269,6 +269,58 @@ TEST_F(ConsultasPeriodo, TheReportStatements) {
     }
 }
 
+// With split rows in the books, the statements (by category and filtered by one) still read
+// the period through the date index and each row's parts by its key; their lines are the
+// rows of the period without parts and the parts of the split ones, the amounts to the cent
+// those of an SQL sum over the parts.
+TEST_F(ConsultasPeriodo, TheReportStatementsWithSplitRows) {
+    // Every seventh row of income or expenses in two parts: its amount less a cent in
+    // "Mercado", the cent in "Salário".
+    for (const char* parte : {"1, 3, d.C_VALOR - 0.01", "2, 1, 0.01"})
+        sql(std::string("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) SELECT "
+                        "d.C_CODFIN_COMP, ") + parte +
+            " FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN WHERE f.C_TIPO < 2 AND "
+            "d.C_CODFIN_COMP % 7 = 0");
+    sql("ANALYZE TABLE tbl_financeiro_partes");
+    const std::string linhas =
+        "(SELECT f.C_TIPO, f.C_CODCTA, f.C_CODCON, f.C_CODCAT, d.C_DATA, d.C_VALOR FROM tbl_financeiro f JOIN "
+        "tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE NOT EXISTS (SELECT 1 FROM tbl_financeiro_partes p WHERE "
+        "p.C_CODFIN_COMP = d.C_CODFIN_COMP) UNION ALL SELECT f.C_TIPO, f.C_CODCTA, f.C_CODCON, p.C_CODCAT, d.C_DATA, "
+        "p.C_VALOR FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN JOIN tbl_financeiro_partes p "
+        "ON p.C_CODFIN_COMP = d.C_CODFIN_COMP) x";
+    struct Caso {
+        Demonstrativo d;
+        const char* tipo;
+        std::int32_t categoria;
+    };
+    for (const Caso& k : {Caso{Demonstrativo::Receitas, "= 0", 0}, Caso{Demonstrativo::Despesas, "= 1", 3},
+                          Caso{Demonstrativo::ReceitasDespesas, "< 2", 0}, Caso{Demonstrativo::ReceitasDespesas, "< 2", 1}}) {
+        CriteriosDemonstrativo c;
+        c.data_ini = "2022-01-01";
+        c.data_fim = "2022-03-31";
+        c.categoria = k.categoria;
+        const std::string agora = ConsultaBaseDemonstrativo(k.d) + CriteriosSql(k.d, c) + OrdemDemonstrativo(k.d, 3, false);
+        SCOPED_TRACE(agora);
+        std::string plano;
+        EXPECT_TRUE(pelo_indice_de_data(agora, {}, plano)) << plano;
+        for (auto rs = ConexaoDb->Execute("EXPLAIN " + agora); !rs->EOF_(); rs->MoveNext())
+            if (rs->Fields("table").raw().value_or("") == "tbl_parte")
+                EXPECT_EQ(rs->Fields("key").raw().value_or(""), "ux_financeiro_partes_ordem");
+        const Resultado r = consultar(agora);
+        long long soma = 0;
+        for (const auto& l : r.linhas) soma += centavos(std::stod(l.at(r.coluna("C_VALOR"))));
+        auto rs = ConexaoDb->Execute(
+            std::string("SELECT COUNT(*), SUM(x.C_VALOR) FROM ") + linhas +
+            " JOIN tbl_contas ON tbl_contas.C_CODCTA = x.C_CODCTA JOIN tbl_contatos ON tbl_contatos.C_CODCON = x.C_CODCON "
+            "JOIN tbl_categorias ON tbl_categorias.C_CODCAT = x.C_CODCAT WHERE x.C_TIPO " + k.tipo +
+            " AND x.C_DATA BETWEEN '2022-01-01' AND '2022-03-31'" +
+            (k.categoria ? " AND x.C_CODCAT = " + std::to_string(k.categoria) : std::string()));
+        EXPECT_EQ(r.linhas.size(), static_cast<std::size_t>(rs->Fields(0).Value().to_int32()));
+        EXPECT_EQ(soma, centavos(rs->Fields(1).Value().to_double()));
+        EXPECT_GT(r.linhas.size(), 10u);
+    }
+}
+
 // The balances view sums each account's paid rows by account in one pass; every account's
 // balance and total are those of a full sum of its rows, to the cent: paid income less paid
 // expenses less paid transfers out plus paid transfers in, open rows and accounts without

@@ -1469,6 +1469,45 @@ TEST_F(PrincipalTest, RibbonCommandsFollowPermissionsCountsAndOpenScreensOnce) {
     EXPECT_TRUE(relatorios_.empty());
 }
 
+// The main window's statement by category counts each part of a paid split row in its
+// category (a salary less two deductions, a market receipt in three categories): its amount
+// by category equals an SQL sum over the parts and the rows without parts.
+TEST_F(PrincipalTest, TheStatementByCategoryCountsEachPartInItsCategory) {
+    dados();
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_CODCAT_PAI, C_DESCRICAO) VALUES (5, NULL, 'Casa'), (6, 5, 'Feira'), "
+        "(7, 5, 'Limpeza'), (8, NULL, 'Farmácia'), (9, NULL, 'INSS'), (10, NULL, 'IRRF')");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+        "(5, 0, 1, 1, 2, 0), (6, 1, 1, 2, 6, 0)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(50, 5, '2013-03-05', 4200, 1), (60, 6, '2013-03-06', 250, 1)");
+    sql("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) VALUES (50, 1, 2, 5000), "
+        "(50, 2, 9, -550), (50, 3, 10, -250), (60, 1, 6, 180), (60, 2, 7, 40), (60, 3, 8, 30)");
+    TPrincipal& p = abrir();
+    relatorios_.clear();
+    t::run_steps({[&] { t::click(t::menu_item_centre(0, 19).x, t::menu_item_centre(0, 19).y); }});
+    p.Ribbon_ButtonClick(11, 1500, 0);
+    ASSERT_EQ(relatorios_.size(), 1u);
+    const std::string consulta = relatorios_[0].substr(relatorios_[0].find('|') + 1);
+    std::map<std::string, long long> relatorio, esperado;  // cents by category
+    for (auto rs = ConexaoDb->Execute(consulta); !rs->EOF_(); rs->MoveNext())
+        relatorio[rs->Fields("C_CATEGORIA").Value().to_string()] +=
+            rs->Fields("C_VALOR_DOCUMENTO").Value().to_currency().scaled / 100;
+    for (auto rs = ConexaoDb->Execute(
+             "SELECT k.C_DESCRICAO, SUM(IF(x.C_TIPO = 0, x.C_VALOR, -x.C_VALOR)) * 100 FROM (SELECT f.C_TIPO, f.C_CODCTA, "
+             "f.C_CODCON, f.C_CODCAT, d.C_VALOR FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN "
+             "WHERE d.C_CONCLUIDO = 1 AND NOT EXISTS (SELECT 1 FROM tbl_financeiro_partes p WHERE p.C_CODFIN_COMP = "
+             "d.C_CODFIN_COMP) UNION ALL SELECT f.C_TIPO, f.C_CODCTA, f.C_CODCON, p.C_CODCAT, p.C_VALOR FROM tbl_financeiro "
+             "f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN JOIN tbl_financeiro_partes p ON p.C_CODFIN_COMP = "
+             "d.C_CODFIN_COMP WHERE d.C_CONCLUIDO = 1) x JOIN " + std::string(fintaro::categorias::CaminhosSql) +
+             " k ON k.C_CODCAT = x.C_CODCAT WHERE x.C_TIPO < 2 AND EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = "
+             "x.C_CODCTA) AND EXISTS (SELECT 1 FROM tbl_contatos c WHERE c.C_CODCON = x.C_CODCON) GROUP BY k.C_DESCRICAO");
+         !rs->EOF_(); rs->MoveNext())
+        esperado[rs->Fields(0).Value().to_string()] = std::llround(rs->Fields(1).Value().to_double());
+    EXPECT_EQ(relatorio, esperado);
+    EXPECT_EQ(relatorio["Casa: Feira"], -18000);  // an expense
+    EXPECT_EQ(relatorio["INSS"], -55000);  // a deduction from income
+}
+
 TEST_F(PrincipalTest, EveryCommandOpensItsScreenOnceOwnedWithTheHourglassWhereMarked) {
     dados();
     PermitirCadastrarUsuarios = true;

@@ -4,6 +4,7 @@
 
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/categorias.h"
+#include "fintaro/startup/linhas_por_categoria.h"
 #include "platform/base/vbstring.h"
 
 namespace fintaro {
@@ -11,16 +12,18 @@ namespace fintaro {
 namespace {
 
 // The category column is its path (categorias::CaminhosSql): grouped by category, each comes
-// after the one it sits in.
+// after the one it sits in. A split row is a line per part, in the part's category.
 const std::string kJuncoes =
     std::string(" FROM tbl_financeiro LEFT OUTER JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = "
-                "tbl_financeiro_comp.C_CODFIN) INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) "
-                "INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN ") +
-    categorias::CaminhosSql + " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT)";
+                "tbl_financeiro_comp.C_CODFIN)") +
+    PartesDaLinha +
+    " INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON "
+    "(tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN " +
+    categorias::CaminhosSql + " tbl_categorias ON (" + CategoriaDaLinha + " = tbl_categorias.C_CODCAT)";
 
-const char* const kColunas =
-    "tbl_financeiro_comp.*, tbl_contas.C_NOME AS C_CONTA, tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO "
-    "AS C_CATEGORIA";
+const std::string kColunas = ColunasDaLinha +
+                             ", tbl_contas.C_NOME AS C_CONTA, tbl_contatos.C_NOME AS C_CONTATO, "
+                             "tbl_categorias.C_DESCRICAO AS C_CATEGORIA";
 
 // A date as TextDate writes it; anything else is left out (it never reaches the SQL).
 bool data_valida(const std::string& d) {
@@ -53,8 +56,8 @@ std::string ConsultaBaseDemonstrativo(Demonstrativo d) {
             return std::string("SELECT tbl_financeiro.*, ") + kColunas + kJuncoes + " Where tbl_financeiro.C_TIPO=" +
                    (d == Demonstrativo::Receitas ? "0" : "1");
         case Demonstrativo::ReceitasDespesas:
-            return std::string("SELECT tbl_financeiro.*, CASE WHEN tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR "
-                               "ELSE -tbl_financeiro_comp.C_VALOR END AS C_VALOR_DOCUMENTO, ") +
+            return std::string("SELECT tbl_financeiro.*, CASE WHEN tbl_financeiro.C_TIPO=0 THEN ") + ValorDaLinha +
+                   " ELSE -" + ValorDaLinha + " END AS C_VALOR_DOCUMENTO, " +
                    kColunas + kJuncoes + " Where tbl_financeiro.C_TIPO<2";
         case Demonstrativo::Transferencias:
             return "SELECT tbl_financeiro.*, tbl_financeiro_comp.*, tbl_contas.C_NOME AS C_CONTA_ORI, tbl_contas_d.C_NOME AS "
@@ -81,7 +84,8 @@ std::string CriteriosSql(Demonstrativo d, const CriteriosDemonstrativo& c) {
         if (d != Demonstrativo::ReceitasDespesas && c.contato > 0)
             s += " And tbl_financeiro.C_CODCON = " + std::to_string(c.contato);
         // A category takes the categories under it.
-        if (c.categoria > 0) s += " And tbl_financeiro.C_CODCAT IN " + categorias::Subarvore(std::to_string(c.categoria));
+        if (c.categoria > 0)
+            s += std::string(" And ") + CategoriaDaLinha + " IN " + categorias::Subarvore(std::to_string(c.categoria));
     }
     if (!vb::Trim(c.historico).empty()) s += como("tbl_financeiro_comp.C_HISTORICO", c.historico);
     if (c.opcao == 1) s += " And tbl_financeiro_comp.C_CONCLUIDO=1";

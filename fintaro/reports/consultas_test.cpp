@@ -25,11 +25,11 @@ TEST(Consultas, StatementCriteriaInTheirOrder) {
         {Demonstrativo::Receitas,
          {"2026-01-01", "2026-01-31", " NF'1 ", 3, 0, 4, 5, "a\\b", 1},
          periodo + " And tbl_financeiro_comp.C_NUMERO_DOCUMENTO Like '%NF\\'1%' And tbl_financeiro.C_CODCTA = 3 And "
-                   "tbl_financeiro.C_CODCON = 4 And tbl_financeiro.C_CODCAT IN " + arvore(5) + " And tbl_financeiro_comp.C_HISTORICO Like "
+                   "tbl_financeiro.C_CODCON = 4 And COALESCE(tbl_parte.C_CODCAT, tbl_financeiro.C_CODCAT) IN " + arvore(5) + " And tbl_financeiro_comp.C_HISTORICO Like "
                    "'%a\\\\b%' And tbl_financeiro_comp.C_CONCLUIDO=1"},
         // The combined form has no contact and no document; "%" stays a wildcard.
         {Demonstrativo::ReceitasDespesas, {"", "", "x", 2, 0, 9, 7, "50%", 2},
-         " And tbl_financeiro.C_CODCTA = 2 And tbl_financeiro.C_CODCAT IN " + arvore(7) + " And tbl_financeiro_comp.C_HISTORICO Like '%50%%' And "
+         " And tbl_financeiro.C_CODCTA = 2 And COALESCE(tbl_parte.C_CODCAT, tbl_financeiro.C_CODCAT) IN " + arvore(7) + " And tbl_financeiro_comp.C_HISTORICO Like '%50%%' And "
          "tbl_financeiro_comp.C_CONCLUIDO=0"},
         {Demonstrativo::Transferencias, {"", "", "T-1", 1, 2, 9, 9, "   ", 0},
          " And tbl_financeiro_comp.C_NUMERO_DOCUMENTO Like '%T-1%' And tbl_financeiro.C_CODCTA = 1 And "

@@ -40,6 +40,21 @@ std::string dinheiro(double v) { return vb::Format(vb::Variant(v), "#,##0.00"); 
 // A count of entries as the reports write it, the noun agreeing with it.
 std::string lancamentos(int n) { return std::to_string(n) + (n == 1 ? " lançamento" : " lançamentos"); }
 
+// The statement `texto` by category shows the subtotal of `caminho` once, of `n` lines and
+// `valor`, or none when `n` is 0.
+void confere_subtotal(const std::string& texto, const std::string& caminho, int n, double valor) {
+    const std::string sub = "Subtotal de " + caminho + " (" + lancamentos(n) + ")";
+    const auto p = texto.find(sub);
+    if (n == 0) {
+        EXPECT_EQ(p, std::string::npos) << sub << "\n" << texto;
+        return;
+    }
+    ASSERT_NE(p, std::string::npos) << sub << "\n" << texto;
+    EXPECT_EQ(texto.find(sub, p + 1), std::string::npos) << "twice: " << sub << "\n" << texto;
+    const std::string linha = texto.substr(p, texto.find('\n', p) - p);
+    EXPECT_NE(linha.find(dinheiro(valor)), std::string::npos) << linha << "\n" << texto;
+}
+
 const char* kFixture[] = {
     "INSERT INTO tbl_tipos_contas (C_CODTCT, C_DESCRICAO) VALUES (1,'Conta corrente'),(2,'Cartão de crédito')",
     "INSERT INTO tbl_contas (C_CODCTA, C_CODTCT, C_NOME, C_CODBAN, C_AGENCIA, C_CONTA_CARTAO, C_LIMITE, C_VENCIMENTO_LIMITE, "
@@ -203,18 +218,8 @@ TEST_F(ModelosReais, ByCategoryEachParentsSubtotalIsTheSumOfItsWholeSubtree) {
         for (const auto& no : fintaro::categorias::LerArvore()) {
             auto rs = ConexaoDb->Execute("SELECT SUM(" + t.valor + "), COUNT(*)" + de + " AND tbl_financeiro.C_CODCAT IN " +
                                          fintaro::categorias::Subarvore(std::to_string(no.categoria.codigo)));
-            const int n = rs->Fields(1).Value().to_int32();
-            const std::string sub = "Subtotal de " + no.caminho + " (" + lancamentos(n) + ")";
-            const auto p = texto.find(sub);
-            if (n == 0) {
-                EXPECT_EQ(p, std::string::npos) << sub << "\n" << texto;
-                continue;
-            }
-            ASSERT_NE(p, std::string::npos) << sub << "\n" << texto;
-            EXPECT_EQ(texto.find(sub, p + 1), std::string::npos) << "twice: " << sub << "\n" << texto;
-            const std::string linha = texto.substr(p, texto.find('\n', p) - p);
             const auto v = rs->Fields(0).Value();
-            EXPECT_NE(linha.find(dinheiro(v.is_null() ? 0.0 : v.to_double())), std::string::npos) << linha;
+            confere_subtotal(texto, no.caminho, rs->Fields(1).Value().to_int32(), v.is_null() ? 0.0 : v.to_double());
         }
         // The grand total is still every row once.
         auto todos = ConexaoDb->Execute("SELECT SUM(" + t.valor + "), COUNT(*)" + de);
@@ -224,6 +229,111 @@ TEST_F(ModelosReais, ByCategoryEachParentsSubtotalIsTheSumOfItsWholeSubtree) {
                   std::string::npos)
             << texto;
     }
+}
+
+// Split entries in the statements by category: a market receipt in three categories and a
+// salary with two negative parts, next to entries without parts. Every category's subtotal
+// (a parent's taking its whole subtree) and the grand total are those of SQL sums over the
+// parts and the rows without parts, also with the filter by a parent.
+TEST_F(ModelosReais, ByCategoryEachPartCountsInItsCategory) {
+    if (!have("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+    for (const char* s : {
+             "INSERT INTO tbl_categorias (C_CODCAT, C_CODCAT_PAI, C_DESCRICAO) VALUES (10,NULL,'Casa'),(11,10,'Feira'),"
+             "(12,10,'Limpeza'),(14,11,'Hortifrúti'),(13,NULL,'Farmácia'),(20,NULL,'Impostos'),(21,20,'INSS'),"
+             "(22,20,'IRRF')",
+             "INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT) VALUES "
+             "(40,0,1,NULL,1,1),(41,1,1,NULL,3,11),(42,1,2,NULL,3,12),(43,1,1,NULL,4,11)",
+             "INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, "
+             "C_CONCLUIDO) VALUES (400,40,'2026-03-05','S-3','Salário de março',4200.00,1),(410,41,'2026-03-06','M-3',"
+             "'Supermercado',250.00,1),(420,42,'2026-03-07','L-1','Sabão',10.00,0),(430,43,'2026-03-08','F-1','Feira',"
+             "70.00,1)",
+             "INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR, C_OBSERVACAO) VALUES "
+             "(400,1,1,5000.00,'Bruto'),(400,2,21,-550.00,''),(400,3,22,-250.00,''),(410,1,14,180.00,'Frutas'),"
+             "(410,2,12,40.00,''),(410,3,13,30.00,'Remédios')"})
+        ConexaoDb->Execute(s);
+    // Each line of income and expenses as the parts make it: a row without parts in its
+    // entry's category (an entry without rows once, without an amount), a split row's parts.
+    const std::string linhas =
+        "(SELECT f.C_TIPO, f.C_CODCAT, d.C_VALOR FROM tbl_financeiro f LEFT JOIN tbl_financeiro_comp d ON d.C_CODFIN = "
+        "f.C_CODFIN WHERE f.C_TIPO < 2 AND NOT EXISTS (SELECT 1 FROM tbl_financeiro_partes p WHERE p.C_CODFIN_COMP = "
+        "d.C_CODFIN_COMP) UNION ALL SELECT f.C_TIPO, p.C_CODCAT, p.C_VALOR FROM tbl_financeiro f JOIN tbl_financeiro_comp d "
+        "ON d.C_CODFIN = f.C_CODFIN JOIN tbl_financeiro_partes p ON p.C_CODFIN_COMP = d.C_CODFIN_COMP) x";
+    struct Tipo {
+        Demonstrativo d;
+        std::string valor, onde;
+    } tipos[] = {{Demonstrativo::Receitas, "x.C_VALOR", "x.C_TIPO = 0"},
+                 {Demonstrativo::Despesas, "x.C_VALOR", "x.C_TIPO = 1"},
+                 {Demonstrativo::ReceitasDespesas, "IF(x.C_TIPO = 0, x.C_VALOR, -x.C_VALOR)", "x.C_TIPO < 2"}};
+    auto soma = [&](const Tipo& t, const std::string& onde) {
+        auto rs = ConexaoDb->Execute("SELECT SUM(" + t.valor + "), COUNT(*) FROM " + linhas + " WHERE " + t.onde + onde);
+        const auto v = rs->Fields(0).Value();
+        return std::make_pair(v.is_null() ? 0.0 : v.to_double(), rs->Fields(1).Value().to_int32());
+    };
+    for (const auto& t : tipos)
+        for (std::int32_t filtro : {0, 10}) {
+            fintaro::CriteriosDemonstrativo c;
+            c.categoria = filtro;
+            const std::string titulo = fintaro::TituloDemonstrativo(t.d, 3);
+            SCOPED_TRACE(titulo + " " + std::to_string(filtro));
+            const std::string no_filtro =
+                filtro ? " AND x.C_CODCAT IN " + fintaro::categorias::Subarvore(std::to_string(filtro)) : "";
+            const auto [total, linhas_total] = soma(t, no_filtro);
+            if (linhas_total == 0) continue;  // no report to print
+            const std::string texto = exportar(titulo, fintaro::ConsultaBaseDemonstrativo(t.d) +
+                                                           fintaro::CriteriosSql(t.d, c) +
+                                                           fintaro::OrdemDemonstrativo(t.d, 3, false));
+            for (const auto& no : fintaro::categorias::LerArvore()) {
+                const auto [valor, n] =
+                    soma(t, no_filtro + " AND x.C_CODCAT IN " +
+                                fintaro::categorias::Subarvore(std::to_string(no.categoria.codigo)));
+                confere_subtotal(texto, no.caminho, n, valor);
+            }
+            const auto p = texto.find("Total geral (" + lancamentos(linhas_total) + ")");
+            ASSERT_NE(p, std::string::npos) << texto;
+            EXPECT_NE(texto.substr(p, texto.find('\n', p) - p).find(dinheiro(total)), std::string::npos) << texto;
+        }
+}
+
+// Books without parts: the statements' lines are, column by column and in their order, those
+// of the join of the entries and their rows the statements made before there were parts.
+TEST_F(ModelosReais, WithoutPartsTheStatementsLinesAreAsBefore) {
+    using fintaro::Demonstrativo;
+    const std::string antes =
+        std::string(" FROM tbl_financeiro LEFT OUTER JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = "
+                    "tbl_financeiro_comp.C_CODFIN) INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) "
+                    "INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN ") +
+        fintaro::categorias::CaminhosSql + " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT)";
+    auto linhas = [](const std::string& sql) {
+        std::vector<std::string> out;
+        for (auto rs = ConexaoDb->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
+            std::string l;
+            for (const char* c : {"C_CODFIN", "C_CODFIN_COMP", "C_DATA", "C_NUMERO_DOCUMENTO", "C_HISTORICO", "C_VALOR",
+                                  "C_CONCLUIDO", "C_CATEGORIA", "C_CONTA", "C_CONTATO"}) {
+                const vb::Variant v = rs->Fields(c).Value();
+                l += (v.is_null() ? std::string("NULL") : v.to_string()) + "|";
+            }
+            out.push_back(l);
+        }
+        return out;
+    };
+    for (Demonstrativo d : {Demonstrativo::Receitas, Demonstrativo::Despesas, Demonstrativo::ReceitasDespesas})
+        for (std::int32_t categoria : {0, 1, 3}) {
+            fintaro::CriteriosDemonstrativo c{"2026-01-01", "2026-12-31"};
+            c.categoria = categoria;
+            const std::string agora =
+                fintaro::ConsultaBaseDemonstrativo(d) + fintaro::CriteriosSql(d, c) + fintaro::OrdemDemonstrativo(d, 3, false);
+            const std::size_t onde = agora.find(" Where ");
+            ASSERT_NE(onde, std::string::npos);
+            std::string velha = "SELECT tbl_financeiro.*, tbl_financeiro_comp.*, tbl_contas.C_NOME AS C_CONTA, "
+                                "tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO AS C_CATEGORIA" +
+                                antes + agora.substr(onde);
+            const std::string filtro = "COALESCE(tbl_parte.C_CODCAT, tbl_financeiro.C_CODCAT) IN";
+            if (const auto p = velha.find(filtro); p != std::string::npos)
+                velha.replace(p, filtro.size(), "tbl_financeiro.C_CODCAT IN");
+            const auto esperado = linhas(velha);
+            EXPECT_FALSE(esperado.empty() && categoria == 0);
+            EXPECT_EQ(linhas(agora), esperado) << static_cast<int>(d) << " " << categoria;
+        }
 }
 
 TEST_F(ModelosReais, ListsBalancesAndTheOtherCallersQueries) {

@@ -21,4 +21,20 @@ std::string LinhasPorCategoria(const std::string& onde);
 // entry's category, a split row by its parts'. `conjunto` is written twice: its markers are
 // bound twice over, in order.
 std::string ParcelaDeCategoriaEm(const std::string& conjunto);
+
+// A listing by category reads the rows `tbl_financeiro_comp` (and their entries
+// `tbl_financeiro`) as it always did, through the date index, and joins each to its parts
+// (PartesDaLinha, alias `tbl_parte`): a row without parts is one line in its entry's category,
+// a split row one line per part, of the part's category (CategoriaDaLinha) and amount
+// (ValorDaLinha). ColunasDaLinha are the row's columns with C_VALOR the line's.
+// A derived table of lines would be read whole before the period could narrow it.
+inline constexpr const char PartesDaLinha[] =
+    " LEFT OUTER JOIN tbl_financeiro_partes tbl_parte ON (tbl_parte.C_CODFIN_COMP = tbl_financeiro_comp.C_CODFIN_COMP)";
+inline constexpr const char CategoriaDaLinha[] = "COALESCE(tbl_parte.C_CODCAT, tbl_financeiro.C_CODCAT)";
+inline constexpr const char ValorDaLinha[] = "COALESCE(tbl_parte.C_VALOR, tbl_financeiro_comp.C_VALOR)";
+inline const std::string ColunasDaLinha =
+    std::string("tbl_financeiro_comp.C_CODFIN_COMP, tbl_financeiro_comp.C_CODFIN, tbl_financeiro_comp.C_DATA, "
+                "tbl_financeiro_comp.C_NUMERO_DOCUMENTO, tbl_financeiro_comp.C_HISTORICO, ") +
+    ValorDaLinha + " AS C_VALOR, tbl_financeiro_comp.C_CONCLUIDO, tbl_financeiro_comp.C_CODIGO_BARRAS, "
+                   "tbl_financeiro_comp.C_BOLETO_VEZ";
 }  // namespace fintaro
