@@ -67,11 +67,17 @@ void FComprovantes::preencher() {
         lista_ = comprovantes::listar(*ConexaoDb, lancamento_);
     });
     if (!grid_) return;
-    grid_->ClearEx(false);
+    // A new grid paints nothing until told, and Clear leaves it so: told once it is filled (a
+    // list filled and never told to paint shows the person an empty window).
+    grid_->Clear();
     for (std::size_t i = 0; i < lista_.size() && grid_; ++i)
         grid_->AddItem(celula(lista_[i].nome) + '\t' + nome_do_tipo(lista_[i].tipo) + '\t' + tamanho(lista_[i].tamanho), -1,
                        false, false, false, true, static_cast<std::int32_t>(i));
-    if (grid_ && grid_->ListCount() > 0) grid_->Row(0);
+    if (!grid_) return;
+    if (grid_->ListCount() > 0) grid_->Row(0);
+    // Told last: its painting hands waiting messages on (a key the person typed), which must
+    // find the list whole and its row chosen.
+    if (grid_) grid_->Redraw(true);
 }
 
 const comprovantes::Comprovante* FComprovantes::escolhido() {

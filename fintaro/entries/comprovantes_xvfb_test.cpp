@@ -60,6 +60,7 @@ TEST_F(ComprovantesXvfb, ByTheKeyboardAReceiptIsAttachedListedAndRemoved) {
 
     int passo = 0;
     std::vector<std::string> linha;
+    bool pintada = false;
     std::vector<std::vector<std::string>> guardados;
     const win::UINT_PTR vigia = win::SetTimer(win::HWND(), 0, 150, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
         auto* c = static_cast<FComprovantes*>(FormularioAberto("FComprovantes"));
@@ -73,6 +74,7 @@ TEST_F(ComprovantesXvfb, ByTheKeyboardAReceiptIsAttachedListedAndRemoved) {
         } else if (passo == 1 && g.ListCount() == 1) {
             passo = 2;
             for (int k = 0; k < 3; ++k) linha.push_back(g.CellText(0, k));
+            pintada = g.Redraw();
             guardados = linhas("SELECT C_CODFIN, C_NOME, C_TIPO, C_TAMANHO FROM tbl_comprovantes");
             t::settle(600);
             foto("comprovantes_1_anexado.png");
@@ -88,6 +90,7 @@ TEST_F(ComprovantesXvfb, ByTheKeyboardAReceiptIsAttachedListedAndRemoved) {
     } parar{vigia};
     t::x_keys("alt+t");
     ASSERT_TRUE(t::pump_until([&] { return passo == 3 && !FormularioAberto("FComprovantes"); }, 30000)) << "stopped at step " << passo;
+    EXPECT_TRUE(pintada) << "the list holds the receipt but is not painted: the person sees an empty window";
     EXPECT_EQ(linha, (std::vector<std::string>{"nota fiscal.pdf", "PDF", "25 bytes"}));
     EXPECT_EQ(guardados, (std::vector<std::vector<std::string>>{{"10", "nota fiscal.pdf", "3", "25"}}));
     ASSERT_FALSE(mensagens_.empty());

@@ -59,8 +59,10 @@ void FHistoricoLancamento::preencher() {
                        -1, false, false, false, true, static_cast<std::int32_t>(i));
     }
     if (!grid_) return;
-    grid_->Redraw(true);
     if (grid_->ListCount() > 0) grid_->Row(0);
+    // Told last: its painting hands waiting messages on (a key the person typed), which must
+    // find the list whole and its row chosen.
+    if (grid_) grid_->Redraw(true);
 }
 
 void FHistoricoLancamento::desfazer() {
