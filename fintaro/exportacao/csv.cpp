@@ -31,13 +31,17 @@ std::string EmCsv(const Livro& livro) {
         auto it = livro.nomes.find(c);
         return it == livro.nomes.end() ? std::string() : it->second;
     };
-    for (const Linha& l : livro.linhas) {
-        s += DataBr(l.data) + ";" + p::Campo(nome(l.conta)) + ";" + nome_do_tipo(l.tipo) + ";" + p::Campo(l.documento) +
-             ";" + p::Campo(l.historico) + ";" + p::Campo(l.contato) + ";" + p::Campo(Caminho(l.categoria, ": ")) + ";" +
-             (l.transferencia() ? p::Campo(nome(l.conta_destino)) : std::string()) + ";" +
-             p::Valor(l.na_conta(l.conta)) + ";" + (l.concluido ? "Pago" : "Em aberto");
-        s += p::FimDeLinha;
-    }
+    // A split row is a line per part, the row's other fields on each, so a spreadsheet's sum by
+    // category finds every part and its sum of all lines the row's amount.
+    for (const Linha& l : livro.linhas)
+        for (const Parte& parte : l.por_categoria()) {
+            s += DataBr(l.data) + ";" + p::Campo(nome(l.conta)) + ";" + nome_do_tipo(l.tipo) + ";" +
+                 p::Campo(l.documento) + ";" + p::Campo(l.historico) + ";" + p::Campo(l.contato) + ";" +
+                 p::Campo(Caminho(parte.categoria, ": ")) + ";" +
+                 (l.transferencia() ? p::Campo(nome(l.conta_destino)) : std::string()) + ";" +
+                 p::Valor(l.na_conta(l.conta, parte.valor)) + ";" + (l.concluido ? "Pago" : "Em aberto");
+            s += p::FimDeLinha;
+        }
     return s;
 }
 
@@ -45,9 +49,11 @@ std::vector<TotalCategoria> TotaisPorCategoria(const Livro& livro) {
     std::vector<TotalCategoria> r;
     for (const Linha& l : livro.linhas) {
         if (l.transferencia()) continue;
-        auto it = std::find_if(r.begin(), r.end(), [&](const TotalCategoria& t) { return t.caminho == l.categoria; });
-        if (it == r.end()) it = r.insert(r.end(), TotalCategoria{l.categoria, {}, {}});
-        (l.tipo == TipoDespesa ? it->despesas : it->receitas).scaled += l.valor.scaled;
+        for (const Parte& parte : l.por_categoria()) {
+            auto it = std::find_if(r.begin(), r.end(), [&](const TotalCategoria& t) { return t.caminho == parte.categoria; });
+            if (it == r.end()) it = r.insert(r.end(), TotalCategoria{parte.categoria, {}, {}});
+            (l.tipo == TipoDespesa ? it->despesas : it->receitas).scaled += parte.valor.scaled;
+        }
     }
     // The tree's order: each category right before those under it.
     std::sort(r.begin(), r.end(), [](const TotalCategoria& a, const TotalCategoria& b) { return a.caminho < b.caminho; });

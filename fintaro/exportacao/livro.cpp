@@ -49,16 +49,23 @@ std::string lista_de(const std::vector<std::int32_t>& contas) {
 
 bool Linha::transferencia() const { return tipo == TipoTransferencia; }
 
-vb::Currency Linha::na_conta(std::int32_t c) const {
-    const vb::Currency menos{-valor.scaled};
+vb::Currency Linha::na_conta(std::int32_t c) const { return na_conta(c, valor); }
+
+vb::Currency Linha::na_conta(std::int32_t c, vb::Currency v) const {
+    const vb::Currency menos{-v.scaled};
     if (transferencia()) {
         if (c == conta && c == conta_destino) return {};
         if (c == conta) return menos;
-        if (c == conta_destino) return valor;
+        if (c == conta_destino) return v;
         return {};
     }
     if (c != conta) return {};
-    return tipo == TipoDespesa ? menos : valor;
+    return tipo == TipoDespesa ? menos : v;
+}
+
+std::vector<Parte> Linha::por_categoria() const {
+    if (!partes.empty()) return partes;
+    return {Parte{categoria, valor, {}}};
 }
 
 const Conta* Livro::conta(std::int32_t codigo) const {
@@ -106,13 +113,14 @@ Livro Ler(vb::Date inicio, vb::Date fim, const std::vector<std::int32_t>& contas
     std::vector<vb::Variant> valores{vb::Variant(inicio), vb::Variant(fim)};
     valores.insert(valores.end(), chaves.begin(), chaves.end());
     valores.insert(valores.end(), chaves.begin(), chaves.end());
+    // The rows' condition, bound once for the rows and once for their parts.
+    const std::string onde = "p.C_DATA BETWEEN ? AND ? AND (f.C_CODCTA IN (" + lista_de(contas) +
+                             ") OR (f.C_TIPO = 2 AND f.C_CODCTA_DEST IN (" + lista_de(contas) + ")))";
     auto rs = Executar(
         "SELECT f.C_CODFIN, p.C_CODFIN_COMP, f.C_TIPO, p.C_DATA, f.C_CODCTA, f.C_CODCTA_DEST, p.C_NUMERO_DOCUMENTO, "
         "p.C_HISTORICO, o.C_NOME, f.C_CODCAT, p.C_VALOR, p.C_CONCLUIDO FROM tbl_financeiro f "
         "JOIN tbl_financeiro_comp p ON p.C_CODFIN = f.C_CODFIN LEFT JOIN tbl_contatos o ON o.C_CODCON = f.C_CODCON "
-        "WHERE p.C_DATA BETWEEN ? AND ? AND (f.C_CODCTA IN (" +
-            lista_de(contas) + ") OR (f.C_TIPO = 2 AND f.C_CODCTA_DEST IN (" + lista_de(contas) +
-            "))) ORDER BY p.C_DATA, f.C_CODFIN, p.C_CODFIN_COMP",
+        "WHERE " + onde + " ORDER BY p.C_DATA, f.C_CODFIN, p.C_CODFIN_COMP",
         valores);
     for (; !rs->EOF_(); rs->MoveNext()) {
         Linha l;
@@ -133,6 +141,25 @@ Livro Ler(vb::Date inicio, vb::Date fim, const std::vector<std::int32_t>& contas
         l.valor = v.is_null() ? vb::Currency{} : v.to_currency();
         l.concluido = inteiro(rs->Fields(11).Value()) != 0;
         livro.linhas.push_back(std::move(l));
+    }
+
+    // A transfer moves no money of a category: parts are read for income and expenses only.
+    std::unordered_map<std::int32_t, Linha*> por_parcela;
+    for (Linha& l : livro.linhas)
+        if (!l.transferencia()) por_parcela.emplace(l.parcela, &l);
+    auto ps = Executar("SELECT x.C_CODFIN_COMP, x.C_CODCAT, x.C_VALOR, x.C_OBSERVACAO FROM tbl_financeiro_partes x "
+                       "JOIN tbl_financeiro_comp p ON p.C_CODFIN_COMP = x.C_CODFIN_COMP JOIN tbl_financeiro f ON "
+                       "f.C_CODFIN = p.C_CODFIN WHERE " + onde + " ORDER BY x.C_CODFIN_COMP, x.C_ORDEM",
+                       valores);
+    for (; !ps->EOF_(); ps->MoveNext()) {
+        auto it = por_parcela.find(inteiro(ps->Fields(0).Value()));
+        if (it == por_parcela.end()) continue;
+        Parte parte;
+        if (auto c = paths.find(inteiro(ps->Fields(1).Value())); c != paths.end()) parte.categoria = c->second;
+        const vb::Variant v = ps->Fields(2).Value();
+        parte.valor = v.is_null() ? vb::Currency{} : v.to_currency();
+        parte.observacao = texto(ps->Fields(3).Value());
+        it->second->partes.push_back(std::move(parte));
     }
     return livro;
 }

@@ -20,6 +20,15 @@ struct Conta {
     std::string banco, agencia, numero;  // as registered; may be empty
 };
 
+// A part of a split row: the share of the row's amount that is of its own category. Its amount
+// is as the row's is stored (a salary's deductions less than nothing), the parts adding up to
+// the row's amount.
+struct Parte {
+    std::vector<std::string> categoria;  // its path, the first level first
+    vb::Currency valor;
+    std::string observacao;
+};
+
 // One row of an entry (an entry in instalments has one per instalment).
 struct Linha {
     std::int32_t lancamento = 0, parcela = 0;  // C_CODFIN, C_CODFIN_COMP
@@ -31,11 +40,16 @@ struct Linha {
     std::vector<std::string> categoria;        // its path, the first level first; empty: none
     vb::Currency valor;                        // as stored: what the entry moves
     bool concluido = false;
+    std::vector<Parte> partes;                 // by their order; empty: the row is not split
 
     bool transferencia() const;
     // What the row does to `conta`'s balance: income in, expense out, a transfer out of its
     // origin and into its destination; 0 for another account.
     vb::Currency na_conta(std::int32_t conta) const;
+    // The same for an amount `v` of the row (one of its parts).
+    vb::Currency na_conta(std::int32_t conta, vb::Currency v) const;
+    // The row by category: its parts, or the row whole in its entry's category.
+    std::vector<Parte> por_categoria() const;
 };
 
 struct Livro {

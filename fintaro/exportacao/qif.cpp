@@ -23,6 +23,12 @@ std::string nome(std::string_view s) {
     return t;
 }
 
+std::string caminho(const std::vector<std::string>& categoria) {
+    std::vector<std::string> nomes;
+    for (const std::string& n : categoria) nomes.push_back(nome(n));
+    return Caminho(nomes, ":");
+}
+
 // "-1234.50": a decimal point and no grouping, as the statement readers write it.
 std::string valor(vb::Currency c) { return extrato::detalhe::texto_valor(c); }
 
@@ -47,9 +53,13 @@ std::string EmQif(const Livro& livro) {
                 auto it = livro.nomes.find(outra);
                 s += "L[" + nome(it == livro.nomes.end() ? std::string() : it->second) + "]\n";
             } else if (!l->categoria.empty()) {
-                std::vector<std::string> nomes;
-                for (const std::string& n : l->categoria) nomes.push_back(nome(n));
-                s += "L" + Caminho(nomes, ":") + "\n";
+                s += "L" + caminho(l->categoria) + "\n";
+            }
+            // A split: each part's category, note and amount, signed as the transaction's is.
+            for (const Parte& p : l->partes) {
+                s += "S" + caminho(p.categoria) + "\n";
+                if (!p.observacao.empty()) s += "E" + linha(p.observacao) + "\n";
+                s += "$" + valor(l->na_conta(c.codigo, p.valor)) + "\n";
             }
             s += "^\n";
         }

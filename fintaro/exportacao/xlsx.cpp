@@ -53,8 +53,10 @@ void aba_da_conta(lxw_workbook* wb, const Livro& livro, const Conta& c, const Fo
     worksheet_set_column(ws, 6, 6, 11, nullptr);
     lxw_row_t r = 1;
     vb::Currency soma;
-    for (const Linha* l : livro.da_conta(c.codigo)) {
-        const vb::Currency v = l->na_conta(c.codigo);
+    // A split row is a line per part, as in the CSV.
+    for (const Linha* l : livro.da_conta(c.codigo))
+      for (const Parte& parte : l->por_categoria()) {
+        const vb::Currency v = l->na_conta(c.codigo, parte.valor);
         soma.scaled += v.scaled;
         worksheet_write_number(ws, r, 0, l->data.serial, f.data);
         worksheet_write_string(ws, r, 1, l->documento.c_str(), nullptr);
@@ -67,13 +69,13 @@ void aba_da_conta(lxw_workbook* wb, const Livro& livro, const Conta& c, const Fo
             cat = std::string(l->conta == c.codigo ? "Transferência para " : "Transferência de ") +
                   (it == livro.nomes.end() ? std::string() : it->second);
         } else {
-            cat = Caminho(l->categoria, ": ");
+            cat = Caminho(parte.categoria, ": ");
         }
         worksheet_write_string(ws, r, 4, cat.c_str(), nullptr);
         worksheet_write_number(ws, r, 5, numero(v), f.valor);
         worksheet_write_string(ws, r, 6, l->concluido ? "Pago" : "Em aberto", nullptr);
         ++r;
-    }
+      }
     worksheet_write_string(ws, r, 4, "Total", f.total);
     worksheet_write_number(ws, r, 5, numero(soma), f.valor_total);
 }
