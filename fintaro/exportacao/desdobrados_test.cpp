@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "fintaro/exportacao/formatos.h"
+#include "fintaro/extrato/extrato.h"
 #include "fintaro/extrato/qif.h"
 #include "fintaro/importacao/qif_livros.h"
 #include "fintaro/startup/conexao.h"
@@ -133,6 +134,19 @@ TEST_F(Desdobrados, QifImportedIntoBooksWithoutEntriesGivesBackTheSameParts) {
                      "c.C_CODFIN = f.C_CODFIN JOIN tbl_categorias k ON k.C_CODCAT = f.C_CODCAT WHERE NOT EXISTS (SELECT 1 "
                      "FROM tbl_financeiro_partes p WHERE p.C_CODFIN_COMP = c.C_CODFIN_COMP)"),
               "Farmácia|30.00|\n");
+}
+
+// A bank statement has no categories: a split entry is one movement of its whole amount.
+TEST_F(Desdobrados, OfxKeepsASplitEntryOneMovement) {
+    extrato::Opcoes o;
+    o.hoje = vb::DateSerial(2027, 2, 1);
+    const extrato::Resultado r = extrato::ler(EmOfx(livro(), *o.hoje), o);
+    ASSERT_FALSE(r.erro) << r.erro->motivo;
+    ASSERT_EQ(r.extratos.size(), 1u);
+    std::vector<std::string> lidas;
+    for (const auto& l : r.extratos[0].lancamentos)
+        lidas.push_back(std::to_string(vb::date_parts(l.data).day) + " " + std::to_string(l.valor.scaled / 100));
+    EXPECT_EQ(lidas, (std::vector<std::string>{"5 400000", "10 -123456"}));
 }
 
 }  // namespace
