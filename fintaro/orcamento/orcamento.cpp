@@ -215,7 +215,11 @@ Dados LerDados(Mes de, Mes ate) {
 Dados NaArvore(const Dados& d) {
     Dados r = d;
     const auto pai = pais(d);
-    for (const auto& [k, meses] : d.realizados) {
+    // Plain names for the pair: a lambda may not capture a structured binding under every
+    // compiler the project builds with (the fuzz tree's clang).
+    for (const auto& par : d.realizados) {
+        const Chave& k = par.first;
+        const auto& meses = par.second;
         if (k.categoria == 0) continue;
         acima_de(pai, k.categoria, [&](std::int32_t a) {
             auto& destino = r.realizados[Chave{k.tipo, a}];
