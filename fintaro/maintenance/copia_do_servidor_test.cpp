@@ -303,7 +303,13 @@ TEST(CopiaDoServidor, ALargeCopyIsReadInTheMemoryOfAFewStatements) {
     EXPECT_EQ(linhas, comandos * por_comando);
     EXPECT_EQ(c.tabelas.at(0).lidas, comandos * por_comando);
     EXPECT_GT(texto, std::size_t(160) << 20);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (The address sanitizer keeps freed memory in its quarantine: the peak says nothing there.)
     EXPECT_LT(depois - antes, std::size_t(16) << 10) << "the peak grew by " << (depois - antes) << " kB";
+#else
+    (void)antes;
+    (void)depois;
+#endif
 
     CopiaDoServidor longa;
     const std::string uma = Copia.substr(0, Copia.find("(2,NULL")) + "(2,'" + std::string(5000, 'x') + "',1,NULL);\n" + final;
