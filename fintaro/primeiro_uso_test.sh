@@ -7,8 +7,8 @@
 #                primeiro uso" must show within a bounded wait (a manager that has only just
 #                started took the window's map request and dropped it, and the set-up waited
 #                for good with nothing on the screen).
-#   duas         two starts half a second apart on a new folder (no display): the second waits
-#                for the first's set-up and says so, both end well, and one data folder is made
+#   duas         two starts half a second apart on a new folder (no display): the later one to
+#                reach the lock waits for the other's set-up and says so, both end well, and one data folder is made
 #                (the second used to run a second set-up into the first one's half-made data).
 #
 # Usage: primeiro_uso_test.sh gerenciador|duas <the program fintaro-setup> <the forms' folder>
@@ -92,8 +92,15 @@ duas)
         wait "${pids[$i]}" || fail "set-up $((i + 1)) failed"
     done
     pids=()
-    grep -qF "Aguardando outra preparação desta pasta terminar" "$work/segunda.log" || fail "the second start does not say that it waits for the first"
-    grep -qF "está pronta" "$work/segunda.log" || fail "the second start does not say that the folder is ready"
+    # Half a second is the usual head start, but a loaded machine (or a sanitizer build) can let
+    # the later process reach the lock first: whichever start waited must say so, and ready.
+    espera=""
+    for f in primeira segunda; do
+        grep -qF "Aguardando outra preparação desta pasta terminar" "$work/$f.log" && espera="$espera $f"
+    done
+    [ -n "$espera" ] || fail "neither start says that it waits for the other"
+    [ "$espera" != " primeira segunda" ] || fail "both starts say they wait for the other"
+    grep -qF "está pronta" "$work/${espera# }.log" || fail "the start that waited does not say that the folder is ready"
     [ -d "$work/pasta/Servidor/data/mysql" ] || fail "no data folder"
     [ ! -e "$work/pasta/Servidor/data.nova" ] || fail "a second data folder was left beside the first"
     [ -s "$work/pasta/Config.ini" ] || fail "no Config.ini"
