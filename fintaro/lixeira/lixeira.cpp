@@ -92,7 +92,14 @@ std::string texto_limitado(std::string s, std::size_t n) {
     return s;
 }
 
+std::map<std::string, AoRestaurar>& envoltorios() {
+    static std::map<std::string, AoRestaurar> m;
+    return m;
+}
+
 }  // namespace
+
+void AoRestaurarLinhas(const std::string& tabela, AoRestaurar envolver) { envoltorios()[tabela] = std::move(envolver); }
 
 std::string NomeDoTipo(Tipo tipo) {
     switch (tipo) {
@@ -320,66 +327,74 @@ ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, a
             linhas.push_back(std::move(l));
         }
         std::map<std::string, std::vector<Coluna>> estrutura;
-        for (const Linha& l : linhas) {
-            auto e = estrutura.find(l.tabela);
-            if (e == estrutura.end()) e = estrutura.emplace(l.tabela, colunas(c, l.tabela)).first;
-            std::vector<std::string> nomes, expressoes;
-            std::vector<bool> de_chave;
-            std::vector<vb::Variant> valores;
-            std::string onde;  // the row's key, as stored
-            for (const Coluna& col : e->second) {
-                if (!l.chaves.count(col.nome)) continue;  // a column made after the delete keeps its default
-                std::string x = valor_guardado(col);
-                for (const Cadastro& k : CadastrosLigados)
-                    if (col.nome == k.coluna && l.tabela != k.tabela) {
-                        std::string casos;
-                        for (const auto& [de, para] : trocas)
-                            if (de.first == k.tabela) {
-                                casos += " WHEN ? THEN ?";
-                                valores.push_back(vb::Variant(static_cast<long long>(de.second)));
-                                valores.push_back(vb::Variant(static_cast<long long>(para)));
-                            }
-                        if (!casos.empty()) x = "CASE CAST(" + x + " AS SIGNED)" + casos + " ELSE " + x + " END";
-                    }
-                nomes.push_back(col.nome);
-                expressoes.push_back(x);
-                de_chave.push_back(col.chave);
-                if (col.chave) onde += " AND t." + col.nome + " <=> " + valor_guardado(col);
-            }
-            if (nomes.empty()) continue;
-            const bool existe = !onde.empty() &&
-                                !executar(c, "SELECT 1 FROM " + l.tabela + " t JOIN tbl_lixeira_linhas l ON l.C_CODLIN = ?" +
-                                                 onde + " FOR UPDATE",
-                                          {vb::Variant(l.codigo)})
-                                     ->EOF_();
-            if (existe && l.volta == static_cast<std::int32_t>(Volta::SoSeFaltar)) continue;
-            // A register's key given to another row since (the users' keys start again once the
-            // last one goes): the row comes back under a new key rather than over that one.
-            const bool nova_chave = existe && l.volta == static_cast<std::int32_t>(Volta::NovaChave);
-            if (existe && !nova_chave) {
-                // Still there (a series the delete shortened): set back to what it was.
-                std::string sets;
-                for (std::size_t i = 0; i < nomes.size(); ++i) sets += (i ? ", t." : "t.") + nomes[i] + " = " + expressoes[i];
-                executar(c, "UPDATE " + l.tabela + " t JOIN tbl_lixeira_linhas l ON l.C_CODLIN = ?" + onde + " SET " + sets,
-                         [&] {
-                             std::vector<vb::Variant> v{vb::Variant(l.codigo)};
-                             v.insert(v.end(), valores.begin(), valores.end());
-                             return v;
-                         }());
-            } else {
-                std::string lista, sel;
-                for (std::size_t i = 0; i < nomes.size(); ++i) {
-                    if (nova_chave && de_chave[i]) continue;
-                    lista += (lista.empty() ? "" : ", ") + nomes[i];
-                    sel += (sel.empty() ? "" : ", ") + expressoes[i];
+        std::function<void()> escrever = [&] {
+            for (const Linha& l : linhas) {
+                auto e = estrutura.find(l.tabela);
+                if (e == estrutura.end()) e = estrutura.emplace(l.tabela, colunas(c, l.tabela)).first;
+                std::vector<std::string> nomes, expressoes;
+                std::vector<bool> de_chave;
+                std::vector<vb::Variant> valores;
+                std::string onde;  // the row's key, as stored
+                for (const Coluna& col : e->second) {
+                    if (!l.chaves.count(col.nome)) continue;  // a column made after the delete keeps its default
+                    std::string x = valor_guardado(col);
+                    for (const Cadastro& k : CadastrosLigados)
+                        if (col.nome == k.coluna && l.tabela != k.tabela) {
+                            std::string casos;
+                            for (const auto& [de, para] : trocas)
+                                if (de.first == k.tabela) {
+                                    casos += " WHEN ? THEN ?";
+                                    valores.push_back(vb::Variant(static_cast<long long>(de.second)));
+                                    valores.push_back(vb::Variant(static_cast<long long>(para)));
+                                }
+                            if (!casos.empty()) x = "CASE CAST(" + x + " AS SIGNED)" + casos + " ELSE " + x + " END";
+                        }
+                    nomes.push_back(col.nome);
+                    expressoes.push_back(x);
+                    de_chave.push_back(col.chave);
+                    if (col.chave) onde += " AND t." + col.nome + " <=> " + valor_guardado(col);
                 }
-                std::vector<vb::Variant> todos = valores;
-                todos.push_back(vb::Variant(l.codigo));
-                executar(c, "INSERT INTO " + l.tabela + " (" + lista + ") SELECT " + sel +
-                                " FROM tbl_lixeira_linhas l WHERE l.C_CODLIN = ?",
-                         todos);
+                if (nomes.empty()) continue;
+                const bool existe = !onde.empty() &&
+                                    !executar(c, "SELECT 1 FROM " + l.tabela + " t JOIN tbl_lixeira_linhas l ON l.C_CODLIN = ?" +
+                                                     onde + " FOR UPDATE",
+                                              {vb::Variant(l.codigo)})
+                                         ->EOF_();
+                if (existe && l.volta == static_cast<std::int32_t>(Volta::SoSeFaltar)) continue;
+                // A register's key given to another row since (the users' keys start again once the
+                // last one goes): the row comes back under a new key rather than over that one.
+                const bool nova_chave = existe && l.volta == static_cast<std::int32_t>(Volta::NovaChave);
+                if (existe && !nova_chave) {
+                    // Still there (a series the delete shortened): set back to what it was.
+                    std::string sets;
+                    for (std::size_t i = 0; i < nomes.size(); ++i) sets += (i ? ", t." : "t.") + nomes[i] + " = " + expressoes[i];
+                    executar(c, "UPDATE " + l.tabela + " t JOIN tbl_lixeira_linhas l ON l.C_CODLIN = ?" + onde + " SET " + sets,
+                             [&] {
+                                 std::vector<vb::Variant> v{vb::Variant(l.codigo)};
+                                 v.insert(v.end(), valores.begin(), valores.end());
+                                 return v;
+                             }());
+                } else {
+                    std::string lista, sel;
+                    for (std::size_t i = 0; i < nomes.size(); ++i) {
+                        if (nova_chave && de_chave[i]) continue;
+                        lista += (lista.empty() ? "" : ", ") + nomes[i];
+                        sel += (sel.empty() ? "" : ", ") + expressoes[i];
+                    }
+                    std::vector<vb::Variant> todos = valores;
+                    todos.push_back(vb::Variant(l.codigo));
+                    executar(c, "INSERT INTO " + l.tabela + " (" + lista + ") SELECT " + sel +
+                                    " FROM tbl_lixeira_linhas l WHERE l.C_CODLIN = ?",
+                             todos);
+                }
             }
-        }
+        };
+        std::set<std::string> tabelas;
+        for (const Linha& l : linhas) tabelas.insert(l.tabela);
+        for (const std::string& t : tabelas)
+            if (auto e = envoltorios().find(t); e != envoltorios().end())
+                escrever = [envolver = e->second, &c, interno = std::move(escrever)] { envolver(c, interno); };
+        escrever();
         executar(c, "DELETE FROM tbl_lixeira_linhas WHERE C_CODLIX = ?", {vb::Variant(item)});
         executar(c, "DELETE FROM tbl_lixeira WHERE C_CODLIX = ?", {vb::Variant(item)});
         c.CommitTrans();

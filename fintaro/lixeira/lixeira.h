@@ -144,6 +144,12 @@ enum class ResultadoRestauracao {
 // vb::Error where the server refuses a row (the transaction rolled back).
 ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas = {}, ado::Connection* conexao = nullptr);
 
+// What the rows of one table need done around their coming back, in the restore's
+// transaction on `conexao`: `escrever` writes the item's rows back. A register whose rows
+// change what others show (the holidays move the bills on the calendar) sets one.
+using AoRestaurar = std::function<void(ado::Connection& conexao, const std::function<void()>& escrever)>;
+void AoRestaurarLinhas(const std::string& tabela, AoRestaurar envolver);
+
 // Empties the bin, every item (those older than the setting leave at a start:
 // startup/lixeira_antiga.h).
 void Esvaziar(ado::Connection* conexao = nullptr);

@@ -561,12 +561,49 @@ bool ExcluirFeriado(std::int32_t codigo, std::vector<Remarcada>* remarcadas) {
     const auto series = travar_series();
     const Calendario antes = CalendarioAtual();
     std::int64_t n = 0;
+    // Into the bin in this transaction, as the other registers' rows go: the holiday and its
+    // delete are kept or lost together.
+    if (!Executar("Select C_CODFER From tbl_feriados Where C_CODFER=? For Update", {vb::Variant(codigo)})->EOF_()) {
+        lixeira::Item item(lixeira::Tipo::Cadastro);
+        item.guardar_cadastro("tbl_feriados", "C_CODFER", codigo);
+    }
     Executar("Delete From tbl_feriados Where C_CODFER=?", {vb::Variant(codigo)}, &n);
     if (n > 0) redatar(series, antes, CalendarioAtual(), remarcadas);
     MarcarResultado(n > 0);
     t.confirmar();
     return n > 0;
 }
+
+namespace {
+
+// The link the recurring bills' statements go through, pointed at another for a while (the
+// bin's restore runs on the link it is given).
+class UsandoConexao {
+public:
+    explicit UsandoConexao(ado::Connection& c) : antes_(ConexaoDb) { ConexaoDb = vb::Ref<ado::Connection>(&c); }
+    ~UsandoConexao() { ConexaoDb = antes_; }
+    UsandoConexao(const UsandoConexao&) = delete;
+    UsandoConexao& operator=(const UsandoConexao&) = delete;
+
+private:
+    vb::Ref<ado::Connection> antes_;
+};
+
+// A holiday back from the bin moves the bills on its day as its save did, in the restore's
+// transaction and in the order a save of the calendar takes its locks (the series, then the
+// calendar).
+const bool feriado_restaurado = [] {
+    lixeira::AoRestaurarLinhas("tbl_feriados", [](ado::Connection& c, const std::function<void()>& escrever) {
+        UsandoConexao usando(c);
+        const auto series = travar_series();
+        const Calendario antes = CalendarioAtual();
+        escrever();
+        redatar(series, antes, CalendarioAtual(), nullptr);
+    });
+    return true;
+}();
+
+}  // namespace
 
 std::optional<Recorrencia> LerRecorrencia(std::int32_t codigo) {
     auto rs = Executar("Select * From tbl_recorrencias Where C_CODREC=?", {vb::Variant(codigo)});
