@@ -6,6 +6,7 @@
 #include <set>
 
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/lixeira_antiga.h"
 #include "fintaro/startup/modGlobal.h"
 #include "platform/base/error.h"
@@ -397,6 +398,9 @@ ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, a
         escrever();
         executar(c, "DELETE FROM tbl_lixeira_linhas WHERE C_CODLIX = ?", {vb::Variant(item)});
         executar(c, "DELETE FROM tbl_lixeira WHERE C_CODLIX = ?", {vb::Variant(item)});
+        // Inside RestaurarComReconexao, on the program's link: the mark that tells a commit whose
+        // answer was lost.
+        if (&c == ConexaoDb.get()) MarcarResultado(ResultadoRestauracao::Restaurado);
         c.CommitTrans();
         return ResultadoRestauracao::Restaurado;
     } catch (...) {
@@ -409,5 +413,23 @@ ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, a
 }
 
 void Esvaziar(ado::Connection* conexao) { DescartarLixeiraAntiga(ligacao(conexao), std::nullopt); }
+
+ResultadoRestauracao RestaurarComReconexao(std::int64_t item, const Substituicoes& trocas) {
+    return GravarComReconexao<ResultadoRestauracao>(
+               "FLixeira", "Restaurar", [&] { return Restaurar(item, trocas); }, Pendente::Acao)
+        .valor();
+}
+
+void EsvaziarComReconexao() {
+    // Emptying again what a lost link may have emptied already empties what is left.
+    GravarComReconexao<Nada>(
+        "FLixeira", "Esvaziar",
+        [] {
+            Esvaziar();
+            return Nada{};
+        },
+        Pendente::Acao)
+        .exigir();
+}
 
 }  // namespace fintaro::lixeira

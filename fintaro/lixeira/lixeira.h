@@ -154,6 +154,13 @@ void AoRestaurarLinhas(const std::string& tabela, AoRestaurar envolver);
 // startup/lixeira_antiga.h).
 void Esvaziar(ado::Connection* conexao = nullptr);
 
+// The restore as the bin's window runs it, on the program's link: a link lost on the way is
+// asked about and the restore made again, or found committed by its mark (its answer lost) and
+// told as done; so it is done once. The server's refusal is raised as by Restaurar.
+ResultadoRestauracao RestaurarComReconexao(std::int64_t item, const Substituicoes& trocas = {});
+// Esvaziar the same way.
+void EsvaziarComReconexao();
+
 // Tests: runs once a restore has locked its item, before it writes.
 inline std::function<void()> AposTravarItem;
 
