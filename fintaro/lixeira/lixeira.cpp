@@ -245,25 +245,38 @@ void Item::descrever(const std::string& descricao, std::optional<vb::Currency> v
     descrito_ = true;
 }
 
+namespace {
+
+constexpr const char* ColunasDoResumo = "C_CODLIX, C_DATA, C_USUARIO, C_COMPUTADOR, C_TIPO, C_DESCRICAO, C_VALOR";
+
+// The item of the recordset's row (its columns ColunasDoResumo).
+Resumo resumo(ado::Recordset& rs) {
+    Resumo r;
+    r.codigo = static_cast<std::int64_t>(rs.Fields(std::size_t{0}).Value().to_double());
+    if (!rs.Fields(std::size_t{1}).Value().is_null()) r.quando = rs.Fields(std::size_t{1}).Value().to_date();
+    r.usuario = rs.Fields(std::size_t{2}).Value().to_string();
+    r.computador = rs.Fields(std::size_t{3}).Value().to_string();
+    const std::int32_t t = rs.Fields(std::size_t{4}).Value().to_int32();
+    r.tipo = t >= 0 && t <= UltimoTipo ? static_cast<Tipo>(t) : Tipo::Lancamento;
+    r.descricao = rs.Fields(std::size_t{5}).Value().to_string();
+    if (!rs.Fields(std::size_t{6}).Value().is_null()) r.valor = rs.Fields(std::size_t{6}).Value().to_currency();
+    return r;
+}
+
+bool mesmo_item(const Resumo& a, const Resumo& b) {
+    return a.codigo == b.codigo && a.quando.serial == b.quando.serial && a.usuario == b.usuario &&
+           a.computador == b.computador && a.tipo == b.tipo && a.descricao == b.descricao;
+}
+
+ResultadoRestauracao restaurar(std::int64_t item, const Resumo* visto, const Substituicoes& trocas, ado::Connection* conexao);
+
+}  // namespace
+
 std::vector<Resumo> Listar(ado::Connection* conexao) {
-    auto rs = ligacao(conexao).Execute(
-        "SELECT C_CODLIX, C_DATA, C_USUARIO, C_COMPUTADOR, C_TIPO, C_DESCRICAO, C_VALOR FROM tbl_lixeira ORDER BY C_DATA "
-        "DESC, C_CODLIX DESC");
+    auto rs = ligacao(conexao).Execute(std::string("SELECT ") + ColunasDoResumo +
+                                       " FROM tbl_lixeira ORDER BY C_DATA DESC, C_CODLIX DESC");
     std::vector<Resumo> out;
-    const ado::Field* f[7];
-    for (std::size_t i = 0; i < 7; ++i) f[i] = &rs->Fields(i);
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        Resumo r;
-        r.codigo = static_cast<std::int64_t>(f[0]->Value().to_double());
-        if (!f[1]->Value().is_null()) r.quando = f[1]->Value().to_date();
-        r.usuario = f[2]->Value().to_string();
-        r.computador = f[3]->Value().to_string();
-        const std::int32_t t = f[4]->Value().to_int32();
-        r.tipo = t >= 0 && t <= UltimoTipo ? static_cast<Tipo>(t) : Tipo::Lancamento;
-        r.descricao = f[5]->Value().to_string();
-        if (!f[6]->Value().is_null()) r.valor = f[6]->Value().to_currency();
-        out.push_back(std::move(r));
-    }
+    for (; !rs->EOF_(); rs->MoveNext()) out.push_back(resumo(*rs));
     return out;
 }
 
@@ -289,11 +302,23 @@ std::vector<Falta> Faltas(std::int64_t item, ado::Connection* conexao) {
 }
 
 ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, ado::Connection* conexao) {
+    return restaurar(item, nullptr, trocas, conexao);
+}
+
+ResultadoRestauracao Restaurar(const Resumo& visto, const Substituicoes& trocas, ado::Connection* conexao) {
+    return restaurar(visto.codigo, &visto, trocas, conexao);
+}
+
+namespace {
+
+ResultadoRestauracao restaurar(std::int64_t item, const Resumo* visto, const Substituicoes& trocas, ado::Connection* conexao) {
     ado::Connection& c = ligacao(conexao);
     c.BeginTrans();
     try {
         // The item's row locked: a second restore of it (another PC) waits here, then finds none.
-        if (executar(c, "SELECT C_CODLIX FROM tbl_lixeira WHERE C_CODLIX = ? FOR UPDATE", {vb::Variant(item)})->EOF_()) {
+        auto travado = executar(c, std::string("SELECT ") + ColunasDoResumo + " FROM tbl_lixeira WHERE C_CODLIX = ? FOR UPDATE",
+                                {vb::Variant(item)});
+        if (travado->EOF_() || (visto && !mesmo_item(*visto, resumo(*travado)))) {
             c.RollbackTrans();
             return ResultadoRestauracao::JaRestaurado;
         }
@@ -412,11 +437,13 @@ ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, a
     }
 }
 
+}  // namespace
+
 void Esvaziar(ado::Connection* conexao) { DescartarLixeiraAntiga(ligacao(conexao), std::nullopt); }
 
-ResultadoRestauracao RestaurarComReconexao(std::int64_t item, const Substituicoes& trocas) {
+ResultadoRestauracao RestaurarComReconexao(const Resumo& visto, const Substituicoes& trocas) {
     return GravarComReconexao<ResultadoRestauracao>(
-               "FLixeira", "Restaurar", [&] { return Restaurar(item, trocas); }, Pendente::Acao)
+               "FLixeira", "Restaurar", [&] { return Restaurar(visto, trocas); }, Pendente::Acao)
         .valor();
 }
 

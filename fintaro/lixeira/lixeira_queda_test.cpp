@@ -111,7 +111,7 @@ TEST_F(QuedaNaLixeira, TheEntryIsEitherInTheBooksOrInTheBinWhole) {
         ASSERT_EQ(excluido.itens.size(), 1u);
 
         perder(p);
-        EXPECT_EQ(lixeira::RestaurarComReconexao(std::stoll(excluido.itens[0])),
+        EXPECT_EQ(lixeira::RestaurarComReconexao(lixeira::Listar().at(0)),
                   lixeira::ResultadoRestauracao::Restaurado);
         EXPECT_EQ(perguntas_, 1);
         const Onde restaurado = onde(codigo);
@@ -138,7 +138,7 @@ TEST_F(QuedaNaLixeira, ARestoreCutByTheServersDeathLeavesTheItemWhole) {
         lixeira::AposTravarItem = nullptr;
         ReligarServidor();
     };
-    EXPECT_EQ(lixeira::RestaurarComReconexao(std::stoll(excluido.itens[0])), lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(lixeira::RestaurarComReconexao(lixeira::Listar().at(0)), lixeira::ResultadoRestauracao::Restaurado);
     EXPECT_EQ(perguntas_, 1);
     const Onde restaurado = onde(codigo);
     EXPECT_EQ(restaurado.livros, antes.livros);

@@ -251,7 +251,7 @@ TEST_F(Lixeira, TwoPcsRestoringTheSameItemOneWins) {
         for (int i = 0; i < 1000 && !espera; ++i) {
             auto rs = ConexaoDb->Execute(
                 "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND INFO LIKE "
-                "'SELECT C_CODLIX FROM tbl_lixeira WHERE %FOR UPDATE'");
+                "'SELECT C_CODLIX%FROM tbl_lixeira WHERE %FOR UPDATE'");
             espera = rs->Fields(std::size_t{0}).Value().to_int32() > 0;
             if (!espera) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
