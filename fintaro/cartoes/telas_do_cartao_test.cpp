@@ -15,7 +15,10 @@
 #include "fintaro/importacao/FContaExtrato.h"
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/recorrencias/recorrencias.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/identidade.h"
 #include "fintaro/startup/modCombo.h"
+#include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
@@ -117,6 +120,45 @@ TEST_F(TelasDoCartao, APurchaseOnTheCardSaysItsInvoiceAndGoesInInstalments) {
     EXPECT_EQ(contar("tbl_cartoes_compras"), 0);
     EXPECT_EQ(texto(FaturaDoMes(ContaCartao, {2027, 2}, dia(2027, 1, 15))->lancamentos), "0.00");
     g.Unload();
+}
+
+// A purchase opened from its line in the invoice window and changed in the entry form is in
+// the entry's history under the person and this PC; the same window on the other PC (its own
+// link, named by it) leaves that PC's name on its change.
+TEST_F(TelasDoCartao, APurchaseChangedFromTheInvoiceWindowIsInItsHistoryWithWhoAndWhere) {
+    NomeUsuario = "Ana";
+    IdentificarSessaoDoPrograma();
+    comprar_sofa();
+    const std::string codfin = linhas("SELECT C_CODFIN FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Sofá'")[0][0];
+    auto alterar = [&](const char* valor, const char* historico) {
+        FFaturaCartao::Mostrar(nullptr, ContaCartao);
+        FFaturaCartao& f = *FFaturaCartao::Instancia();
+        auto& grid = ctl<pelisk::USFlexGrid>(f, "GridItens");
+        ASSERT_EQ(grid.CellText(0, 1).rfind("Sofá", 0), 0u) << grid.CellText(0, 1);
+        grid.Row(0);
+        f.USBtn_Click(9);
+        FLanDespesasS& g = FLanDespesasS::Obter();
+        ASSERT_TRUE(g.Carregado());
+        EXPECT_EQ(g.CodigoAtual(), std::stoi(codfin));
+        caixa(g, "txtValor").Text(valor);
+        caixa(g, "txtHistorico").Text(historico);
+        g.USBtn_Click(1);
+        g.Unload();
+        f.Unload();
+    };
+    alterar("1.600,00", "Sofá retrátil");
+    // The other PC: the program's link is its own, named by it.
+    no_outro_pc("Bruno", "NOTEBOOK-QUARTO", [&] { alterar("1.650,00", "Sofá retrátil cinza"); });
+    EXPECT_EQ(linhas("SELECT C_CAMPO, C_ANTES, C_DEPOIS, C_USUARIO, C_COMPUTADOR FROM tbl_financeiro_historico WHERE "
+                     "C_CODFIN = " + codfin + " ORDER BY C_CODHIS"),
+              (std::vector<std::vector<std::string>>{
+                  {"C_VALOR", "1500.00", "1600.00", "Ana", NomeDoComputador()},
+                  {"C_HISTORICO", "Sofá", "Sofá retrátil", "Ana", NomeDoComputador()},
+                  {"C_VALOR", "1600.00", "1650.00", "Bruno", "NOTEBOOK-QUARTO"},
+                  {"C_HISTORICO", "Sofá retrátil", "Sofá retrátil cinza", "Bruno", "NOTEBOOK-QUARTO"},
+              }));
+    // The invoice follows the change: 1.650,00 in five from February.
+    EXPECT_EQ(texto(FaturaDoMes(ContaCartao, {2027, 2}, dia(2027, 1, 15))->lancamentos), "330.00");
 }
 
 // The card's box under "Opções" and the buttons of an entry that can repeat or is a bill's

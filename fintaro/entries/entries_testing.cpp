@@ -14,12 +14,14 @@
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
+#include "fintaro/startup/identidade.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/vencimentos/boleto.h"
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "platform/base/convert.h"
 #include "platform/data/connection.h"
+#include "platform/data/private_server_testing.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
@@ -86,6 +88,39 @@ void LancamentosTest::despesas_vizinhas_parcelada_e_simples() {
         "(9, 1, 1, 2, 1, 1), (10, 1, 1, 2, 1, 0)");
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (9, '2024-01-01', 1), (9, '2024-02-01', 2), "
         "(10, '2024-03-01', 3)");
+}
+
+std::int32_t LancamentosTest::aluguel_em_tres(LancamentoLido& lido, std::vector<ParcelaLancamento>& ps) {
+    CabecalhoLancamento cab;
+    cab.tipo = TipoDespesa;
+    cab.conta = ContaBanco;
+    cab.contato = Fornecedor;
+    cab.categoria = CatAluguel;
+    ps.clear();
+    for (const char* data : {"05/03/2026", "05/04/2026", "05/05/2026"}) {
+        ParcelaLancamento p;
+        p.data = data;
+        p.historico = "Aluguel";
+        p.valor = vb::Currency::from_scaled(12345600);
+        ps.push_back(p);
+    }
+    lido = LancamentoLido{};
+    EXPECT_EQ(GravarLancamento(cab, ps, GravacaoParcelas::PorChave, lido), ResultadoGravacao::Gravado);
+    return cab.codigo;
+}
+
+void LancamentosTest::no_outro_pc(const std::string& usuario, const std::string& computador,
+                                  const std::function<void()>& acao) {
+    vb::Ref<ado::Connection> outro(new ado::Connection());
+    outro->CursorLocation = ado::adUseClient;
+    outro->Open(ado::testing::PrivateServer::shared().connection_string("fintaro_entries"));
+    IdentificarSessao(*outro, usuario, computador);
+    struct Volta {
+        vb::Ref<ado::Connection> daqui = ConexaoDb;
+        ~Volta() { ConexaoDb = daqui; }
+    } volta;
+    ConexaoDb = outro;
+    acao();
 }
 
 std::vector<std::vector<std::string>> LancamentosTest::linhas(const std::string& consulta) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/startup_testing.h"
 #include "platform/base/datetime.h"
@@ -28,6 +29,13 @@ protected:
     std::int64_t contar(const std::string& tabela);
     // Two expenses side by side: 9 saved in instalments (two), 10 in one amount.
     void despesas_vizinhas_parcelada_e_simples();
+    // The rent as an expense of three open monthly rows of 1.234,56 from 05/03/2026, saved as its
+    // screen saves it; `lido` and `ps` as the screen then holds them. Returns its key.
+    std::int32_t aluguel_em_tres(LancamentoLido& lido, std::vector<ParcelaLancamento>& ps);
+    // Runs `acao` as the other PC: the program's link (ConexaoDb) is, meanwhile, a link of its
+    // own to the test's database, named by `usuario` and `computador` as the program names its
+    // link.
+    void no_outro_pc(const std::string& usuario, const std::string& computador, const std::function<void()>& acao);
 
     // Keys of the fixture's records.
     static constexpr std::int32_t ContaBanco = 1, ContaCaixa = 2, ContaInativa = 3, ContaPoupanca = 4;

@@ -27,24 +27,7 @@ class QuedaNaExclusao : public LigacaoPerdidaTest<LancamentosTest> {
 protected:
     void ligar() { LigacaoPerdidaTest::ligar("fintaro_entries"); }
     // An expense of three open instalments, as its screen reads it.
-    std::int32_t parcelada(LancamentoLido& lido, std::vector<ParcelaLancamento>& ps) {
-        CabecalhoLancamento cab;
-        cab.tipo = TipoDespesa;
-        cab.conta = ContaBanco;
-        cab.contato = Fornecedor;
-        cab.categoria = CatAluguel;
-        ps.clear();
-        for (const char* data : {"05/03/2026", "05/04/2026", "05/05/2026"}) {
-            ParcelaLancamento p;
-            p.data = data;
-            p.historico = "Aluguel";
-            p.valor = vb::Currency::from_double(1234.56);
-            ps.push_back(p);
-        }
-        lido = LancamentoLido{};
-        EXPECT_EQ(GravarLancamento(cab, ps, GravacaoParcelas::PorChave, lido), ResultadoGravacao::Gravado);
-        return cab.codigo;
-    }
+    std::int32_t parcelada(LancamentoLido& lido, std::vector<ParcelaLancamento>& ps) { return aluguel_em_tres(lido, ps); }
     std::string um(const std::string& consulta) {
         auto l = linhas(consulta);
         return l.empty() || l[0].empty() ? "-" : l[0][0];

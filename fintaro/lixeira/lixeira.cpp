@@ -6,6 +6,7 @@
 #include <set>
 
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/lixeira_antiga.h"
 #include "fintaro/startup/modGlobal.h"
 #include "platform/base/error.h"
@@ -92,7 +93,14 @@ std::string texto_limitado(std::string s, std::size_t n) {
     return s;
 }
 
+std::map<std::string, AoRestaurar>& envoltorios() {
+    static std::map<std::string, AoRestaurar> m;
+    return m;
+}
+
 }  // namespace
+
+void AoRestaurarLinhas(const std::string& tabela, AoRestaurar envolver) { envoltorios()[tabela] = std::move(envolver); }
 
 std::string NomeDoTipo(Tipo tipo) {
     switch (tipo) {
@@ -237,25 +245,38 @@ void Item::descrever(const std::string& descricao, std::optional<vb::Currency> v
     descrito_ = true;
 }
 
+namespace {
+
+constexpr const char* ColunasDoResumo = "C_CODLIX, C_DATA, C_USUARIO, C_COMPUTADOR, C_TIPO, C_DESCRICAO, C_VALOR";
+
+// The item of the recordset's row (its columns ColunasDoResumo).
+Resumo resumo(ado::Recordset& rs) {
+    Resumo r;
+    r.codigo = static_cast<std::int64_t>(rs.Fields(std::size_t{0}).Value().to_double());
+    if (!rs.Fields(std::size_t{1}).Value().is_null()) r.quando = rs.Fields(std::size_t{1}).Value().to_date();
+    r.usuario = rs.Fields(std::size_t{2}).Value().to_string();
+    r.computador = rs.Fields(std::size_t{3}).Value().to_string();
+    const std::int32_t t = rs.Fields(std::size_t{4}).Value().to_int32();
+    r.tipo = t >= 0 && t <= UltimoTipo ? static_cast<Tipo>(t) : Tipo::Lancamento;
+    r.descricao = rs.Fields(std::size_t{5}).Value().to_string();
+    if (!rs.Fields(std::size_t{6}).Value().is_null()) r.valor = rs.Fields(std::size_t{6}).Value().to_currency();
+    return r;
+}
+
+bool mesmo_item(const Resumo& a, const Resumo& b) {
+    return a.codigo == b.codigo && a.quando.serial == b.quando.serial && a.usuario == b.usuario &&
+           a.computador == b.computador && a.tipo == b.tipo && a.descricao == b.descricao;
+}
+
+ResultadoRestauracao restaurar(std::int64_t item, const Resumo* visto, const Substituicoes& trocas, ado::Connection* conexao);
+
+}  // namespace
+
 std::vector<Resumo> Listar(ado::Connection* conexao) {
-    auto rs = ligacao(conexao).Execute(
-        "SELECT C_CODLIX, C_DATA, C_USUARIO, C_COMPUTADOR, C_TIPO, C_DESCRICAO, C_VALOR FROM tbl_lixeira ORDER BY C_DATA "
-        "DESC, C_CODLIX DESC");
+    auto rs = ligacao(conexao).Execute(std::string("SELECT ") + ColunasDoResumo +
+                                       " FROM tbl_lixeira ORDER BY C_DATA DESC, C_CODLIX DESC");
     std::vector<Resumo> out;
-    const ado::Field* f[7];
-    for (std::size_t i = 0; i < 7; ++i) f[i] = &rs->Fields(i);
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        Resumo r;
-        r.codigo = static_cast<std::int64_t>(f[0]->Value().to_double());
-        if (!f[1]->Value().is_null()) r.quando = f[1]->Value().to_date();
-        r.usuario = f[2]->Value().to_string();
-        r.computador = f[3]->Value().to_string();
-        const std::int32_t t = f[4]->Value().to_int32();
-        r.tipo = t >= 0 && t <= UltimoTipo ? static_cast<Tipo>(t) : Tipo::Lancamento;
-        r.descricao = f[5]->Value().to_string();
-        if (!f[6]->Value().is_null()) r.valor = f[6]->Value().to_currency();
-        out.push_back(std::move(r));
-    }
+    for (; !rs->EOF_(); rs->MoveNext()) out.push_back(resumo(*rs));
     return out;
 }
 
@@ -281,11 +302,23 @@ std::vector<Falta> Faltas(std::int64_t item, ado::Connection* conexao) {
 }
 
 ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, ado::Connection* conexao) {
+    return restaurar(item, nullptr, trocas, conexao);
+}
+
+ResultadoRestauracao Restaurar(const Resumo& visto, const Substituicoes& trocas, ado::Connection* conexao) {
+    return restaurar(visto.codigo, &visto, trocas, conexao);
+}
+
+namespace {
+
+ResultadoRestauracao restaurar(std::int64_t item, const Resumo* visto, const Substituicoes& trocas, ado::Connection* conexao) {
     ado::Connection& c = ligacao(conexao);
     c.BeginTrans();
     try {
         // The item's row locked: a second restore of it (another PC) waits here, then finds none.
-        if (executar(c, "SELECT C_CODLIX FROM tbl_lixeira WHERE C_CODLIX = ? FOR UPDATE", {vb::Variant(item)})->EOF_()) {
+        auto travado = executar(c, std::string("SELECT ") + ColunasDoResumo + " FROM tbl_lixeira WHERE C_CODLIX = ? FOR UPDATE",
+                                {vb::Variant(item)});
+        if (travado->EOF_() || (visto && !mesmo_item(*visto, resumo(*travado)))) {
             c.RollbackTrans();
             return ResultadoRestauracao::JaRestaurado;
         }
@@ -320,68 +353,79 @@ ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, a
             linhas.push_back(std::move(l));
         }
         std::map<std::string, std::vector<Coluna>> estrutura;
-        for (const Linha& l : linhas) {
-            auto e = estrutura.find(l.tabela);
-            if (e == estrutura.end()) e = estrutura.emplace(l.tabela, colunas(c, l.tabela)).first;
-            std::vector<std::string> nomes, expressoes;
-            std::vector<bool> de_chave;
-            std::vector<vb::Variant> valores;
-            std::string onde;  // the row's key, as stored
-            for (const Coluna& col : e->second) {
-                if (!l.chaves.count(col.nome)) continue;  // a column made after the delete keeps its default
-                std::string x = valor_guardado(col);
-                for (const Cadastro& k : CadastrosLigados)
-                    if (col.nome == k.coluna && l.tabela != k.tabela) {
-                        std::string casos;
-                        for (const auto& [de, para] : trocas)
-                            if (de.first == k.tabela) {
-                                casos += " WHEN ? THEN ?";
-                                valores.push_back(vb::Variant(static_cast<long long>(de.second)));
-                                valores.push_back(vb::Variant(static_cast<long long>(para)));
-                            }
-                        if (!casos.empty()) x = "CASE CAST(" + x + " AS SIGNED)" + casos + " ELSE " + x + " END";
-                    }
-                nomes.push_back(col.nome);
-                expressoes.push_back(x);
-                de_chave.push_back(col.chave);
-                if (col.chave) onde += " AND t." + col.nome + " <=> " + valor_guardado(col);
-            }
-            if (nomes.empty()) continue;
-            const bool existe = !onde.empty() &&
-                                !executar(c, "SELECT 1 FROM " + l.tabela + " t JOIN tbl_lixeira_linhas l ON l.C_CODLIN = ?" +
-                                                 onde + " FOR UPDATE",
-                                          {vb::Variant(l.codigo)})
-                                     ->EOF_();
-            if (existe && l.volta == static_cast<std::int32_t>(Volta::SoSeFaltar)) continue;
-            // A register's key given to another row since (the users' keys start again once the
-            // last one goes): the row comes back under a new key rather than over that one.
-            const bool nova_chave = existe && l.volta == static_cast<std::int32_t>(Volta::NovaChave);
-            if (existe && !nova_chave) {
-                // Still there (a series the delete shortened): set back to what it was.
-                std::string sets;
-                for (std::size_t i = 0; i < nomes.size(); ++i) sets += (i ? ", t." : "t.") + nomes[i] + " = " + expressoes[i];
-                executar(c, "UPDATE " + l.tabela + " t JOIN tbl_lixeira_linhas l ON l.C_CODLIN = ?" + onde + " SET " + sets,
-                         [&] {
-                             std::vector<vb::Variant> v{vb::Variant(l.codigo)};
-                             v.insert(v.end(), valores.begin(), valores.end());
-                             return v;
-                         }());
-            } else {
-                std::string lista, sel;
-                for (std::size_t i = 0; i < nomes.size(); ++i) {
-                    if (nova_chave && de_chave[i]) continue;
-                    lista += (lista.empty() ? "" : ", ") + nomes[i];
-                    sel += (sel.empty() ? "" : ", ") + expressoes[i];
+        std::function<void()> escrever = [&] {
+            for (const Linha& l : linhas) {
+                auto e = estrutura.find(l.tabela);
+                if (e == estrutura.end()) e = estrutura.emplace(l.tabela, colunas(c, l.tabela)).first;
+                std::vector<std::string> nomes, expressoes;
+                std::vector<bool> de_chave;
+                std::vector<vb::Variant> valores;
+                std::string onde;  // the row's key, as stored
+                for (const Coluna& col : e->second) {
+                    if (!l.chaves.count(col.nome)) continue;  // a column made after the delete keeps its default
+                    std::string x = valor_guardado(col);
+                    for (const Cadastro& k : CadastrosLigados)
+                        if (col.nome == k.coluna && l.tabela != k.tabela) {
+                            std::string casos;
+                            for (const auto& [de, para] : trocas)
+                                if (de.first == k.tabela) {
+                                    casos += " WHEN ? THEN ?";
+                                    valores.push_back(vb::Variant(static_cast<long long>(de.second)));
+                                    valores.push_back(vb::Variant(static_cast<long long>(para)));
+                                }
+                            if (!casos.empty()) x = "CASE CAST(" + x + " AS SIGNED)" + casos + " ELSE " + x + " END";
+                        }
+                    nomes.push_back(col.nome);
+                    expressoes.push_back(x);
+                    de_chave.push_back(col.chave);
+                    if (col.chave) onde += " AND t." + col.nome + " <=> " + valor_guardado(col);
                 }
-                std::vector<vb::Variant> todos = valores;
-                todos.push_back(vb::Variant(l.codigo));
-                executar(c, "INSERT INTO " + l.tabela + " (" + lista + ") SELECT " + sel +
-                                " FROM tbl_lixeira_linhas l WHERE l.C_CODLIN = ?",
-                         todos);
+                if (nomes.empty()) continue;
+                const bool existe = !onde.empty() &&
+                                    !executar(c, "SELECT 1 FROM " + l.tabela + " t JOIN tbl_lixeira_linhas l ON l.C_CODLIN = ?" +
+                                                     onde + " FOR UPDATE",
+                                              {vb::Variant(l.codigo)})
+                                         ->EOF_();
+                if (existe && l.volta == static_cast<std::int32_t>(Volta::SoSeFaltar)) continue;
+                // A register's key given to another row since (the users' keys start again once the
+                // last one goes): the row comes back under a new key rather than over that one.
+                const bool nova_chave = existe && l.volta == static_cast<std::int32_t>(Volta::NovaChave);
+                if (existe && !nova_chave) {
+                    // Still there (a series the delete shortened): set back to what it was.
+                    std::string sets;
+                    for (std::size_t i = 0; i < nomes.size(); ++i) sets += (i ? ", t." : "t.") + nomes[i] + " = " + expressoes[i];
+                    executar(c, "UPDATE " + l.tabela + " t JOIN tbl_lixeira_linhas l ON l.C_CODLIN = ?" + onde + " SET " + sets,
+                             [&] {
+                                 std::vector<vb::Variant> v{vb::Variant(l.codigo)};
+                                 v.insert(v.end(), valores.begin(), valores.end());
+                                 return v;
+                             }());
+                } else {
+                    std::string lista, sel;
+                    for (std::size_t i = 0; i < nomes.size(); ++i) {
+                        if (nova_chave && de_chave[i]) continue;
+                        lista += (lista.empty() ? "" : ", ") + nomes[i];
+                        sel += (sel.empty() ? "" : ", ") + expressoes[i];
+                    }
+                    std::vector<vb::Variant> todos = valores;
+                    todos.push_back(vb::Variant(l.codigo));
+                    executar(c, "INSERT INTO " + l.tabela + " (" + lista + ") SELECT " + sel +
+                                    " FROM tbl_lixeira_linhas l WHERE l.C_CODLIN = ?",
+                             todos);
+                }
             }
-        }
+        };
+        std::set<std::string> tabelas;
+        for (const Linha& l : linhas) tabelas.insert(l.tabela);
+        for (const std::string& t : tabelas)
+            if (auto e = envoltorios().find(t); e != envoltorios().end())
+                escrever = [envolver = e->second, &c, interno = std::move(escrever)] { envolver(c, interno); };
+        escrever();
         executar(c, "DELETE FROM tbl_lixeira_linhas WHERE C_CODLIX = ?", {vb::Variant(item)});
         executar(c, "DELETE FROM tbl_lixeira WHERE C_CODLIX = ?", {vb::Variant(item)});
+        // Inside RestaurarComReconexao, on the program's link: the mark that tells a commit whose
+        // answer was lost.
+        if (&c == ConexaoDb.get()) MarcarResultado(ResultadoRestauracao::Restaurado);
         c.CommitTrans();
         return ResultadoRestauracao::Restaurado;
     } catch (...) {
@@ -393,6 +437,26 @@ ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas, a
     }
 }
 
+}  // namespace
+
 void Esvaziar(ado::Connection* conexao) { DescartarLixeiraAntiga(ligacao(conexao), std::nullopt); }
+
+ResultadoRestauracao RestaurarComReconexao(const Resumo& visto, const Substituicoes& trocas) {
+    return GravarComReconexao<ResultadoRestauracao>(
+               "FLixeira", "Restaurar", [&] { return Restaurar(visto, trocas); }, Pendente::Acao)
+        .valor();
+}
+
+void EsvaziarComReconexao() {
+    // Emptying again what a lost link may have emptied already empties what is left.
+    GravarComReconexao<Nada>(
+        "FLixeira", "Esvaziar",
+        [] {
+            Esvaziar();
+            return Nada{};
+        },
+        Pendente::Acao)
+        .exigir();
+}
 
 }  // namespace fintaro::lixeira

@@ -143,10 +143,28 @@ enum class ResultadoRestauracao {
 // Writes the item's rows back and takes the item out of the bin, in one transaction. Raises
 // vb::Error where the server refuses a row (the transaction rolled back).
 ResultadoRestauracao Restaurar(std::int64_t item, const Substituicoes& trocas = {}, ado::Connection* conexao = nullptr);
+// The item as a list showed it: restored only while its key still holds that item (when, who,
+// where, kind and description). A list read before a backup's restore on another PC may show a
+// key the bin has since given to another item: that one is not restored in its place
+// (JaRestaurado).
+ResultadoRestauracao Restaurar(const Resumo& visto, const Substituicoes& trocas = {}, ado::Connection* conexao = nullptr);
+
+// What the rows of one table need done around their coming back, in the restore's
+// transaction on `conexao`: `escrever` writes the item's rows back. A register whose rows
+// change what others show (the holidays move the bills on the calendar) sets one.
+using AoRestaurar = std::function<void(ado::Connection& conexao, const std::function<void()>& escrever)>;
+void AoRestaurarLinhas(const std::string& tabela, AoRestaurar envolver);
 
 // Empties the bin, every item (those older than the setting leave at a start:
 // startup/lixeira_antiga.h).
 void Esvaziar(ado::Connection* conexao = nullptr);
+
+// The restore as the bin's window runs it, on the program's link: a link lost on the way is
+// asked about and the restore made again, or found committed by its mark (its answer lost) and
+// told as done; so it is done once. The server's refusal is raised as by Restaurar.
+ResultadoRestauracao RestaurarComReconexao(const Resumo& visto, const Substituicoes& trocas = {});
+// Esvaziar the same way.
+void EsvaziarComReconexao();
 
 // Tests: runs once a restore has locked its item, before it writes.
 inline std::function<void()> AposTravarItem;

@@ -251,7 +251,7 @@ TEST_F(Lixeira, TwoPcsRestoringTheSameItemOneWins) {
         for (int i = 0; i < 1000 && !espera; ++i) {
             auto rs = ConexaoDb->Execute(
                 "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND INFO LIKE "
-                "'SELECT C_CODLIX FROM tbl_lixeira WHERE %FOR UPDATE'");
+                "'SELECT C_CODLIX%FROM tbl_lixeira WHERE %FOR UPDATE'");
             espera = rs->Fields(std::size_t{0}).Value().to_int32() > 0;
             if (!espera) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -261,6 +261,61 @@ TEST_F(Lixeira, TwoPcsRestoringTheSameItemOneWins) {
     segundo.join();
     EXPECT_EQ(do_outro, lixeira::ResultadoRestauracao::JaRestaurado);
     EXPECT_EQ(livros(), antes);
+}
+
+// Two PCs empty the bin while a third restores an item of it: the restore, which locked its
+// item first, writes it whole; the emptyings wait for it and then take the rest. No one is
+// refused a deadlock, and the restored entry is in the books and not in the bin; the other item
+// is gone from both, as emptying does.
+TEST_F(Lixeira, TwoPcsEmptyingWhileAThirdRestoresWaitForIt) {
+    fixture();
+    ASSERT_EQ(ExcluirLancamento(21, lido(21)), ResultadoExclusao::Excluido);
+    const Linhas sem_21 = livros();
+    ASSERT_EQ(ExcluirLancamento(20, lido(20)), ResultadoExclusao::Excluido);
+    const auto itens = lixeira::Listar();
+    ASSERT_EQ(itens.size(), 2u);
+    const std::int64_t do_20 = itens[0].codigo;  // the latest first
+    const std::string cs = ado::testing::PrivateServer::shared().connection_string("fintaro_entries");
+    std::vector<vb::Ref<ado::Connection>> outros;
+    for (int i = 0; i < 2; ++i) {
+        outros.emplace_back(new ado::Connection());
+        outros.back()->CursorLocation = ado::adUseClient;
+        outros.back()->Open(cs);
+    }
+    std::vector<std::thread> esvaziando;
+    std::vector<std::string> erros(outros.size());
+    lixeira::AposTravarItem = [&] {
+        if (!esvaziando.empty()) return;
+        for (std::size_t i = 0; i < outros.size(); ++i)
+            esvaziando.emplace_back([&, i] {
+                try {
+                    lixeira::Esvaziar(outros[i].get());
+                } catch (const vb::Error& e) {
+                    erros[i] = e.description();
+                }
+            });
+        // Until both wait on a lock.
+        int esperam = 0;
+        for (int i = 0; i < 1000 && esperam < 2; ++i) {
+            auto rs = ConexaoDb->Execute("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND "
+                                         "INFO LIKE '%FROM tbl_lixeira%'");
+            esperam = rs->Fields(std::size_t{0}).Value().to_int32();
+            if (esperam < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(esperam, 2) << "the other PCs never waited on the bin";
+    };
+    std::string erro;
+    try {
+        EXPECT_EQ(lixeira::Restaurar(do_20), lixeira::ResultadoRestauracao::Restaurado);
+    } catch (const vb::Error& e) {
+        erro = e.description();
+    }
+    for (auto& t : esvaziando) t.join();
+    EXPECT_EQ(erro, "");
+    EXPECT_EQ(erros, std::vector<std::string>(outros.size()));
+    EXPECT_TRUE(lixeira::Listar().empty());
+    EXPECT_TRUE(linhas("SELECT C_CODLIN FROM tbl_lixeira_linhas").empty());
+    EXPECT_EQ(livros(), sem_21);
 }
 
 recorrencias::Recorrencia aluguel() {

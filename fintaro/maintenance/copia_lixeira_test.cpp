@@ -12,6 +12,7 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
 #include "platform/data/connection.h"
+#include "platform/data/private_server_testing.h"
 #include "platform/data/recordset.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +79,54 @@ TEST_F(CopiaLixeira, TheBinComesBackWholeAndItsItemsRestore) {
     ASSERT_EQ(itens.size(), 1u);
     EXPECT_EQ(itens[0].descricao, "Feira 1");
     ASSERT_EQ(fintaro::lixeira::Restaurar(itens[0].codigo), fintaro::lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(livros(), com_lancamento);
+}
+
+// On a shared server: the other PC's bin list was read before this PC restored a backup, and
+// lists an item deleted after the backup. The restored bin hands that item's key out again, to
+// the next thing deleted here: the other PC's restore of what it listed takes nothing in its
+// place (it is told the item is gone) and that deletion stays in the bin; the backup's own item,
+// listed again, restores whole.
+TEST_F(CopiaLixeira, AnItemListedBeforeABackupsRestoreIsNotTakenForAnotherUnderItsKey) {
+    preparar("fintaro_rest_lixeira_chave");
+    const std::string cs = ado::testing::PrivateServer::shared().connection_string("fintaro_rest_lixeira_chave");
+    const std::string com_lancamento = livros();
+    excluir();
+    const fs::path ict = arquivo_de_backup("lixeira_chave");
+    auto deletar = [](const char* codfin, const char* historico) {
+        fintaro::ConexaoDb->Execute(std::string("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (") +
+                                    codfin + ", 1, 1, 1)");
+        fintaro::ConexaoDb->Execute(std::string("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR) "
+                                                "VALUES (") + codfin + ", '2024-07-01', '" + historico + "', 10)");
+        fintaro::ConexaoDb->BeginTrans();
+        fintaro::lixeira::Item(fintaro::lixeira::Tipo::Lancamento).guardar_lancamentos({std::atoi(codfin)});
+        fintaro::ConexaoDb->Execute(std::string("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN = ") + codfin);
+        fintaro::ConexaoDb->Execute(std::string("DELETE FROM tbl_financeiro WHERE C_CODFIN = ") + codfin);
+        fintaro::ConexaoDb->CommitTrans();
+    };
+    deletar("6", "Depois da cópia");
+    vb::Ref<ado::Connection> outro(new ado::Connection());
+    outro->CursorLocation = ado::adUseClient;
+    outro->Open(cs);
+    const auto lista_do_outro = fintaro::lixeira::Listar(outro.get());
+    ASSERT_EQ(lista_do_outro.size(), 2u);
+    ASSERT_EQ(lista_do_outro[0].descricao, "Depois da cópia");
+
+    bool ok = false;
+    restaurar(ict, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    deletar("7", "Excluído após a restauração");
+    const auto agora = fintaro::lixeira::Listar();
+    ASSERT_EQ(agora.size(), 2u);
+    ASSERT_EQ(agora[0].codigo, lista_do_outro[0].codigo) << "the key was handed out again";
+
+    EXPECT_EQ(fintaro::lixeira::Restaurar(lista_do_outro[0], {}, outro.get()),
+              fintaro::lixeira::ResultadoRestauracao::JaRestaurado);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODFIN = 7"), "0|\n");
+    EXPECT_EQ(fintaro::lixeira::Listar().size(), 2u);
+    const auto da_copia = fintaro::lixeira::Listar(outro.get());
+    ASSERT_EQ(da_copia[1].descricao, "Feira 1");
+    EXPECT_EQ(fintaro::lixeira::Restaurar(da_copia[1], {}, outro.get()), fintaro::lixeira::ResultadoRestauracao::Restaurado);
     EXPECT_EQ(livros(), com_lancamento);
 }
 

@@ -121,7 +121,7 @@ void FLixeira::restaurar() {
         if (!escolha->Resposta()) return;  // Cancelar: nothing restored
         trocas[{f.tabela, f.codigo}] = *escolha->Resposta();
     }
-    switch (lixeira::Restaurar(item.codigo, trocas)) {
+    switch (lixeira::RestaurarComReconexao(item, trocas)) {
     case lixeira::ResultadoRestauracao::Restaurado:
         if (InicializarFuncoesPrincipal) InicializarFuncoesPrincipal();
         MsgBoxEx("O item foi restaurado.", vb::vbInformation);
@@ -149,7 +149,7 @@ void FLixeira::esvaziar() {
                      "lixeira?",
                  vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes)
         return;
-    lixeira::Esvaziar();
+    lixeira::EsvaziarComReconexao();
     Listar();
 }
 

@@ -35,6 +35,7 @@
 #include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
+#include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/pedido_extrato.h"
@@ -725,6 +726,40 @@ TEST_F(PrincipalTest, TheDueLineSaysWhatIsOverdueOrDueThisWeekAndListsItWhenClic
     p.InicializarFuncoes();
     EXPECT_FALSE(linha.Visible());
     EXPECT_TRUE(p.controls().Item("lblDica").Visible());
+}
+
+// The window's refresh and its look for the other PCs' saves read no row of the entries'
+// history nor of the bin, however large those grow: the server's own count of the rows each
+// statement read from each table says so, and says the entries were read.
+TEST_F(PrincipalTest, TheRefreshReadsNothingOfTheHistoryNorOfTheBin) {
+    dados();
+    // A history of the entries, as their changes leave it, and an item in the bin.
+    sql("UPDATE tbl_financeiro_comp SET C_VALOR = C_VALOR + 1 WHERE C_CONCLUIDO = 0");
+    sql("UPDATE tbl_financeiro SET C_CODCAT = 2 WHERE C_CODFIN = 2");
+    sql("INSERT INTO tbl_lixeira (C_DATA, C_USUARIO, C_COMPUTADOR, C_TIPO, C_DESCRICAO) VALUES (NOW(), 'Ana', 'PC-SALA', 0, "
+        "'Aluguel')");
+    ASSERT_GT(ConexaoDb->Execute("SELECT COUNT(*) FROM tbl_financeiro_historico")->Fields(std::size_t{0}).Value().to_int32(),
+              0);
+    TPrincipal& p = abrir();
+    sql("SET GLOBAL userstat = 1");
+    sql("FLUSH TABLE_STATISTICS");
+    p.InicializarFuncoes();
+    MarcasLivros marcas;
+    marcas.ler(*ConexaoDb);
+    auto lidas = [&](const char* tabela) {
+        auto rs = ConexaoDb->Execute(std::string("SELECT IFNULL(SUM(ROWS_READ), 0) FROM information_schema.TABLE_STATISTICS "
+                                                 "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '") +
+                                     tabela + "'");
+        return rs->Fields(std::size_t{0}).Value().to_int32();
+    };
+    const int comp = lidas("tbl_financeiro_comp");
+    const int historico = lidas("tbl_financeiro_historico"), lixeira = lidas("tbl_lixeira"),
+              linhas = lidas("tbl_lixeira_linhas");
+    sql("SET GLOBAL userstat = 0");
+    EXPECT_GT(comp, 0) << "the server counted the rows read";
+    EXPECT_EQ(historico, 0);
+    EXPECT_EQ(lixeira, 0);
+    EXPECT_EQ(linhas, 0);
 }
 
 // The due line counts and adds exactly the rows of the list it opens, whatever the days of

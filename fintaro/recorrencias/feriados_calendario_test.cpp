@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/lixeira/lixeira.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "platform/base/currency_text.h"
 #include "platform/base/error.h"
@@ -114,6 +115,47 @@ TEST_F(FeriadosNoCalendario, AHolidayAddedMovesTheBillByItsRuleAndDeletedMovesIt
         EXPECT_EQ(datas(cod), antes);
         EXPECT_EQ(datas(outra), da_outra);
     }
+}
+
+// A holiday deleted goes to the bin whole and comes back under its key, on whichever PC
+// restores it, moving the bill on its day again as its save did; where another holiday took its
+// day meanwhile, the restore is refused and writes nothing.
+TEST_F(FeriadosNoCalendario, AHolidayDeletedGoesToTheBinAndComesBackMovingTheBillAgain) {
+    sql("DELETE FROM tbl_lixeira_linhas");
+    sql("DELETE FROM tbl_lixeira");
+    const std::int32_t cod = serie(Ajuste::Proximo);
+    const auto antes = datas(cod);
+    const std::int32_t fer = GravarFeriado(0, {2026, 7, 10, "Municipal"});
+    const auto movidas = datas(cod);
+    ASSERT_EQ(movidas, com(antes, 7, "2026-07-13"));
+    const auto feriado = linhas("SELECT C_CODFER, C_ANO, C_MES, C_DIA, C_NOME FROM tbl_feriados");
+
+    ASSERT_TRUE(ExcluirFeriado(fer));
+    EXPECT_EQ(contar("tbl_feriados"), 0);
+    EXPECT_EQ(datas(cod), antes);
+    auto itens = lixeira::Listar();
+    ASSERT_EQ(itens.size(), 1u);
+    EXPECT_EQ(itens[0].tipo, lixeira::Tipo::Cadastro);
+    EXPECT_EQ(itens[0].descricao, "Feriado: Municipal");
+
+    // Restored by the other PC, through its own link.
+    vb::Ref<ado::Connection> outro(new ado::Connection());
+    outro->CursorLocation = ado::adUseClient;
+    outro->Open(ado::testing::PrivateServer::shared().connection_string("fintaro_entries"));
+    ASSERT_EQ(lixeira::Restaurar(itens[0].codigo, {}, outro.get()), lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(linhas("SELECT C_CODFER, C_ANO, C_MES, C_DIA, C_NOME FROM tbl_feriados"), feriado);
+    EXPECT_EQ(datas(cod), movidas);
+    EXPECT_TRUE(lixeira::Listar().empty());
+
+    // Deleted again, and another holiday made on its day: the restore is refused whole.
+    ASSERT_TRUE(ExcluirFeriado(fer));
+    GravarFeriado(0, {2026, 7, 10, "Padroeira"});
+    itens = lixeira::Listar();
+    ASSERT_EQ(itens.size(), 1u);
+    EXPECT_THROW(lixeira::Restaurar(itens[0].codigo), vb::Error);
+    EXPECT_EQ(linhas("SELECT C_NOME FROM tbl_feriados"), (Linhas{{"Padroeira"}}));
+    EXPECT_EQ(datas(cod), movidas);
+    EXPECT_EQ(lixeira::Listar().size(), 1u);
 }
 
 // A holiday changed to another day: the bill of the old day goes back, the one of the new day

@@ -178,6 +178,20 @@ std::int32_t gravar_lancamento(const Recorrencia& r, Dia vencimento, const std::
 // transaction with the boleto typed for it: its key is taken with the series, and the
 // person was asked already if it had been entered before.
 void primeira_com_boleto(const Recorrencia& r, const BoletoDigitado& boleto) {
+    // Kept from the series it was split from (regravar_lancamento): the boleto goes on its entry.
+    auto feita = Executar("Select C_CODFIN From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=1",
+                          {vb::Variant(r.codigo)});
+    if (!feita->EOF_() && !feita->Fields("C_CODFIN").Value().is_null()) {
+        try {
+            Executar("Update tbl_financeiro_comp Set C_CODIGO_BARRAS=?, C_BOLETO_VEZ=? Where C_CODFIN=?",
+                     {vb::Variant(boleto.codigo_de_barras), vb::Variant(static_cast<std::int32_t>(boleto.vez)),
+                      vb::Variant(CampoInteiro(*feita, "C_CODFIN"))});
+        } catch (const vb::Error& e) {
+            if (boleto_repetido(e)) recusar_boleto_repetido();
+            throw;
+        }
+        return;
+    }
     Executar("Insert Into tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO) Values (?, 1)", {vb::Variant(r.codigo)});
     std::int32_t codfin = 0;
     try {
@@ -194,6 +208,36 @@ void primeira_com_boleto(const Recorrencia& r, const BoletoDigitado& boleto) {
 void excluir_lancamento(std::int32_t codfin) {
     Executar("Delete From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codfin)});
     Executar("Delete From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codfin)});
+}
+
+// An open occurrence's entry that a change of its series makes again as occurrence `numero` of
+// `r` is written over with what the series would make, under its own key, rather than deleted
+// and made anew: its history then tells what the change did to it (amount, date, account ...),
+// and what hangs on the entry (its receipts) stays with it. The result is the entry the series
+// would make (gravar_lancamento), without a boleto. An entry of more rows or split into parts
+// is the person's own shape: false, and it goes as before, to be made again. False too when
+// `r` makes no such occurrence up to `horizonte` (or makes none, paused).
+bool regravar_lancamento(std::int32_t codfin, const Recorrencia& r, int numero, const Calendario& cal, Dia horizonte) {
+    if (r.pausada) return false;
+    const auto o = vencimentos::ocorrencias(r.serie, cal, horizonte, numero);
+    if (o.empty() || o.front().numero != numero) return false;
+    auto rs = Executar("Select Count(*), (Select Count(*) From tbl_financeiro_partes p Join tbl_financeiro_comp e On "
+                       "e.C_CODFIN_COMP = p.C_CODFIN_COMP Where e.C_CODFIN = ?) From tbl_financeiro_comp Where C_CODFIN=?",
+                       {vb::Variant(codfin), vb::Variant(codfin)});
+    if (rs->Fields(std::size_t{0}).Value().to_int32() != 1 || rs->Fields(std::size_t{1}).Value().to_int32() != 0) return false;
+    const Dia vencimento = o.front().vencimento;
+    const bool transferencia = r.tipo == 2;
+    Executar("Update tbl_financeiro Set C_TIPO=?, C_CODCTA=?, C_CODCTA_DEST=?, C_CODCON=?, C_CODCAT=?, C_OBSERVACOES=? "
+             "Where C_CODFIN=?",
+             {vb::Variant(r.tipo), vb::Variant(r.conta), transferencia ? opcional(r.conta_destino) : vb::Variant::null(),
+              transferencia ? vb::Variant::null() : opcional(r.contato),
+              transferencia ? vb::Variant::null() : opcional(r.categoria), vb::Variant(r.observacoes), vb::Variant(codfin)});
+    const bool paga = r.pagas_ate && vencimento < *r.pagas_ate;
+    Executar("Update tbl_financeiro_comp Set C_DATA=?, C_NUMERO_DOCUMENTO=?, C_HISTORICO=?, C_VALOR=?, C_CONCLUIDO=?, "
+             "C_CODIGO_BARRAS=NULL, C_BOLETO_VEZ=0 Where C_CODFIN=?",
+             {data(vencimento), vb::Variant(r.documento), vb::Variant(r.historico), vb::Variant(r.valor),
+              vb::Variant(static_cast<std::int32_t>(paga ? 1 : 0)), vb::Variant(codfin)});
+    return true;
 }
 
 // The series' row locked for this transaction, as every writer of its occurrences locks it
@@ -466,10 +510,12 @@ void dividir(std::int32_t codrec, int numero, Recorrencia& nova, Dia hoje) {
     antiga.serie = vencimentos::parte_anterior(antiga.serie, numero);
     regravar_serie(antiga);
     nova.codigo = inserir_serie(nova);
+    const Calendario cal = CalendarioAtual();
+    const Dia horizonte = Horizonte(hoje, nova.horizonte);
     for (const auto& [o, lancamento] : ocorrencias_desde(codrec, numero)) {
-        if (o.paga) {
-            // Kept as it is, under the new series' number of its month, so the new series
-            // does not make that month again.
+        if (o.paga || (lancamento && regravar_lancamento(*lancamento, nova, o.numero - numero + 1, cal, horizonte))) {
+            // Kept (paid as it is, open as the new series makes it), under the new series'
+            // number of its month, so the new series does not make that month again.
             Executar("Update tbl_recorrencias_ocorrencias Set C_CODREC=?, C_NUMERO=? Where C_CODREC=? And C_NUMERO=?",
                      {vb::Variant(nova.codigo), vb::Variant(static_cast<std::int32_t>(o.numero - numero + 1)),
                       vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(o.numero))});
@@ -561,12 +607,49 @@ bool ExcluirFeriado(std::int32_t codigo, std::vector<Remarcada>* remarcadas) {
     const auto series = travar_series();
     const Calendario antes = CalendarioAtual();
     std::int64_t n = 0;
+    // Into the bin in this transaction, as the other registers' rows go: the holiday and its
+    // delete are kept or lost together.
+    if (!Executar("Select C_CODFER From tbl_feriados Where C_CODFER=? For Update", {vb::Variant(codigo)})->EOF_()) {
+        lixeira::Item item(lixeira::Tipo::Cadastro);
+        item.guardar_cadastro("tbl_feriados", "C_CODFER", codigo);
+    }
     Executar("Delete From tbl_feriados Where C_CODFER=?", {vb::Variant(codigo)}, &n);
     if (n > 0) redatar(series, antes, CalendarioAtual(), remarcadas);
     MarcarResultado(n > 0);
     t.confirmar();
     return n > 0;
 }
+
+namespace {
+
+// The link the recurring bills' statements go through, pointed at another for a while (the
+// bin's restore runs on the link it is given).
+class UsandoConexao {
+public:
+    explicit UsandoConexao(ado::Connection& c) : antes_(ConexaoDb) { ConexaoDb = vb::Ref<ado::Connection>(&c); }
+    ~UsandoConexao() { ConexaoDb = antes_; }
+    UsandoConexao(const UsandoConexao&) = delete;
+    UsandoConexao& operator=(const UsandoConexao&) = delete;
+
+private:
+    vb::Ref<ado::Connection> antes_;
+};
+
+// A holiday back from the bin moves the bills on its day as its save did, in the restore's
+// transaction and in the order a save of the calendar takes its locks (the series, then the
+// calendar).
+const bool feriado_restaurado = [] {
+    lixeira::AoRestaurarLinhas("tbl_feriados", [](ado::Connection& c, const std::function<void()>& escrever) {
+        UsandoConexao usando(c);
+        const auto series = travar_series();
+        const Calendario antes = CalendarioAtual();
+        escrever();
+        redatar(series, antes, CalendarioAtual(), nullptr);
+    });
+    return true;
+}();
+
+}  // namespace
 
 std::optional<Recorrencia> LerRecorrencia(std::int32_t codigo) {
     auto rs = Executar("Select * From tbl_recorrencias Where C_CODREC=?", {vb::Variant(codigo)});
@@ -1144,13 +1227,19 @@ std::int32_t AlterarRecorrencia(std::int32_t codrec, Recorrencia novos, Dia hoje
         } else {
             // Nothing of it is the person's yet: the series itself takes the new rule, and what
             // it made goes, to be made again by it.
-            for (const auto& [o, lancamento] : ocorrencias_desde(codrec, 1))
-                if (lancamento) excluir_lancamento(*lancamento);
-            Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=?", {vb::Variant(codrec)});
-            Executar("Delete From tbl_recorrencias_excecoes Where C_CODREC=?", {vb::Variant(codrec)});
+            // Each bill it makes again keeps its entry, written over.
             novos.codigo = codrec;
             datar_debito(novos, &antiga, hoje);
             regravar_serie(novos);
+            const Calendario cal = CalendarioAtual();
+            const Dia horizonte = Horizonte(hoje, novos.horizonte);
+            for (const auto& [o, lancamento] : ocorrencias_desde(codrec, 1)) {
+                if (lancamento && regravar_lancamento(*lancamento, novos, o.numero, cal, horizonte)) continue;
+                if (lancamento) excluir_lancamento(*lancamento);
+                Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",
+                         {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(o.numero))});
+            }
+            Executar("Delete From tbl_recorrencias_excecoes Where C_CODREC=?", {vb::Variant(codrec)});
         }
         MarcarResultado(novos.codigo);
         t.confirmar();

@@ -10,6 +10,8 @@
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/recorrencias/recorrencias.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/identidade.h"
 #include "platform/base/currency_text.h"
 #include "platform/base/error.h"
 #include "platform/data/connection.h"
@@ -553,6 +555,57 @@ TEST_F(RecorrenciasTest, AnEditFromTheListAppliesFromTheNextDueDate) {
     EXPECT_EQ(ocorrencias(velha).front()[3], "1");
     EXPECT_EQ(ocorrencias(seguinte).front()[1], "2027-01-11");
     EXPECT_EQ(ocorrencias(seguinte).front()[2], "1300");
+}
+
+// A series changed from its list writes its bills still to come over under their own keys, so
+// each bill's history shows what the change did to it, under the person and the PC: on a series
+// with nothing of the person's yet (rewritten in place) and on one with its past (the bills from
+// the next due date on go to the new series), the latter changed by the other PC through its own
+// link, named by it. A bill split into instalments by the person is made again as before.
+TEST_F(RecorrenciasTest, ABillChangedByChangingItsSeriesShowsItInItsHistory) {
+    IdentificarSessao(*ConexaoDb, "Ana", "PC-SALA");
+    const Dia hoje = iso("2026-12-16");
+    auto historico = [&](std::int32_t lancamento) {
+        return linhas("SELECT C_CAMPO, C_ANTES, C_DEPOIS, C_USUARIO, C_COMPUTADOR FROM tbl_financeiro_historico WHERE "
+                      "C_CODFIN = " + std::to_string(lancamento) + " ORDER BY C_CODHIS");
+    };
+    using Linhas = std::vector<std::vector<std::string>>;
+
+    const std::int32_t nova = CriarRecorrencia(aluguel("2027-03-10"), hoje);
+    const std::int32_t abril = codfin(nova, 2);
+    ASSERT_EQ(ocorrencias(nova)[1][1], "2027-04-12");
+    Recorrencia r = *LerRecorrencia(nova);
+    r.valor = reais("1500.00");
+    r.historico = "Aluguel do apartamento";
+    r.serie.inicio = iso("2027-03-15");
+    ASSERT_EQ(AlterarRecorrencia(nova, r, hoje), nova);
+    EXPECT_EQ(codfin(nova, 2), abril);
+    EXPECT_EQ(ocorrencias(nova)[1], (std::vector<std::string>{"2", "2027-04-15", "1500", "0"}));
+    EXPECT_EQ(historico(abril), (Linhas{{"C_VALOR", "1234.56", "1500.00", "Ana", "PC-SALA"},
+                                        {"C_DATA", "2027-04-12", "2027-04-15", "Ana", "PC-SALA"},
+                                        {"C_HISTORICO", "Aluguel", "Aluguel do apartamento", "Ana", "PC-SALA"}}));
+    EXPECT_EQ(ocorrencias(nova).size(), 10u) << "March to December, as the horizon makes them";
+
+    const std::int32_t velha = CriarRecorrencia(aluguel("2026-10-10"), hoje);
+    sql("UPDATE tbl_financeiro_comp d JOIN tbl_recorrencias_ocorrencias o ON o.C_CODFIN = d.C_CODFIN SET "
+        "d.C_CONCLUIDO = 1 WHERE o.C_CODREC = " + std::to_string(velha) + " AND o.C_NUMERO = 1");
+    const std::int32_t janeiro = codfin(velha, 4), fevereiro = codfin(velha, 5);
+    // February split into two instalments by the person: made again whole by the new rule.
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR) VALUES (" + std::to_string(fevereiro) +
+        ", '2027-02-25', 'Aluguel', 10.00)");
+    Recorrencia v = *LerRecorrencia(velha);
+    v.valor = reais("1300.00");
+    v.serie.inicio = iso("2027-01-10");
+    std::int32_t seguinte = 0;
+    no_outro_pc("Bruno", "NOTEBOOK-QUARTO", [&] { seguinte = AlterarRecorrencia(velha, v, hoje); });
+    ASSERT_NE(seguinte, velha);
+    EXPECT_EQ(codfin(seguinte, 1), janeiro);
+    EXPECT_EQ(ocorrencias(seguinte)[0], (std::vector<std::string>{"1", "2027-01-11", "1300", "0"}));
+    EXPECT_EQ(historico(janeiro), (Linhas{{"C_VALOR", "1234.56", "1300.00", "Bruno", "NOTEBOOK-QUARTO"}}));
+    EXPECT_NE(codfin(seguinte, 2), fevereiro);
+    EXPECT_EQ(ocorrencias(seguinte)[1], (std::vector<std::string>{"2", "2027-02-10", "1300", "0"}));
+    EXPECT_TRUE(linhas("SELECT 1 FROM tbl_financeiro_comp WHERE C_CODFIN = " + std::to_string(fevereiro)).empty());
+    EXPECT_EQ(ocorrencias(velha).size(), 3u);
 }
 
 // A boleto's bar code is entered once unless the person asks for another time: the key of

@@ -91,7 +91,10 @@ void Retransmissor::passar(int cliente, int servidor) {
             if (c != Corte::Nenhum && dados.find("\x03" "COMMIT") != std::string_view::npos) {
                 corte = Corte::Nenhum;
                 ++cortes;
-                if (c == Corte::DepoisDoCommit) {
+                if (c == Corte::ServidorMorto) {
+                    // Its transaction dies with it; the link with the program goes too.
+                    if (matar) matar();
+                } else if (c == Corte::DepoisDoCommit) {
                     (void)!::write(servidor, buf.data(), static_cast<std::size_t>(n));
                     // The server has it; the answer is dropped with the link.
                     std::this_thread::sleep_for(std::chrono::milliseconds(300));

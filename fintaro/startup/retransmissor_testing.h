@@ -5,6 +5,7 @@
 // (the server commits; its answer is lost).
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@ enum class Corte {
     Nenhum,
     AntesDoCommit,   // the program's side only: the server keeps the link and its transaction
     DepoisDoCommit,  // the COMMIT reaches the server, its answer never the program
+    ServidorMorto,   // the server killed (`matar`) as the COMMIT is on its way: it never gets it
 };
 
 class Retransmissor {
@@ -28,6 +30,9 @@ public:
     unsigned porta() const { return porta_; }
     std::atomic<Corte> corte{Corte::Nenhum};
     std::atomic<int> cortes{0};  // links cut so far
+    // What kills the server for Corte::ServidorMorto, run on the relay's thread while the
+    // program waits for its COMMIT's answer.
+    std::function<void()> matar;
     // The network between the two down: every link closed at once and new ones refused, until
     // it is set back.
     std::atomic<bool> fora{false};
