@@ -78,8 +78,9 @@ chart::Chart GraficoPorCategoria(const std::vector<GastoPorCategoria>& gastos, c
         pais.values.push_back(g.nivel == 0 ? altura : 0.0);
         filhas.values.push_back(g.nivel == 0 ? 0.0 : altura);
         maior = std::max(maior, altura);
-        // Each entry once: the categories' own sums.
-        total.scaled += g.proprio.scaled;
+        // Each entry once: the first level's totals hold everything under them, and a list with
+        // its parents folded still has them all.
+        if (g.nivel == 0) total.scaled += g.total.scaled;
     }
     c.series = {pais, filhas};
     c.axis_max = maior;

@@ -239,7 +239,9 @@ std::vector<std::string> TPrincipal::MenuDoBotao(int Index) {
                 "Demonstrativo de transferências - Agrupado por contas|TEXTO",
                 "|SEPARADOR",
                 "Saldo atual das contas|TEXTO",
-                "Saldo atual das categorias|TEXTO"};
+                "Saldo atual das categorias|TEXTO",
+                "|SEPARADOR",
+                "Gráfico de despesas por categoria|TEXTO"};
     default: return {};
     }
 }
@@ -1149,6 +1151,7 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
                 }
             if (escolha == 19) saldo_contas();
             if (escolha == 20) relatorio_categorias();
+            if (escolha == 22) AbrirTela("FGastosCategoria", this, true);
             break;
         }
         case 12: log_off(); break;

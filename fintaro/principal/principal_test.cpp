@@ -86,7 +86,7 @@ protected:
                                  "FFiltroContasImp", "FFiltroClientesImp", "FFiltroFornecedoresImp", "FChart",
                                  "fSobre", "FFiltroReceitasImp", "FFiltroDespesasImp", "FFiltroReceitasDespesasImp",
                                  "FFiltroTransferenciasImp", "FCadFeriados", "FLanReceitasR", "FLanDespesasR",
-                                 "FOrcamento", "FExportar"}) {
+                                 "FOrcamento", "FExportar", "FGastosCategoria"}) {
             std::string n = nome;
             telas().telas[n] = {[this, n] { return carregadas_.count(n) > 0; },
                                 [this, n](vb::Form* dono) {
@@ -1545,6 +1545,7 @@ TEST_F(PrincipalTest, EveryCommandOpensItsScreenOnceOwnedWithTheHourglassWhereMa
         {11, 13, "FFiltroReceitasDespesasImp(2)", true},
         {11, 16, "FFiltroTransferenciasImp(0)", true},
         {11, 17, "FFiltroTransferenciasImp(1)", true},
+        {11, 22, "FGastosCategoria", true},
         {14, 0, "FOrcamento", true},
     };
     for (const Caso& c : casos) {
