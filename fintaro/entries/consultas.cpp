@@ -14,11 +14,12 @@ namespace {
 // The category column is its path (categorias::CaminhosSql).
 const std::string BaseLista =
     std::string("SELECT tbl_financeiro.C_CODFIN, tbl_financeiro_comp.C_DATA, tbl_financeiro_comp.C_NUMERO_DOCUMENTO, "
-                "tbl_contas.C_NOME AS C_CONTA, tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO AS "
-                "C_CATEGORIA, tbl_financeiro_comp.C_VALOR, tbl_financeiro_comp.C_CONCLUIDO FROM tbl_financeiro LEFT OUTER "
+                "tbl_contas.C_NOME AS C_CONTA, tbl_contatos.C_NOME AS C_CONTATO, ") +
+    CategoriaDaLista("tbl_categorias.C_DESCRICAO") +
+    " AS C_CATEGORIA, tbl_financeiro_comp.C_VALOR, tbl_financeiro_comp.C_CONCLUIDO FROM tbl_financeiro LEFT OUTER "
                 "JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) INNER JOIN "
                 "tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON "
-                "(tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN ") +
+                "(tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN " +
     categorias::CaminhosSql +
     " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) Where tbl_financeiro.C_TIPO=";
 
@@ -32,11 +33,13 @@ const char* const BaseTransferencias =
 
 const std::string BaseDemonstrativo =
     std::string("SELECT tbl_financeiro.*, tbl_financeiro_comp.*, tbl_contas.C_NOME AS C_CONTA, tbl_contatos.C_NOME AS "
-                "C_CONTATO, tbl_categorias.C_DESCRICAO AS C_CATEGORIA, CASE WHEN tbl_financeiro.C_TIPO=0 THEN "
+                "C_CONTATO, ") +
+    CategoriaDaLista("tbl_categorias.C_DESCRICAO") +
+    " AS C_CATEGORIA, CASE WHEN tbl_financeiro.C_TIPO=0 THEN "
                 "tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END AS C_VALOR_DOCUMENTO FROM "
                 "tbl_financeiro INNER JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = "
                 "tbl_financeiro_comp.C_CODFIN) INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) "
-                "INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN ") +
+                "INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN " +
     categorias::CaminhosSql + " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) WHERE tbl_financeiro.C_TIPO < 2";
 
 void periodo(Consulta& q, const CriteriosLancamentos& c) {

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/startup/conexao.h"
 #include "platform/data/connection.h"
@@ -193,6 +195,34 @@ TEST_F(Consultas, DemonstrativoSinaisOrdemEPagos) {
     EXPECT_THAT(cres.sql, ::testing::EndsWith(
         " ORDER BY tbl_financeiro_comp.C_DATA , tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;"));
     EXPECT_EQ(chaves(cres).front(), "5");  // 10/01: the income above the expense
+}
+
+}  // namespace
+}  // namespace fintaro::testing
+
+namespace fintaro::testing {
+namespace {
+
+// A split row shows its parts' categories, in the parts' order, where the lists show an entry's
+// category; a row without parts keeps its category's path.
+TEST_F(Consultas, UmaLinhaDesdobradaMostraAsCategoriasDasPartesNaColunaDaCategoria) {
+    sql("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) SELECT C_CODFIN_COMP, 1, 2, 200 "
+        "FROM tbl_financeiro_comp WHERE C_CODFIN = 1");
+    sql("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) SELECT C_CODFIN_COMP, 2, 1, 300 "
+        "FROM tbl_financeiro_comp WHERE C_CODFIN = 1");
+    const auto categorias = [&](const Consulta& q) {
+        std::map<std::string, std::string> r;
+        auto rs = Executar(q.sql, q.valores);
+        for (; !rs->EOF_(); rs->MoveNext())
+            r[std::to_string(rs->Fields("C_CODFIN").Value().to_int32())] = rs->Fields("C_CATEGORIA").Value().to_string();
+        return r;
+    };
+    for (const Consulta& q : {ConsultaListaLancamentos(1, {}), ConsultaDemonstrativo({}, true)}) {
+        const auto c = categorias(q);
+        ASSERT_TRUE(c.count("1") && c.count("3"));
+        EXPECT_EQ(c.at("1"), "Desdobrado: Salário, Aluguel");
+        EXPECT_EQ(c.at("3"), "Salário");
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "fintaro/orcamento/csv_orcamento.h"
 #include "fintaro/orcamento/grafico_orcamento.h"
 #include "fintaro/orcamento/relatorio_orcamento.h"
+#include "fintaro/orcamento/teclas_da_arvore.h"
 #include "fintaro/reports/exportar_pdf.h"
 #include "fintaro/reports/relatorios.h"
 #include "fintaro/startup/categorias.h"
@@ -355,32 +356,21 @@ bool FOrcamento::tecla_da_arvore(std::int16_t tecla) {
     const bool tem_filhas = std::any_of(linhas.begin(), linhas.end(), [&](const Linha& o) {
         return o.pai == l.chave.categoria && l.chave.categoria != 0;
     });
-    switch (tecla) {
-        case win::VK_MULTIPLY:
-            if (dobradas_.empty()) return false;
+    switch (AcaoDaTecla(tecla, {tem_filhas, Dobrada(l.chave.categoria), l.pai != 0}, !dobradas_.empty())) {
+        case AcaoDaArvore::Nenhuma: return false;
+        case AcaoDaArvore::AbrirTodas:
             dobradas_.clear();
             mostrar_figuras();
             g.Row(r);
-            return true;
-        case win::VK_RIGHT:
-        case win::VK_ADD:
-            if (!tem_filhas || !Dobrada(l.chave.categoria)) return false;
-            Dobrar(l.chave.categoria, false);
-            return true;
-        case win::VK_LEFT:
-        case win::VK_SUBTRACT:
-            if (tem_filhas && !Dobrada(l.chave.categoria)) {
-                Dobrar(l.chave.categoria, true);
-                return true;
-            }
-            if (tecla == win::VK_LEFT && l.pai != 0) {
-                for (std::int32_t i = 0; i < g.ListCount(); ++i)
-                    if (g.RowData(i) == l.pai) g.Row(i);
-                return true;
-            }
-            return false;
-        default: return false;
+            break;
+        case AcaoDaArvore::Abrir: Dobrar(l.chave.categoria, false); break;
+        case AcaoDaArvore::Dobrar: Dobrar(l.chave.categoria, true); break;
+        case AcaoDaArvore::IrAoPai:
+            for (std::int32_t i = 0; i < g.ListCount(); ++i)
+                if (g.RowData(i) == l.pai) g.Row(i);
+            break;
     }
+    return true;
 }
 
 // The month's totals on their own line under the grid, not on the grid's totals line: that one

@@ -8,7 +8,6 @@
 #include "fintaro/startup/linhas_por_categoria.h"
 #include "platform/base/format.h"
 #include "platform/base/variant.h"
-#include "platform/base/vbstring.h"
 #include "platform/data/recordset.h"
 
 namespace fintaro {
@@ -17,12 +16,11 @@ namespace {
 
 std::string valor(vb::Currency c) { return vb::Format(vb::Variant(c), "#,##0.00"); }
 
-// A label that leaves room for its neighbours: the category's own name, cut at twelve.
-std::string rotulo(const std::string& caminho) {
+// The category's own name, the last of its path.
+std::string nome(const std::string& caminho) {
     const std::string separador = categorias::Separador;
     const auto p = caminho.rfind(separador);
-    const std::string nome = p == std::string::npos ? caminho : caminho.substr(p + separador.size());
-    return vb::Len(nome) > 12 ? vb::Left(nome, 11) + "." : nome;
+    return p == std::string::npos ? caminho : caminho.substr(p + separador.size());
 }
 
 }  // namespace
@@ -65,24 +63,18 @@ std::vector<GastoPorCategoria> GastosPorCategoria(vb::Date de, vb::Date ate, int
 }
 
 chart::Chart GraficoPorCategoria(const std::vector<GastoPorCategoria>& gastos, const std::string& periodo) {
-    chart::Chart c;
+    std::vector<chart::TreeBar> barras;
+    vb::Currency total;
+    for (const GastoPorCategoria& g : gastos) {
+        barras.push_back({nome(g.caminho), g.nivel, g.total.to_double()});
+        // Each entry once: the first level's totals hold everything under them, and a list with
+        // its parents folded still has them all.
+        if (g.nivel == 0) total.scaled += g.total.scaled;
+    }
+    chart::Chart c = chart::tree_chart(barras, {"CATEGORIAS", {}, CorCategoria}, {"SUBCATEGORIAS", {}, CorSubcategoria});
     c.background = win::RGB(247, 251, 254);
     c.face = "Verdana";
     c.size = 7;
-    chart::Series pais{"CATEGORIAS", {}, CorCategoria}, filhas{"SUBCATEGORIAS", {}, CorSubcategoria};
-    double maior = 0;
-    vb::Currency total;
-    for (const GastoPorCategoria& g : gastos) {
-        const double altura = g.total.scaled > 0 ? g.total.to_double() : 0.0;
-        c.labels.push_back(rotulo(g.caminho));
-        pais.values.push_back(g.nivel == 0 ? altura : 0.0);
-        filhas.values.push_back(g.nivel == 0 ? 0.0 : altura);
-        maior = std::max(maior, altura);
-        // Each entry once: the categories' own sums.
-        total.scaled += g.proprio.scaled;
-    }
-    c.series = {pais, filhas};
-    c.axis_max = maior;
     c.footer = periodo + ": total " + valor(total);
     return c;
 }

@@ -27,7 +27,8 @@ struct GastoPorCategoria {
 std::vector<GastoPorCategoria> GastosPorCategoria(vb::Date de, vb::Date ate, int tipo = 1);
 
 // A bar for each category (its total): those of the first level in one colour, those under
-// them in another; `periodo` goes in the footer with the period's total.
+// them in another; `periodo` goes in the footer with the period's total (of the first level's,
+// so `gastos` may leave out what is under a folded parent).
 chart::Chart GraficoPorCategoria(const std::vector<GastoPorCategoria>& gastos, const std::string& periodo);
 
 inline constexpr win::COLORREF CorCategoria = 0x9C321F, CorSubcategoria = 0x3C8CD2;

@@ -22,6 +22,7 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/categorias.h"
+#include "fintaro/startup/linhas_por_categoria.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/mensagens.h"
@@ -82,7 +83,7 @@ constexpr const char* ChaveBandeja = "Minimizar para a bandeja do sistema";
 const std::string ConsultaBase =
     std::string("SELECT tbl_financeiro.C_CODFIN, tbl_financeiro.C_TIPO, tbl_financeiro.C_MODO_FORMULARIO, "
     "tbl_financeiro_comp.C_CODFIN_COMP, tbl_financeiro_comp.C_DATA, tbl_contas.C_NOME AS C_CONTA, "
-    "tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO AS C_CATEGORIA, CASE WHEN "
+    "tbl_contatos.C_NOME AS C_CONTATO, ") + CategoriaDaLista("tbl_categorias.C_DESCRICAO") + " AS C_CATEGORIA, CASE WHEN "
     "tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END AS C_VALOR, "
     // A bill of a series paid by automatic debit says so in its row (one look-up by the
     // occurrence's unique key on the entry), unless it fell due before the debit was switched on.
@@ -94,7 +95,7 @@ const std::string ConsultaBase =
     // An instalment whose contact or category row is gone is still open money: it is listed
     // with an empty cell rather than hidden.
     "LEFT OUTER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) "
-    "LEFT OUTER JOIN ") + categorias::CaminhosSql +
+    "LEFT OUTER JOIN " + categorias::CaminhosSql +
     " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) "
     "WHERE tbl_financeiro.C_TIPO < 2 AND tbl_financeiro_comp.C_CONCLUIDO = 0";
 
@@ -239,7 +240,9 @@ std::vector<std::string> TPrincipal::MenuDoBotao(int Index) {
                 "Demonstrativo de transferências - Agrupado por contas|TEXTO",
                 "|SEPARADOR",
                 "Saldo atual das contas|TEXTO",
-                "Saldo atual das categorias|TEXTO"};
+                "Saldo atual das categorias|TEXTO",
+                "|SEPARADOR",
+                "Gráfico de despesas por categoria|TEXTO"};
     default: return {};
     }
 }
@@ -1149,6 +1152,7 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
                 }
             if (escolha == 19) saldo_contas();
             if (escolha == 20) relatorio_categorias();
+            if (escolha == 22) AbrirTela("FGastosCategoria", this, true);
             break;
         }
         case 12: log_off(); break;

@@ -9,6 +9,7 @@
 #include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/maintenance/FConfiguracoes.h"
 #include "fintaro/maintenance/XTelaCopiaSeguranca.h"
+#include "fintaro/orcamento/FGastosCategoria.h"
 #include "fintaro/orcamento/FOrcamento.h"
 #include "fintaro/orcamento/instalar_orcamento.h"
 #include "fintaro/principal/FLixeira.h"
@@ -125,6 +126,7 @@ void InstalarPrincipal() {
     t.telas["FConfiguracoesRelatorios"] = tela_relatorio<FConfiguracoesRelatorios>();
     t.telas["FChart"] = tela_relatorio<FChart>();
     t.telas["FOrcamento"] = tela_relatorio<FOrcamento>();
+    t.telas["FGastosCategoria"] = tela_relatorio<FGastosCategoria>();
     t.telas["FLixeira"] = tela_relatorio<FLixeira>();
     t.telas["FFiltroContasImp"] = tela_relatorio<FFiltroContasImp>();
     t.telas["FFiltroClientesImp"] = tela_relatorio<FFiltroClientesImp>();

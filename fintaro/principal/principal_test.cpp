@@ -87,7 +87,7 @@ protected:
                                  "FFiltroContasImp", "FFiltroClientesImp", "FFiltroFornecedoresImp", "FChart",
                                  "fSobre", "FFiltroReceitasImp", "FFiltroDespesasImp", "FFiltroReceitasDespesasImp",
                                  "FFiltroTransferenciasImp", "FCadFeriados", "FLanReceitasR", "FLanDespesasR",
-                                 "FOrcamento", "FExportar"}) {
+                                 "FOrcamento", "FExportar", "FGastosCategoria"}) {
             std::string n = nome;
             telas().telas[n] = {[this, n] { return carregadas_.count(n) > 0; },
                                 [this, n](vb::Form* dono) {
@@ -571,6 +571,28 @@ TEST_F(PrincipalTest, TheListingQueryLimitsOnTheDayAfterTheLastDayListed) {
     const std::string all = TPrincipal::ConsultaLancamentos(99999, vb::DateSerial(2013, 3, 5));
     EXPECT_EQ(all.find("C_DATA <"), std::string::npos);
     EXPECT_NE(all.find("tbl_financeiro_comp.C_CONCLUIDO = 0 ORDER BY tbl_financeiro_comp.C_DATA DESC;"), std::string::npos);
+}
+
+// The open rows' list: a split row's category cell names its parts' categories in their order;
+// the others keep their category.
+TEST_F(PrincipalTest, ASplitRowOfTheListShowsItsPartsCategories) {
+    dados();
+    sql("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) VALUES (20, 1, 2, 100), "
+        "(20, 2, 1, 200)");
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    p.USBtn_Click(4);
+    int vistas = 0;
+    for (int r = 0; r < g.ListCount(); ++r) {
+        if (g.RowData(r) == 2) {
+            EXPECT_EQ(g.CellText(r, 3), "Desdobrado: Salário, Aluguel");
+            ++vistas;
+        } else if (g.RowData(r) == 4) {
+            EXPECT_EQ(g.CellText(r, 3), "Aluguel");
+            ++vistas;
+        }
+    }
+    EXPECT_EQ(vistas, 2);
 }
 
 TEST_F(PrincipalTest, EmptyPeriodsAndEmptyListsSayWhy) {
@@ -1580,6 +1602,7 @@ TEST_F(PrincipalTest, EveryCommandOpensItsScreenOnceOwnedWithTheHourglassWhereMa
         {11, 13, "FFiltroReceitasDespesasImp(2)", true},
         {11, 16, "FFiltroTransferenciasImp(0)", true},
         {11, 17, "FFiltroTransferenciasImp(1)", true},
+        {11, 22, "FGastosCategoria", true},
         {14, 0, "FOrcamento", true},
     };
     for (const Caso& c : casos) {

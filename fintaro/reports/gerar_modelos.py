@@ -92,15 +92,21 @@ def grupo(chave, rotulo):
     ]
 
 
-def demonstrativo(titulo, cols, valor, assinado, grupos=()):
-    """grupos: (column, label) from the outermost in."""
+def demonstrativo(titulo, cols, valor, assinado, grupos=(), grafico=False):
+    """grupos: (column, label) from the outermost in. grafico: the summary ends with the chart of
+    the first group's paths (categories with those under them), each bar its sum."""
     s = cabecalho(titulo) + colunas(cols)
     for chave, rotulo in grupos:
         s += grupo(chave, rotulo)
     s += detalhe(cols)
     for chave, rotulo in reversed(grupos):
         s += soma("groupfooter", f"Subtotal de [{chave}] ([COUNT lançamento|lançamentos])", valor, 7, False, assinado, chave)
-    s += soma("summary", "Total geral ([COUNT lançamento|lançamentos])", valor, 8, True, assinado)
+    total = soma("summary", "Total geral ([COUNT lançamento|lançamentos])", valor, 8 + 100 if grafico else 8, True, assinado)
+    if grafico:
+        chave = grupos[0][0]
+        total.append(f'chart name=Grafico x=0 y=10 w=190 h=96 key={chave} value={valor} path=": " color={POSITIVO} '
+                     f'fill=#D28C3C "CATEGORIAS*SUBCATEGORIAS"')
+    s += total
     return s + rodape()
 
 
@@ -140,8 +146,10 @@ def main():
         escrever(t + " agrupado por contas", demonstrativo(t + " agrupado por contas", sem(cols, "C_CONTA"), "C_VALOR", False, [("C_CONTA", "Conta")]))
         escrever(t + f" agrupado por {grupo_nome}",
                  demonstrativo(t + f" agrupado por {grupo_nome}", sem(cols, "C_CONTATO"), "C_VALOR", False, [("C_CONTATO", nome)]))
+        # Spending by category closes with its chart, parents with those under them.
         escrever(t + " agrupado por categorias",
-                 demonstrativo(t + " agrupado por categorias", sem(cols, "C_CATEGORIA"), "C_VALOR", False, [("C_CATEGORIA", "Categoria")]))
+                 demonstrativo(t + " agrupado por categorias", sem(cols, "C_CATEGORIA"), "C_VALOR", False, [("C_CATEGORIA", "Categoria")],
+                               tipo == "despesas"))
     mistas = [(t, "C_VALOR_DOCUMENTO" if c == "C_VALOR" else c, w, o + (" signed" if c == "C_VALOR" else ""))
               for t, c, w, o in base]
     t = "Demonstrativo de receitas e despesas"

@@ -37,4 +37,15 @@ inline const std::string ColunasDaLinha =
                 "tbl_financeiro_comp.C_NUMERO_DOCUMENTO, tbl_financeiro_comp.C_HISTORICO, ") +
     ValorDaLinha + " AS C_VALOR, tbl_financeiro_comp.C_CONCLUIDO, tbl_financeiro_comp.C_CODIGO_BARRAS, "
                    "tbl_financeiro_comp.C_BOLETO_VEZ";
+
+// An entry list's category cell of the row `tbl_financeiro_comp`: a split row says so and names
+// its parts' categories in their order ("Desdobrado: Mercado, Limpeza, Farmácia"); a row without
+// parts shows `categoria` (its entry's category). One look-up by the parts' key on the row.
+inline std::string CategoriaDaLista(const std::string& categoria) {
+    return "COALESCE((SELECT CONCAT('Desdobrado: ', GROUP_CONCAT(tbl_cat_parte.C_DESCRICAO ORDER BY tbl_lista_parte.C_ORDEM "
+           "SEPARATOR ', ')) FROM tbl_financeiro_partes tbl_lista_parte LEFT OUTER JOIN tbl_categorias tbl_cat_parte ON "
+           "(tbl_cat_parte.C_CODCAT = tbl_lista_parte.C_CODCAT) WHERE tbl_lista_parte.C_CODFIN_COMP = "
+           "tbl_financeiro_comp.C_CODFIN_COMP), " +
+           categoria + ")";
+}
 }  // namespace fintaro

@@ -8,6 +8,7 @@
 #include "platform/base/error.h"
 #include "platform/base/format.h"
 #include "platform/base/variant.h"
+#include "platform/base/vbstring.h"
 #include "platform/gdi/text.h"
 #include "platform/gdi/text_flags.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -343,8 +344,26 @@ std::string join_values(const std::vector<double>& values) {
     return out;
 }
 
-bool save_jpeg(const Chart& c, int width, int height, const std::string& path, int quality) {
-    if (width <= 0 || height <= 0) return false;
+Chart tree_chart(const std::vector<TreeBar>& bars, const Series& top, const Series& under) {
+    Chart c;
+    Series a = top, b = under;
+    a.values.clear();
+    b.values.clear();
+    double largest = 0;
+    for (const TreeBar& t : bars) {
+        const double height = std::max(0.0, t.total);
+        c.labels.push_back(vb::Len(t.name) > 12 ? vb::Left(t.name, 11) + "." : t.name);
+        a.values.push_back(t.level == 0 ? height : 0.0);
+        b.values.push_back(t.level == 0 ? 0.0 : height);
+        largest = std::max(largest, height);
+    }
+    c.series = {std::move(a), std::move(b)};
+    c.axis_max = largest;
+    return c;
+}
+
+std::vector<std::uint32_t> render(const Chart& c, int width, int height) {
+    if (width <= 0 || height <= 0) return {};
     win::BITMAPINFO bi{};
     bi.bmiHeader.biWidth = width;
     bi.bmiHeader.biHeight = -height;
@@ -356,13 +375,24 @@ bool save_jpeg(const Chart& c, int width, int height, const std::string& path, i
     win::HBITMAP bmp = win::CreateDIBSection(dc, &bi, win::DIB_RGB_COLORS, &bits, 0, 0);
     if (!bmp || !bits) {
         win::DeleteDC(dc);
-        return false;
+        return {};
     }
     win::HGDIOBJ old = win::SelectObject(dc, bmp);
     draw(dc, {0, 0, width, height}, c);
-    auto* px = static_cast<std::uint8_t*>(bits);
+    const auto* px = static_cast<const std::uint32_t*>(bits);
     // GDI leaves alpha 0: the picture is opaque.
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) px[i * 4 + 3] = 255;
+    std::vector<std::uint32_t> r(px, px + static_cast<std::size_t>(width) * height);
+    for (std::uint32_t& p : r) p |= 0xFF000000u;
+    win::SelectObject(dc, old);
+    win::DeleteObject(bmp);
+    win::DeleteDC(dc);
+    return r;
+}
+
+bool save_jpeg(const Chart& c, int width, int height, const std::string& path, int quality) {
+    std::vector<std::uint32_t> pixels = render(c, width, height);
+    if (pixels.empty()) return false;
+    auto* px = reinterpret_cast<std::uint8_t*>(pixels.data());
     bool ok = false;
     gdiplus::GdiplusStartupInput in;
     gdiplus::ULONG_PTR token = 0;
@@ -382,9 +412,6 @@ bool save_jpeg(const Chart& c, int width, int height, const std::string& path, i
         }
         gdiplus::GdiplusShutdown(token);
     }
-    win::SelectObject(dc, old);
-    win::DeleteObject(bmp);
-    win::DeleteDC(dc);
     return ok;
 }
 

@@ -5,6 +5,7 @@
 // divisions, the bars side by side in each group or a line through the middle of the groups,
 // the labels under the groups and a footer line at the bottom.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,23 @@ std::vector<double> parse_values(std::string_view text, const vb::Locale& locale
 // The values as such a text: each as CStr writes a double (plain decimal, the locale's
 // decimal symbol, no grouping).
 std::string join_values(const std::vector<double>& values);
+
+// A node of a tree shown as a bar: its own name, its depth (0 for the first level) and its total
+// (itself and everything under it).
+struct TreeBar {
+    std::string name;
+    int level = 0;
+    double total = 0;
+};
+// A bar for each node, in the tree's order (each node before those under it): the first level
+// in series `top`, those under it in series `under` (their names and colours; values are
+// filled here), each bar its node's total (none below 0), the axis up to the largest. A label is
+// the node's name, cut at twelve characters to leave room for its neighbours.
+Chart tree_chart(const std::vector<TreeBar>& bars, const Series& top, const Series& under);
+
+// The chart drawn on an opaque picture of `width` x `height` pixels (0xFFRRGGBB, top row first);
+// empty when it cannot be made.
+std::vector<std::uint32_t> render(const Chart& c, int width, int height);
 
 // Draws the chart on a white-less 24-bit picture of `width` x `height` pixels and writes it as
 // a JPEG file (replaced atomically). False when the file could not be written.

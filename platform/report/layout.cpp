@@ -293,6 +293,8 @@ private:
                                     "report");
                 };
                 if (!o.sign_column.empty() && rows_.column(o.sign_column) < 0) bad(o.sign_column);
+                for (const std::string* c : {&o.key_column, &o.value_column})
+                    if (!c->empty() && rows_.column(*c) < 0) bad(*c);
                 for (const auto& p : o.pieces)
                     if ((p.kind == Piece::Kind::Column || p.kind == Piece::Kind::Sum) && rows_.column(p.text) < 0)
                         bad(p.text);
@@ -368,9 +370,55 @@ private:
                     if (v.sign() > 0 && o.positive >= 0) it.color = o.positive;
                 }
             }
+            if (o.kind == ObjectKind::Chart) {
+                it.face = t_.face;
+                it.chart = std::make_shared<const chart::Chart>(chart_of(o, s));
+            }
             page.items.push_back(std::move(it));
         }
         y_ += b.height;
+    }
+
+    // The bars of a chart over the rows in scope: each path and each path above it in the order
+    // they first come, a parent before what is under it, each with the sum over its rows.
+    chart::Chart chart_of(const Object& o, const Scope& s) const {
+        const int key = column(o.key_column), val = column(o.value_column);
+        struct Node {
+            std::string name;
+            int level = 0;
+            Sum sum;
+        };
+        std::vector<Node> nodes;
+        std::unordered_map<std::string, std::size_t> index;
+        for (std::size_t i = s.first; i < s.last; ++i) {
+            const vb::Variant& k = value(i, key);
+            const std::string path = k.is_null() || k.is_empty() ? std::string() : key_of(k);
+            // Every path above this one, from the first level down, then itself.
+            std::size_t from = 0;
+            for (int level = 0;; ++level) {
+                const std::size_t cut = o.path.empty() ? std::string::npos : path.find(o.path, from);
+                const std::string head = path.substr(0, cut);
+                auto [at, made] = index.try_emplace(head, nodes.size());
+                if (made) nodes.push_back({path.substr(from, cut == std::string::npos ? cut : cut - from), level, {}});
+                nodes[at->second].sum.add(value(i, val));
+                if (cut == std::string::npos) break;
+                from = cut + o.path.size();
+            }
+        }
+        std::vector<chart::TreeBar> bars;
+        bars.reserve(nodes.size());
+        for (const Node& n : nodes) bars.push_back({n.name, n.level, n.sum.value()});
+        const std::vector<std::string> names = chart::split_items(o.text);
+        chart::Chart c = chart::tree_chart(bars, {names.size() > 0 ? names[0] : std::string(), {}, bgr(o.color)},
+                                           {names.size() > 1 ? names[1] : std::string(), {}, bgr(o.fill < 0 ? o.color : o.fill)});
+        c.face = t_.face;
+        c.size = 7;
+        return c;
+    }
+
+    // The template's 0xRRGGBB as GDI's colour.
+    static win::COLORREF bgr(Rgb c) {
+        return win::RGB(static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c));
     }
 
     std::string text_of(const Band& b, const Object& o, const Scope& s) const {

@@ -6,10 +6,12 @@
 // number and the page count once the number of pages is known.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base/variant.h"
+#include "platform/chart/chart.h"
 #include "platform/report/template.h"
 
 namespace ado {
@@ -42,6 +44,7 @@ struct Item {
     Rgb fill = -1;
     std::string file;  // pictures
     std::string name;  // the template object's name
+    std::shared_ptr<const chart::Chart> chart;  // charts: the bars, drawn into the item's box
 };
 
 struct Page {

@@ -23,6 +23,7 @@
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"
 #include "platform/base/locale.h"
+#include "platform/chart/chart.h"
 #include "platform/gdi/font_match.h"
 #include "platform/gdiplus/gdiplus.h"
 
@@ -591,6 +592,30 @@ void draw_text(cairo_t* cr, const Item& it, std::string_view text, DrawCache& ca
     cairo_restore(cr);
 }
 
+// A chart is drawn by the chart's own drawing, as the screens show it, at twice the screen's 96
+// dots per inch (its text twice as large in pixels, so the same size on paper), then placed as a
+// picture into its box.
+void draw_chart(cairo_t* cr, const Item& it, double downsample_dpi) {
+    constexpr double kPixelsPerMm = 2 * 96.0 / 25.4;
+    const int w = static_cast<int>(std::lround(it.w * kPixelsPerMm)), h = static_cast<int>(std::lround(it.h * kPixelsPerMm));
+    if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > kMaxPageImagePixels) return;
+    chart::Chart c = *it.chart;
+    c.size *= 2;
+    std::vector<std::uint32_t> pixels = chart::render(c, w, h);
+    if (pixels.empty()) return;
+    // A surface of its own memory: a PDF surface may keep the picture until its page is written.
+    SurfacePtr s(checked(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cairo_surface_destroy);
+    if (!s) return;
+    cairo_surface_flush(s.get());
+    unsigned char* data = cairo_image_surface_get_data(s.get());
+    const int stride = cairo_image_surface_get_stride(s.get());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(data + static_cast<std::size_t>(y) * stride, pixels.data() + static_cast<std::size_t>(y) * w,
+                    static_cast<std::size_t>(w) * 4);
+    cairo_surface_mark_dirty(s.get());
+    draw_picture(cr, it, s.get(), downsample_dpi);
+}
+
 void draw_other(cairo_t* cr, const Item& it, PictureCache& pictures, double downsample_dpi) {
     switch (it.kind) {
         case ObjectKind::Text: break;
@@ -620,6 +645,9 @@ void draw_other(cairo_t* cr, const Item& it, PictureCache& pictures, double down
         case ObjectKind::Picture:
             if (!it.file.empty())
                 if (cairo_surface_t* s = pictures.get(it.file)) draw_picture(cr, it, s, downsample_dpi);
+            break;
+        case ObjectKind::Chart:
+            if (it.chart) draw_chart(cr, it, downsample_dpi);
             break;
     }
 }

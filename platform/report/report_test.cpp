@@ -933,3 +933,102 @@ TEST(ReportRender, SpecialFilesAsPicturesDrawNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A summary's chart of the paths of C_CAT (parents closed over everything under them), of
+// first-level bars in blue and those under them in orange.
+const char* kChartOfPaths = R"T(report
+page width=120 height=200 margin=10
+band kind=detail height=5
+text x=0 y=0 w=100 h=5 "[C_CAT] [C_VALOR]"
+band kind=summary height=90
+chart name=Grafico x=0 y=5 w=100 h=80 key=C_CAT value=C_VALOR path=": " color=#0000FF fill=#FF8000 "PAIS*FILHAS"
+)T";
+
+Rows rows_of_paths() {
+    Rows r;
+    r.columns = {"C_CAT", "C_VALOR"};
+    // In the tree's order: a parent with rows of its own, one without (Contas), a path that only
+    // begins like another ("Casa Nova"), a row of no category, amounts in cents.
+    for (auto [cat, valor] : std::vector<std::pair<vb::Variant, const char*>>{
+             {vb::Variant("Casa"), "1.10"},
+             {vb::Variant("Casa: Aluguel"), "10.00"},
+             {vb::Variant("Casa: Contas: Luz"), "100.05"},
+             {vb::Variant("Casa: Contas: Luz"), "200.00"},
+             {vb::Variant("Casa Nova"), "5.00"},
+             {vb::Variant(vb::NullValue{}), "0.30"}})
+        r.values.push_back({cat, vb::Variant(std::string(valor))});
+    return r;
+}
+
+const Item* chart_item(const Document& d) {
+    for (const Page& p : d.pages)
+        for (const Item& it : p.items)
+            if (it.kind == ObjectKind::Chart) return &it;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ReportLayout, ASummarysChartHasABarForEachPathAndEachPathAboveItOfTheSumOfAllUnderIt) {
+    const Document d = lay_out(parse_template(kChartOfPaths, "g.fr3"), rows_of_paths());
+    const Item* it = chart_item(d);
+    ASSERT_NE(it, nullptr);
+    ASSERT_TRUE(it->chart);
+    const chart::Chart& c = *it->chart;
+    EXPECT_EQ(c.labels, (std::vector<std::string>{"Casa", "Aluguel", "Contas", "Luz", "Casa Nova", ""}));
+    ASSERT_EQ(c.series.size(), 2u);
+    EXPECT_EQ(c.series[0].name, "PAIS");
+    EXPECT_EQ(c.series[1].name, "FILHAS");
+    EXPECT_EQ(c.series[0].color, win::RGB(0, 0, 0xFF));
+    EXPECT_EQ(c.series[1].color, win::RGB(0xFF, 0x80, 0));
+    const std::vector<double> pais{311.15, 0, 0, 0, 5, 0.3}, filhas{0, 10, 300.05, 300.05, 0, 0};
+    for (std::size_t i = 0; i < pais.size(); ++i) {
+        EXPECT_DOUBLE_EQ(c.series[0].values[i], pais[i]) << c.labels[i];
+        EXPECT_DOUBLE_EQ(c.series[1].values[i], filhas[i]) << c.labels[i];
+    }
+    EXPECT_DOUBLE_EQ(c.axis_max, 311.15);
+}
+
+TEST(ReportTemplate, AChartBelongsToTheSummaryAndNamesColumnsTheRowsHave) {
+    const std::string head = "report\nband kind=summary height=50\n";
+    for (const char* bad : {"chart x=0 y=0 w=10 h=10 value=C_VALOR\n", "chart x=0 y=0 w=10 h=10 key=C_CAT\n",
+                            "chart x=0 y=0 w=10 h=10 key=C_CAT value=C_VALOR fill=azul\n"})
+        EXPECT_THROW(parse_template(head + bad, "c.fr3"), vb::Error) << bad;
+    EXPECT_THROW(parse_template("report\nband kind=detail height=5\nchart x=0 y=0 w=10 h=10 key=C_CAT value=C_VALOR\n", "c.fr3"),
+                 vb::Error);
+    const Template t = parse_template(head + "chart x=0 y=0 w=10 h=10 key=C_CAT value=C_OUTRO\n", "c.fr3");
+    Rows r = rows_of_paths();
+    try {
+        lay_out(t, r);
+        ADD_FAILURE() << "a chart of a column the rows lack was laid out";
+    } catch (const vb::Error& e) {
+        EXPECT_NE(e.description().find("C_OUTRO"), std::string::npos) << e.description();
+    }
+}
+
+// The chart is drawn into its box on the page (and so in the PDF): its first-level bars in
+// their colour, the tallest the whole of Casa; nothing of it outside the box.
+TEST(ReportRender, ASummarysChartIsDrawnInItsBox) {
+    const Document d = lay_out(parse_template(kChartOfPaths, "g.fr3"), rows_of_paths());
+    const Item* it = chart_item(d);
+    ASSERT_NE(it, nullptr);
+    const double ppm = 4;
+    PageImage img = render_page(d, 0, ppm);
+    auto inside = [&](int x, int y) {
+        return x >= it->x * ppm && x < (it->x + it->w) * ppm && y >= it->y * ppm && y < (it->y + it->h) * ppm;
+    };
+    int azul = 0, laranja = 0, fora = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const std::uint32_t p = img.at(x, y) & 0xFFFFFF;
+            if (p != 0x0000FF && p != 0xFF8000) continue;
+            (inside(x, y) ? (p == 0x0000FF ? azul : laranja) : fora)++;
+        }
+    // Casa's bar alone is about two thirds of the plot high and a bar wide: many pixels.
+    EXPECT_GT(azul, 200);
+    EXPECT_GT(laranja, 200);
+    EXPECT_EQ(fora, 0);
+    EXPECT_NE(pdf_bytes(d).find("/Image"), std::string::npos);
+}

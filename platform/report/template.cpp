@@ -209,6 +209,8 @@ std::vector<std::string> Template::columns_used() const {
         add(b.key);
         for (const auto& o : b.objects) {
             add(o.sign_column);
+            add(o.key_column);
+            add(o.value_column);
             for (const auto& p : o.pieces)
                 if (p.kind == Piece::Kind::Column || p.kind == Piece::Kind::Sum) add(p.text);
         }
@@ -248,7 +250,7 @@ Template parse_template(std::string_view text, std::string file_name) {
         };
         auto no_more = [&] {
             if (!l.attrs.empty()) fail(file, line_no, "chave desconhecida \"" + l.attrs.begin()->first + "\"");
-            if (l.text && l.word != "text") fail(file, line_no, "texto inesperado");
+            if (l.text && l.word != "text" && l.word != "chart") fail(file, line_no, "texto inesperado");
         };
         if (!seen_report) {
             if (l.word != "report") fail(file, line_no, "o modelo deve começar por \"report\"");
@@ -335,7 +337,7 @@ Template parse_template(std::string_view text, std::string file_name) {
         }
         static const std::map<std::string, ObjectKind> objects = {
             {"text", ObjectKind::Text}, {"line", ObjectKind::Line}, {"box", ObjectKind::Box},
-            {"picture", ObjectKind::Picture}};
+            {"picture", ObjectKind::Picture}, {"chart", ObjectKind::Chart}};
         auto ok = objects.find(l.word);
         if (ok == objects.end()) fail(file, line_no, "palavra desconhecida \"" + l.word + "\"");
         if (t.bands.empty()) fail(file, line_no, "objeto fora de uma faixa");
@@ -377,6 +379,15 @@ Template parse_template(std::string_view text, std::string file_name) {
             num("width", o.width);
             if (o.kind == ObjectKind::Box)
                 if (auto c = take("fill")) o.fill = colour(*c, "fill", file, line_no);
+        } else if (o.kind == ObjectKind::Chart) {
+            if (t.bands.back().kind != BandKind::Summary) fail(file, line_no, "gráfico fora da faixa summary");
+            o.text = l.text.value_or("");
+            if (auto k = take("key")) o.key_column = *k;
+            if (auto v = take("value")) o.value_column = *v;
+            if (auto p = take("path")) o.path = *p;
+            if (auto c = take("fill")) o.fill = colour(*c, "fill", file, line_no);
+            if (!identifier(o.key_column) || !identifier(o.value_column))
+                fail(file, line_no, "gráfico sem key=COLUNA e value=COLUNA");
         } else {
             if (auto f = take("file")) o.file = *f;
         }

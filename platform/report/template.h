@@ -1,7 +1,7 @@
 #pragma once
 // Report templates: our own text format (docs/reports.md). A template is a page, a default
 // font and bands (page header, column header, nested groups keyed by a column, detail,
-// summary, page footer) holding texts, lines, boxes and pictures placed in millimetres.
+// summary, page footer) holding texts, lines, boxes, pictures and charts placed in millimetres.
 // Texts hold fields in brackets: columns, SUM(column), COUNT, PAGE, PAGES, DATE, TIME.
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 namespace report {
 
 enum class BandKind { PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
-enum class ObjectKind { Text, Line, Box, Picture };
+enum class ObjectKind { Text, Line, Box, Picture, Chart };
 enum class Align { Left, Center, Right };
 
 // 0xRRGGBB; -1 for none.
@@ -46,6 +46,11 @@ struct Object {
     Rgb fill = -1;
     // Picture
     std::string file;            // loaded from this file (the driver may replace it)
+    // Chart (summary band): a bar for each path of column `key` ("Casa: Contas: Luz", its names
+    // separated by `path`) and for each path above it, of the sum of column `value` over every
+    // row under that path; the first level in `color`, those under it in `fill`; `text` names
+    // the two series, "*"-joined.
+    std::string key_column, value_column, path;
 };
 
 struct Band {
