@@ -235,8 +235,11 @@ bool num_filho(Trabalho trabalho, UsoFilhos& uso) {
 // The file's size, in bytes processed, for the figures in MB/s; and what the children used:
 // their processor time a read ("cpu_filho_ms"), the file's MB (10^6 bytes) a second of it
 // ("mb_s_cpu": on a machine shared with other work the real time also counts theirs), and the
-// largest resident size a child reached against the file's size ("pico_x").
-void por_bytes(benchmark::State& state, const std::string& caminho, const char* o_que, const UsoFilhos& uso) {
+// largest resident size a child reached against the file's size ("pico_x", only for a child
+// that ran a program of its own: a forked one's peak also counts the pages of the benchmark
+// it was forked from).
+void por_bytes(benchmark::State& state, const std::string& caminho, const char* o_que, const UsoFilhos& uso,
+               bool programa_proprio = false) {
     state.SetLabel(std::to_string(state.range(0)) + " lines, " + o_que);
     const auto tamanho = static_cast<std::int64_t>(std::filesystem::file_size(caminho));
     state.SetBytesProcessed(state.iterations() * tamanho);
@@ -244,7 +247,7 @@ void por_bytes(benchmark::State& state, const std::string& caminho, const char* 
     const double n = static_cast<double>(state.iterations());
     state.counters["cpu_filho_ms"] = uso.cpu_s * 1000 / n;
     if (uso.cpu_s > 0) state.counters["mb_s_cpu"] = static_cast<double>(tamanho) * n / uso.cpu_s / 1e6;
-    state.counters["pico_x"] = static_cast<double>(uso.pico_kb) * 1024 / static_cast<double>(tamanho);
+    if (programa_proprio) state.counters["pico_x"] = static_cast<double>(uso.pico_kb) * 1024 / static_cast<double>(tamanho);
 }
 
 const std::string& arquivo_frio(benchmark::State& state) {
@@ -264,7 +267,7 @@ void BM_Frio_Ferramenta(benchmark::State& state) {
         }, uso);
         if (!ok) state.SkipWithError("fintaro-extrato failed");
     }
-    por_bytes(state, caminho, state.range(1) ? "CSV, fintaro-extrato ler" : "OFX, fintaro-extrato ler", uso);
+    por_bytes(state, caminho, state.range(1) ? "CSV, fintaro-extrato ler" : "OFX, fintaro-extrato ler", uso, true);
 }
 
 // One ler_arquivo in a child forked for it.
