@@ -20,9 +20,11 @@
 #include <libofx/libofx.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <cstdio>
@@ -206,22 +208,46 @@ void BM_Extrato_Libofx(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * esperados);
 }
 
-// A child process forked to run `trabalho` once, waited for: false when it failed.
+// What the children of a benchmark used: their processor time (user and system) and the
+// largest resident size any of them reached.
+struct UsoFilhos {
+    double cpu_s = 0;
+    long pico_kb = 0;
+};
+
+// A child process forked to run `trabalho` once, waited for: false when it failed. Its
+// processor time and resident peak go into `uso`.
 template <class Trabalho>
-bool num_filho(Trabalho trabalho) {
+bool num_filho(Trabalho trabalho, UsoFilhos& uso) {
     const pid_t pid = ::fork();
     if (pid < 0) return false;
     if (pid == 0) ::_exit(trabalho() ? 0 : 1);
     int estado = 0;
-    while (::waitpid(pid, &estado, 0) < 0)
+    rusage r{};
+    while (::wait4(pid, &estado, 0, &r) < 0)
         if (errno != EINTR) return false;
+    uso.cpu_s += static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+                 static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    uso.pico_kb = std::max(uso.pico_kb, r.ru_maxrss);
     return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
 }
 
-// The file's size, in bytes processed, for the figures in MB/s.
-void por_bytes(benchmark::State& state, const std::string& caminho, const char* o_que) {
+// The file's size, in bytes processed, for the figures in MB/s; and what the children used:
+// their processor time a read ("cpu_filho_ms"), the file's MB (10^6 bytes) a second of it
+// ("mb_s_cpu": on a machine shared with other work the real time also counts theirs), and the
+// largest resident size a child reached against the file's size ("pico_x", only for a child
+// that ran a program of its own: a forked one's peak also counts the pages of the benchmark
+// it was forked from).
+void por_bytes(benchmark::State& state, const std::string& caminho, const char* o_que, const UsoFilhos& uso,
+               bool programa_proprio = false) {
     state.SetLabel(std::to_string(state.range(0)) + " lines, " + o_que);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(caminho)));
+    const auto tamanho = static_cast<std::int64_t>(std::filesystem::file_size(caminho));
+    state.SetBytesProcessed(state.iterations() * tamanho);
+    if (state.iterations() == 0) return;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["cpu_filho_ms"] = uso.cpu_s * 1000 / n;
+    if (uso.cpu_s > 0) state.counters["mb_s_cpu"] = static_cast<double>(tamanho) * n / uso.cpu_s / 1e6;
+    if (programa_proprio) state.counters["pico_x"] = static_cast<double>(uso.pico_kb) * 1024 / static_cast<double>(tamanho);
 }
 
 const std::string& arquivo_frio(benchmark::State& state) {
@@ -231,29 +257,31 @@ const std::string& arquivo_frio(benchmark::State& state) {
 // fintaro-extrato ler on the file, as a person runs it: a fresh process to its end.
 void BM_Frio_Ferramenta(benchmark::State& state) {
     const std::string& caminho = arquivo_frio(state);
+    UsoFilhos uso;
     for (auto _ : state) {
         const bool ok = num_filho([&] {
             const int nulo = ::open("/dev/null", O_WRONLY);
             if (nulo < 0 || ::dup2(nulo, 1) < 0) return false;
             ::execl(FINTARO_EXTRATO_FERRAMENTA, "fintaro-extrato", "ler", caminho.c_str(), static_cast<char*>(nullptr));
             return false;
-        });
+        }, uso);
         if (!ok) state.SkipWithError("fintaro-extrato failed");
     }
-    por_bytes(state, caminho, state.range(1) ? "CSV, fintaro-extrato ler" : "OFX, fintaro-extrato ler");
+    por_bytes(state, caminho, state.range(1) ? "CSV, fintaro-extrato ler" : "OFX, fintaro-extrato ler", uso, true);
 }
 
 // One ler_arquivo in a child forked for it.
 void BM_Frio_Ler(benchmark::State& state) {
     const std::string& caminho = arquivo_frio(state);
+    UsoFilhos uso;
     for (auto _ : state) {
         const bool ok = num_filho([&] {
             const auto r = fintaro::extrato::ler_arquivo(caminho);
             return !r.erro && r.extratos.size() == 1;
-        });
+        }, uso);
         if (!ok) state.SkipWithError("the reading failed");
     }
-    por_bytes(state, caminho, state.range(1) ? "CSV, first read in a child" : "OFX, first read in a child");
+    por_bytes(state, caminho, state.range(1) ? "CSV, first read in a child" : "OFX, first read in a child", uso);
 }
 
 // One libofx_proc_file in a child forked for it.
@@ -261,6 +289,7 @@ void BM_Frio_Libofx(benchmark::State& state) {
     int esperados = 0;
     const std::string& caminho = arquivo(static_cast<int>(state.range(0)), &esperados);
     sem_mensagens_do_libofx();
+    UsoFilhos uso;
     for (auto _ : state) {
         const bool ok = num_filho([&] {
             std::vector<Linha> linhas;
@@ -269,10 +298,10 @@ void BM_Frio_Libofx(benchmark::State& state) {
             libofx_proc_file(ctx, caminho.c_str(), OFX);
             libofx_free_context(ctx);
             return static_cast<int>(linhas.size()) == esperados;
-        });
+        }, uso);
         if (!ok) state.SkipWithError("libofx: wrong number of lines");
     }
-    por_bytes(state, caminho, "OFX, libofx's first read in a child");
+    por_bytes(state, caminho, "OFX, libofx's first read in a child", uso);
 }
 
 // Each file's two readers one after the other, so that they meet the same load of the machine.

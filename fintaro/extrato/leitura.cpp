@@ -433,8 +433,10 @@ void numerar_chaves(std::vector<Extrato>& extratos) {
     using Conta = std::tuple<std::string, std::string, std::string, bool>;
     std::map<Conta, std::vector<Extrato*>> contas;
     for (Extrato& e : extratos) contas[Conta{e.banco, e.agencia, e.conta, e.cartao}].push_back(&e);
+    // A line by its place among the account's lines (its statement's and those before it), in
+    // 8 bytes: the index of a long statement is the peak of a read's memory.
     struct Posicao {
-        std::uint32_t extrato, linha;
+        std::uint32_t indice;
         std::uint32_t resumo = 0;  // of the fields the key is made of: most lines are told apart by it alone
     };
     const auto fonte = [](const Lancamento& l, bool anterior) {
@@ -447,10 +449,14 @@ void numerar_chaves(std::vector<Extrato>& extratos) {
         for (const Extrato* e : es) total += e->lancamentos.size();
         std::vector<Posicao> ordem;
         ordem.reserve(total);
+        // Where each statement's lines begin among the account's.
+        std::vector<std::uint32_t> inicio;
+        inicio.reserve(es.size());
         bool campos = true, outras = false;
         for (std::uint32_t x = 0; x < es.size(); ++x) {
+            inicio.push_back(static_cast<std::uint32_t>(ordem.size()));
             for (std::uint32_t i = 0; i < es[x]->lancamentos.size(); ++i) {
-                ordem.push_back({x, i, 0});
+                ordem.push_back({static_cast<std::uint32_t>(ordem.size()), 0});
                 const Lancamento& l = es[x]->lancamentos[i];
                 campos = campos && l.dos_campos();
                 // A key made from a FITID or description longer than what earlier versions
@@ -459,8 +465,14 @@ void numerar_chaves(std::vector<Extrato>& extratos) {
                                                    : !l.chave_anterior().empty());
             }
         }
-        const auto linha = [&](Posicao p) -> Lancamento& { return es[p.extrato]->lancamentos[p.linha]; };
-        const auto antes = [](Posicao a, Posicao b) { return std::tie(a.extrato, a.linha) < std::tie(b.extrato, b.linha); };
+        const auto linha = [&](Posicao p) -> Lancamento& {
+            const std::size_t x =
+                es.size() == 1
+                    ? 0
+                    : static_cast<std::size_t>(std::upper_bound(inicio.begin(), inicio.end(), p.indice) - inicio.begin() - 1);
+            return es[x]->lancamentos[p.indice - inicio[x]];
+        };
+        const auto antes = [](Posicao a, Posicao b) { return a.indice < b.indice; };
 
         if (!campos) {
             // Lines given their keys as texts: numbered as texts.

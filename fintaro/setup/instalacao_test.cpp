@@ -520,6 +520,12 @@ TEST_F(Instalacao, AnEarlierVersionsServerIsMadePrivateAtTheNextStart) {
     vb::ini_delete_key(my_ini, "mysqld", "tmpdir");
     vb::ini_write(my_ini, "mysqld", "port", std::to_string(porta));
     vb::ini_write(my_ini, "mysqld", "innodb_buffer_pool_size", "46M");
+    // Its memory as it was: the key cache its my.ini named, a pool allowed an eighth of a large
+    // machine, the Aria cache and the performance schema left to the server.
+    vb::ini_write(my_ini, "mysqld", "key_buffer_size", "25M");
+    vb::ini_write(my_ini, "mysqld", "innodb_buffer_pool_size_max", "2944M");
+    for (const char* chave : {"aria_pagecache_buffer_size", "performance_schema"})
+        vb::ini_delete_key(my_ini, "mysqld", chave);
     fs::create_directories(pasta_ / "Backups");
     std::ofstream(pasta_ / "Backups" / "copia.zip") << "linhas";
     ::chmod((pasta_ / "Backups").c_str(), 0755);
@@ -557,6 +563,12 @@ TEST_F(Instalacao, AnEarlierVersionsServerIsMadePrivateAtTheNextStart) {
     ASSERT_TRUE(m);
     EXPECT_EQ(valores(m, "SELECT User, Host, JSON_VALUE(Priv, '$.plugin') FROM mysql.global_priv WHERE User = 'root'"),
               (std::vector<std::string>{"root|localhost|unix_socket"}));
+    // The running server took the small memory settings.
+    std::string pool_max = fintaro::TamanhoMaximoBufferPool();
+    pool_max.pop_back();
+    EXPECT_EQ(valores(m, "SELECT @@key_buffer_size DIV 1024, @@aria_pagecache_buffer_size DIV 1048576, "
+                         "@@performance_schema, @@innodb_buffer_pool_size_max DIV 1048576"),
+              (std::vector<std::string>{"1024|8|0|" + pool_max}));
     mysql_close(m);
     EXPECT_EQ(modo(pasta_ / "Config.ini"), 0600u);
     EXPECT_EQ(modo(my_ini), 0600u);

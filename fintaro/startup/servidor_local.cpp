@@ -234,6 +234,13 @@ constexpr std::uint64_t MiB = 1ull << 20;
 // The pool a fresh server starts with: it holds the whole of books of 50,000 entries (about
 // 40 MB of rows and indexes) with room to spare.
 constexpr std::uint64_t PoolInicial = 64 * MiB;
+// The most the pool grows to, whatever the books and the machine. Books of 500,000 entries are
+// several hundred MB of rows and indexes, and a pool sized to them made the server the
+// largest program of a user's session (270 MB at 500,000 entries, pages of old years that no
+// screen reads again); what the screens read of such books (the open rows, the year's rows,
+// the kept balances) fits in this one, and what falls out of it comes back from the system's
+// file cache.
+constexpr std::uint64_t PoolMaximo = 96 * MiB;
 // The steps the pool grows by.
 constexpr std::uint64_t PassoPool = 8 * MiB;
 
@@ -247,8 +254,7 @@ std::string em_megabytes(std::uint64_t bytes) { return std::to_string(bytes / Mi
 }  // namespace
 
 std::uint64_t TamanhoMaximoBufferPool(std::uint64_t memoria) {
-    constexpr std::uint64_t passo = 128 * MiB;
-    return std::max(memoria / 8 / passo * passo, passo);
+    return std::clamp(memoria / 8 / PassoPool * PassoPool, PoolInicial, PoolMaximo);
 }
 
 std::string TamanhoBufferPool() { return em_megabytes(PoolInicial); }
@@ -259,7 +265,7 @@ std::uint64_t TamanhoBufferPoolParaDados(std::uint64_t dados, std::uint64_t memo
     // The rows and indexes with a quarter more for what the work reads beside them (sorts,
     // the pages a save changes), in whole steps.
     const std::uint64_t desejado = (dados + dados / 4 + PassoPool - 1) / PassoPool * PassoPool;
-    return std::min(std::max(desejado, PoolInicial), std::max(TamanhoMaximoBufferPool(memoria), PoolInicial));
+    return std::clamp(desejado, PoolInicial, TamanhoMaximoBufferPool(memoria));
 }
 
 void AjustarBufferPool(const std::string& socket, const std::string& base) {
@@ -302,6 +308,7 @@ bool PrepararMyIniPrivado(const std::string& pasta, const std::string& socket) {
     garantir("mysqld", "local-infile", "0");
     garantir("mysqld", "innodb_buffer_pool_size", TamanhoBufferPool());
     garantir("mysqld", "innodb_buffer_pool_size_max", TamanhoMaximoBufferPool());
+    for (const OpcaoServidor& o : OpcoesMemoria) garantir("mysqld", o.chave, o.valor);
     // Its temporary tables hold the user's rows (a long report's, sorted): in this private
     // folder, not in the shared /tmp, where the server's files are its group's to read and
     // where one was removed under a running report.

@@ -60,8 +60,9 @@ std::optional<int> ProcessoNoSocket(const std::string& socket);
 
 // The InnoDB buffer pool: a fresh server starts with one that holds books of 50,000 entries
 // ("64M", as my.ini writes it), and the program grows it to its books at each start
-// (AjustarBufferPool) up to an eighth of the machine's memory in whole 128 MB steps, never
-// below 128 MB (innodb_buffer_pool_size_max), so the machine's memory stays its user's.
+// (AjustarBufferPool) up to an eighth of the machine's memory in 8 MB steps, never below the
+// pool it starts with nor above 96 MB (innodb_buffer_pool_size_max), so that the program and
+// its server stay a small part of the machine at any size of books.
 std::string TamanhoBufferPool();
 std::string TamanhoMaximoBufferPool();
 std::uint64_t TamanhoMaximoBufferPool(std::uint64_t memoria_bytes);
@@ -83,6 +84,16 @@ struct OpcaoServidor {
 };
 inline constexpr OpcaoServidor OpcoesDesfazer[] = {{"innodb_undo_tablespaces", "3"}, {"innodb_undo_log_truncate", "ON"}};
 
+// The server's other memory, besides its pool, as small as the program's work lets it be:
+// - the Aria page cache (the server's own system tables and the temporary tables a large
+//   sort writes out) and the MyISAM key cache (no table of the program's is MyISAM) were
+//   128 MB and 25 MB, and the server touches part of each at its start and more with each
+//   large sort: 8 MB and 1 MB;
+// - the performance schema, which keeps its tables in memory, stays off whatever the
+//   server's own default.
+inline constexpr OpcaoServidor OpcoesMemoria[] = {
+    {"aria_pagecache_buffer_size", "8M"}, {"key_buffer_size", "1M"}, {"performance_schema", "OFF"}};
+
 // The step (MB) the system tablespace grows by when it is full. The server's own step of 64 MB
 // was taken whole for the little a restore's staging tables needed there (their entries in
 // the server's dictionary, the undo not yet purged) and never given back: 64 MB gone from a
@@ -99,7 +110,7 @@ std::string OpcaoCaminho(const std::string& caminho);
 // Puts the server's private settings into `pasta`/Servidor/my.ini: its socket (SocketDoServidor,
 // in [mysqld] and [client]; its folder made), no TCP
 // (skip-networking), no LOCAL INFILE, the buffer pool a fresh server starts with and the most
-// it may grow to, its temporary tables
+// it may grow to, its other memory (OpcoesMemoria), its temporary tables
 // in Servidor/tmp (made 0700), the system tablespace's small step (PassoTablespaceSistema). True when the file changed (a running server then needs a
 // restart to take it). Raises vb::Error when a value cannot be written.
 bool PrepararMyIniPrivado(const std::string& pasta);

@@ -60,16 +60,16 @@ void repor(const char* nome, const std::optional<std::string>& v) {
 }
 
 // A fresh server starts with a pool that holds books of 50,000 entries; the program grows it
-// to its books, never past an eighth of the machine's memory in 128 MB steps (at least
-// 128 MB), so the machine's memory stays its user's.
-TEST(ServidorLocal, TheBufferPoolStartsSmallAndGrowsWithTheBooksUpToAShareOfTheMachine) {
+// to its books, up to an eighth of the machine's memory and never past 96 MB, so that the
+// program and its server together stay small however large the books grow.
+TEST(ServidorLocal, TheBufferPoolStartsSmallAndGrowsWithTheBooksUpToASmallCeiling) {
     constexpr std::uint64_t MB = 1ull << 20, GB = 1ull << 30;
     EXPECT_EQ(fintaro::TamanhoBufferPool(), "64M");
     struct Maximo {
         std::uint64_t memoria, maximo;
     } maximos[] = {
-        {0, 128 * MB},  {512 * MB, 128 * MB}, {1536 * MB, 128 * MB}, {2 * GB, 256 * MB},
-        {8 * GB, 1 * GB}, {24103 * MB, 2944 * MB}, {64 * GB, 8 * GB},
+        {0, 64 * MB},       {512 * MB, 64 * MB}, {640 * MB, 80 * MB},      {700 * MB, 80 * MB},
+        {1536 * MB, 96 * MB}, {8 * GB, 96 * MB},   {24103 * MB, 96 * MB},    {64 * GB, 96 * MB},
     };
     for (const auto& c : maximos) EXPECT_EQ(fintaro::TamanhoMaximoBufferPool(c.memoria), c.maximo) << c.memoria;
     EXPECT_EQ(fintaro::TamanhoMaximoBufferPool(), std::to_string(fintaro::TamanhoMaximoBufferPool(
@@ -82,12 +82,35 @@ TEST(ServidorLocal, TheBufferPoolStartsSmallAndGrowsWithTheBooksUpToAShareOfTheM
         {40 * MB, 8 * GB, 64 * MB},           // 50,000 entries
         {60 * MB, 8 * GB, 80 * MB},           // a quarter more, in 8 MB steps
         {61 * MB, 8 * GB, 80 * MB},
-        {400 * MB, 8 * GB, 504 * MB},         // 500,000 entries
-        {4 * GB, 8 * GB, 1 * GB},             // no more than an eighth of the machine
-        {400 * MB, 512 * MB, 128 * MB},       // a small machine still gets its 128 MB
+        {70 * MB, 8 * GB, 88 * MB},
+        {400 * MB, 8 * GB, 96 * MB},          // 500,000 entries: the ceiling
+        {4 * GB, 64 * GB, 96 * MB},
+        {400 * MB, 512 * MB, 64 * MB},        // a small machine: the pool it starts with
+        {400 * MB, 640 * MB, 80 * MB},        // an eighth of the machine
     };
     for (const auto& c : casos)
         EXPECT_EQ(fintaro::TamanhoBufferPoolParaDados(c.dados, c.memoria), c.pool) << c.dados << " " << c.memoria;
+}
+
+// The server's memory besides its pool is written into my.ini with the private settings, over
+// what an earlier my.ini held, and a second time changes nothing.
+TEST(ServidorLocal, TheServersOtherMemoryIsWrittenSmall) {
+    PastaTemporaria temporaria;
+    const fs::path pasta = temporaria.p;
+    fs::create_directories(pasta / "Servidor");
+    const fs::path my_ini = pasta / "Servidor" / "my.ini";
+    std::ofstream(my_ini) << "[mysqld]\nkey_buffer_size=25M\ninnodb_buffer_pool_size_max=2944M\n";
+    const std::string socket = (pasta / "s.sock").string();
+    EXPECT_TRUE(fintaro::PrepararMyIniPrivado(pasta.string(), socket));
+    const std::pair<const char*, std::string> esperadas[] = {
+        {"key_buffer_size", "1M"},
+        {"aria_pagecache_buffer_size", "8M"},
+        {"performance_schema", "OFF"},
+        {"innodb_buffer_pool_size", "64M"},
+        {"innodb_buffer_pool_size_max", fintaro::TamanhoMaximoBufferPool()},
+    };
+    for (const auto& [chave, valor] : esperadas) EXPECT_EQ(vb::ini_read(my_ini, "mysqld", chave), valor) << chave;
+    EXPECT_FALSE(fintaro::PrepararMyIniPrivado(pasta.string(), socket));
 }
 
 // The program's own server is reached through the socket its my.ini names, and only for
