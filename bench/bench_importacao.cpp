@@ -9,11 +9,12 @@
 //   the books in its memory), and repeated.
 // - The save of 10,000 lines as one batch (aim 2 s), its undo and the server's clearing of
 //   what the undo deleted kept out of both its wall clock and its processor counters.
-// - Read + review + save of 1,000 and 10,000 lines against the peer: one transaction of
-//   multi-row inserts of the same entries, rows and import keys, the update of the rows the
-//   statement pays and one update each of the balance, the budget's sums and the change
-//   counter (aim: within 1.3x); and the ratio itself, measured in pairs of the two run one right
-//   after the other (BM_CaminhoContraSql).
+// - Read + review + save of 1,000, 10,000 and 100,000 lines, the statement read from its file
+//   as the window reads it, against the peer: the best SQL for the same rows, one transaction
+//   of multi-row text inserts of the same entries, rows and import keys (made before its clock
+//   starts), the update of the rows the statement pays and one statement each for the balance,
+//   the budget's sums and the change counter (aim: within 1.3x); and the ratio itself, measured
+//   in pairs of the two run one right after the other (BM_CaminhoContraSql).
 // - Where the save's server time goes, statement by statement and trigger by trigger; where
 //   the window's road of 100,000 lines goes, statement by statement.
 //
@@ -189,6 +190,12 @@ struct Base {
             t.push_back(trn(a, m, d, v, "2024" + std::to_string(100000 + i), memo));
         }
         return ofx_de(t);
+    }
+    // The statement read from its file as the import window reads it.
+    extrato::Resultado ler(const std::string& arquivo) {
+        extrato::Opcoes opcoes;
+        opcoes.hoje = hoje;
+        return extrato::ler_arquivo(arquivo, opcoes);
     }
     std::string arquivo(int linhas) {
         const std::filesystem::path p = pasta / ("extrato_" + std::to_string(linhas) + ".ofx");
@@ -374,11 +381,11 @@ BENCHMARK(BM_Salvar10000Em500000)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 void BM_LerRevisarSalvar(benchmark::State& state) {
     Base& b = base();
-    const std::string texto = b.statement(static_cast<int>(state.range(0)));
+    const std::string arquivo = b.arquivo(static_cast<int>(state.range(0)));
     CpuMedido cpu;
     for (auto _ : state) {
         cpu.iniciar();
-        extrato::Resultado lido = extrato::ler(texto);
+        extrato::Resultado lido = b.ler(arquivo);
         const std::int64_t lote = importacao::salvar(*b.c, importacao::revisar(*b.c, Conta, lido.extratos.front()));
         cpu.parar();
         state.PauseTiming();
@@ -390,15 +397,17 @@ void BM_LerRevisarSalvar(benchmark::State& state) {
     cpu.contar(state);
     bench_livros::contar_processadores(state);
 }
-BENCHMARK(BM_LerRevisarSalvar)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LerRevisarSalvar)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The peer: the same lines written by SQL alone, as a program that knew them already would
-// write them - one transaction of multi-row inserts of the entries, their rows and the import
-// keys (500 rows a statement) with the same values as the import's (the lines' contacts and
-// categories, the keys' day, action and the undo's digest of the rows made, a key for each line
-// paid too with the row's day before), one update of the rows the statement pays (paid on the
-// line's day) and one of the account's balance, one of the budget's sums and one of the change
-// counter; the insert triggers of those left to these updates.
+// The peer: the same lines written by the best SQL, as a program that knew them already would
+// write them - its statements' text made before its clock starts (the keys the rows take, read
+// off the tables, the import keys' digests of them), then one transaction of multi-row text
+// inserts of the entries, their rows and the import keys (5,000 rows a statement) with the
+// same values as the import's (the lines' contacts and categories, the keys' day, action and
+// digest, a key for each line paid too with the row's day before), one update of the rows the
+// statement pays (paid on the line's day) and one each of the account's balance, the budget's
+// sums and the change counter, the rows' triggers left out of the figures as a batch leaves
+// them (the books have no card and no split entry for the batch to tell).
 class SqlSozinho {
 public:
     SqlSozinho(ado::Connection& c, const importacao::Revisao& r) : c_(c), r_(r) {
@@ -406,137 +415,144 @@ public:
             if (l.acao == importacao::Acao::Pagamento) pagas_.push_back(&l);
             else novas_.push_back(&l);
     }
-    // When set, each statement of gravar() and desfazer() is counted there.
+    // When set, each statement of gravar() is counted there.
     Declaracoes* declaracoes = nullptr;
 
-    // The timed part: the batch written and committed; its number.
-    std::int64_t gravar() {
-        const auto& novas = novas_;
-        const auto& pagas = pagas_;
-        const auto& r = r_;
-        c_.BeginTrans();
-        c_.Execute("SET @fintaro_lote_soma = 1");
-        const auto lote = static_cast<std::int64_t>(
-            sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (?, NOW(), 'sql', ?)",
-                {Conta, static_cast<int>(r.linhas.size())}));
+    // Not timed: the statements of the next gravar().
+    void preparar() {
+        textos_.clear();
+        auto proximo = [&](const char* consulta) {
+            return static_cast<std::int32_t>(std::stoll(c_.Execute(consulta)->Fields(0).Value().to_string()));
+        };
+        lote_ = proximo("SELECT IFNULL(MAX(C_CODLOTE), 0) + 1 FROM tbl_importacao_lotes");
+        const std::int32_t codfin = proximo("SELECT IFNULL(MAX(C_CODFIN), 0) + 1 FROM tbl_financeiro");
+        const std::int32_t codcomp = proximo("SELECT IFNULL(MAX(C_CODFIN_COMP), 0) + 1 FROM tbl_financeiro_comp");
+        const std::string lote = std::to_string(lote_), conta = std::to_string(Conta);
+        textos_.push_back("SET @fintaro_lote_soma = 1, @fintaro_lote_linhas = 1");
+        textos_.push_back("INSERT INTO tbl_importacao_lotes (C_CODLOTE, C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (" +
+                          lote + ", " + conta + ", NOW(), 'sql', " + std::to_string(r_.linhas.size()) + ")");
         std::int64_t soma = 0;
         // The budget's sums of the new rows by (type, category, year, month).
         std::map<std::tuple<int, int, int, int>, std::int64_t> realizado;
-        for (std::size_t ini = 0; ini < novas.size(); ini += 500) {
-            const std::size_t n = std::min<std::size_t>(500, novas.size() - ini);
-            std::vector<vb::Variant> v;
+        constexpr std::size_t Bloco = 5000;
+        for (std::size_t ini = 0; ini < novas_.size(); ini += Bloco) {
+            const std::size_t n = std::min(Bloco, novas_.size() - ini);
+            std::string f = "INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_OBSERVACOES, "
+                            "C_MODO_FORMULARIO) VALUES ",
+                        d = "INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, "
+                            "C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES ",
+                        k = "INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_ESTADO, C_DATA, "
+                            "C_CODFIN, C_CODFIN_COMP, C_CRIADO) VALUES ";
             for (std::size_t j = 0; j < n; ++j) {
-                const auto& l = *novas[ini + j];
-                v.insert(v.end(), {l.lancamento.valor.scaled < 0 ? 1 : 0, Conta, nulo_se_zero(l.contato),
-                                   nulo_se_zero(l.categoria), std::string()});
-            }
-            const auto primeiro = static_cast<std::int32_t>(
-                sql("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_OBSERVACOES) VALUES " +
-                        marcas(n, "(?, ?, ?, ?, ?)"),
-                    v));
-            v.clear();
-            for (std::size_t j = 0; j < n; ++j) {
-                const auto& l = novas[ini + j]->lancamento;
-                soma += l.valor.scaled / 100;
-                int a = 0, m = 0, d = 0;
-                vb::civil_from_days(static_cast<std::int64_t>(l.data.serial), a, m, d);
-                realizado[{l.valor.scaled < 0 ? 1 : 0, novas[ini + j]->categoria, a, m}] += std::llabs(l.valor.scaled / 100);
-                v.insert(v.end(), {primeiro + static_cast<std::int32_t>(j), data_sql(l.data),
-                                   l.documento.str(), l.descricao.str(), vb::Currency::from_scaled(l.valor.scaled < 0 ? -l.valor.scaled : l.valor.scaled)});
-            }
-            const auto primeira = static_cast<std::int32_t>(sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, "
-                                                                "C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES " +
-                                                                    marcas(n, "(?, ?, ?, ?, ?, 1)"),
-                                                                v));
-            v.clear();
-            for (std::size_t j = 0; j < n; ++j) {
-                const auto& l = *novas[ini + j];
+                const auto& l = *novas_[ini + j];
+                const std::int32_t fin = codfin + static_cast<std::int32_t>(ini + j);
+                const std::int32_t comp = codcomp + static_cast<std::int32_t>(ini + j);
                 const std::int64_t centavos = l.lancamento.valor.scaled / 100;
-                const std::int32_t codfin = primeiro + static_cast<std::int32_t>(j);
+                const int tipo = centavos < 0 ? 1 : 0;
+                const std::string dia = "'" + data_sql(l.lancamento.data) + "'";
+                soma += centavos;
+                int a = 0, m = 0, di = 0;
+                vb::civil_from_days(static_cast<std::int64_t>(l.lancamento.data.serial), a, m, di);
+                realizado[{tipo, l.categoria, a, m}] += std::llabs(centavos);
+                const std::string sep = j ? ", " : "";
+                f += sep + "(" + std::to_string(fin) + ", " + std::to_string(tipo) + ", " + conta + ", " +
+                     nulo_se_zero(l.contato) + ", " + nulo_se_zero(l.categoria) + ", '', 0)";
+                d += sep + "(" + std::to_string(comp) + ", " + std::to_string(fin) + ", " + dia + ", " +
+                     texto(l.lancamento.documento.str()) + ", " + texto(l.lancamento.descricao.str()) + ", " +
+                     valor(std::llabs(centavos)) + ", 1)";
                 const std::string estado = importacao::estado_de(
-                    {codfin, centavos < 0 ? 1 : 0, Conta, 0, l.contato, l.categoria,
-                     static_cast<std::int64_t>(l.lancamento.data.serial), l.lancamento.documento.str(),
-                     l.lancamento.descricao.str(), std::llabs(centavos), true});
-                v.insert(v.end(), {Conta, chave(l), static_cast<std::int32_t>(lote), estado, data_sql(l.lancamento.data),
-                                   codfin, primeira + static_cast<std::int32_t>(j)});
+                    {fin, tipo, Conta, 0, l.contato, l.categoria, static_cast<std::int64_t>(l.lancamento.data.serial),
+                     l.lancamento.documento.str(), l.lancamento.descricao.str(), std::llabs(centavos), true});
+                k += sep + "(" + conta + ", " + hex(chave(l)) + ", " + lote + ", 0, " + texto(estado) + ", " + dia + ", " +
+                     std::to_string(fin) + ", " + std::to_string(comp) + ", 1)";
             }
-            sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_ESTADO, C_DATA, C_CODFIN, "
-                "C_CODFIN_COMP, C_CRIADO) VALUES " + marcas(n, "(?, ?, ?, 0, ?, ?, ?, ?, 1)"),
-                v);
+            textos_.insert(textos_.end(), {std::move(f), std::move(d), std::move(k)});
         }
-        if (!pagas.empty()) {
-            std::vector<vb::Variant> v;
-            std::string linhas;
-            for (const auto* l : pagas) {
-                linhas += v.empty() ? "SELECT ? AS p, ? AS d" : " UNION ALL SELECT ?, ?";
-                v.insert(v.end(), {l->parcela, data_sql(l->lancamento.data)});
+        if (!pagas_.empty()) {
+            std::string linhas, chaves;
+            for (const auto* l : pagas_) {
+                const std::string dia = "'" + data_sql(l->lancamento.data) + "'";
+                linhas += linhas.empty() ? "SELECT " + std::to_string(l->parcela) + " AS p, " + dia + " AS d"
+                                         : " UNION ALL SELECT " + std::to_string(l->parcela) + ", " + dia;
+                chaves += std::string(chaves.empty() ? "" : ", ") + "(" + conta + ", " + hex(chave(*l)) + ", " + lote +
+                          ", 1, " + dia + ", " + std::to_string(l->parcela) + ", '" + data_sql(l->data_casada) + "')";
             }
-            sql("UPDATE tbl_financeiro_comp c JOIN (" + linhas + ") x ON x.p = c.C_CODFIN_COMP SET c.C_DATA = x.d, "
-                "c.C_CONCLUIDO = 1", v);
-            v.clear();
-            for (const auto* l : pagas)
-                v.insert(v.end(), {Conta, chave(*l), static_cast<std::int32_t>(lote), data_sql(l->lancamento.data),
-                                   l->parcela, data_sql(l->data_casada)});
-            sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_DATA, C_CODFIN_COMP, "
-                "C_DATA_ANTES) VALUES " + marcas(pagas.size(), "(?, ?, ?, 1, ?, ?, ?)"),
-                v);
+            textos_.push_back("UPDATE tbl_financeiro_comp c JOIN (" + linhas +
+                              ") x ON x.p = c.C_CODFIN_COMP SET c.C_DATA = x.d, c.C_CONCLUIDO = 1");
+            textos_.push_back("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_DATA, "
+                              "C_CODFIN_COMP, C_DATA_ANTES) VALUES " + chaves);
         }
-        sql("UPDATE tbl_saldos_contas SET C_SALDO = C_SALDO + ? WHERE C_CODCTA = ?", {vb::Currency::from_scaled(soma * 100), Conta});
-        {
-            std::vector<vb::Variant> v;
-            for (const auto& [chave, centavos] : realizado)
-                v.insert(v.end(), {std::get<0>(chave), std::get<1>(chave), std::get<2>(chave), std::get<3>(chave),
-                                   vb::Currency::from_scaled(centavos * 100)});
-            if (!v.empty())
-                sql("INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES " +
-                        marcas(realizado.size(), "(?, ?, ?, ?, ?)") +
-                        " ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR)",
-                    v);
+        textos_.push_back("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES (" + conta + ", " + valor(soma) +
+                          ") ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO)");
+        std::string somas;
+        for (const auto& [chave, centavos] : realizado)
+            somas += std::string(somas.empty() ? "" : ", ") + "(" + std::to_string(std::get<0>(chave)) + ", " +
+                     std::to_string(std::get<1>(chave)) + ", " + std::to_string(std::get<2>(chave)) + ", " +
+                     std::to_string(std::get<3>(chave)) + ", " + valor(centavos) + ")";
+        if (!somas.empty())
+            textos_.push_back("INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES " +
+                              somas + " ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR)");
+        textos_.push_back("INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1) ON "
+                          "DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1");
+        textos_.push_back("SET @fintaro_lote_soma = NULL, @fintaro_lote_linhas = NULL");
+    }
+
+    // The timed part: the batch written and committed; its number.
+    std::int64_t gravar() {
+        if (textos_.empty()) preparar();
+        c_.BeginTrans();
+        for (const std::string& t : textos_) {
+            const auto inicio = std::chrono::steady_clock::now();
+            c_.Execute(t);
+            if (declaracoes) declaracoes->contar(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
         }
-        c_.Execute("INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1) ON "
-                   "DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1");
-        c_.Execute("SET @fintaro_lote_soma = NULL");
         c_.CommitTrans();
-        return lote;
+        textos_.clear();
+        return lote_;
     }
     void desfazer(std::int64_t lote) {
         // Taken back as the import's undo takes a batch back (headers first), the rows paid
         // open again on their own day; the balance triggers count both.
-        const std::vector<vb::Variant> l{static_cast<std::int32_t>(lote)};
-        sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE k.C_CODLOTE = ? "
-            "AND k.C_CRIADO = 1", l);
-        sql("DELETE c FROM tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN = c.C_CODFIN WHERE "
-            "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
-            l);
-        sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
-            "c.C_CONCLUIDO = 0, c.C_DATA = k.C_DATA_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 1", l);
-        sql("DELETE FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", l);
-        sql("DELETE FROM tbl_importacao_lotes WHERE C_CODLOTE = ?", l);
+        const std::string l = std::to_string(lote);
+        c_.Execute("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE "
+                   "k.C_CODLOTE = " + l + " AND k.C_CRIADO = 1");
+        c_.Execute("DELETE c FROM tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN = c.C_CODFIN WHERE "
+                   "k.C_CODLOTE = " + l + " AND k.C_CRIADO = 1");
+        c_.Execute("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
+                   "c.C_CONCLUIDO = 0, c.C_DATA = k.C_DATA_ANTES WHERE k.C_CODLOTE = " + l + " AND k.C_ACAO = 1");
+        c_.Execute("DELETE FROM tbl_importacao_chaves WHERE C_CODLOTE = " + l);
+        c_.Execute("DELETE FROM tbl_importacao_lotes WHERE C_CODLOTE = " + l);
     }
 
 private:
-    static std::string marcas(std::size_t n, const char* m) {
-        std::string s;
-        for (std::size_t i = 0; i < n; ++i) s += (i ? ", " : "") + std::string(m);
-        return s;
+    static std::string nulo_se_zero(std::int32_t v) { return v ? std::to_string(v) : "NULL"; }
+    // Cents as the server's decimal text.
+    static std::string valor(std::int64_t centavos) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%s%lld.%02lld", centavos < 0 ? "-" : "", std::llabs(centavos) / 100,
+                      std::llabs(centavos) % 100);
+        return b;
     }
-    std::int64_t sql(const std::string& texto, const std::vector<vb::Variant>& v) {
-        const auto inicio = std::chrono::steady_clock::now();
-        vb::Ref<ado::Command> cmd(new ado::Command);
-        cmd->ActiveConnection(c_);
-        cmd->CommandText = texto;
-        cmd->Execute(nullptr, &v);
-        if (declaracoes) declaracoes->contar(texto, std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
-        return static_cast<std::int64_t>(cmd->last_insert_id());
+    static std::string texto(const std::string& t) {
+        std::string s = "'";
+        for (char ch : t) {
+            if (ch == '\'' || ch == '\\') s += ch == '\'' ? '\'' : '\\';
+            s += ch;
+        }
+        return s + "'";
     }
-    static vb::Variant nulo_se_zero(std::int32_t v) { return v ? vb::Variant(v) : vb::Variant::null(); }
-    static vb::ByteArray chave(const importacao::LinhaRevisao& l) {
-        const std::string k = importacao::chave_db(l.lancamento.chave());
-        return vb::ByteArray(k.begin(), k.end());
+    static std::string hex(const std::string& bytes) {
+        static const char* d = "0123456789ABCDEF";
+        std::string s = "X'";
+        for (unsigned char ch : bytes) s.append({d[ch >> 4], d[ch & 15]});
+        return s + "'";
     }
+    static std::string chave(const importacao::LinhaRevisao& l) { return importacao::chave_db(l.lancamento.chave()); }
     ado::Connection& c_;
     const importacao::Revisao& r_;
     std::vector<const importacao::LinhaRevisao*> novas_, pagas_;
+    std::vector<std::string> textos_;
+    std::int32_t lote_ = 0;
 };
 
 void BM_SqlDasMesmasLinhas(benchmark::State& state) {
@@ -544,6 +560,7 @@ void BM_SqlDasMesmasLinhas(benchmark::State& state) {
     const extrato::Extrato e = b.extrato_de(static_cast<int>(state.range(0)));
     const importacao::Revisao r = importacao::revisar(*b.c, Conta, e);
     SqlSozinho sozinho(*b.c, r);
+    sozinho.preparar();
     CpuMedido cpu;
     for (auto _ : state) {
         cpu.iniciar();
@@ -552,12 +569,13 @@ void BM_SqlDasMesmasLinhas(benchmark::State& state) {
         state.PauseTiming();
         sozinho.desfazer(lote);
         esperar_limpeza(*b.c);
+        sozinho.preparar();
         state.ResumeTiming();
     }
     cpu.contar(state);
     bench_livros::contar_processadores(state);
 }
-BENCHMARK(BM_SqlDasMesmasLinhas)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SqlDasMesmasLinhas)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The ratio itself, measured in pairs: each iteration runs the import's road (read + review +
 // save) and the SQL alone of the same lines one right after the other, taking turns at going
@@ -567,8 +585,8 @@ BENCHMARK(BM_SqlDasMesmasLinhas)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillis
 // machine falls on both sides of a pair alike, which separate runs of the two do not promise.
 void BM_CaminhoContraSql(benchmark::State& state) {
     Base& b = base();
-    const std::string texto = b.statement(static_cast<int>(state.range(0)));
-    const importacao::Revisao r = importacao::revisar(*b.c, Conta, extrato::ler(texto).extratos.front());
+    const std::string arquivo = b.arquivo(static_cast<int>(state.range(0)));
+    const importacao::Revisao r = importacao::revisar(*b.c, Conta, b.ler(arquivo).extratos.front());
     SqlSozinho sozinho(*b.c, r);
     std::vector<double> razao_cpu, razao_parede, cpu_caminho, cpu_sql;
     int par = 0;
@@ -576,11 +594,16 @@ void BM_CaminhoContraSql(benchmark::State& state) {
         double cpu[2] = {}, parede[2] = {};
         for (int vez = 0; vez < 2; ++vez) {
             const int lado = (vez + par) % 2;  // 0 the import's road, 1 SQL alone
+            if (lado == 1) {
+                state.PauseTiming();
+                sozinho.preparar();
+                state.ResumeTiming();
+            }
             const double cpu_antes = CpuMedido::agora();
             const auto inicio = std::chrono::steady_clock::now();
             std::int64_t lote = 0;
             if (lado == 0) {
-                extrato::Resultado lido = extrato::ler(texto);
+                extrato::Resultado lido = b.ler(arquivo);
                 lote = importacao::salvar(*b.c, importacao::revisar(*b.c, Conta, lido.extratos.front()));
             } else {
                 lote = sozinho.gravar();
@@ -617,6 +640,7 @@ void BM_CaminhoContraSql(benchmark::State& state) {
 // weighs more: twenty-five pairs of them.
 BENCHMARK(BM_CaminhoContraSql)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(25);
 BENCHMARK(BM_CaminhoContraSql)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(BM_CaminhoContraSql)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Where the road of 1,000 and 10,000 lines goes, after one road not counted: the reading, the review and
 // the save apart (wall time, this program's and the server's processor time), and each kind of
@@ -625,9 +649,9 @@ BENCHMARK(BM_CaminhoContraSql)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRe
 void BM_LerRevisarSalvarPorDeclaracao(benchmark::State& state) {
     Base& b = base();
     const int linhas = static_cast<int>(state.range(0));
-    const std::string texto = b.statement(linhas);
+    const std::string arquivo = b.arquivo(linhas);
     {
-        extrato::Resultado lido = extrato::ler(texto);
+        extrato::Resultado lido = b.ler(arquivo);
         importacao::desfazer(*b.c, importacao::salvar(*b.c, importacao::revisar(*b.c, Conta, lido.extratos.front())));
         esperar_limpeza(*b.c);
     }
@@ -656,7 +680,7 @@ void BM_LerRevisarSalvarPorDeclaracao(benchmark::State& state) {
     for (auto _ : state) {
         declaracoes.por_tipo.clear();
         importacao::detalhe::AoExecutarSql = [&](const std::string& t, double s) { declaracoes.contar(t, s); };
-        extrato::Resultado lido = medir(etapas[0], [&] { return extrato::ler(texto); });
+        extrato::Resultado lido = medir(etapas[0], [&] { return b.ler(arquivo); });
         importacao::Revisao r = medir(etapas[1], [&] { return importacao::revisar(*b.c, Conta, lido.extratos.front()); });
         const std::int64_t lote = medir(etapas[2], [&] { return importacao::salvar(*b.c, r); });
         importacao::detalhe::AoExecutarSql = nullptr;
@@ -674,8 +698,9 @@ void BM_LerRevisarSalvarPorDeclaracao(benchmark::State& state) {
                          etapas[0].parede + etapas[1].parede + etapas[2].parede);
     // The same lines by SQL alone, once, the same way.
     {
-        importacao::Revisao r = importacao::revisar(*b.c, Conta, extrato::ler(texto).extratos.front());
+        importacao::Revisao r = importacao::revisar(*b.c, Conta, b.ler(arquivo).extratos.front());
         SqlSozinho sozinho(*b.c, r);
+        sozinho.preparar();
         Declaracoes sql;
         sql.largura = 110;
         sozinho.declaracoes = &sql;
@@ -690,7 +715,7 @@ void BM_LerRevisarSalvarPorDeclaracao(benchmark::State& state) {
     }
     bench_livros::contar_processadores(state);
 }
-BENCHMARK(BM_LerRevisarSalvarPorDeclaracao)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LerRevisarSalvarPorDeclaracao)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The undo of such a batch, for the user who chose the wrong account (no aim of the issue).
 void BM_Desfazer10000(benchmark::State& state) {
@@ -805,7 +830,7 @@ int main(int argc, char** argv) {
     Relogios relogios;
     benchmark::RunSpecifiedBenchmarks(&relogios);
     benchmark::Shutdown();
-    for (const char* n : {"1000", "10000"}) {
+    for (const char* n : {"1000", "10000", "100000"}) {
         const auto a = relogios.tempos.find(std::string("BM_LerRevisarSalvar/") + n + "/iterations:5/real_time");
         const auto b = relogios.tempos.find(std::string("BM_SqlDasMesmasLinhas/") + n + "/iterations:5/real_time");
         if (a != relogios.tempos.end() && b != relogios.tempos.end() && b->second > 0)

@@ -6,11 +6,12 @@
 //   shop, carried to all its other lines and shown in the grid (aim: within 1 s of processor on
 //   one core at 10,000 lines). The carry asks nothing of the database; its peer is the grid's
 //   same cells written straight, painting off and one paint.
-// - The undo of a batch of 10,000 lines (new entries of 30 categories over the year; aim: within
-//   1 s of processor, program and server, on one core), against the best SQL for the same rows:
-//   one transaction that deletes the same entries, rows and keys with the kept sums' triggers
-//   left out and sets the balances, the budget's sums and the change counter right with one
-//   statement each, from sums it knew already.
+// - The undo of a batch of 10,000 and of 100,000 lines (new entries of 30 categories over the
+//   year; aim: within 1.3x of its peer, program and server on one core), against the best SQL
+//   for the same rows: one transaction that deletes the same entries, rows and keys with the
+//   rows' triggers left out of the figures as a batch leaves them and sets the balances, the
+//   budget's sums and the change counter right with one statement each, from sums it knew
+//   already. The undo also keeps the batch whole in the bin, which the peer does not.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -172,13 +173,13 @@ BENCHMARK(BM_CategoriaNaGrade)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchma
 
 // ---- the undo -------------------------------------------------------------------------------------
 
-// A batch of 10,000 lines saved into the books: new expenses and incomes of 30 categories over
-// the year, paid.
-std::int64_t salvar_lote() {
+// A batch of `linhas` lines saved into the books: new expenses and incomes of 30 categories
+// over the year, paid.
+std::int64_t salvar_lote(int linhas) {
     using importacao::testing::data;
     using importacao::testing::linha;
     extrato::Extrato e;
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < linhas; ++i)
         e.lancamentos.push_back(linha(data(2024, 1 + i % 12, 1 + i % 28), (i % 7 == 0 ? 1 : -1) * (1013 + i * 7919LL % 250000),
                                       "Compra " + std::to_string(i)));
     importacao::Revisao r = importacao::revisar(*base().c, Conta, e);
@@ -195,7 +196,7 @@ void medir_desfazer(benchmark::State& state, Preparar preparar) {
     CpuMedido cpu;
     for (auto _ : state) {
         state.PauseTiming();
-        auto desfazer = preparar(salvar_lote());
+        auto desfazer = preparar(salvar_lote(static_cast<int>(state.range(0))));
         esperar_limpeza(*b.c);
         state.ResumeTiming();
         cpu.iniciar();
@@ -215,7 +216,7 @@ void medir_desfazer(benchmark::State& state, Preparar preparar) {
 void BM_Desfazer(benchmark::State& state) {
     medir_desfazer(state, [](std::int64_t lote) { return [lote] { importacao::desfazer(*base().c, lote); }; });
 }
-BENCHMARK(BM_Desfazer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Desfazer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same rows taken out by SQL alone, by a program that knew the batch's sums already.
 class DesfazerPorSql {
@@ -237,7 +238,7 @@ public:
     void desfazer() {
         const std::vector<vb::Variant> l{lote_};
         c_.BeginTrans();
-        c_.Execute("SET @fintaro_lote_soma = 1");
+        c_.Execute("SET @fintaro_lote_soma = 1, @fintaro_lote_linhas = 1");
         sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE k.C_CODLOTE = ? "
             "AND k.C_CRIADO = 1",
             l);
@@ -259,7 +260,8 @@ public:
                 realizado_);
         c_.Execute("INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1) ON DUPLICATE "
                    "KEY UPDATE C_CONTADOR = C_CONTADOR + 1");
-        c_.Execute("SET @fintaro_lote_soma = NULL, @fintaro_lote_saldos = NULL, @fintaro_lote_orcamento = NULL");
+        c_.Execute("SET @fintaro_lote_soma = NULL, @fintaro_lote_linhas = NULL, @fintaro_lote_saldos = NULL, "
+                   "@fintaro_lote_orcamento = NULL, @fintaro_lote_partes = NULL, @fintaro_lote_cartoes = NULL");
         c_.CommitTrans();
     }
 
@@ -285,7 +287,7 @@ void BM_DesfazerPorSql(benchmark::State& state) {
         return [sozinho = std::make_shared<DesfazerPorSql>(*base().c, lote)] { sozinho->desfazer(); };
     });
 }
-BENCHMARK(BM_DesfazerPorSql)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DesfazerPorSql)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

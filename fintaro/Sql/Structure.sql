@@ -872,6 +872,7 @@ ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 
 -- A row's parts go with it: made (over parts already there), moved to another month or entry.
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
+IF @fintaro_lote_linhas IS NULL THEN
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
 SELECT f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(NEW.C_DATA), MONTH(NEW.C_DATA),
        SUM(IF(k.C_LADO = 1, p.C_VALOR, -p.C_VALOR))
@@ -882,6 +883,9 @@ WHERE p.C_CODFIN_COMP = NEW.C_CODFIN_COMP AND NEW.C_DATA IS NOT NULL
 GROUP BY f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0))
 ORDER BY f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0))
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+ELSE
+SET @fintaro_lote_partes = 1;
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_parcela_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
@@ -907,7 +911,12 @@ DELETE FROM tbl_financeiro_partes WHERE C_CODFIN_COMP = OLD.C_CODFIN_COMP;
 
 -- An entry's kind, category or account changed (or the entry made over rows already there, or
 -- deleted before them): its rows' parts move with it.
+-- An import's batch (@fintaro_lote_linhas set) moves its new rows' parts itself, in one
+-- statement, and its undo takes the parts of the rows it deletes out first, through the parts'
+-- own trigger; the triggers of the rows and entries leave them to it and say so
+-- (@fintaro_lote_partes).
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_lancamento_inclusao AFTER INSERT ON tbl_financeiro FOR EACH ROW
+IF @fintaro_lote_linhas IS NULL THEN
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
 SELECT NEW.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(NEW.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA),
        SUM(IF(k.C_LADO = 1, p.C_VALOR, -p.C_VALOR))
@@ -919,6 +928,9 @@ WHERE d.C_CODFIN = NEW.C_CODFIN AND d.C_DATA IS NOT NULL AND NEW.C_TIPO IN (0, 1
 GROUP BY IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(NEW.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
 ORDER BY IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(NEW.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+ELSE
+SET @fintaro_lote_partes = 1;
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_lancamento_alteracao AFTER UPDATE ON tbl_financeiro FOR EACH ROW
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
@@ -938,6 +950,7 @@ ORDER BY m.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, m.C_CODCAT), YEAR(d.C_DATA), MON
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_lancamento_exclusao AFTER DELETE ON tbl_financeiro FOR EACH ROW
+IF @fintaro_lote_linhas IS NULL THEN
 INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR)
 SELECT OLD.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(OLD.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA),
        SUM(IF(k.C_LADO = 1, -p.C_VALOR, p.C_VALOR))
@@ -949,6 +962,9 @@ WHERE d.C_CODFIN = OLD.C_CODFIN AND d.C_DATA IS NOT NULL AND OLD.C_TIPO IN (0, 1
 GROUP BY IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(OLD.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
 ORDER BY IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(OLD.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA)
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
+ELSE
+SET @fintaro_lote_partes = 1;
+END IF;
 
 -- An account marked out of the budget (or back in) takes its entries' parts' moves with them.
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_conta_alteracao AFTER UPDATE ON tbl_contas FOR EACH ROW
@@ -1193,11 +1209,19 @@ ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 -- Each names the rows it changed (a plan its refund's or IOF's purchase too); an entry's own
 -- row names its rows when it moves them between accounts or kinds, and more than fifty
 -- (more than a list of the server's GROUP_CONCAT holds whole) place the card whole.
+-- An import's batch and its undo (@fintaro_lote_linhas set) write or delete thousands of rows
+-- at once: the insert and delete triggers below leave the marks to the batch and say so
+-- (@fintaro_lote_cartoes), and the batch names its rows to each card once, in its own
+-- transaction.
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
+IF @fintaro_lote_linhas IS NULL THEN
 UPDATE tbl_cartoes k JOIN tbl_financeiro f ON f.C_CODFIN = NEW.C_CODFIN
 SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
   CONCAT_WS(',', k.C_ALTERADAS, NEW.C_CODFIN_COMP))
 WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
+ELSE
+SET @fintaro_lote_cartoes = 1;
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_parcela_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
 UPDATE tbl_cartoes k JOIN tbl_financeiro f ON f.C_CODFIN IN (OLD.C_CODFIN, NEW.C_CODFIN)
@@ -1206,10 +1230,14 @@ SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000,
 WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_parcela_exclusao AFTER DELETE ON tbl_financeiro_comp FOR EACH ROW
+IF @fintaro_lote_linhas IS NULL THEN
 UPDATE tbl_cartoes k JOIN tbl_financeiro f ON f.C_CODFIN = OLD.C_CODFIN
 SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
   CONCAT_WS(',', k.C_ALTERADAS, OLD.C_CODFIN_COMP))
 WHERE k.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST);
+ELSE
+SET @fintaro_lote_cartoes = 1;
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_lancamento_alteracao AFTER UPDATE ON tbl_financeiro FOR EACH ROW
 UPDATE tbl_cartoes k
@@ -1220,11 +1248,15 @@ WHERE k.C_CODCTA IN (OLD.C_CODCTA, OLD.C_CODCTA_DEST, NEW.C_CODCTA, NEW.C_CODCTA
 AND NOT (OLD.C_TIPO <=> NEW.C_TIPO AND OLD.C_CODCTA <=> NEW.C_CODCTA AND OLD.C_CODCTA_DEST <=> NEW.C_CODCTA_DEST);
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_lancamento_exclusao AFTER DELETE ON tbl_financeiro FOR EACH ROW
+IF @fintaro_lote_linhas IS NULL THEN
 UPDATE tbl_cartoes k
 SET k.C_ALTERADAS = IF(k.C_ALTERADAS = '*' OR CHAR_LENGTH(k.C_ALTERADAS) > 2000, '*',
   IF((SELECT COUNT(*) FROM tbl_financeiro_comp d WHERE d.C_CODFIN = OLD.C_CODFIN) > 50, '*',
   CONCAT_WS(',', k.C_ALTERADAS, (SELECT GROUP_CONCAT(d.C_CODFIN_COMP) FROM tbl_financeiro_comp d WHERE d.C_CODFIN = OLD.C_CODFIN))))
 WHERE k.C_CODCTA IN (OLD.C_CODCTA, OLD.C_CODCTA_DEST);
+ELSE
+SET @fintaro_lote_cartoes = 1;
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_cartoes_plano_inclusao AFTER INSERT ON tbl_cartoes_compras FOR EACH ROW
 UPDATE tbl_cartoes k JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = NEW.C_CODFIN_COMP

@@ -29,6 +29,27 @@ void apagar_entradas(Sql& sql, std::int64_t lote) {
         bool pago;
         std::int64_t centavos;
     };
+    // Parts go first, through their own trigger, while their rows and entries still tell
+    // which month and category they moved: the rows' and entries' triggers leave them to the
+    // batch.
+    sql("DELETE p FROM tbl_financeiro_partes p JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = p.C_CODFIN_COMP JOIN "
+        "tbl_importacao_chaves k ON k.C_CODFIN = d.C_CODFIN WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1",
+        {lote});
+    // The rows of a card's account the batch added, for the card's marks.
+    struct DoCartao {
+        std::int32_t conta, destino, parcela;
+    };
+    std::vector<DoCartao> do_cartao;
+    if (!sql("SELECT 1 FROM tbl_cartoes LIMIT 1")->EOF_())
+        for (auto rs = sql("SELECT IFNULL(f.C_CODCTA, 0), IFNULL(f.C_CODCTA_DEST, 0), d.C_CODFIN_COMP FROM tbl_financeiro f "
+                           "JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN JOIN tbl_importacao_chaves k ON "
+                           "k.C_CODFIN = f.C_CODFIN WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1 AND EXISTS (SELECT 1 FROM "
+                           "tbl_cartoes a WHERE a.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST))",
+                           {lote});
+             !rs->EOF_(); rs->MoveNext())
+            do_cartao.push_back({static_cast<std::int32_t>(i64(rs->Fields(0).Value())),
+                                 static_cast<std::int32_t>(i64(rs->Fields(1).Value())),
+                                 static_cast<std::int32_t>(i64(rs->Fields(2).Value()))});
     std::vector<Grupo> grupos;
     for (auto rs = sql("SELECT f.C_TIPO, IFNULL(f.C_CODCTA, 0), IFNULL(f.C_CODCTA_DEST, 0), COALESCE(f.C_CODCAT, 0), d.C_DATA IS NOT "
                        "NULL, IFNULL(YEAR(d.C_DATA), 0), IFNULL(MONTH(d.C_DATA), 0), IFNULL(d.C_CONCLUIDO = 1, 0), "
@@ -59,6 +80,7 @@ void apagar_entradas(Sql& sql, std::int64_t lote) {
         }
         if ((g.tipo == 0 || g.tipo == 1) && g.datado) somas.realizado(g.conta, g.tipo, g.categoria, g.ano, g.mes, -g.centavos);
     }
+    for (const DoCartao& d : do_cartao) somas.linha(d.conta, d.destino, d.parcela);
     somas.mudou();
     somas.somar();
     somas.desligar();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,102 @@ TEST_F(ImportacaoSaldos, AnEarlierVersionsBatchIsCountedByTheseTriggers) {
     EXPECT_EQ(saldos(), completos());
     EXPECT_EQ(orcamento(), orcamento_completo());
     EXPECT_EQ(valor("SELECT CONCAT_WS(',', @fintaro_lote_saldos, @fintaro_lote_orcamento)"), "");
+}
+
+// The cards' marks and the parts' moves of a batch, which the rows' triggers leave to it: a
+// card of the batch's account, or of a transfer's other account, is told the batch's rows (the
+// few rows listed, a card of more than fifty placed whole), on the save and on the undo alike;
+// a line told in parts moves its parts in the budget, and the undo takes them out with the
+// rows. Under triggers that mark and move each row themselves (an earlier version's) the
+// figures end the same.
+TEST_F(ImportacaoSaldos, ABatchTellsItsCardsItsRowsAndTakesItsPartsOutOfTheBudgetOnItsUndo) {
+    sql("INSERT INTO tbl_cartoes (C_CODCTA, C_PENDENTE) VALUES (1, 0), (3, 0)");
+    struct Caso {
+        const char* nome;
+        int linhas;  // of the statement, into account 1
+        bool transferencias;  // every tenth line a transfer to account 3 (the other card)
+        bool anteriores;  // the rows' and entries' triggers as an earlier version wrote them
+        const char* conta_1;  // what account 1's card is told: its rows listed ("linhas") or '*'
+        const char* conta_3;
+    };
+    for (const Caso& caso : {Caso{"few lines", 3, false, false, "linhas", "NULL"},
+                             Caso{"many lines, transfers", 1200, true, false, "*", "*"},
+                             Caso{"few lines, a transfer", 12, true, false, "linhas", "linhas"},
+                             Caso{"few lines, earlier triggers", 3, false, true, "linhas", "NULL"}}) {
+        SCOPED_TRACE(caso.nome);
+        const char* anteriores[] = {"trg_saldos_orcamento_partes_parcela_inclusao",
+                                    "trg_saldos_orcamento_partes_lancamento_inclusao",
+                                    "trg_saldos_orcamento_partes_lancamento_exclusao", "trg_cartoes_parcela_inclusao",
+                                    "trg_cartoes_parcela_exclusao", "trg_cartoes_lancamento_exclusao"};
+        if (caso.anteriores)
+            for (const char* g : anteriores)
+                for (std::string texto : DividirScript(ScriptEstrutura())) {
+                    if (texto.find(std::string("CREATE TRIGGER IF NOT EXISTS ") + g + " ") != 0) continue;
+                    const std::string se = "IF @fintaro_lote_linhas IS NULL THEN\n";
+                    ASSERT_NE(texto.find(se), std::string::npos) << g;
+                    texto.erase(texto.find(se), se.size());
+                    texto = texto.substr(0, texto.find("\nELSE\n"));
+                    while (texto.back() == ';' || texto.back() == '\n') texto.pop_back();
+                    sql(std::string("DROP TRIGGER ") + g);
+                    sql(texto);
+                }
+        extrato::Extrato e;
+        for (int i = 0; i < caso.linhas; ++i)
+            e.lancamentos.push_back(linha(data(2026, 3 + i % 3, 1 + i % 28), -(1001 + i * 7LL), "Compra " + std::to_string(i)));
+        Revisao r = revisar(*ConexaoDb, 1, e);
+        for (std::size_t i = 0; i < r.linhas.size(); ++i) {
+            r.linhas[i].categoria = 1;
+            if (caso.transferencias && i % 10 == 1) {
+                r.linhas[i].acao = Acao::Transferencia;
+                r.linhas[i].conta_par = 3;
+            }
+        }
+        // The first line (10.01) told in parts: most of it to the house, the rest to the market.
+        r.linhas[0].partes = {Parte{3, vb::Currency::from_scaled(80000), "Casa"}, Parte{1, vb::Currency::from_scaled(20100), "Mercado"}};
+        const std::string orcamento_antes = orcamento();
+        sql("UPDATE tbl_cartoes SET C_ALTERADAS = NULL");
+        const std::int64_t lote = salvar(*ConexaoDb, r);
+        ASSERT_GT(lote, 0);
+        EXPECT_EQ(valor("SELECT CONCAT_WS(',', @fintaro_lote_linhas, @fintaro_lote_partes, @fintaro_lote_cartoes)"), "");
+        EXPECT_EQ(valor("SELECT CAST(C_VALOR AS CHAR) FROM tbl_orcamento_realizado WHERE C_TIPO = 1 AND C_CODCAT = 3 AND "
+                        "C_ANO = 2026 AND C_MES = 3"),
+                  "8.00");
+        EXPECT_EQ(saldos(), completos());
+        // The rows each card's account holds from the batch, listed in key order.
+        auto do_lote = [&](int conta) {
+            return valor("SELECT IFNULL(GROUP_CONCAT(d.C_CODFIN_COMP ORDER BY d.C_CODFIN_COMP), 'NULL') FROM "
+                         "tbl_importacao_chaves k JOIN tbl_financeiro f ON f.C_CODFIN = k.C_CODFIN JOIN tbl_financeiro_comp d "
+                         "ON d.C_CODFIN = f.C_CODFIN WHERE k.C_CODLOTE = " + std::to_string(lote) +
+                         " AND k.C_CRIADO = 1 AND " + std::to_string(conta) + " IN (f.C_CODCTA, f.C_CODCTA_DEST)");
+        };
+        // A mark as a set of rows, in key order, or "*".
+        auto marca = [&](int conta) {
+            const std::string m = valor("SELECT C_ALTERADAS FROM tbl_cartoes WHERE C_CODCTA = " + std::to_string(conta));
+            if (m == "*" || m == "NULL") return m;
+            std::set<int> rows;
+            for (std::size_t i = 0; i < m.size();) {
+                const std::size_t fim = std::min(m.find(',', i), m.size());
+                rows.insert(std::stoi(m.substr(i, fim - i)));
+                i = fim + 1;
+            }
+            std::string out;
+            for (int x : rows) out += (out.empty() ? "" : ",") + std::to_string(x);
+            return out;
+        };
+        auto esperado = [&](const char* o, int conta) { return std::string(o) == "linhas" ? do_lote(conta) : std::string(o); };
+        const std::string conta_1 = esperado(caso.conta_1, 1), conta_3 = esperado(caso.conta_3, 3);
+        EXPECT_EQ(marca(1), conta_1);
+        EXPECT_EQ(marca(3), conta_3);
+        sql("UPDATE tbl_cartoes SET C_ALTERADAS = NULL");
+        desfazer(*ConexaoDb, lote);
+        EXPECT_EQ(marca(1), conta_1);
+        EXPECT_EQ(marca(3), conta_3);
+        EXPECT_EQ(orcamento(), orcamento_antes);
+        EXPECT_EQ(orcamento(), orcamento_completo());
+        EXPECT_EQ(saldos(), completos());
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro_partes"), "0");
+        ManterSaldos(*ConexaoDb);
+    }
 }
 
 }  // namespace

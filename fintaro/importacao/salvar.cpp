@@ -135,7 +135,12 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
         }
         if (saldos) {
             saldos->perguntar_gatilhos();
-            for (std::size_t j = 0; j < n; ++j) contar(*saldos, novas[ini + j]);
+            saldos->partes_das_entradas(primeiro, primeiro + static_cast<std::int32_t>(n) - 1);
+            for (std::size_t j = 0; j < n; ++j) {
+                const NovaLinha& l = novas[ini + j];
+                contar(*saldos, l);
+                saldos->linha(l.conta, l.destino, l.g->parcela);
+            }
         }
     }
     if (saldos) {

@@ -1,11 +1,13 @@
 #include "fintaro/importacao/somas_do_lote.h"
 
+#include <string>
 #include <vector>
 
 namespace fintaro::importacao::detalhe {
 
 SomasDoLote::SomasDoLote(Sql& sql) : sql_(sql) {
-    sql_("SET @fintaro_lote_soma = 1, @fintaro_lote_saldos = NULL, @fintaro_lote_orcamento = NULL");
+    sql_("SET @fintaro_lote_soma = 1, @fintaro_lote_linhas = 1, @fintaro_lote_saldos = NULL, @fintaro_lote_orcamento = "
+         "NULL, @fintaro_lote_partes = NULL, @fintaro_lote_cartoes = NULL");
     ligado_ = true;
 }
 
@@ -20,15 +22,22 @@ SomasDoLote::~SomasDoLote() {
 void SomasDoLote::desligar() {
     if (!ligado_) return;
     ligado_ = false;
-    sql_("SET @fintaro_lote_soma = NULL, @fintaro_lote_saldos = NULL, @fintaro_lote_orcamento = NULL");
+    sql_("SET @fintaro_lote_soma = NULL, @fintaro_lote_linhas = NULL, @fintaro_lote_saldos = NULL, "
+         "@fintaro_lote_orcamento = NULL, @fintaro_lote_partes = NULL, @fintaro_lote_cartoes = NULL");
 }
 
 void SomasDoLote::perguntar_gatilhos() {
     if (!ligado_ || perguntado_) return;
     perguntado_ = true;
-    auto rs = sql_("SELECT IFNULL(@fintaro_lote_saldos, 0), IFNULL(@fintaro_lote_orcamento, 0)");
+    auto rs = sql_("SELECT IFNULL(@fintaro_lote_saldos, 0), IFNULL(@fintaro_lote_orcamento, 0), IFNULL(@fintaro_lote_partes, "
+                   "0), IFNULL(@fintaro_lote_cartoes, 0)");
     saldos_ = i64(rs->Fields(0).Value()) == 1;
     orcamento_ = i64(rs->Fields(1).Value()) == 1;
+    partes_ = i64(rs->Fields(2).Value()) == 1;
+    cartoes_ = i64(rs->Fields(3).Value()) == 1;
+    if (cartoes_)
+        for (auto c = sql_("SELECT C_CODCTA FROM tbl_cartoes"); !c->EOF_(); c->MoveNext())
+            do_cartao_[static_cast<std::int32_t>(i64(c->Fields(0).Value()))];
     if (orcamento_)
         for (auto c = sql_("SELECT C_CODCTA FROM tbl_contas WHERE C_FORA_ORCAMENTO = 1"); !c->EOF_(); c->MoveNext())
             fora_do_orcamento_.insert(static_cast<std::int32_t>(i64(c->Fields(0).Value())));
@@ -43,7 +52,41 @@ void SomasDoLote::realizado(std::int32_t conta, int tipo, std::int32_t categoria
     if (orcamento_ && !fora_do_orcamento_.count(conta)) realizado_[{tipo, categoria, ano, mes}] += centavos;
 }
 
+void SomasDoLote::linha(std::int32_t conta, std::int32_t destino, std::int32_t parcela) {
+    if (!cartoes_ || do_cartao_.empty()) return;
+    for (const std::int32_t c : {conta, destino})
+        if (auto it = do_cartao_.find(c); c && it != do_cartao_.end()) it->second.insert(parcela);
+}
+
+void SomasDoLote::partes_das_entradas(std::int32_t primeiro, std::int32_t ultimo) {
+    if (!partes_ || ultimo < primeiro) return;
+    if (!entradas_.empty() && entradas_.back().second + 1 == primeiro) entradas_.back().second = ultimo;
+    else entradas_.emplace_back(primeiro, ultimo);
+}
+
+void SomasDoLote::mover_partes() {
+    if (entradas_.empty()) return;
+    // What the rows' and entries' insert triggers would have moved, for the batch's entries at
+    // once; read from their rows, almost none of which has parts.
+    std::string onde;
+    std::vector<vb::Variant> v;
+    for (const auto& [primeiro, ultimo] : entradas_) {
+        onde += onde.empty() ? "d.C_CODFIN BETWEEN ? AND ?" : " OR d.C_CODFIN BETWEEN ? AND ?";
+        v.insert(v.end(), {primeiro, ultimo});
+    }
+    entradas_.clear();
+    sql_("INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) SELECT f.C_TIPO, IF(k.C_LADO = 1, "
+         "p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA), SUM(IF(k.C_LADO = 1, p.C_VALOR, "
+         "-p.C_VALOR)) FROM tbl_financeiro_comp d STRAIGHT_JOIN tbl_financeiro_partes p ON p.C_CODFIN_COMP = "
+         "d.C_CODFIN_COMP STRAIGHT_JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN JOIN (SELECT 1 AS C_LADO UNION ALL "
+         "SELECT 2) k WHERE (" + onde + ") AND d.C_DATA IS NOT NULL AND f.C_TIPO IN (0, 1) AND NOT EXISTS (SELECT 1 FROM "
+         "tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1) GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4 "
+         "ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR)",
+         v);
+}
+
 void SomasDoLote::somar() {
+    mover_partes();
     std::vector<vb::Variant> v;
     for (const auto& [conta, centavos] : soma_)
         if (centavos != 0) v.insert(v.end(), {conta, de_centavos(centavos)});
@@ -61,6 +104,17 @@ void SomasDoLote::somar() {
         sql_("INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES " +
                  marcas(n, "(?, ?, ?, ?, ?)") + " ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR)",
              v);
+    }
+    // A card's marks as its rows' triggers leave them: the rows listed while the list stays short
+    // (more than fifty, or a list grown past what is read whole, place the card whole).
+    for (auto& [conta, parcelas] : do_cartao_) {
+        if (parcelas.empty()) continue;
+        std::string lista;
+        for (const std::int32_t p : parcelas) lista += (lista.empty() ? "" : ",") + std::to_string(p);
+        sql_("UPDATE tbl_cartoes SET C_ALTERADAS = IF(C_ALTERADAS = '*' OR ? > 50 OR CHAR_LENGTH(IFNULL(C_ALTERADAS, '')) + "
+             "? > 2000, '*', CONCAT_WS(',', C_ALTERADAS, ?)) WHERE C_CODCTA = ?",
+             {static_cast<std::int64_t>(parcelas.size()), static_cast<std::int64_t>(lista.size()), lista, conta});
+        parcelas.clear();
     }
     soma_.clear();
     realizado_.clear();

@@ -7,12 +7,16 @@
 // one statement each at the end, and moves the counter once, instead of a trigger's statement
 // for each of thousands of rows. Only what a trigger said it left is added: under triggers
 // another version made (one that counts each row, or one that left them on an earlier
-// setting's name and says nothing) every row still counts once.
+// setting's name and says nothing) every row still counts once. The same holds for the cards'
+// marks and the parts' moves in the budget (@fintaro_lote_linhas), which a version before them
+// does not set: its batch meets triggers that mark and move for each row.
 
 #include <cstdint>
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "fintaro/importacao/apoio.h"
 
@@ -36,6 +40,15 @@ public:
     void saldo(std::int32_t conta, std::int64_t centavos);
     // A row of an account out of the budget adds nothing to the budget, as the triggers say.
     void realizado(std::int32_t conta, int tipo, std::int32_t categoria, int ano, int mes, std::int64_t centavos);
+    // A row the batch wrote or deleted, of an entry of `conta` (and `destino`, a transfer's):
+    // named to the card of either account, where the triggers left the cards' marks.
+    void linha(std::int32_t conta, std::int32_t destino, std::int32_t parcela);
+    // Whether the triggers left the cards' marks to the batch.
+    bool cartoes() const { return cartoes_; }
+    // The parts of the rows of the entries `primeiro` to `ultimo` (those the batch just made)
+    // moved in the budget's sums, where the triggers left them to the batch: at somar(), for
+    // every range at once.
+    void partes_das_entradas(std::int32_t primeiro, std::int32_t ultimo);
     // Rows were written: the other computers are to learn of it.
     void mudou() { mudou_ = true; }
     // The sums added to the figures in key order (two batches take their rows in the same
@@ -44,11 +57,17 @@ public:
 
 private:
     Sql& sql_;
-    bool ligado_ = false, perguntado_ = false, saldos_ = false, orcamento_ = false, mudou_ = false;
+    bool ligado_ = false, perguntado_ = false, saldos_ = false, orcamento_ = false, partes_ = false, cartoes_ = false,
+         mudou_ = false;
     std::map<std::int32_t, std::int64_t> soma_;
     std::set<std::int32_t> fora_do_orcamento_;
     // (type, category (0: none), year, month): the budget table's key, in its order.
     std::map<std::tuple<int, std::int32_t, int, int>, std::int64_t> realizado_;
+    void mover_partes();
+    // The ranges of entries the batch made, for their rows' parts.
+    std::vector<std::pair<std::int32_t, std::int32_t>> entradas_;
+    // Each card's account with the rows the batch named to it, in key order.
+    std::map<std::int32_t, std::set<std::int32_t>> do_cartao_;
 };
 
 }  // namespace fintaro::importacao::detalhe
