@@ -411,12 +411,18 @@ void conferir_leitura(const q::Resultado& r) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> PlanoQif::a_criar_por_tipo() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const ContaQif& c : contas)
+        if (!c.codigo) out.emplace_back("Conta", "\"" + c.nome + "\"" + (c.tipo.empty() ? "" : " (" + c.tipo + ")"));
+    for (const std::string& c : categorias_novas) out.emplace_back("Categoria", "\"" + c + "\"");
+    for (const std::string& c : contatos_novos) out.emplace_back("Contato", "\"" + c + "\"");
+    return out;
+}
+
 std::vector<std::string> PlanoQif::a_criar() const {
     std::vector<std::string> out;
-    for (const ContaQif& c : contas)
-        if (!c.codigo) out.push_back("Conta \"" + c.nome + "\"" + (c.tipo.empty() ? "" : " (" + c.tipo + ")"));
-    for (const std::string& c : categorias_novas) out.push_back("Categoria \"" + c + "\"");
-    for (const std::string& c : contatos_novos) out.push_back("Contato \"" + c + "\"");
+    for (const auto& [tipo, nome] : a_criar_por_tipo()) out.push_back(tipo + " " + nome);
     return out;
 }
 

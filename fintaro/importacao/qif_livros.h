@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fintaro/extrato/qif.h"
@@ -54,6 +55,8 @@ struct PlanoQif {
     std::vector<LinhaQif> linhas;  // every transaction, account by account in the file's order
     // Each thing that would be made, in the person's words, in the order above.
     std::vector<std::string> a_criar() const;
+    // The same as what it is ("Conta", "Categoria", "Contato") and its name ("Poupança (Bank)").
+    std::vector<std::pair<std::string, std::string>> a_criar_por_tipo() const;
 };
 
 struct OpcoesQif {
