@@ -41,7 +41,8 @@ constexpr const char* Partes =
     "SELECT c.C_HISTORICO, k.C_DESCRICAO, CAST(x.C_VALOR AS CHAR) FROM tbl_financeiro_partes x JOIN tbl_financeiro_comp "
     "c ON c.C_CODFIN_COMP = x.C_CODFIN_COMP JOIN tbl_categorias k ON k.C_CODCAT = x.C_CODCAT ORDER BY c.C_HISTORICO, "
     "x.C_ORDEM";
-// The balance of each account that has one.
+// The balance of each account that has one (of what is paid: a file that marks some lines
+// cleared leaves the others open).
 constexpr const char* Saldos =
     "SELECT t.C_NOME, CAST(s.C_SALDO AS CHAR) FROM tbl_contas t JOIN SALDOCONTAS s ON s.C_CODCTA = t.C_CODCTA WHERE "
     "s.C_SALDO <> 0 ORDER BY t.C_NOME";
@@ -51,11 +52,12 @@ TEST_F(OutrosProgramas, QifSamplesImportWithTheirAccountsEntriesPartsAndSums) {
         const char* arquivo;
         std::int32_t conta_sem_nome;  // the account chosen for a file that names none (5: Corrente BB)
         std::string lancamentos, partes, saldos;
+        std::string contas = {};  // the accounts the import made
     };
     const Caso casos[] = {
         // An account listed, a date month first with a two-digit year.
         {"actual_qif-account.qif", 0,
-         "Checking Main|2018-12-19|1|25.00|COUNTY WASTE|-||-|\n", "", "Checking Main|-25.00|\n"},
+         "Checking Main|2018-12-19|1|25.00|COUNTY WASTE|-||-|\n", "", "Checking Main|-25.00|\n", "Checking Main|\n"},
         // No account named; a category under another.
         {"actual_data-with-categories.qif", 5,
          "Corrente BB|2018-12-19|1|20.15|GroceriesYou|Groceries||-|\n"
@@ -89,7 +91,19 @@ TEST_F(OutrosProgramas, QifSamplesImportWithTheirAccountsEntriesPartsAndSums) {
          "Swipe Brokers|1997-11-11|2|11.00|hal stock|-|TXFR|Corrente BB|\n"
          "Swipe Brokers|1997-11-11|2|12.00|hal stock|-|TXFR|Corrente BB|\n"
          "Swipe Brokers|1997-11-12|2|500.00|hal stock|-|TXFR|Corrente BB|\n",
-         "", "Corrente BB|1711.00|\nSwipe Brokers|4477.00|\n"},
+         "", "Corrente BB|1711.00|\nSwipe Brokers|4477.00|\n", "Swipe Brokers|\n"},
+        // A list of categories, the accounts' list between AutoSwitch marks, years written "' 0",
+        // opening balances as an account's transfer into itself, a paycheck split with lines
+        // that are transfers (kept whole, its lines in the note), two transfers whose sides
+        // differ (each its own), and an investment account's section (left out).
+        {"gnucash_canada.qif", 0,
+         "Dave's Checking|2000-06-01|0|1211.45|Opening Balance|-||-|\n"
+         "Dave's Checking|2000-07-01|0|1000.00|Gnumatic, Inc.|-||-|\n"
+         "canadian bank|2000-08-31|0|0.00|Opening Balance|-||-|\n"
+         "canadian bank|2000-08-31|2|662.21|Transfer Money|-||Dave's Checking|\n"
+         "canadian bank|2000-08-31|2|1000.00|Transfer Money|-|TXFR|Dave's Checking|\n",
+         // Only the opening balances are marked cleared: the rest stays open, as it stood.
+         "", "Dave's Checking|1211.45|\n", "canadian bank|\nDave's 401K|\nDave's Checking|\n"},
         // Check numbers and two splits, an expense's and an income's.
         {"gnucash_cbb-export.qif", 5,
          "Corrente BB|1997-06-23|1|4.35|Eurest Dining|Dining-Out|323|-|\n"
@@ -118,6 +132,7 @@ TEST_F(OutrosProgramas, QifSamplesImportWithTheirAccountsEntriesPartsAndSums) {
         EXPECT_EQ(linhas(Lancamentos), c.lancamentos);
         EXPECT_EQ(linhas(Partes), c.partes);
         EXPECT_EQ(linhas(Saldos), c.saldos);
+        EXPECT_EQ(linhas("SELECT C_NOME FROM tbl_contas WHERE C_CODCTA > 5 ORDER BY C_NOME"), c.contas);
         const std::string depois = livros();
         EXPECT_EQ(importar_qif(*ConexaoDb, r, o), 0);
         EXPECT_EQ(livros(), depois);
