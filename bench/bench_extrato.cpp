@@ -16,6 +16,11 @@
 // a child forked for one read (ler_arquivo; libofx_proc_file as above) and ended, each in real
 // time with the fork, so the two readers are compared like for like from a cold start; the
 // figures are in bytes of the file a second.
+//
+// Another program's books: `BM_Qif_Ler` reads a QIF file of the same lines as the OFX (the same
+// days, amounts, check numbers and Windows-1252 memos, as payees) as the import window does (the
+// file read from the disk, then extrato::qif::ler); its time is printed as a ratio to
+// `BM_Extrato_Ler`'s on the OFX at each size, to be within 2x.
 #include <benchmark/benchmark.h>
 #include <libofx/libofx.h>
 #include <fcntl.h>
@@ -37,10 +42,14 @@
 
 #include "bench/ratio_reporter.h"
 #include "fintaro/extrato/extrato.h"
+#include "fintaro/extrato/qif.h"
 
 namespace {
 
 const int k_linhas[] = {1000, 10000, 100000};
+// The OFX file's lines that hold 100,000 entries (its head, 8 lines an entry, its tail): the
+// size at which the QIF of the same transactions is compared with it.
+constexpr int k_linhas_100000_transacoes = 38 + 8 * 100000 + 9;
 
 // A private folder for the files, removed when the program ends.
 const std::filesystem::path& pasta() {
@@ -59,7 +68,20 @@ struct Limpa {
     }
 };
 
-// The statement file of about `linhas` lines; its number of entries.
+// "1.234,56" of cents not negative.
+std::string valor_qif(long long centavos) {
+    std::string inteiro = std::to_string(centavos / 100);
+    for (int i = static_cast<int>(inteiro.size()) - 3; i > 0; i -= 3) inteiro.insert(static_cast<std::size_t>(i), ".");
+    char c[4];
+    std::snprintf(c, sizeof c, ",%02lld", centavos % 100);
+    return inteiro + c;
+}
+
+// The QIF file of the same lines as an OFX file, beside it.
+std::string qif_de(const std::string& ofx) { return ofx.substr(0, ofx.size() - 4) + ".qif"; }
+
+// The statement file of about `linhas` lines; its number of entries. The QIF of the same lines
+// is written beside it (qif_de).
 const std::string& arquivo(int linhas, int* lancamentos = nullptr) {
     static std::map<int, std::pair<std::string, int>> feitos;
     auto& f = feitos[linhas];
@@ -78,10 +100,16 @@ const std::string& arquivo(int linhas, int* lancamentos = nullptr) {
         int n = 0, linha = 38;
         long long saldo = 0;
         char b[512];
+        std::string qif = "!Account\nNConta corrente\nTBank\n^\n!Type:Bank\n";
         while (linha + 8 + 9 <= linhas) {
             const int dia = n % 28 + 1, mes = n / 28 % 12 + 1, ano = 2020 + n / 336 % 7;
             const long long centavos = (n % 7 == 0 ? 1 : -1) * (1000 + (n * 7919) % 250000);
             saldo += centavos;
+            // The same line as the other programs write it: day first, a decimal comma and
+            // thousands grouped by a point, as a Brazilian household's books are written.
+            std::snprintf(b, sizeof b, "D%02d/%02d/%04d\nT%s%s\nN%06d\nP%s\nLCasa:Mercado\nC*\n^\n", dia, mes, ano,
+                          centavos < 0 ? "-" : "", valor_qif(centavos < 0 ? -centavos : centavos).c_str(), n, memos[n % 5]);
+            qif += b;
             std::snprintf(b, sizeof b,
                           "<STMTTRN>\r\n<TRNTYPE>%s\r\n<DTPOSTED>%04d%02d%02d120000[-3:BRT]\r\n<TRNAMT>%s%lld.%02lld\r\n"
                           "<FITID>%04d%02d%02d%06d\r\n<CHECKNUM>%06d\r\n<MEMO>%s\r\n</STMTTRN>\r\n",
@@ -100,6 +128,7 @@ const std::string& arquivo(int linhas, int* lancamentos = nullptr) {
         f.first = (pasta() / ("extrato_" + std::to_string(linhas) + ".ofx")).string();
         f.second = n;
         std::ofstream(f.first, std::ios::binary) << t;
+        std::ofstream(qif_de(f.first), std::ios::binary) << qif;
     }
     if (lancamentos) *lancamentos = f.second;
     return f.first;
@@ -143,6 +172,24 @@ void BM_Extrato_Csv(benchmark::State& state) {
     const std::string& caminho = arquivo_csv(static_cast<int>(state.range(0)));
     const int esperados = static_cast<int>(state.range(0)) - 1;
     for (auto _ : state) ler(state, caminho, esperados);
+    state.SetLabel(std::to_string(state.range(0)) + " lines");
+    state.SetItemsProcessed(state.iterations() * esperados);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(caminho)));
+}
+
+// The QIF of the OFX's lines, read as the import window reads it: the whole file from the disk,
+// then the reader.
+void BM_Qif_Ler(benchmark::State& state) {
+    int esperados = 0;
+    const std::string caminho = qif_de(arquivo(static_cast<int>(state.range(0)), &esperados));
+    for (auto _ : state) {
+        std::ifstream in(caminho, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const auto r = fintaro::extrato::qif::ler(bytes);
+        if (r.erro || r.contas.size() != 1 || static_cast<int>(r.contas[0].transacoes.size()) != esperados)
+            state.SkipWithError(r.erro ? r.erro->motivo.c_str() : "wrong number of transactions");
+        benchmark::DoNotOptimize(r.contas.data());
+    }
     state.SetLabel(std::to_string(state.range(0)) + " lines");
     state.SetItemsProcessed(state.iterations() * esperados);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(caminho)));
@@ -309,7 +356,10 @@ void registrar() {
     for (int n : k_linhas) {
         benchmark::RegisterBenchmark("BM_Extrato_Libofx", BM_Extrato_Libofx)->Arg(n)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_Extrato_Ler", BM_Extrato_Ler)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_Qif_Ler", BM_Qif_Ler)->Arg(n)->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("BM_Extrato_Ler", BM_Extrato_Ler)->Arg(k_linhas_100000_transacoes)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Qif_Ler", BM_Qif_Ler)->Arg(k_linhas_100000_transacoes)->Unit(benchmark::kMillisecond);
     for (int n : k_linhas)
         benchmark::RegisterBenchmark("BM_Extrato_Csv", BM_Extrato_Csv)->Arg(n)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Extrato_Primeira", BM_Extrato_Primeira)
@@ -364,9 +414,18 @@ public:
             const double r = ratio(by_name, "BM_Extrato_Ler" + arg, "BM_Extrato_Libofx" + arg);
             if (r >= 0) std::printf("  %6d lines  %6.3fx  (%.0f times faster)\n", n, r, 1 / r);
         }
+        std::printf("\nthe QIF of the same lines against the OFX (to be within 2x):\n");
+        for (int n : {1000, 10000, 100000, k_linhas_100000_transacoes}) {
+            const std::string arg = "/" + std::to_string(n);
+            const double r = ratio(by_name, "BM_Qif_Ler" + arg, "BM_Extrato_Ler" + arg);
+            if (r < 0) continue;
+            if (n == k_linhas_100000_transacoes) std::printf("  100,000 transactions  %6.3fx", r);
+            else std::printf("  %6d lines  %6.3fx", n, r);
+            std::printf("%s\n", r <= 2 ? "" : "  (over 2x)");
+        }
         // 10 is linear: a tenfold file taking ten times as long.
         std::printf("\ngrowth of the time per tenfold file (10 is linear, 100 quadratic):\n");
-        for (const char* nome : {"BM_Extrato_Libofx", "BM_Extrato_Ler", "BM_Extrato_Csv"}) {
+        for (const char* nome : {"BM_Extrato_Libofx", "BM_Extrato_Ler", "BM_Qif_Ler", "BM_Extrato_Csv"}) {
             std::printf("  %-18s", nome);
             for (std::size_t i = 1; i < std::size(k_linhas); ++i) {
                 const double g = ratio(by_name, std::string(nome) + "/" + std::to_string(k_linhas[i]),

@@ -41,6 +41,8 @@ PACKAGES=(
   # The entries exported as a spreadsheet (.xlsx); its tests open the workbook with another
   # reader (openpyxl)
   libxlsxwriter-dev python3-openpyxl
+  # ... and with LibreOffice headless (soffice --convert-to csv), whose sheets must equal the CSV
+  libreoffice-calc-nogui
   # Payment codes read from pictures (zbar); the tests draw their QR codes with libqrencode
   libzbar-dev libqrencode-dev
   # The program opens folders and addresses with xdg-open

@@ -6,15 +6,19 @@
 // back with its dates and amounts typed as numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 
 #include "fintaro/exportacao/formatos.h"
+#include "fintaro/extrato/csv.h"
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/extrato/qif.h"
 #include "fintaro/importacao/revisao.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/planilha_csv.h"
 #include "fintaro/startup/startup_testing.h"
 #include "platform/archive/zip_archive.h"
 #include "platform/base/file_io.h"
@@ -251,6 +255,119 @@ TEST_F(Exportacao, WorkbookReadByAnotherReaderHoldsTypedDatesAndAmounts) {
         "s:Salário|n:0.01|n:0.00|n:0.01\n"
         "s:Total|n:0.01|n:1599.90|n:-1599.89\n";
     EXPECT_EQ(vb::read_file_bytes(lido).value_or(""), esperado);
+}
+
+
+using Linhas = std::vector<std::vector<std::string>>;
+
+// The records of a CSV text of ';' (a byte-order mark in front skipped).
+Linhas registros_csv(std::string_view texto) {
+    if (texto.substr(0, planilha_csv::Bom.size()) == planilha_csv::Bom) texto.remove_prefix(planilha_csv::Bom.size());
+    std::vector<extrato::detalhe::Registro> rs;
+    EXPECT_FALSE(extrato::detalhe::registros(texto, ';', rs));
+    Linhas out;
+    for (auto& r : rs) out.push_back(std::move(r.campos));
+    return out;
+}
+
+// Every sheet of the workbook as LibreOffice reads it: soffice headless converts each to a CSV
+// (';' between fields, UTF-8, every sheet, cells as shown), with a home and a
+// profile of its own under `pasta` and a bound on its time. By sheet name.
+std::map<std::string, Linhas> abas_pelo_libreoffice(const fs::path& xlsx, const fs::path& pasta) {
+    const fs::path saida = pasta / "csv", casa = pasta / "casa";
+    fs::create_directories(saida);
+    fs::create_directories(casa);
+    const std::string comando =
+        "HOME='" + casa.string() + "' timeout 300 soffice '-env:UserInstallation=file://" + (casa / "perfil").string() +
+        "' --headless --norestore --convert-to "
+        "'csv:Text - txt - csv (StarCalc):59,34,76,1,,,false,true,true,false,false,-1' --outdir '" +
+        saida.string() + "' '" + xlsx.string() + "' > '" + (pasta / "soffice.txt").string() + "' 2>&1";
+    EXPECT_EQ(std::system(comando.c_str()), 0) << vb::read_file_bytes(pasta / "soffice.txt").value_or("");
+    std::map<std::string, Linhas> abas;
+    const std::string prefixo = xlsx.stem().string() + "-";
+    for (const auto& e : fs::directory_iterator(saida)) {
+        const std::string nome = e.path().stem().string();
+        if (nome.rfind(prefixo, 0) == 0) abas[nome.substr(prefixo.size())] = registros_csv(vb::read_file_bytes(e.path()).value_or(""));
+    }
+    return abas;
+}
+
+// Cents of an amount as the CSV writes it (decimal comma) or as LibreOffice shows a cell of the
+// workbook's format "#,##0.00" (its own decimal point, thousands grouped).
+std::int64_t centavos_de(const std::string& v, char decimal = ',') {
+    const auto c = extrato::qif::centavos(v, decimal);
+    EXPECT_TRUE(c) << v;
+    return c.value_or(0);
+}
+
+std::string valor_de(std::int64_t c) { return planilha_csv::Valor(vb::Currency::from_scaled(c * 100)); }
+
+// The workbook read back by LibreOffice (headless) holds what the CSV of the same entries holds:
+// each CSV line on its account's sheet (a transfer on both accounts' sheets, the other side's
+// amount opposite), each sheet's total their sum, and the totals by category the CSV's lines'.
+TEST_F(Exportacao, WorkbookReadByLibreOfficeEqualsTheCsv) {
+    const Livro l = livro();
+    const auto bytes = EmXlsx(l);
+    ASSERT_TRUE(bytes);
+    const fs::path xlsx = pasta_ / "livro.xlsx";
+    ASSERT_TRUE(vb::write_file_atomic(xlsx, *bytes));
+    std::map<std::string, Linhas> abas = abas_pelo_libreoffice(xlsx, pasta_ / "libreoffice");
+    ASSERT_EQ(abas.count("Totais por categoria"), 1u);
+
+    Linhas csv = registros_csv(EmCsv(l));
+    ASSERT_FALSE(csv.empty());
+    EXPECT_EQ(csv.front()[0], "Data");
+    csv.erase(csv.begin());
+    std::map<std::string, Linhas> esperadas;
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> por_categoria;  // income, expense in cents
+    for (std::vector<std::string>& c : csv) {
+        ASSERT_EQ(c.size(), 10u);
+        for (std::string& campo : c) campo = planilha_csv::SemProtecao(campo);
+        const std::string &conta = c[1], &destino = c[7];
+        const std::int64_t v = centavos_de(c[8]);
+        if (abas.count(conta))
+            esperadas[conta].push_back({c[0], c[3], c[4], c[5], destino.empty() ? c[6] : "Transferência para " + destino,
+                                        c[8], c[9]});
+        if (!destino.empty() && abas.count(destino))
+            esperadas[destino].push_back({c[0], c[3], c[4], c[5], "Transferência de " + conta, valor_de(-v), c[9]});
+        if (destino.empty()) (v >= 0 ? por_categoria[c[6]].first : por_categoria[c[6]].second) += v >= 0 ? v : -v;
+    }
+
+    for (auto& [nome, linhas] : abas) {
+        if (nome == "Totais por categoria") continue;
+        SCOPED_TRACE(nome);
+        ASSERT_GE(linhas.size(), 2u);
+        EXPECT_EQ(linhas.front(), (std::vector<std::string>{"Data", "Documento", "Histórico", "Contato", "Categoria", "Valor",
+                                                            "Situação"}));
+        const std::vector<std::string> total = linhas.back();
+        Linhas corpo(linhas.begin() + 1, linhas.end() - 1);
+        std::int64_t soma = 0;
+        for (std::vector<std::string>& c : corpo) {
+            ASSERT_EQ(c.size(), 7u);
+            soma += centavos_de(c[5], '.');
+            c[5] = valor_de(centavos_de(c[5], '.'));
+        }
+        Linhas esperado = esperadas[nome];
+        std::sort(corpo.begin(), corpo.end());
+        std::sort(esperado.begin(), esperado.end());
+        EXPECT_EQ(corpo, esperado);
+        ASSERT_EQ(total.size(), 7u);
+        EXPECT_EQ(total[4], "Total");
+        EXPECT_EQ(centavos_de(total[5], '.'), soma);
+    }
+    EXPECT_EQ(abas.size(), esperadas.size() + 1);
+
+    Linhas totais = abas["Totais por categoria"];
+    ASSERT_GE(totais.size(), 2u);
+    totais.erase(totais.begin());
+    totais.pop_back();
+    Linhas esperado;
+    for (const auto& [cat, rd] : por_categoria)
+        esperado.push_back({cat, valor_de(rd.first), valor_de(rd.second), valor_de(rd.first - rd.second)});
+    for (std::vector<std::string>& c : totais)
+        for (std::size_t i = 1; i < c.size(); ++i) c[i] = valor_de(centavos_de(c[i], '.'));
+    std::sort(totais.begin(), totais.end());
+    EXPECT_EQ(totais, esperado);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "fintaro/extrato/qif.h"
 
 #include <set>
+#include <utility>
 
 #include "fintaro/extrato/leitura.h"
 
@@ -309,6 +310,7 @@ private:
 
     void abrir_secao(std::string_view linha, int n) {
         const Cabecalho c = cabecalho(linha);
+        const int da_lista = std::exchange(da_lista_, -1);
         if (c.autoswitch) {
             autoswitch_ = true;
             return;
@@ -321,6 +323,9 @@ private:
         if (c.tipo == "?") return;  // an unknown "!" line leaves the section as it was
         secao_ = c.secao;
         tipo_ = c.tipo;
+        // Files that never clear AutoSwitch still name each account in a record of its own right
+        // before its transactions: that record is their account, not an account of no name.
+        if (secao_ == Secao::transacoes && da_lista >= 0) atual_ = da_lista;
         if (secao_ == Secao::transacoes && atual_ >= 0 && contas_[atual_].tipo.empty()) contas_[atual_].tipo = tipo_;
     }
 
@@ -460,6 +465,7 @@ private:
                 if (contas_[i].descricao.empty()) contas_[i].descricao = r.conta.descricao;
             }
             if (!autoswitch_) atual_ = i;
+            else da_lista_ = i;
             return;
         }
         Transacao& t = *r.t;
@@ -501,6 +507,8 @@ private:
     std::string tipo_;
     bool autoswitch_ = false;
     int atual_ = -1;
+    // The account record just read inside AutoSwitch, until the next "!" line.
+    int da_lista_ = -1;
     std::vector<Conta> contas_;
     std::vector<std::string> avisos_;
     std::set<char> letras_;

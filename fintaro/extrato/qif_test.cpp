@@ -83,6 +83,16 @@ TEST(Qif, Files) {
          "conta Poupança (Bank) \n"
          "  29 2027-01-20 500.00 P=Aplicação L=[Conta Corrente]\n"
          "conta Cartão (CCard) \n"},
+        {"AutoSwitch never cleared: each account's own record right before its transactions names them",
+         "!Option:AutoSwitch\n!Account\nNConta Corrente\nTBank\n^\nNPoupança\nTBank\n^\n!Clear:AutoSwitch\n"
+         "!Option:AutoSwitch\n!Account\nNConta Corrente\nTBank\n^\n!Type:Bank \n"
+         "D20/01/2027\nT-500,00\nL[Poupança]\n^\n"
+         "!Account\nNPoupança\nTBank\n^\n!Type:Bank \n"
+         "D20/01/2027\nT500,00\nL[Conta Corrente]\n^\n",
+         "conta Conta Corrente (Bank) \n"
+         "  16 2027-01-20 -500.00 P= L=[Poupança]\n"
+         "conta Poupança (Bank) \n"
+         "  25 2027-01-20 500.00 P= L=[Conta Corrente]\n"},
         {"splits summing to the total, a transfer among them, address lines",
          "!Type:Bank\nD28/02/2027\nT-300,00\nPMercado Exemplo\nA Rua Um, 10\nA São Paulo\nLCompras\n"
          "SAlimentação:Mercado\nEComida\n$-200,00\nSCasa:Limpeza/Reforma\n$-60,00\nS[Cartão]\n$-40,00\n^\n",

@@ -1,13 +1,15 @@
 // The import window's road for another program's books (a QIF file): read whole, the order of
-// its dates asked once when none tells it, what it would make listed for the person's
-// confirmation, then all of its accounts imported as one batch, undone as one from "Desfazer
-// importação" of any of them.
+// its dates asked once when none tells it, its transactions reviewed with what the import will
+// do with each and what it would make, for the person's confirmation (FRevisarLivros), then
+// all of its accounts imported as one batch, undone as one from "Desfazer importação" of any
+// of them.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "fintaro/extrato/qif.h"
 #include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/importacao/FRevisarLivros.h"
 #include "fintaro/importacao/qif_livros.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
@@ -42,25 +44,6 @@ std::string pergunta_da_ordem(const q::Resultado& r) {
         s += "<br>Linha " + std::to_string(e.linha) + ", " + e.texto + ": dia/mês " + dia_br(e.dia_mes) +
              "; mês/dia " + dia_br(e.mes_dia);
     return s;
-}
-
-// What the import would make and bring, for the confirmation; a long list shows its first
-// items and counts the rest.
-std::string pergunta_da_confirmacao(const importacao::PlanoQif& p, const std::string& arquivo) {
-    constexpr std::size_t Mostrados = 12;
-    std::size_t contas = 0;
-    for (const importacao::ContaQif& c : p.contas) contas += c.transacoes > 0;
-    std::string s = "O arquivo " + arquivo + " traz " + plural(static_cast<std::size_t>(p.transacoes), "transação", "transações") +
-                    " de " + plural(contas, "conta", "contas") + ".\r\n";
-    const std::vector<std::string> novos = p.a_criar();
-    if (novos.empty()) {
-        s += "\r\nNada será criado: as contas, categorias e contatos já estão cadastrados.\r\n";
-    } else {
-        s += "\r\nSerão criados:\r\n";
-        for (std::size_t i = 0; i < novos.size() && i < Mostrados; ++i) s += "  " + novos[i] + "\r\n";
-        if (novos.size() > Mostrados) s += "  e mais " + std::to_string(novos.size() - Mostrados) + "\r\n";
-    }
-    return s + "\r\nDeseja importar o arquivo? A importação inteira pode ser desfeita depois.";
 }
 
 }  // namespace
@@ -106,8 +89,7 @@ bool FImportarExtrato::abrir_livros(const std::string& caminho) {
         MsgBoxSimples("O arquivo não pode ser importado:\r\n\r\n" + e.description(), vb::vbExclamation);
         return false;
     }
-    if (MsgBoxSimples(pergunta_da_confirmacao(plano, o.arquivo), vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
-        return false;
+    if (!FRevisarLivros::Confirmar(plano, o.arquivo)) return false;
     vb::Screen().MousePointer = vb::vbArrowHourglass;
     std::int64_t lote = 0;
     std::optional<std::string> recusa;

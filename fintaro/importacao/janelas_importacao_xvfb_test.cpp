@@ -316,11 +316,25 @@ TEST_F(ImportacaoXvfb, TheReviewByKeyboardAndMouseFromTheMenuToTheUndo) {
     EXPECT_EQ(importacao::testing::saldos(*ConexaoDb), gravado);
 }
 
+// A modal form of the import: `passos` runs while it is up (from a timer, since the form runs
+// its own loop), given the form, once it has the keyboard.
+void durante_o_modal(const char* nome, const std::function<void(vb::Form&)>& passos, bool& rodou) {
+    win::SetTimer(win::HWND(), 0, 100, [nome, passos, &rodou](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        vb::Form* f = aberto(nome);
+        if (!f || win::GetActiveWindow() != f->hWnd()) return;  // not up yet: the next tick
+        win::KillTimer(win::HWND(), id);
+        rodou = true;
+        passos(*f);
+    });
+}
+
 // Another program's books by the keyboard: a QIF file of two accounts whose dates do not tell
 // their order, opened by "Arquivo..."'s access key; the order asked once on the real box with
-// two dates read both ways, what the file makes listed and confirmed, the transfer written on
+// two dates read both ways; the review lists each transaction with what the import will do and
+// what it would make, fits the small screen, is moved through by the keyboard and left by Esc
+// with nothing written; opened again and imported by its access key, the transfer written on
 // both accounts' sides stored once, and the whole batch undone from the box's account.
-TEST_F(ImportacaoXvfb, BooksOfAnotherProgramByTheKeyboardTheOrderOfTheDatesTheConfirmationAndTheUndo) {
+TEST_F(ImportacaoXvfb, BooksOfAnotherProgramByTheKeyboardTheOrderOfTheDatesTheReviewAndTheUndo) {
     arquivo_ = escrever("livros.qif",
                         "!Account\nNCaixa Corrente\nTBank\n^\n!Type:Bank\n"
                         "D02/03/2013\nT-900,00\nPImobiliária Sol\nLCasa:Aluguel\nN77\n^\n"
@@ -337,22 +351,58 @@ TEST_F(ImportacaoXvfb, BooksOfAnotherProgramByTheKeyboardTheOrderOfTheDatesTheCo
     FImportarExtrato::Mostrar(principal_);
     auto& f = *FImportarExtrato::Instancia();
     ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f.hWnd(); }));
-    // Dia/mês; Sim to what the file makes; the closing message; Sim to the undo; its message.
-    Caixas respostas({"d", "s", "Return", "s", "Return"},
+    // Dia/mês twice (the file opened twice); the closing message; Sim to the undo; its message.
+    Caixas respostas({"d", "d", "Return", "s", "Return"},
                      [this](std::size_t n) { foto("importacao_livros_" + std::to_string(n) + ".png"); });
     const std::vector<std::string>& caixas = respostas.textos;
+
+    // The review: its rows and what it makes read, the keyboard moving through the lines, Esc.
+    bool revisou = false;
+    std::vector<std::string> acoes, criar;
+    std::int32_t linha_com_setas = -1;
+    durante_o_modal("FRevisarLivros", [&](vb::Form& m) {
+        tudo_cabe(m);
+        auto& grade = static_cast<pelisk::USFlexGrid&>(m.controls().Item("GridLivros"));
+        auto& novos = static_cast<pelisk::USFlexGrid&>(m.controls().Item("GridCriar"));
+        for (std::int32_t r = 0; r < grade.ListCount(); ++r)
+            acoes.push_back(grade.CellText(r, 0) + "|" + grade.CellText(r, 1) + "|" + grade.CellText(r, 3) + "|" +
+                            grade.CellText(r, 4) + "|" + grade.CellText(r, 5));
+        for (std::int32_t r = 0; r < novos.ListCount(); ++r) criar.push_back(novos.CellText(r, 0) + " " + novos.CellText(r, 1));
+        ASSERT_TRUE(teclado_em(grade));
+        t::x_keys("Down Down");
+        until([&] { return grade.Row() == 2; });
+        linha_com_setas = grade.Row();
+        t::settle(200);
+        foto("importacao_livros_revisao.png");
+        t::x_keys("Escape");
+    }, revisou);
+    t::x_keys("alt+a");
+    ASSERT_TRUE(t::pump_until([&] { return revisou && !aberto("FRevisarLivros") && respostas.respondidas == 1; }, 30000))
+        << "the review never came or never closed";
+    t::settle(300);
+    EXPECT_EQ(acoes, (std::vector<std::string>{
+                         "Caixa Corrente|02/03/2013|Casa:Aluguel|-900,00|Novo lançamento",
+                         "Caixa Corrente|04/03/2013|[Poupança Nova]|-200,00|Transferência para Poupança Nova",
+                         "Poupança Nova|04/03/2013|[Caixa Corrente]|200,00|Outro lado da transferência (gravada uma vez)"}));
+    EXPECT_EQ(criar, (std::vector<std::string>{"Conta \"Poupança Nova\" (Bank)", "Categoria \"Casa\"",
+                                               "Categoria \"Casa:Aluguel\"", "Contato \"Imobiliária Sol\""}));
+    EXPECT_EQ(linha_com_setas, 2) << "Down did not move through the review's lines";
+    EXPECT_EQ(livros(), antes) << "Esc on the review wrote something";
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_importacao_lotes"), "0");
+
+    // Again, imported by the review's access key.
+    revisou = false;
+    durante_o_modal("FRevisarLivros", [&](vb::Form&) { t::x_keys("alt+i"); }, revisou);
     t::x_keys("alt+a");
     ASSERT_TRUE(t::pump_until([&] { return respostas.respondidas == 3 && caixas.size() == 3; }, 30000))
         << "answered " << respostas.respondidas;
     t::settle(300);
-    EXPECT_EQ(dialogos_, 1);
+    EXPECT_TRUE(revisou);
+    EXPECT_EQ(dialogos_, 2);
     ASSERT_EQ(caixas.size(), 3u);
     EXPECT_NE(caixas[0].find("Linha 6, 02/03/2013: dia/mês 02/03/2013; mês/dia 03/02/2013"), std::string::npos)
         << caixas[0];
     EXPECT_NE(caixas[0].find("04/03/2013: dia/mês 04/03/2013; mês/dia 03/04/2013"), std::string::npos) << caixas[0];
-    EXPECT_NE(caixas[1].find("Conta \"Poupança Nova\" (Bank)"), std::string::npos) << caixas[1];
-    EXPECT_NE(caixas[1].find("Categoria \"Casa:Aluguel\""), std::string::npos) << caixas[1];
-    EXPECT_NE(caixas[1].find("Contato \"Imobiliária Sol\""), std::string::npos) << caixas[1];
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_importacao_lotes"), "1");
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(CONCAT(f.C_TIPO, ':', CAST(c.C_DATA AS CHAR), ':', "
                                                      "CAST(c.C_VALOR AS CHAR)) ORDER BY c.C_DATA) FROM tbl_financeiro f "
@@ -385,18 +435,6 @@ TEST_F(ImportacaoXvfb, AStatementDroppedOnTheMainWindowOpensTheImportWithIt) {
     EXPECT_EQ(f.Revisao().arquivo, "marco.ofx");
     EXPECT_EQ(dialogos_, 0) << "a dropped file needs no dialog";
     f.Unload();
-}
-
-// A modal form of the import: `passos` runs while it is up (from a timer, since the form runs
-// its own loop), given the form, once it has the keyboard.
-void durante_o_modal(const char* nome, const std::function<void(vb::Form&)>& passos, bool& rodou) {
-    win::SetTimer(win::HWND(), 0, 100, [nome, passos, &rodou](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
-        vb::Form* f = aberto(nome);
-        if (!f || win::GetActiveWindow() != f->hWnd()) return;  // not up yet: the next tick
-        win::KillTimer(win::HWND(), id);
-        rodou = true;
-        passos(*f);
-    });
 }
 
 // The CSV of no known bank (three title lines, a blank one, then the header with separate

@@ -311,6 +311,97 @@ std::int32_t transferencia_existente(Sql& sql, std::int32_t conta, std::int32_t 
     return 0;
 }
 
+// A transaction that is a transfer between two accounts: not a split, not the opening balance
+// written as an account's transfer into itself, not the other side of a split's transfer line.
+bool e_transferencia(const q::Transacao& t, const std::string& conta, const std::set<const q::Transacao*>& de_divisoes) {
+    return !t.destino.transferencia.empty() && t.divisoes.empty() && !transferencia_propria(t, conta) &&
+           !de_divisoes.count(&t);
+}
+
+// Each account's transactions reviewed as the import saves them, `codigos` giving the books'
+// account of each of the file's (0: one the import is to make). A new entry's category and
+// contact come from `categoria` and `contato`: made by the import, none when only planning. A
+// review for each account with transactions, in the file's order.
+template <class Categoria, class Contato>
+std::vector<Revisao> rever(ado::Connection& cx, Sql& sql, const Plano& p, const std::vector<std::int32_t>& codigos,
+                           const OpcoesQif& o, Categoria&& categoria, Contato&& contato) {
+    const std::set<const q::Transacao*> de_divisoes = lados_de_divisoes(p.contas);
+    const std::set<const q::Transacao*> mirror = espelhos(p.contas);
+    std::set<std::int32_t> usadas;
+    std::vector<Revisao> revisoes;
+    for (std::size_t i = 0; i < p.contas.size(); ++i) {
+        const ContaDoArquivo& ca = p.contas[i];
+        if (ca.transacoes.empty()) continue;
+        // An account whose file marks lines as cleared leaves the others open, as
+        // they stood in the other program; one that marks none had them all settled.
+        bool marca = false;
+        for (const q::Transacao* t : ca.transacoes) marca = marca || t->situacao != q::Situacao::aberta;
+        extrato::Extrato e;
+        e.lancamentos.reserve(ca.transacoes.size());
+        std::unordered_map<std::string, int> vezes;
+        for (const q::Transacao* t : ca.transacoes) {
+            extrato::Lancamento l;
+            l.data = t->data;
+            l.valor = t->valor;
+            l.descricao = ajustar(historico_de(*t), 255);
+            l.documento = ajustar(t->numero, 50);
+            l.linha = t->linha;
+            // The key of the line: its day, amount, payee, memo and number, with its
+            // occurrence among equal ones of the account (two equal purchases stay two).
+            const std::string base = "Q" + std::to_string(dia(t->data)) + "|" +
+                                     std::to_string(centavos(t->valor)) + "|" + t->favorecido + "|" + t->memo +
+                                     "|" + t->numero;
+            l.definir_chave(base + "#" + std::to_string(++vezes[base]));
+            e.lancamentos.push_back(std::move(l));
+        }
+        Revisao rv = revisar(cx, codigos[i], e);
+        rv.arquivo = o.arquivo;
+        rv.pasta = o.pasta;
+        rv.layout.clear();
+        rv.titular_provavel.clear();
+        for (std::size_t j = 0; j < rv.linhas.size(); ++j) {
+            LinhaRevisao& l = rv.linhas[j];
+            const q::Transacao& t = *ca.transacoes[j];
+            l.criar_contato = false;
+            l.contato_novo.clear();
+            l.lembrar = false;
+            l.regra = 0;
+            if (l.acao == Acao::JaImportado) continue;
+            l.observacoes = observacoes_de(t, std::string(l.lancamento.descricao));
+            l.a_compensar = l.a_compensar || (marca && t.situacao == q::Situacao::aberta);
+            if (e_transferencia(t, ca.nome, de_divisoes)) {
+                l.contato = l.categoria = 0;
+                if (mirror.count(&t)) {
+                    l.acao = Acao::Ignorar;  // its other side makes the transfer
+                    continue;
+                }
+                const std::int32_t outra =
+                    codigos[p.indice.at(dobrar(ajustar(t.destino.transferencia, LarguraNomeConta)))];
+                if (const std::int32_t par = transferencia_existente(sql, codigos[i], outra, dia(t.data),
+                                                                     centavos(t.valor), usadas)) {
+                    l.acao = Acao::Conciliar;
+                    l.parcela = par;
+                    l.data_do_extrato = false;
+                } else {
+                    l.acao = Acao::Transferencia;
+                    l.parcela = 0;
+                    l.conta_par = outra;
+                }
+                continue;
+            }
+            // A row the person typed before, matched by the review, stays the row.
+            if (l.acao == Acao::Pagamento || l.acao == Acao::Conciliar) continue;
+            l.acao = Acao::Novo;
+            l.parcela = l.conta_par = 0;
+            l.categoria = categoria(categoria_de(t));
+            l.contato = contato(contato_de(t));
+            if (em_partes(t)) l.partes = partes_de(t, categoria);
+        }
+        revisoes.push_back(std::move(rv));
+    }
+    return revisoes;
+}
+
 // A file refused by its reader, or whose dates were read in no order, is not imported.
 void conferir_leitura(const q::Resultado& r) {
     if (r.erro) recusar(r.erro->motivo);
@@ -320,19 +411,56 @@ void conferir_leitura(const q::Resultado& r) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> PlanoQif::a_criar_por_tipo() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const ContaQif& c : contas)
+        if (!c.codigo) out.emplace_back("Conta", "\"" + c.nome + "\"" + (c.tipo.empty() ? "" : " (" + c.tipo + ")"));
+    for (const std::string& c : categorias_novas) out.emplace_back("Categoria", "\"" + c + "\"");
+    for (const std::string& c : contatos_novos) out.emplace_back("Contato", "\"" + c + "\"");
+    return out;
+}
+
 std::vector<std::string> PlanoQif::a_criar() const {
     std::vector<std::string> out;
-    for (const ContaQif& c : contas)
-        if (!c.codigo) out.push_back("Conta \"" + c.nome + "\"" + (c.tipo.empty() ? "" : " (" + c.tipo + ")"));
-    for (const std::string& c : categorias_novas) out.push_back("Categoria \"" + c + "\"");
-    for (const std::string& c : contatos_novos) out.push_back("Contato \"" + c + "\"");
+    for (const auto& [tipo, nome] : a_criar_por_tipo()) out.push_back(tipo + " " + nome);
     return out;
 }
 
 PlanoQif planejar_qif(ado::Connection& c, const q::Resultado& r, const OpcoesQif& o) {
     conferir_leitura(r);
     Sql sql{c};
-    return planejar(sql, r, o).visivel;
+    Plano p = planejar(sql, r, o);
+    std::vector<std::int32_t> codigos;
+    for (const ContaQif& v : p.visivel.contas) codigos.push_back(v.codigo);
+    const auto nada = [](const auto&) { return std::int32_t{0}; };
+    const std::vector<Revisao> revisoes = rever(c, sql, p, codigos, o, nada, nada);
+    const std::set<const q::Transacao*> de_divisoes = lados_de_divisoes(p.contas);
+    p.visivel.linhas.reserve(static_cast<std::size_t>(p.visivel.transacoes));
+    std::size_t k = 0;
+    for (const ContaDoArquivo& ca : p.contas) {
+        if (ca.transacoes.empty()) continue;
+        const Revisao& rv = revisoes.at(k++);
+        for (std::size_t j = 0; j < ca.transacoes.size(); ++j) {
+            const q::Transacao& t = *ca.transacoes[j];
+            const LinhaRevisao& l = rv.linhas.at(j);
+            LinhaQif v;
+            v.conta = ca.nome;
+            v.data = t.data;
+            v.valor = t.valor;
+            v.descricao = std::string(l.lancamento.descricao);
+            v.categoria = caminho(categoria_de(t));
+            if (em_partes(t))
+                for (const q::Divisao& d : t.divisoes) v.partes.push_back(caminho(ajustado(d.destino.categoria)));
+            if (l.acao != Acao::JaImportado && e_transferencia(t, ca.nome, de_divisoes))
+                v.transferencia = ajustar(t.destino.transferencia, LarguraNomeConta);
+            v.acao = l.acao;
+            v.casado = l.casado;
+            v.a_compensar = l.a_compensar;
+            v.linha = t.linha;
+            p.visivel.linhas.push_back(std::move(v));
+        }
+    }
+    return p.visivel;
 }
 
 std::int64_t importar_qif(ado::Connection& c, const q::Resultado& r, const OpcoesQif& o) {
@@ -379,82 +507,7 @@ std::int64_t importar_qif(ado::Connection& c, const q::Resultado& r, const Opcoe
                 }
                 return it->second;
             };
-            const std::set<const q::Transacao*> de_divisoes = lados_de_divisoes(p.contas);
-            const std::set<const q::Transacao*> mirror = espelhos(p.contas);
-            std::set<std::int32_t> usadas;
-            std::vector<Revisao> revisoes;
-            for (std::size_t i = 0; i < p.contas.size(); ++i) {
-                const ContaDoArquivo& ca = p.contas[i];
-                if (ca.transacoes.empty()) continue;
-                // An account whose file marks lines as cleared leaves the others open, as
-                // they stood in the other program; one that marks none had them all settled.
-                bool marca = false;
-                for (const q::Transacao* t : ca.transacoes) marca = marca || t->situacao != q::Situacao::aberta;
-                extrato::Extrato e;
-                e.lancamentos.reserve(ca.transacoes.size());
-                std::unordered_map<std::string, int> vezes;
-                for (const q::Transacao* t : ca.transacoes) {
-                    extrato::Lancamento l;
-                    l.data = t->data;
-                    l.valor = t->valor;
-                    l.descricao = ajustar(historico_de(*t), 255);
-                    l.documento = ajustar(t->numero, 50);
-                    l.linha = t->linha;
-                    // The key of the line: its day, amount, payee, memo and number, with its
-                    // occurrence among equal ones of the account (two equal purchases stay two).
-                    const std::string base = "Q" + std::to_string(dia(t->data)) + "|" +
-                                             std::to_string(centavos(t->valor)) + "|" + t->favorecido + "|" + t->memo +
-                                             "|" + t->numero;
-                    l.definir_chave(base + "#" + std::to_string(++vezes[base]));
-                    e.lancamentos.push_back(std::move(l));
-                }
-                Revisao rv = revisar(cx, codigos[i], e);
-                rv.arquivo = o.arquivo;
-                rv.pasta = o.pasta;
-                rv.layout.clear();
-                rv.titular_provavel.clear();
-                for (std::size_t j = 0; j < rv.linhas.size(); ++j) {
-                    LinhaRevisao& l = rv.linhas[j];
-                    const q::Transacao& t = *ca.transacoes[j];
-                    l.criar_contato = false;
-                    l.contato_novo.clear();
-                    l.lembrar = false;
-                    l.regra = 0;
-                    if (l.acao == Acao::JaImportado) continue;
-                    l.observacoes = observacoes_de(t, std::string(l.lancamento.descricao));
-                    l.a_compensar = l.a_compensar || (marca && t.situacao == q::Situacao::aberta);
-                    const bool transferencia = !t.destino.transferencia.empty() && t.divisoes.empty() &&
-                                               !transferencia_propria(t, ca.nome) && !de_divisoes.count(&t);
-                    if (transferencia) {
-                        l.contato = l.categoria = 0;
-                        if (mirror.count(&t)) {
-                            l.acao = Acao::Ignorar;  // its other side makes the transfer
-                            continue;
-                        }
-                        const std::int32_t outra =
-                            codigos[p.indice.at(dobrar(ajustar(t.destino.transferencia, LarguraNomeConta)))];
-                        if (const std::int32_t par = transferencia_existente(sql, codigos[i], outra, dia(t.data),
-                                                                             centavos(t.valor), usadas)) {
-                            l.acao = Acao::Conciliar;
-                            l.parcela = par;
-                            l.data_do_extrato = false;
-                        } else {
-                            l.acao = Acao::Transferencia;
-                            l.parcela = 0;
-                            l.conta_par = outra;
-                        }
-                        continue;
-                    }
-                    // A row the person typed before, matched by the review, stays the row.
-                    if (l.acao == Acao::Pagamento || l.acao == Acao::Conciliar) continue;
-                    l.acao = Acao::Novo;
-                    l.parcela = l.conta_par = 0;
-                    l.categoria = categoria(categoria_de(t));
-                    l.contato = contato(contato_de(t));
-                    if (em_partes(t)) l.partes = partes_de(t, categoria);
-                }
-                revisoes.push_back(std::move(rv));
-            }
+            std::vector<Revisao> revisoes = rever(cx, sql, p, codigos, o, categoria, contato);
             // Accounts of the list without transactions come first in the batch's row only when
             // nothing else does.
             if (revisoes.empty() && !codigos.empty()) {

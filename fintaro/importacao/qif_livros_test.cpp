@@ -227,6 +227,64 @@ TEST_F(ImportacaoQif, ASplitsLinesAreTheEntrysPartsAReimportAddsNothingAndTheUnd
 // parts: the first refuses the file naming the transaction's line before anything is written;
 // the second (like a line that is a transfer) keeps the split as one entry with its lines in
 // its note.
+// The plan's lines, one a row: account, day, cents, description, category (a split's parts
+// after "="), the transfer's other account, what the import does, and "aberto" when stored open.
+std::string linhas_do_plano(const PlanoQif& p) {
+    std::string s;
+    for (const LinhaQif& l : p.linhas) {
+        std::string cat = l.categoria;
+        if (!l.partes.empty()) {
+            cat += "=";
+            for (const std::string& parte : l.partes) cat += parte + ";";
+        }
+        s += l.conta + "|" + std::to_string(static_cast<int>(l.data.serial)) + "|" + std::to_string(l.valor.scaled / 100) +
+             "|" + l.descricao + "|" + cat + "|" + l.transferencia + "|" + std::to_string(static_cast<int>(l.acao)) +
+             (l.a_compensar ? "|aberto" : "") + "\n";
+    }
+    return s;
+}
+
+std::string dia_de(int a, int m, int d) { return std::to_string(static_cast<int>(vb::DateSerial(a, m, d).serial)); }
+
+// The review before the import lists every transaction with what the import will do with it,
+// as the import then does it: new entries, one transfer of the two sides written, a split's
+// parts, the transfer the books already hold from the other account's file, and the file read
+// again already imported, line by line.
+TEST_F(ImportacaoQif, TheReviewListsEachTransactionWithWhatTheImportWillDo) {
+    const std::string novo = std::to_string(static_cast<int>(Acao::Novo)),
+                      transf = std::to_string(static_cast<int>(Acao::Transferencia)),
+                      ignorar = std::to_string(static_cast<int>(Acao::Ignorar)),
+                      conciliar = std::to_string(static_cast<int>(Acao::Conciliar)),
+                      ja = std::to_string(static_cast<int>(Acao::JaImportado));
+    const std::string antes = livros();
+    EXPECT_EQ(linhas_do_plano(planejar_qif(*ConexaoDb, lido(DuasContas))),
+              "Corrente Nova|" + dia_de(2026, 3, 5) + "|-150000|Imobiliária Sol|Casa:Aluguel||" + novo + "\n" +
+                  "Corrente Nova|" + dia_de(2026, 3, 6) + "|-4590|Mercado Bom|Alimentação||" + novo + "\n" +
+                  "Corrente Nova|" + dia_de(2026, 3, 7) + "|-30000|Transferência Poupança Nova||Poupança Nova|" + transf + "\n" +
+                  "Corrente Nova|" + dia_de(2026, 3, 8) + "|-8000|Padaria Trigo|Casa:Mercado||" + novo + "|aberto\n" +
+                  "Poupança Nova|" + dia_de(2026, 3, 7) + "|30000|Transferência Corrente Nova||Corrente Nova|" + ignorar + "\n" +
+                  "Poupança Nova|" + dia_de(2026, 3, 31) + "|215|Banco|Rendimentos||" + novo + "\n");
+    EXPECT_EQ(linhas_do_plano(planejar_qif(*ConexaoDb, lido(Desdobrados))),
+              "Corrente Bradesco|" + dia_de(2026, 3, 20) + "|-20000|Mercado Bom|Alimentação=Alimentação;Casa:Limpeza;Saúde:Farmácia;||" +
+                  novo + "\n" + "Corrente Bradesco|" + dia_de(2026, 3, 31) +
+                  "|400000|Empresa Alfa|Salário=Salário;Impostos:INSS;Impostos:IRRF;||" + novo + "\n");
+    EXPECT_EQ(livros(), antes);
+
+    // The checking account's file made the transfer: the savings' own file is that transfer.
+    ASSERT_GT(importar_qif(*ConexaoDb, lido("!Account\nNCorrente Bradesco\nTBank\n^\n!Type:Bank\nD17/03/2026\nT-300,00\n"
+                                            "L[Poupança Itaú]\n^\n")),
+              0);
+    const std::string poupanca = "!Account\nNPoupança Itaú\nTBank\n^\n!Type:Bank\nD17/03/2026\nT300,00\nL[Corrente Bradesco]\n^\n";
+    EXPECT_EQ(linhas_do_plano(planejar_qif(*ConexaoDb, lido(poupanca))),
+              "Poupança Itaú|" + dia_de(2026, 3, 17) + "|30000|Transferência Corrente Bradesco||Corrente Bradesco|" + conciliar + "\n");
+
+    // Imported, the same file again is listed line by line as already imported.
+    ASSERT_GT(importar_qif(*ConexaoDb, lido(DuasContas)), 0);
+    const PlanoQif de_novo = planejar_qif(*ConexaoDb, lido(DuasContas));
+    ASSERT_EQ(de_novo.linhas.size(), 6u);
+    for (const LinhaQif& l : de_novo.linhas) EXPECT_EQ(l.acao, Acao::JaImportado) << l.linha;
+}
+
 TEST_F(ImportacaoQif, ASplitWhoseLinesDoNotAddUpIsRefusedNamingItsLineAndOneOfNoCategoryStaysInTheNote) {
     const std::string antes = livros();
     const std::string cabeca = "!Account\nNCorrente Bradesco\nTBank\n^\n!Type:Bank\n";
