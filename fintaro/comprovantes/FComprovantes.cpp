@@ -100,7 +100,7 @@ void FComprovantes::anexar() {
     comprovantes::Anexado a;
     passo("anexar", [&] {
         ExigirConexao("FComprovantes");
-        a = comprovantes::anexar(*ConexaoDb, lancamento_, ofn.lpstrFile);
+        a = comprovantes::anexar(*ConexaoDb, lancamento_, ofn.lpstrFile, comprovantes::LimiteConfigurado());
     });
     if (a.codigo == 0 && !a.erro.empty()) MsgBoxEx("<b>Atenção</b>: O comprovante não foi anexado. " + a.erro, vb::vbExclamation);
     if (!loaded()) return;

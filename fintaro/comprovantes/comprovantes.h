@@ -21,6 +21,9 @@ enum class Tipo : int { Jpeg = 1, Png = 2, Pdf = 3 };
 
 // The size allowed when the settings name none.
 inline constexpr std::uint64_t LimitePadrao = 10ull * 1024 * 1024;
+// The size allowed: Config.ini, [Comprovantes] "TamanhoMaximoMB", a whole number of megabytes
+// from 1 to 1024; LimitePadrao when unset or anything else.
+std::uint64_t LimiteConfigurado();
 // The longest name kept, in characters.
 inline constexpr std::size_t MaximoNome = 120;
 

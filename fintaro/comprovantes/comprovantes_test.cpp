@@ -13,6 +13,7 @@
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/startup_testing.h"
 #include "platform/base/file_io.h"
+#include "platform/base/ini.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
 #include "platform/system/paths.h"
@@ -149,6 +150,29 @@ TEST_F(Comprovantes, ThePrivateCopyIsTheProgramsOwnFileWhateverTheName) {
     remover(*ConexaoDb, a.codigo);
     EXPECT_FALSE(copia_privada(*ConexaoDb, a.codigo, erro));
     EXPECT_NE(erro.find("não existe"), std::string::npos) << erro;
+}
+
+// The settings' limit, read as a whole number of megabytes or not at all; a file past it is
+// refused, one within it kept.
+TEST_F(Comprovantes, TheLimitIsTheSettingsOwn) {
+    EXPECT_EQ(LimiteConfigurado(), LimitePadrao);
+    const struct {
+        const char* texto;
+        std::uint64_t limite;
+    } casos[] = {{"1", 1u << 20}, {"25", 25u << 20}, {"1024", 1024u << 20}, {"0", LimitePadrao}, {"-3", LimitePadrao},
+                 {"1025", LimitePadrao}, {"dez", LimitePadrao}, {"2,5", LimitePadrao}, {"", LimitePadrao}};
+    for (const auto& c : casos) {
+        ASSERT_TRUE(vb::ini_write(ArquivoConfig(), "Comprovantes", "TamanhoMaximoMB", c.texto));
+        EXPECT_EQ(LimiteConfigurado(), c.limite) << c.texto;
+    }
+    ASSERT_TRUE(vb::ini_write(ArquivoConfig(), "Comprovantes", "TamanhoMaximoMB", "1"));
+    std::string um_mega = Pdf, passa = Pdf;
+    um_mega.resize(1u << 20, 'x');
+    passa.resize((1u << 20) + 1, 'x');
+    EXPECT_GT(anexar(*ConexaoDb, 10, arquivo("cabe.pdf", um_mega), LimiteConfigurado()).codigo, 0);
+    const Anexado recusado = anexar(*ConexaoDb, 10, arquivo("passa.pdf", passa), LimiteConfigurado());
+    EXPECT_EQ(recusado.codigo, 0);
+    EXPECT_NE(recusado.erro.find("(1 MB)"), std::string::npos) << recusado.erro;
 }
 
 TEST_F(Comprovantes, BooksMadeBeforeTheTableGetItAtTheirNextStart) {
