@@ -108,6 +108,17 @@ Anexado anexar_bytes(ado::Connection& db, std::int32_t lancamento, std::string_v
     return {inteiro(id), {}};
 }
 
+std::int64_t anexar_varios(ado::Connection& db, std::int32_t lancamento, const std::vector<std::string>& arquivos,
+                           std::uint64_t limite, std::vector<Recusado>& recusados) {
+    std::int64_t ultimo = 0;
+    for (const std::string& arquivo : arquivos) {
+        const Anexado a = anexar(db, lancamento, arquivo, limite);
+        if (a.codigo != 0) ultimo = a.codigo;
+        else recusados.push_back({nome_seguro(std::filesystem::path(arquivo).filename().string()), a.erro});
+    }
+    return ultimo;
+}
+
 std::vector<Comprovante> listar(ado::Connection& db, std::int32_t lancamento) {
     std::vector<Comprovante> out;
     for (auto rs = executar(db,

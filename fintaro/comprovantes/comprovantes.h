@@ -58,6 +58,15 @@ Anexado anexar(ado::Connection& db, std::int32_t lancamento, const std::filesyst
 Anexado anexar_bytes(ado::Connection& db, std::int32_t lancamento, std::string_view nome, std::string_view bytes,
                      std::uint64_t limite = LimitePadrao);
 
+struct Recusado {
+    std::string nome;  // as nome_seguro gives it
+    std::string erro;
+};
+// Attaches each file in turn (a drop brings several); returns the key of the last one kept (0:
+// none), those refused in `recusados`.
+std::int64_t anexar_varios(ado::Connection& db, std::int32_t lancamento, const std::vector<std::string>& arquivos,
+                           std::uint64_t limite, std::vector<Recusado>& recusados);
+
 // The entry's receipts, first attached first; their bytes are not read.
 std::vector<Comprovante> listar(ado::Connection& db, std::int32_t lancamento);
 // The receipt's bytes; nothing when it is gone.

@@ -1,6 +1,5 @@
 #include "fintaro/entries/FLanSimples.h"
 
-#include "fintaro/comprovantes/FComprovantes.h"
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/codigo_de_imagem.h"
 #include "fintaro/entries/extensao_lancamento.h"
@@ -32,21 +31,6 @@ void FLanSimples::Form_Load() {
         conexoes_.emplace_back(b->Click.connect([this] {
             Rotina(perfil_.nome, "btnImagemCodigo_Click", [&] {
                 LerCodigoDeImagem(*this, achar<pelisk::USTextBoxEx>("txtLinhaDigitavel"), *achar<pelisk::USTextBoxEx>("txtPix"));
-            });
-        }));
-    if (auto* b = achar<pelisk::USButton>("btnComprovantes"))
-        conexoes_.emplace_back(b->Click.connect([this] {
-            Rotina(perfil_.nome, "btnComprovantes_Click", [&] {
-                FecharBalao();
-                // A receipt belongs to a stored entry: what is typed is saved (or let go) first.
-                if (codigo_atual_ == 0 || TemAlteracoes()) {
-                    if (!TalvezSalvar() || codigo_atual_ == 0) {
-                        if (codigo_atual_ == 0)
-                            MsgBoxSimples("Salve este lançamento antes de anexar comprovantes a ele.", vb::vbInformation);
-                        return;
-                    }
-                }
-                FComprovantes::Mostrar(codigo_atual_);
             });
         }));
     for (int i = 0; i < 3; ++i)
