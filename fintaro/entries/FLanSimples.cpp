@@ -1,7 +1,6 @@
 #include "fintaro/entries/FLanSimples.h"
 
 #include "fintaro/entries/FLanParcelado.h"
-#include "fintaro/entries/codigo_de_imagem.h"
 #include "fintaro/entries/extensao_lancamento.h"
 #include "fintaro/entries/recorrencia_no_lancamento.h"
 #include "fintaro/entries/servicos.h"
@@ -25,14 +24,6 @@ void FLanSimples::Form_Load() {
     FLancamento::Form_Load();
     if (auto* linha = achar<pelisk::USTextBoxEx>("txtLinhaDigitavel"); linha && txtValor && txtData)
         linha_.ligar(*linha, *txtValor, *txtData, conexoes_);
-    if (auto* pix = achar<pelisk::USTextBoxEx>("txtPix"); pix && txtValor && txtContato)
-        pix_.ligar(*pix, *txtValor, *txtContato, perfil_.grupo_contato, conexoes_);
-    if (auto* b = achar<pelisk::USButton>("btnImagemCodigo"); b && pix_.ligada())
-        conexoes_.emplace_back(b->Click.connect([this] {
-            Rotina(perfil_.nome, "btnImagemCodigo_Click", [&] {
-                LerCodigoDeImagem(*this, achar<pelisk::USTextBoxEx>("txtLinhaDigitavel"), *achar<pelisk::USTextBoxEx>("txtPix"));
-            });
-        }));
     for (int i = 0; i < 3; ++i)
         if (auto* b = achar<pelisk::USButton>(BotoesDeRecorrencia[i]))
             conexoes_.emplace_back(b->Click.connect([this, i] { botao_de_recorrencia(i); }));

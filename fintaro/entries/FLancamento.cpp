@@ -2,6 +2,7 @@
 
 #include "fintaro/entries/FFiltroLancamentos.h"
 #include "fintaro/entries/busca_no_combo.h"
+#include "fintaro/entries/codigo_de_imagem.h"
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/comprovantes/FComprovantes.h"
@@ -128,6 +129,14 @@ void FLancamento::Form_Load() {
     if (auto* frame = achar<pelisk::USForm>("Formulario")) frame->CenterOnScreenEx();
     // What another module adds sets its fields now: the form as it opens is unchanged.
     criar_extensao();
+    if (auto* pix = achar<pelisk::USTextBoxEx>("txtPix"); pix && txtValor && txtContato)
+        pix_.ligar(*pix, *txtValor, *txtContato, perfil_.grupo_contato, conexoes_);
+    if (auto* b = achar<pelisk::USButton>("btnImagemCodigo"); b && pix_.ligada())
+        conexoes_.emplace_back(b->Click.connect([this] {
+            Rotina(perfil_.nome, "btnImagemCodigo_Click", [&] {
+                LerCodigoDeImagem(*this, achar<pelisk::USTextBoxEx>("txtLinhaDigitavel"), *achar<pelisk::USTextBoxEx>("txtPix"));
+            });
+        }));
     Lembrar();
 }
 

@@ -14,6 +14,7 @@
 
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/partes.h"
+#include "fintaro/entries/pix_copia_e_cola.h"
 #include "fintaro/formularios/alcance.h"
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/altura.h"
@@ -184,6 +185,9 @@ protected:
     // The entry asked for was handed to another window, which keeps the focus.
     bool entregue_ = false;
     std::int32_t codigo_atual_ = 0;
+    // The Pix code a payment was made from, bound where the form file has the box (the single
+    // expense form for its entry, the instalment one for the row being typed).
+    PixCopiaECola pix_;
     // False when the entry is not stored (and the person was told) after the offer to save.
     bool salvo_para_comprovantes();
     // The entry shown as it was read: a save or a delete expects to find it so.
