@@ -1,5 +1,5 @@
 // The main window over a user's books (bench/livros_testing.h: 500 accounts, four entries in
-// five on 20 of them, 2022 to 2027, a quarter in instalments) of 5,000, 50,000 and 500,000
+// five on 20 of them, 2022 to 2027, a quarter in instalments; receipts on one entry in ten) of 5,000, 50,000 and 500,000
 // entries. Its whole refresh (InicializarFuncoes: status line, the 500 balances, the open
 // instalments due up to 30 days from today, the due line's counts and totals, the year
 // chart's 24 sums; on the books with a card and a year's budget (second argument 1) also the
@@ -95,6 +95,15 @@ void cartao_e_orcamento(ado::Connection& c, int entradas) {
     c.Execute("ANALYZE TABLE tbl_financeiro, tbl_financeiro_comp, tbl_orcamento");
 }
 
+// Receipts of one entry in ten, 16 KB each (stored apart from their rows, as a photo's are): the
+// list marks those entries without reading them.
+void comprovantes(ado::Connection& c) {
+    c.Execute("INSERT INTO tbl_comprovantes (C_CODFIN, C_NOME, C_TIPO, C_TAMANHO, C_DADOS, C_DATA) SELECT f.C_CODFIN, "
+              "'nota.pdf', 3, 16384, CONCAT('%PDF-', REPEAT('x', 16379)), NOW() FROM tbl_financeiro f WHERE f.C_CODFIN % 10 "
+              "= 0");
+    c.Execute("ANALYZE TABLE tbl_comprovantes");
+}
+
 struct Base {
     Base() {
         bench_livros::preparar_janelas();
@@ -106,7 +115,7 @@ struct Base {
         const int chave = entradas * 3 + extra;
         if (feitos.insert(chave).second) {
             if (extra == Nada) {
-                conexoes[chave] = bench_livros::abrir(banco(entradas), entradas);
+                conexoes[chave] = bench_livros::abrir(banco(entradas), entradas, comprovantes);
             } else if (extra == HistoricoExtra) {
                 conexoes[chave] = bench_livros::abrir(banco(entradas, extra), entradas,
                                                       [&](ado::Connection& c) { historico(c, entradas); });
@@ -137,7 +146,7 @@ void processadores(benchmark::State& state) { bench_livros::contar_processadores
 // The best statements found for the refresh's figures on the same books: the balances read
 // from the kept balances (tbl_saldos_contas, which the program's triggers keep), the open rows
 // due by the limit from the index of open rows by date, and the year's 24 sums in one GROUP BY
-// over the paid rows of the year.
+// over the paid rows of the year; whether each open row's entry has receipts, as the list marks.
 const std::string SaldosMantidos =
     "SELECT c.C_CODCTA, c.C_NOME AS C_NOME_CONTA, IFNULL(s.C_SALDO, 0) AS C_SALDO, c.C_LIMITE, "
     "IFNULL(s.C_SALDO, 0) + c.C_LIMITE AS C_TOTAL FROM tbl_contas c LEFT JOIN tbl_saldos_contas s ON s.C_CODCTA = "
@@ -156,7 +165,8 @@ const std::string SaldosSomados =
 const std::string AbertasEAno =
     "SELECT f.C_CODFIN, f.C_TIPO, f.C_MODO_FORMULARIO, d.C_CODFIN_COMP, d.C_DATA, c.C_NOME AS C_CONTA, "
     "t.C_NOME AS C_CONTATO, g.C_DESCRICAO AS C_CATEGORIA, CASE WHEN f.C_TIPO = 0 THEN d.C_VALOR ELSE -d.C_VALOR END "
-    "AS C_VALOR FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN JOIN tbl_contas c ON "
+    "AS C_VALOR, EXISTS (SELECT 1 FROM tbl_comprovantes cp WHERE cp.C_CODFIN = f.C_CODFIN) AS C_COMPROVANTES "
+    "FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN JOIN tbl_contas c ON "
     "c.C_CODCTA = f.C_CODCTA LEFT JOIN tbl_contatos t ON t.C_CODCON = f.C_CODCON LEFT JOIN tbl_categorias g ON "
     "g.C_CODCAT = f.C_CODCAT WHERE d.C_CONCLUIDO = 0 AND d.C_DATA < '2025-07-16' AND f.C_TIPO < 2 "
     "ORDER BY d.C_DATA DESC;\n"

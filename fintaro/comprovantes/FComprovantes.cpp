@@ -5,6 +5,9 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/imagecontrols/USAlphaImage.h"
+#include "platform/user/clipboard_data_object.h"
+#include "platform/vb/intrinsics.h"
 #include "platform/base/vbstring.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/system/processes.h"
@@ -34,7 +37,7 @@ std::string tamanho(std::int64_t bytes) {
 
 }  // namespace
 
-FComprovantes::FComprovantes() : JanelaCadastro("FComprovantes") {}
+FComprovantes::FComprovantes() : JanelaCadastro("FComprovantes") { pelisk::USAlphaImage::register_class(); }
 
 void FComprovantes::Mostrar(std::int32_t lancamento) {
     com::Ref<FComprovantes> f = com::make_ref<FComprovantes>();
@@ -57,6 +60,17 @@ void FComprovantes::Form_Load() {
             }
         }));
     }
+    img_ = dynamic_cast<pelisk::USAlphaImage*>(controls().find("imgMiniatura"));
+    lbl_ = dynamic_cast<vb::Label*>(controls().find("lblMiniatura"));
+    const auto soltos = [this](win::DataObject& d, std::int32_t&, std::int16_t&, std::int16_t&, float&, float&) {
+        AnexarArquivos(d.Files());
+    };
+    if (grid_) {
+        conexoes_.emplace_back(grid_->OLEDragDrop.connect(soltos));
+        conexoes_.emplace_back(grid_->RowColChanged.connect([this] { mostrar_miniatura(); }));
+    }
+    if (auto* pic = dynamic_cast<vb::PictureBox*>(controls().find("picMiniatura")))
+        conexoes_.emplace_back(pic->OLEDragDrop.connect(soltos));
     preencher();
     centralizar();
 }
@@ -78,7 +92,47 @@ void FComprovantes::preencher() {
     // Told last: its painting hands waiting messages on (a key the person typed), which must
     // find the list whole and its row chosen.
     if (grid_) grid_->Redraw(true);
+    mostrado_ = -1;
+    if (loaded()) mostrar_miniatura();
 }
+
+void FComprovantes::mostrar_miniatura() {
+    if (!img_ || !lbl_ || !grid_) return;
+    const std::int32_t linha = grid_->ListCount() > 0 ? grid_->Row() : -1;
+    const std::int32_t i = linha >= 0 ? grid_->RowData(linha) : -1;
+    const comprovantes::Comprovante* c =
+        i >= 0 && i < static_cast<std::int32_t>(lista_.size()) ? &lista_[static_cast<std::size_t>(i)] : nullptr;
+    if ((c ? c->codigo : 0) == mostrado_) return;
+    mostrado_ = c ? c->codigo : 0;
+    img_->ClearImage();
+    if (!c) {
+        lbl_->Caption("");
+        return;
+    }
+    if (c->tipo == comprovantes::Tipo::Pdf) {
+        lbl_->Caption("Documento PDF: " + c->nome + " (Abrir o mostra no visualizador)");
+        return;
+    }
+    // Only the chosen receipt's bytes are read, and drawn by the library's own codecs: a
+    // damaged file leaves the box empty and says so.
+    std::optional<std::string> bytes;
+    passo("miniatura", [&] {
+        ExigirConexao("FComprovantes");
+        bytes = comprovantes::conteudo(*ConexaoDb, c->codigo);
+    });
+    if (!loaded() || !img_ || !lbl_) return;
+    vb::ByteArray b;
+    if (bytes) b.assign(bytes->begin(), bytes->end());
+    if (!bytes || !img_->LoadImage_FromArray(b) || img_->imageWidth() <= 0 || img_->imageHeight() <= 0) {
+        img_->ClearImage();
+        lbl_->Caption(bytes ? "A imagem deste comprovante está danificada e não pode ser mostrada."
+                            : "O comprovante não existe mais.");
+        return;
+    }
+    lbl_->Caption("");
+}
+
+std::string FComprovantes::TextoMiniatura() const { return lbl_ ? lbl_->Caption() : std::string(); }
 
 const comprovantes::Comprovante* FComprovantes::escolhido() {
     if (!grid_ || grid_->ListCount() == 0 || grid_->Row() < 0) {
@@ -97,16 +151,31 @@ void FComprovantes::anexar() {
     ofn.lpstrTitle = "Anexar um comprovante";
     ofn.Flags = win::OFN_FILEMUSTEXIST | win::OFN_PATHMUSTEXIST | win::OFN_HIDEREADONLY;
     if (!win::GetOpenFileName(&ofn)) return;
-    comprovantes::Anexado a;
+    AnexarArquivos({ofn.lpstrFile});
+}
+
+void FComprovantes::AvisarRecusados(const std::vector<comprovantes::Recusado>& recusados, std::size_t arquivos) {
+    if (recusados.empty()) return;
+    std::string texto = "<b>Atenção</b>: ";
+    texto += arquivos == 1 ? "O comprovante não foi anexado." : "Alguns arquivos não foram anexados.";
+    for (const auto& r : recusados) texto += "<br><b>" + r.nome + "</b>: " + r.erro;
+    MsgBoxEx(texto, vb::vbExclamation);
+}
+
+void FComprovantes::AnexarArquivos(const std::vector<std::string>& arquivos) {
+    FecharBalao();
+    std::int64_t ultimo = 0;
+    std::vector<comprovantes::Recusado> recusados;
     passo("anexar", [&] {
         ExigirConexao("FComprovantes");
-        a = comprovantes::anexar(*ConexaoDb, lancamento_, ofn.lpstrFile);
+        ultimo = comprovantes::anexar_varios(*ConexaoDb, lancamento_, arquivos, comprovantes::LimiteConfigurado(), recusados);
     });
-    if (a.codigo == 0 && !a.erro.empty()) MsgBoxEx("<b>Atenção</b>: O comprovante não foi anexado. " + a.erro, vb::vbExclamation);
+    AvisarRecusados(recusados, arquivos.size());
     if (!loaded()) return;
     preencher();
     for (std::size_t i = 0; grid_ && i < lista_.size(); ++i)
-        if (lista_[i].codigo == a.codigo) grid_->Row(static_cast<std::int32_t>(i));
+        if (lista_[i].codigo == ultimo) grid_->Row(static_cast<std::int32_t>(i));
+    if (loaded()) mostrar_miniatura();
 }
 
 void FComprovantes::abrir() {
@@ -164,6 +233,8 @@ void FComprovantes::Form_Unload(int& Cancel) {
     (void)Cancel;
     conexoes_.clear();
     grid_ = nullptr;
+    img_ = nullptr;
+    lbl_ = nullptr;
 }
 
 }  // namespace fintaro

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "fintaro/startup/conexao.h"
 #include "platform/base/file_io.h"
+#include "platform/base/ini.h"
 #include "platform/base/text.h"
 #include "platform/base/variant.h"
 #include "platform/data/command.h"
@@ -36,6 +39,15 @@ std::string megabytes(std::uint64_t bytes) {
 }
 
 }  // namespace
+
+std::uint64_t LimiteConfigurado() {
+    const std::string t = vb::ini_read(ArquivoConfig(), "Comprovantes", "TamanhoMaximoMB", "");
+    if (t.empty() || t.size() > 4 || !std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        return LimitePadrao;
+    const std::uint64_t mb = std::stoull(t);
+    // A receipt travels whole in one statement: past a gigabyte the server's packet refuses it.
+    return mb >= 1 && mb <= 1024 ? mb * 1024 * 1024 : LimitePadrao;
+}
 
 std::optional<Tipo> tipo_do_conteudo(std::string_view b) {
     if (b.size() >= 3 && b.substr(0, 3) == std::string_view("\xFF\xD8\xFF", 3)) return Tipo::Jpeg;
@@ -94,6 +106,17 @@ Anexado anexar_bytes(ado::Connection& db, std::int32_t lancamento, std::string_v
     if (afetadas != 1) return {0, "O lançamento não existe mais."};
     const vb::Variant id = db.Execute("SELECT LAST_INSERT_ID()")->Fields(0).Value();
     return {inteiro(id), {}};
+}
+
+std::int64_t anexar_varios(ado::Connection& db, std::int32_t lancamento, const std::vector<std::string>& arquivos,
+                           std::uint64_t limite, std::vector<Recusado>& recusados) {
+    std::int64_t ultimo = 0;
+    for (const std::string& arquivo : arquivos) {
+        const Anexado a = anexar(db, lancamento, arquivo, limite);
+        if (a.codigo != 0) ultimo = a.codigo;
+        else recusados.push_back({nome_seguro(std::filesystem::path(arquivo).filename().string()), a.erro});
+    }
+    return ultimo;
 }
 
 std::vector<Comprovante> listar(ado::Connection& db, std::int32_t lancamento) {

@@ -21,6 +21,9 @@ enum class Tipo : int { Jpeg = 1, Png = 2, Pdf = 3 };
 
 // The size allowed when the settings name none.
 inline constexpr std::uint64_t LimitePadrao = 10ull * 1024 * 1024;
+// The size allowed: Config.ini, [Comprovantes] "TamanhoMaximoMB", a whole number of megabytes
+// from 1 to 1024; LimitePadrao when unset or anything else.
+std::uint64_t LimiteConfigurado();
 // The longest name kept, in characters.
 inline constexpr std::size_t MaximoNome = 120;
 
@@ -54,6 +57,15 @@ Anexado anexar(ado::Connection& db, std::int32_t lancamento, const std::filesyst
 // The same for bytes in hand (a picture pasted), under the name given.
 Anexado anexar_bytes(ado::Connection& db, std::int32_t lancamento, std::string_view nome, std::string_view bytes,
                      std::uint64_t limite = LimitePadrao);
+
+struct Recusado {
+    std::string nome;  // as nome_seguro gives it
+    std::string erro;
+};
+// Attaches each file in turn (a drop brings several); returns the key of the last one kept (0:
+// none), those refused in `recusados`.
+std::int64_t anexar_varios(ado::Connection& db, std::int32_t lancamento, const std::vector<std::string>& arquivos,
+                           std::uint64_t limite, std::vector<Recusado>& recusados);
 
 // The entry's receipts, first attached first; their bytes are not read.
 std::vector<Comprovante> listar(ado::Connection& db, std::int32_t lancamento);

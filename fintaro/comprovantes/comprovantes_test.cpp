@@ -9,13 +9,20 @@
 #include <fstream>
 #include <string>
 
+#include "fintaro/comprovantes/FComprovantes.h"
+#include "fintaro/leitura_imagem/desenho_testing.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/startup_testing.h"
 #include "platform/base/file_io.h"
+#include "platform/base/ini.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "platform/system/paths.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
 
 namespace fintaro::comprovantes {
 namespace {
@@ -149,6 +156,86 @@ TEST_F(Comprovantes, ThePrivateCopyIsTheProgramsOwnFileWhateverTheName) {
     remover(*ConexaoDb, a.codigo);
     EXPECT_FALSE(copia_privada(*ConexaoDb, a.codigo, erro));
     EXPECT_NE(erro.find("não existe"), std::string::npos) << erro;
+}
+
+// The settings' limit, read as a whole number of megabytes or not at all; a file past it is
+// refused, one within it kept.
+TEST_F(Comprovantes, TheLimitIsTheSettingsOwn) {
+    EXPECT_EQ(LimiteConfigurado(), LimitePadrao);
+    const struct {
+        const char* texto;
+        std::uint64_t limite;
+    } casos[] = {{"1", 1u << 20}, {"25", 25u << 20}, {"1024", 1024u << 20}, {"0", LimitePadrao}, {"-3", LimitePadrao},
+                 {"1025", LimitePadrao}, {"dez", LimitePadrao}, {"2,5", LimitePadrao}, {"", LimitePadrao}};
+    for (const auto& c : casos) {
+        ASSERT_TRUE(vb::ini_write(ArquivoConfig(), "Comprovantes", "TamanhoMaximoMB", c.texto));
+        EXPECT_EQ(LimiteConfigurado(), c.limite) << c.texto;
+    }
+    ASSERT_TRUE(vb::ini_write(ArquivoConfig(), "Comprovantes", "TamanhoMaximoMB", "1"));
+    std::string um_mega = Pdf, passa = Pdf;
+    um_mega.resize(1u << 20, 'x');
+    passa.resize((1u << 20) + 1, 'x');
+    EXPECT_GT(anexar(*ConexaoDb, 10, arquivo("cabe.pdf", um_mega), LimiteConfigurado()).codigo, 0);
+    const Anexado recusado = anexar(*ConexaoDb, 10, arquivo("passa.pdf", passa), LimiteConfigurado());
+    EXPECT_EQ(recusado.codigo, 0);
+    EXPECT_NE(recusado.erro.find("(1 MB)"), std::string::npos) << recusado.erro;
+}
+
+// The window: files dropped on the list are attached (those that are no receipt said in one
+// box, the rest kept); the chosen receipt's thumbnail is drawn by the library's image engine
+// within its box, a damaged picture leaves the box empty and says so, a PDF is named.
+TEST_F(Comprovantes, DroppedFilesAttachAndTheChosenOneShowsItsThumbnail) {
+    leitura_imagem::ImagemCinza im = leitura_imagem::testing::branca(400, 100);
+    leitura_imagem::testing::retangulo(im, 10, 10, 50, 50);
+    const std::vector<std::uint8_t> png = leitura_imagem::testing::como_png(im);
+    const std::string foto(png.begin(), png.end());
+    const std::string cortada = foto.substr(0, foto.size() / 2);
+    const struct {
+        const char* nome;
+        std::string bytes;
+        bool imagem;          // a thumbnail drawn
+        const char* texto;    // part of what the thumbnail's line says
+    } casos[] = {
+        {"foto.png", foto, true, ""},
+        {"cortada.png", cortada, false, "danificada"},
+        {"falsa.jpg", Jpeg, false, "danificada"},
+        {"boleto.pdf", Pdf, false, "Documento PDF: boleto.pdf"},
+    };
+    std::vector<std::string> soltos;
+    for (const auto& c : casos) soltos.push_back(arquivo(c.nome, c.bytes));
+    soltos.push_back(arquivo("programa.exe", "MZ\x90"));
+
+    com::Ref<FComprovantes> f = com::make_ref<FComprovantes>();
+    f->Preparar(10);
+    f->Show();
+    auto& g = static_cast<pelisk::USFlexGrid&>(f->controls().Item("GridComprovantes"));
+    win::RECT r{};
+    win::GetWindowRect(g.hWnd(), &r);
+    win::testing::drop_files(r.left + 20, r.top + 60, [&] {
+        std::string nomes;
+        for (const auto& s : soltos) nomes += s + std::string(1, '\0');
+        return nomes;
+    }());
+    win::testing::pump();
+    ASSERT_EQ(f->Lista().size(), std::size(casos));
+    ASSERT_FALSE(mensagens_.empty());
+    EXPECT_NE(mensagens_.back().prompt.find("programa.exe: O arquivo não é uma foto"), std::string::npos)
+        << mensagens_.back().prompt;
+    for (std::size_t i = 0; i < std::size(casos); ++i) {
+        SCOPED_TRACE(casos[i].nome);
+        g.Row(static_cast<std::int32_t>(i));
+        EXPECT_EQ(f->Lista()[i].nome, casos[i].nome);
+        EXPECT_NE(f->TextoMiniatura().find(casos[i].texto), std::string::npos) << f->TextoMiniatura();
+        if (casos[i].imagem) {
+            EXPECT_EQ(f->Miniatura()->imageWidth(), 400);
+            EXPECT_EQ(f->Miniatura()->imageHeight(), 100);
+            EXPECT_TRUE(f->TextoMiniatura().empty()) << f->TextoMiniatura();
+        } else {
+            EXPECT_EQ(f->Miniatura()->imageWidth(), 0);
+            EXPECT_FALSE(f->TextoMiniatura().empty());
+        }
+    }
+    f->Unload();
 }
 
 TEST_F(Comprovantes, BooksMadeBeforeTheTableGetItAtTheirNextStart) {

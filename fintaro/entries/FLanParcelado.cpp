@@ -48,8 +48,28 @@ void FLanParcelado::alinhar_linha(std::int32_t r) {
     grid_->CellAlignment(r, 3, AlinhaDireita);
 }
 
+const FLanParcelado::PixDaLinha* FLanParcelado::pix_da_linha(std::int32_t r) const {
+    if (!grid_ || r < 0 || r >= grid_->ListCount()) return nullptr;
+    const std::int32_t i = grid_->CellData(r, 1) - 1;
+    return i >= 0 && i < static_cast<std::int32_t>(pix_das_linhas_.size()) ? &pix_das_linhas_[static_cast<std::size_t>(i)]
+                                                                            : nullptr;
+}
+
+void FLanParcelado::pix_na_linha(std::int32_t r, const PixDaLinha* p) {
+    if (!grid_) return;
+    if (!p || p->codigo.empty()) {
+        grid_->CellData(r, 1, 0);
+        return;
+    }
+    pix_das_linhas_.push_back(*p);
+    grid_->CellData(r, 1, static_cast<std::int32_t>(pix_das_linhas_.size()));
+}
+
 void FLanParcelado::carregar_lancamento(ado::Recordset& cab, ado::Recordset* rs, std::int32_t Codigo,
                                         PassosDeCarga& passo) {
+    // The code typed belonged to what the form showed before.
+    passo([&] { pix_.limpar(); });
+    pix_das_linhas_.clear();
     carregar_cabecalho(cab, passo);
     if (!grid_) return;
     // One repaint for the whole list, whatever fails on the way.
@@ -67,11 +87,19 @@ void FLanParcelado::carregar_lancamento(ado::Recordset& cab, ado::Recordset* rs,
         passo([&] { historico = CampoTexto(*rs, "C_HISTORICO"); });
         passo([&] { valor = CampoValor(*rs, "C_VALOR"); });
         passo([&] { pago = CampoNumero(*rs, "C_CONCLUIDO") != 0 ? "1" : "0"; });
+        PixDaLinha pix;
+        if (pix_.ligada())
+            passo([&] {
+                pix.codigo = CampoTexto(*rs, "C_PIX");
+                pix.txid = CampoTexto(*rs, "C_PIX_TXID");
+                pix.vez = CampoInteiro(*rs, "C_PIX_VEZ");
+            });
         if (com_chave)
             passo([&] {
                 std::int32_t r = grid_->AddItem(data + "\t" + documento + "\t" + historico + "\t" + valor + "\t" + pago);
                 alinhar_linha(r);
                 grid_->RowData(r, chave);
+                pix_na_linha(r, &pix);
             });
         if (!passo([&] { rs->MoveNext(); })) break;
     }
@@ -111,6 +139,14 @@ std::vector<ParcelaLancamento> FLanParcelado::montar_parcelas() {
         p.historico = grid_->CellText(r, 2);
         p.valor = ValorDeTexto(grid_->CellText(r, 3));
         p.concluido = grid_->CellValue(r, 4).to_double() != 0;
+        if (pix_.ligada()) {
+            const PixDaLinha* pix = pix_da_linha(r);
+            p.pix = pix ? pix->codigo : std::string();
+            if (pix) {
+                p.pix_txid = pix->txid;
+                p.pix_vez = pix->vez;
+            }
+        }
         out.push_back(std::move(p));
     }
     return out;
@@ -122,13 +158,14 @@ std::function<void()> FLanParcelado::guardar_grade(pelisk::USFlexGrid& grade) {
         std::int32_t chave;
         std::string texto;
         bool pago;
+        std::int32_t pix;
     };
     std::vector<Linha> linhas;
     for (std::int32_t r = 0; r < grid_->ListCount(); ++r) {
         std::string texto;
         for (std::int32_t c = 0; c < 4; ++c) texto += grid_->CellText(r, c) + "\t";
         const bool pago = grid_->CellChecked(r, 4);
-        linhas.push_back({grid_->RowData(r), texto + (pago ? "1" : "0"), pago});
+        linhas.push_back({grid_->RowData(r), texto + (pago ? "1" : "0"), pago, grid_->CellData(r, 1)});
     }
     return [this, linhas] {
         grid_->Redraw(false);
@@ -137,6 +174,7 @@ std::function<void()> FLanParcelado::guardar_grade(pelisk::USFlexGrid& grade) {
             const std::int32_t r = grid_->AddItem(l.texto);
             grid_->RowData(r, l.chave);
             grid_->CellChecked(r, 4, l.pago);
+            grid_->CellData(r, 1, l.pix);
             alinhar_linha(r);
         }
         grid_->Redraw(true);
@@ -158,6 +196,10 @@ void FLanParcelado::esquecer_chaves_das_parcelas() {
 
 void FLanParcelado::limpar_extra() {
     if (grid_) grid_->ClearEx();
+    pix_das_linhas_.clear();
+    // A new entry: the box as the form cleared it is no one's typing.
+    pix_.limpar();
+    pix_.lembrar_padroes();
     if (extensao_) extensao_->limpo();
 }
 
@@ -171,7 +213,8 @@ void FLanParcelado::botao_proprio(int Index) {
 }
 
 void FLanParcelado::incluir_parcela() {
-    if (!data_e_valor_validos()) return;
+    if (!pix_.aceita() || !data_e_valor_validos()) return;
+    const PixDaLinha pix{pix_.codigo(), pix_.txid(), pix_.vez()};
     const vb::Currency valor = txtValor->Amount().value.value_or(vb::Currency{});
     std::string data = txtData->TextTrim(), doc = txtDocumento->TextTrim(), hist = txtHistorico->TextTrim();
     grid_->Redraw(false);
@@ -190,6 +233,7 @@ void FLanParcelado::incluir_parcela() {
     if (valor_como_texto()) grid_->CellText(alvo, 3, TextoDeValor(valor));
     else grid_->CellValue(alvo, 3, vb::Variant(valor));
     grid_->CellValue(alvo, 4, vb::Variant(static_cast<std::int32_t>(txtConcluido->Value() != 0 ? 1 : 0)));
+    if (pix_.ligada()) pix_na_linha(alvo, &pix);
     alinhar_linha(alvo);
     // Each repaint of the list runs the messages that wait: a click on Fechar among them ends
     // the form, and its controls with it, before the adding is done.
@@ -205,6 +249,9 @@ void FLanParcelado::incluir_parcela() {
     txtHistorico->Text("");
     txtValor->Text("0");
     txtConcluido->Value(0);
+    // The code went with the row: the box is empty for the next one.
+    pix_.limpar();
+    pix_.lembrar_padroes();
     DefinirFoco(*txtData);
 }
 
@@ -275,6 +322,11 @@ void FLanParcelado::GridContas_DblClick() {
     txtValor->Text(vb::Trim(v).empty() ? std::string() : TextoDeValor(ValorDeTexto(v)));
     vb::Variant c = grid_->CellValue(r, 4);
     txtConcluido->Value(c.is_empty() ? 0 : static_cast<std::int16_t>(c.to_double() != 0 ? 1 : 0));
+    if (pix_.ligada()) {
+        pix_.limpar();
+        if (const PixDaLinha* p = pix_da_linha(r)) pix_.mostrar(p->codigo, p->vez, grid_->RowData(r));
+        pix_.lembrar_padroes();
+    }
 }
 
 namespace {

@@ -2,7 +2,8 @@
 // FLanDespesas and FLanReceitas: an expense or an income in instalments. The grid GridContas
 // is the working copy of the rows; buttons 13 to 15 add (or refresh) a row from the entry
 // fields, remove the current row and switch it between paid and open, the last two written
-// at once for a stored row.
+// at once for a stored row. Where the form file has the Pix box (the expense form), a code
+// pasted there goes with the row added next, and comes back into the box with that row.
 
 #include "fintaro/entries/FLancamento.h"
 
@@ -42,7 +43,17 @@ protected:
     void alternar_pago();
     void alinhar_linha(std::int32_t linha);
 
+    // The Pix code a row was typed from; the row's cell (r, 1) holds its place here plus one
+    // (0: none), so it follows the row through removals and the list made again.
+    struct PixDaLinha {
+        std::string codigo, txid;
+        int vez = 0;
+    };
+    const PixDaLinha* pix_da_linha(std::int32_t r) const;
+    void pix_na_linha(std::int32_t r, const PixDaLinha* p);
+
     pelisk::USFlexGrid* grid_ = nullptr;
+    std::vector<PixDaLinha> pix_das_linhas_;
 };
 
 class FLanDespesas final : public FLanParcelado {

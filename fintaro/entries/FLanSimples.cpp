@@ -1,8 +1,6 @@
 #include "fintaro/entries/FLanSimples.h"
 
-#include "fintaro/comprovantes/FComprovantes.h"
 #include "fintaro/entries/FLanParcelado.h"
-#include "fintaro/entries/codigo_de_imagem.h"
 #include "fintaro/entries/extensao_lancamento.h"
 #include "fintaro/entries/recorrencia_no_lancamento.h"
 #include "fintaro/entries/servicos.h"
@@ -26,29 +24,6 @@ void FLanSimples::Form_Load() {
     FLancamento::Form_Load();
     if (auto* linha = achar<pelisk::USTextBoxEx>("txtLinhaDigitavel"); linha && txtValor && txtData)
         linha_.ligar(*linha, *txtValor, *txtData, conexoes_);
-    if (auto* pix = achar<pelisk::USTextBoxEx>("txtPix"); pix && txtValor && txtContato)
-        pix_.ligar(*pix, *txtValor, *txtContato, perfil_.grupo_contato, conexoes_);
-    if (auto* b = achar<pelisk::USButton>("btnImagemCodigo"); b && pix_.ligada())
-        conexoes_.emplace_back(b->Click.connect([this] {
-            Rotina(perfil_.nome, "btnImagemCodigo_Click", [&] {
-                LerCodigoDeImagem(*this, achar<pelisk::USTextBoxEx>("txtLinhaDigitavel"), *achar<pelisk::USTextBoxEx>("txtPix"));
-            });
-        }));
-    if (auto* b = achar<pelisk::USButton>("btnComprovantes"))
-        conexoes_.emplace_back(b->Click.connect([this] {
-            Rotina(perfil_.nome, "btnComprovantes_Click", [&] {
-                FecharBalao();
-                // A receipt belongs to a stored entry: what is typed is saved (or let go) first.
-                if (codigo_atual_ == 0 || TemAlteracoes()) {
-                    if (!TalvezSalvar() || codigo_atual_ == 0) {
-                        if (codigo_atual_ == 0)
-                            MsgBoxSimples("Salve este lançamento antes de anexar comprovantes a ele.", vb::vbInformation);
-                        return;
-                    }
-                }
-                FComprovantes::Mostrar(codigo_atual_);
-            });
-        }));
     for (int i = 0; i < 3; ++i)
         if (auto* b = achar<pelisk::USButton>(BotoesDeRecorrencia[i]))
             conexoes_.emplace_back(b->Click.connect([this, i] { botao_de_recorrencia(i); }));

@@ -6,7 +6,6 @@
 
 #include "fintaro/entries/FLancamento.h"
 #include "fintaro/entries/linha_digitavel.h"
-#include "fintaro/entries/pix_copia_e_cola.h"
 
 namespace fintaro {
 
@@ -36,7 +35,6 @@ protected:
     void botao_de_recorrencia(int qual);
 
     LinhaDigitavel linha_;  // bound where the form file has the box
-    PixCopiaECola pix_;     // the same
 };
 
 class FLanDespesasS final : public FLanSimples {

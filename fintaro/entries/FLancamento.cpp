@@ -2,8 +2,10 @@
 
 #include "fintaro/entries/FFiltroLancamentos.h"
 #include "fintaro/entries/busca_no_combo.h"
+#include "fintaro/entries/codigo_de_imagem.h"
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 #include "fintaro/entries/FLanParcelado.h"
+#include "fintaro/comprovantes/FComprovantes.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/FDesdobrar.h"
@@ -14,6 +16,8 @@
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/registers/cadastro.h"
 #include "fintaro/startup/ModDb.h"
+#include "fintaro/startup/arquivos_soltos.h"
+#include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/mensagens.h"
@@ -105,6 +109,11 @@ void FLancamento::Form_Load() {
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
     if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("btnHistorico")))
         conexoes_.emplace_back(b->Click.connect([this] { btnHistorico_Click(); }));
+    if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("btnComprovantes"))) {
+        conexoes_.emplace_back(b->Click.connect([this] { btnComprovantes_Click(); }));
+        // A photo or PDF dropped anywhere on the form is a receipt of the entry it shows.
+        AceitarArquivosSoltos(*this, [this](const std::vector<std::string>& arquivos) { comprovantes_soltos(arquivos); });
+    }
     for (pelisk::USTextBoxEx* caixa : {txtData, txtValor})
         if (caixa) LigarBalao(*caixa, conexoes_);
     if (txtCategoria) LigarBuscaPorInicio(*txtCategoria, conexoes_);
@@ -120,6 +129,14 @@ void FLancamento::Form_Load() {
     if (auto* frame = achar<pelisk::USForm>("Formulario")) frame->CenterOnScreenEx();
     // What another module adds sets its fields now: the form as it opens is unchanged.
     criar_extensao();
+    if (auto* pix = achar<pelisk::USTextBoxEx>("txtPix"); pix && txtValor && txtContato)
+        pix_.ligar(*pix, *txtValor, *txtContato, perfil_.grupo_contato, conexoes_);
+    if (auto* b = achar<pelisk::USButton>("btnImagemCodigo"); b && pix_.ligada())
+        conexoes_.emplace_back(b->Click.connect([this] {
+            Rotina(perfil_.nome, "btnImagemCodigo_Click", [&] {
+                LerCodigoDeImagem(*this, achar<pelisk::USTextBoxEx>("txtLinhaDigitavel"), *achar<pelisk::USTextBoxEx>("txtPix"));
+            });
+        }));
     Lembrar();
 }
 
@@ -634,6 +651,38 @@ void FLancamento::LimparCampos() {
     limpar_extra();
     if (auto* c = primeiro_combo()) DefinirFoco(*c);
     Lembrar();
+}
+
+bool FLancamento::salvo_para_comprovantes() {
+    FecharBalao();
+    // A receipt belongs to a stored entry: what is typed is saved (or let go) first.
+    if (codigo_atual_ == 0 || TemAlteracoes()) {
+        if (!TalvezSalvar() || codigo_atual_ == 0) {
+            if (codigo_atual_ == 0)
+                MsgBoxSimples("Salve este lançamento antes de anexar comprovantes a ele.", vb::vbInformation);
+            return false;
+        }
+    }
+    return true;
+}
+
+void FLancamento::btnComprovantes_Click() {
+    Rotina(perfil_.nome, "btnComprovantes_Click", [&] {
+        if (salvo_para_comprovantes()) FComprovantes::Mostrar(codigo_atual_);
+    });
+}
+
+void FLancamento::comprovantes_soltos(const std::vector<std::string>& arquivos) {
+    Rotina(perfil_.nome, "comprovantes_soltos", [&] {
+        // A box of the form's own in front of it (a question, the receipts) takes no drop here.
+        if (!loaded() || !win::IsWindowEnabled(hWnd()) || arquivos.empty() || !salvo_para_comprovantes()) return;
+        std::vector<comprovantes::Recusado> recusados;
+        ExigirConexao(perfil_.nome);
+        comprovantes::anexar_varios(*ConexaoDb, codigo_atual_, arquivos, comprovantes::LimiteConfigurado(), recusados);
+        FComprovantes::AvisarRecusados(recusados, arquivos.size());
+        // The person sees what the entry keeps now.
+        if (loaded() && recusados.size() < arquivos.size()) FComprovantes::Mostrar(codigo_atual_);
+    });
 }
 
 void FLancamento::btnHistorico_Click() {

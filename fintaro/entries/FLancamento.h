@@ -14,6 +14,7 @@
 
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/partes.h"
+#include "fintaro/entries/pix_copia_e_cola.h"
 #include "fintaro/formularios/alcance.h"
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/altura.h"
@@ -68,6 +69,10 @@ public:
     void USBtn_Click(int Index);
     // "Histórico": the entry's changes; one undone there reads the entry again.
     void btnHistorico_Click();
+    // The entry's receipts; one not saved yet is saved first.
+    void btnComprovantes_Click();
+    // Files dropped on the form: attached to the entry (saved first), then its receipts shown.
+    void comprovantes_soltos(const std::vector<std::string>& arquivos);
 
     void Form_Load() override;
     void Form_Activate() override;
@@ -180,6 +185,11 @@ protected:
     // The entry asked for was handed to another window, which keeps the focus.
     bool entregue_ = false;
     std::int32_t codigo_atual_ = 0;
+    // The Pix code a payment was made from, bound where the form file has the box (the single
+    // expense form for its entry, the instalment one for the row being typed).
+    PixCopiaECola pix_;
+    // False when the entry is not stored (and the person was told) after the offer to save.
+    bool salvo_para_comprovantes();
     // The entry shown as it was read: a save or a delete expects to find it so.
     LancamentoLido lido_;
     // The person chose to keep editing over another user's change: lido_ is that user's entry,

@@ -1,20 +1,24 @@
 // An entry's receipts on a real X server through the sdl display at 1024x600, without a window
-// manager and under openbox, by the keyboard alone: Alt+T on the single expense form opens
-// them, Alt+A attaches a PDF chosen in the file dialog (stored in the books under its name),
+// manager and under openbox, by the keyboard alone: Alt+T on each entry form (single and in
+// instalments, expense and income) opens them, Alt+A attaches a PDF chosen in the file dialog (stored in the books under its name),
 // Alt+R removes it after the question, Esc closes. PELISK_SCREENSHOTS names a folder for
 // screenshots of each step.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "fintaro/comprovantes/FComprovantes.h"
+#include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/leitura_imagem/desenho_testing.h"
 #include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/user/xvfb_testing.h"
@@ -32,70 +36,118 @@ protected:
         pasta_ = std::filesystem::temp_directory_path() / ("fintaro-comprovantes-x-" + std::to_string(::getpid()));
         std::filesystem::create_directories(pasta_);
         std::ofstream(pasta_ / "nota fiscal.pdf", std::ios::binary) << "%PDF-1.4\n% nota de teste\n";
-        escolha_ = EscolherArquivo([this] { return (pasta_ / "nota fiscal.pdf").string(); });
+        leitura_imagem::ImagemCinza im = leitura_imagem::testing::branca(300, 400);
+        leitura_imagem::testing::retangulo(im, 30, 30, 240, 60);
+        const auto png = leitura_imagem::testing::como_png(im);
+        std::ofstream(pasta_ / "recibo.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                                       static_cast<std::streamsize>(png.size()));
+        tamanho_png_ = png.size();
+        escolha_ = EscolherArquivo([this] { return (pasta_ / escolhido_).string(); });
     }
     void TearDown() override {
         if (auto* f = FLanDespesasS::Instancia(); f && f->loaded()) f->Unload();
+        if (auto* f = FLanDespesas::Instancia(); f && f->loaded()) f->Unload();
+        if (auto* f = FLanReceitasS::Instancia(); f && f->loaded()) f->Unload();
+        if (auto* f = FLanReceitas::Instancia(); f && f->loaded()) f->Unload();
         escolha_.reset();
         std::filesystem::remove_all(pasta_);
         LancamentosXvfbTest::TearDown();
     }
     std::filesystem::path pasta_;
+    std::string escolhido_ = "nota fiscal.pdf";
+    std::size_t tamanho_png_ = 0;
     std::unique_ptr<EscolhendoArquivo> escolha_;
 };
 
 TEST_F(ComprovantesXvfb, ByTheKeyboardAReceiptIsAttachedListedAndRemoved) {
     despesas_vizinhas_parcelada_e_simples();
-    FLanDespesasS& s = FLanDespesasS::Obter();
-    s.Show();
-    s.CarregarTbl(10, false, nullptr);
-    ASSERT_TRUE(t::wait_shown(s.hWnd()));
-    t::settle(300);
-    na_tela(s);
-    win::RECT r{}, f{};
-    win::GetWindowRect(s.controls().Item("btnComprovantes").hWnd(), &r);
-    win::GetWindowRect(s.hWnd(), &f);
-    EXPECT_LE(r.right, f.right);
-    EXPECT_GE(r.left, f.left);
+    // An income typed in the single form (11) and one in instalments (12).
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+        "(11, 0, 1, 1, 2, 0), (12, 0, 1, 1, 2, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (11, '2024-03-02', 4), (12, '2024-04-01', 5), "
+        "(12, '2024-05-01', 6)");
+    // A photo's row says its size as the window rounds it.
+    const std::string png = tamanho_png_ < 1024 ? std::to_string(tamanho_png_) + " bytes"
+                                                : std::to_string((tamanho_png_ + 1023) / 1024) + " KB";
+    const struct {
+        const char* nome;
+        std::int32_t codfin;
+        std::function<FLancamento&()> obter;
+        const char* arquivo;
+        std::vector<std::string> linha;  // as the list shows it
+        bool miniatura;                  // a picture drawn beside the list
+    } casos[] = {
+        {"single expense", 10, [] -> FLancamento& { return FLanDespesasS::Obter(); }, "nota fiscal.pdf",
+         {"nota fiscal.pdf", "PDF", "25 bytes"}, false},
+        {"instalment expense", 9, [] -> FLancamento& { return FLanDespesas::Obter(); }, "recibo.png",
+         {"recibo.png", "Imagem PNG", png}, true},
+        {"single income", 11, [] -> FLancamento& { return FLanReceitasS::Obter(); }, "recibo.png",
+         {"recibo.png", "Imagem PNG", png}, true},
+        {"instalment income", 12, [] -> FLancamento& { return FLanReceitas::Obter(); }, "nota fiscal.pdf",
+         {"nota fiscal.pdf", "PDF", "25 bytes"}, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        escolhido_ = caso.arquivo;
+        int desenhada = -1;
+        FLancamento& s = caso.obter();
+        s.Show();
+        s.CarregarTbl(caso.codfin, false, nullptr);
+        ASSERT_TRUE(t::wait_shown(s.hWnd()));
+        t::settle(300);
+        na_tela(s);
+        win::RECT r{}, f{};
+        win::GetWindowRect(s.controls().Item("btnComprovantes").hWnd(), &r);
+        win::GetWindowRect(s.hWnd(), &f);
+        EXPECT_LE(r.right, f.right);
+        EXPECT_GE(r.left, f.left);
 
-    int passo = 0;
-    std::vector<std::string> linha;
-    bool pintada = false;
-    std::vector<std::vector<std::string>> guardados;
-    const win::UINT_PTR vigia = win::SetTimer(win::HWND(), 0, 150, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-        auto* c = static_cast<FComprovantes*>(FormularioAberto("FComprovantes"));
-        if (!c || win::GetActiveWindow() != c->hWnd()) return;
-        auto& g = static_cast<pelisk::USFlexGrid&>(c->controls().Item("GridComprovantes"));
-        if (passo == 0) {
-            passo = 1;
-            t::settle(200);
-            na_tela(*c);
-            t::x_keys("alt+a");
-        } else if (passo == 1 && g.ListCount() == 1) {
-            passo = 2;
-            for (int k = 0; k < 3; ++k) linha.push_back(g.CellText(0, k));
-            pintada = g.Redraw();
-            guardados = linhas("SELECT C_CODFIN, C_NOME, C_TIPO, C_TAMANHO FROM tbl_comprovantes");
-            t::settle(600);
-            foto("comprovantes_1_anexado.png");
-            t::x_keys("alt+r");
-        } else if (passo == 2 && g.ListCount() == 0) {
-            passo = 3;
-            t::x_keys("Escape");
-        }
-    });
-    struct Parar {
-        win::UINT_PTR id;
-        ~Parar() { win::KillTimer(win::HWND{}, id); }
-    } parar{vigia};
-    t::x_keys("alt+t");
-    ASSERT_TRUE(t::pump_until([&] { return passo == 3 && !FormularioAberto("FComprovantes"); }, 30000)) << "stopped at step " << passo;
-    EXPECT_TRUE(pintada) << "the list holds the receipt but is not painted: the person sees an empty window";
-    EXPECT_EQ(linha, (std::vector<std::string>{"nota fiscal.pdf", "PDF", "25 bytes"}));
-    EXPECT_EQ(guardados, (std::vector<std::vector<std::string>>{{"10", "nota fiscal.pdf", "3", "25"}}));
-    ASSERT_FALSE(mensagens_.empty());
-    EXPECT_NE(mensagens_.back().prompt.find("Deseja remover o comprovante"), std::string::npos) << mensagens_.back().prompt;
-    EXPECT_TRUE(linhas("SELECT C_CODCOMP FROM tbl_comprovantes").empty());
+        int passo = 0;
+        std::vector<std::string> linha;
+        bool pintada = false;
+        std::vector<std::vector<std::string>> guardados;
+        const win::UINT_PTR vigia = win::SetTimer(win::HWND(), 0, 150, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+            auto* c = static_cast<FComprovantes*>(FormularioAberto("FComprovantes"));
+            if (!c || win::GetActiveWindow() != c->hWnd()) return;
+            auto& g = static_cast<pelisk::USFlexGrid&>(c->controls().Item("GridComprovantes"));
+            if (passo == 0) {
+                passo = 1;
+                t::settle(200);
+                na_tela(*c);
+                t::x_keys("alt+a");
+            } else if (passo == 1 && g.ListCount() == 1) {
+                passo = 2;
+                for (int k = 0; k < 3; ++k) linha.push_back(g.CellText(0, k));
+                pintada = g.Redraw();
+                desenhada = c->Miniatura()->imageWidth() > 0 ? 1 : 0;
+                guardados = linhas("SELECT C_CODFIN, C_NOME, C_TIPO, C_TAMANHO FROM tbl_comprovantes");
+                t::settle(600);
+                foto((std::string("comprovantes_1_anexado_") + std::to_string(caso.codfin) + ".png").c_str());
+                t::x_keys("alt+r");
+            } else if (passo == 2 && g.ListCount() == 0) {
+                passo = 3;
+                t::x_keys("Escape");
+            }
+        });
+        struct Parar {
+            win::UINT_PTR id;
+            ~Parar() { win::KillTimer(win::HWND{}, id); }
+        } parar{vigia};
+        t::x_keys("alt+t");
+        ASSERT_TRUE(t::pump_until([&] { return passo == 3 && !FormularioAberto("FComprovantes"); }, 30000))
+            << "stopped at step " << passo;
+        EXPECT_TRUE(pintada) << "the list holds the receipt but is not painted: the person sees an empty window";
+        EXPECT_EQ(linha, caso.linha);
+        EXPECT_EQ(desenhada, caso.miniatura ? 1 : 0);
+        ASSERT_EQ(guardados.size(), 1u);
+        EXPECT_EQ(guardados[0][0], std::to_string(caso.codfin));
+        EXPECT_EQ(guardados[0][1], caso.arquivo);
+        ASSERT_FALSE(mensagens_.empty());
+        EXPECT_NE(mensagens_.back().prompt.find("Deseja remover o comprovante"), std::string::npos) << mensagens_.back().prompt;
+        EXPECT_TRUE(linhas("SELECT C_CODCOMP FROM tbl_comprovantes").empty());
+        s.Unload();
+        t::settle(200);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/pix_copia_e_cola.h"
@@ -17,6 +18,7 @@
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
 #include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/currency_text.h"
@@ -278,6 +280,67 @@ TEST_F(PixDespesa, APictureChosenFillsTheBoxOfTheCodeItHolds) {
     }
     win::set_dialog_hook({});
     std::filesystem::remove_all(pasta);
+}
+
+// The instalment expense form: a code pasted goes with the row added next (and leaves the box
+// for the next row), each row stores its own code and txid, a row shown again brings its code
+// back into the box, and a code entered before is asked about as in the single form.
+class PixParcelas : public PixDespesa {
+protected:
+    std::vector<vb::Form*> formularios() override { return {FLanDespesas::Instancia()}; }
+};
+
+TEST_F(PixParcelas, EachRowKeepsTheCodeItWasTypedFrom) {
+    FLanDespesas& f = FLanDespesas::Obter();
+    f.Show();
+    auto& grade = ctl<pelisk::USFlexGrid>(f, "GridContas");
+    const std::string a = PixEstatico("12345678909", "JOSE DA SILVA SOUZA", "100.00", "CURSO1");
+    const std::string c = PixEstatico("12345678909", "JOSE DA SILVA SOUZA", "100.00", "CURSO3");
+    ctl<pelisk::USComboBox>(f, "txtCategoria").ListIndex(0);
+    const struct {
+        const char* data;
+        const char* historico;
+        std::string pix;
+    } linhas_digitadas[] = {{"10/01/2027", "Curso 1/3", a}, {"10/02/2027", "Curso 2/3", ""}, {"10/03/2027", "Curso 3/3", c}};
+    for (const auto& l : linhas_digitadas) {
+        caixa(f, "txtData").Text(l.data);
+        caixa(f, "txtHistorico").Text(l.historico);
+        if (l.pix.empty()) caixa(f, "txtValor").Text("100,00");
+        else caixa(f, "txtPix").Text(l.pix);
+        EXPECT_EQ(caixa(f, "txtValor").Amount().value, vb::currency_from_decimal_text("100")) << l.historico;
+        f.USBtn_Click(13);
+        EXPECT_EQ(caixa(f, "txtPix").Text(), "") << l.historico;
+    }
+    EXPECT_EQ(combo(f, "txtContato").CurrentItemData(), 50);
+    f.USBtn_Click(1);
+    const char* guardadas = "SELECT C_HISTORICO, C_PIX, C_PIX_TXID, C_PIX_VEZ FROM tbl_financeiro_comp ORDER BY C_DATA";
+    const std::vector<std::vector<std::string>> esperadas{
+        {"Curso 1/3", a, "CURSO1", "0"}, {"Curso 2/3", "NULL", "NULL", "0"}, {"Curso 3/3", c, "CURSO3", "0"}};
+    EXPECT_EQ(linhas(guardadas), esperadas);
+
+    // Shown again: each row brings its own code into the box; saved unchanged, nothing moves.
+    const std::int32_t codfin = std::stoi(linhas("SELECT C_CODFIN FROM tbl_financeiro")[0][0]);
+    f.CarregarTbl(codfin, false, nullptr);
+    ASSERT_EQ(grade.ListCount(), 3);
+    for (std::int32_t r = 0; r < grade.ListCount(); ++r) {
+        grade.Row(r);
+        f.GridContas_DblClick();
+        const std::string h = grade.CellText(r, 2);
+        EXPECT_EQ(caixa(f, "txtPix").Text(), h == "Curso 1/3" ? a : h == "Curso 3/3" ? c : "") << h;
+    }
+    caixa(f, "txtPix").Text("");
+    avisos();
+    f.USBtn_Click(1);
+    for (const std::string& m : avisos()) EXPECT_EQ(m.find("já foi lançado"), std::string::npos) << m;
+    EXPECT_EQ(linhas(guardadas), esperadas);
+
+    // The first row's code in a new row: asked, and "Não" takes nothing of it.
+    respostas_["já foi lançado"] = vb::vbNo;
+    caixa(f, "txtPix").Text(a);
+    const auto perguntas = avisos();
+    ASSERT_EQ(perguntas.size(), 1u) << ::testing::PrintToString(perguntas);
+    EXPECT_NE(perguntas[0].find("Este Pix já foi lançado em 10/01/2027"), std::string::npos) << perguntas[0];
+    EXPECT_EQ(caixa(f, "txtPix").Text(), "");
 }
 
 }  // namespace

@@ -2,17 +2,19 @@
 // display at 1024x600, without a window manager and under openbox, by the keyboard: reached by
 // Tab after the boleto's line, a damaged code pasted and its balloon, a good one pasted filling
 // the contact and the amount, a dynamic one asking the amount, and the entry saved with its
-// code. Without an X server they skip. PELISK_SCREENSHOTS names a folder for screenshots.
+// code; in the instalment form, the code goes with the row added. Without an X server they skip. PELISK_SCREENSHOTS names a folder for screenshots.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/leitura_imagem/desenho_testing.h"
 #include "fintaro/pix/pix_testing.h"
 #include "fintaro/startup/mensagens.h"
+#include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/user/user.h"
@@ -41,6 +43,7 @@ protected:
     }
     void TearDown() override {
         if (auto* f = FLanDespesasS::Instancia(); f && f->loaded()) f->Unload();
+        if (auto* f = FLanDespesas::Instancia(); f && f->loaded()) f->Unload();
         EsquecerBalao();
         LancamentosXvfbTest::TearDown();
     }
@@ -153,6 +156,51 @@ TEST_F(PixCopiaEColaXvfb, ThePictureButtonIsReachedByTabAndReadsTheChosenPicture
     foto("pix_5_imagem_lida.png");
     win::set_dialog_hook({});
     std::filesystem::remove(arquivo);
+}
+
+// The instalment expense form: the row's Pix box comes by Tab after the history, a code pasted
+// fills the amount and the contact, the row added by the keyboard takes the code and empties
+// the box, and the save stores it with that row.
+TEST_F(PixCopiaEColaXvfb, InTheInstalmentFormTheRowAddedTakesTheCode) {
+    FLanDespesas& f = FLanDespesas::Obter();
+    f.Show();
+    t::settle(400);
+    auto& pix = ctl<pelisk::USTextBoxEx>(f, "txtPix");
+    auto& grade = ctl<pelisk::USFlexGrid>(f, "GridContas");
+    na_tela(f);
+    win::RECT r{}, janela{};
+    win::GetWindowRect(f.hWnd(), &janela);
+    win::GetWindowRect(pix.hWnd(), &r);
+    EXPECT_LE(r.right, janela.right);
+    EXPECT_LE(r.bottom, janela.bottom);
+    ctl<pelisk::USComboBox>(f, "txtCategoria").ListIndex(0);
+    ctl<pelisk::USTextBoxEx>(f, "txtHistorico").SetFocus();
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtHistorico"; }, 5000)) << com_teclado(f);
+    digitar("Curso 1/2");
+    tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "txtPix") << "the row's Pix code comes right after its history";
+    const std::string codigo = PixEstatico("padaria@example.com", "PADARIA EXEMPLO", "150.00", "CURSO1");
+    colar(codigo);
+    EXPECT_FALSE(UltimoBalao().visivel) << UltimoBalao().mensagem;
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtValor").Amount().value, vb::Currency::from_scaled(1500000));
+    EXPECT_EQ(ctl<pelisk::USComboBox>(f, "txtContato").CurrentItemData(), 70);
+    foto("pix_parcelas_1_lido.png");
+    tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "btnImagemCodigo");
+    // Amount, paid box, then the button that adds the row.
+    for (const char* proximo : {"txtValor", "txtConcluido", "USBtn"}) {
+        tecla("Tab");
+        ASSERT_EQ(com_teclado(f).substr(0, std::string(proximo).size()), proximo);
+    }
+    tecla("space");
+    ASSERT_TRUE(t::pump_until([&] { return grade.ListCount() == 1; }, 5000));
+    EXPECT_EQ(pix.Text(), "");
+    foto("pix_parcelas_2_incluida.png");
+    tecla("alt+s");  // "&Salvar"
+    t::settle(400);
+    EXPECT_EQ(linhas("SELECT d.C_HISTORICO, d.C_VALOR, d.C_PIX, d.C_PIX_TXID, f.C_CODCON FROM tbl_financeiro_comp d JOIN "
+                     "tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN"),
+              (std::vector<std::vector<std::string>>{{"Curso 1/2", "150", codigo, "CURSO1", "70"}}));
 }
 
 }  // namespace

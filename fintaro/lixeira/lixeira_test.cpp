@@ -461,5 +461,36 @@ TEST_F(Lixeira, OldItemsLeave) {
     }
 }
 
+// A receipt stays while its entry is in the bin and comes back with it; when the entry's item
+// leaves the bin (expired or emptied), or was gone before, the receipt's bytes go too. An
+// instalment deleted alone keeps its header in the books, and its entry's receipts stay.
+TEST_F(Lixeira, ReceiptsLeaveWithTheirEntryForGoodNotBefore) {
+    fixture();
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_MODO_FORMULARIO) VALUES (23, 1, 1, 0)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(230, 23, '2024-01-20', 'Mercado', 80, 1)");
+    // 99: an entry gone for good before receipts were cleared with it.
+    sql("INSERT INTO tbl_comprovantes (C_CODCOMP, C_CODFIN, C_NOME, C_TIPO, C_TAMANHO, C_DADOS, C_DATA) VALUES "
+        "(1, 20, 'a.pdf', 3, 5, '%PDF-', NOW()), (2, 21, 'b.pdf', 3, 5, '%PDF-', NOW()), (3, 22, 'c.pdf', 3, 5, '%PDF-', "
+        "NOW()), (4, 23, 'd.pdf', 3, 5, '%PDF-', NOW()), (5, 99, 'e.pdf', 3, 5, '%PDF-', NOW())");
+    const char* quais = "SELECT C_CODCOMP FROM tbl_comprovantes ORDER BY C_CODCOMP";
+    LancamentoLido l20 = lido(20);
+    ASSERT_TRUE(ExcluirParcela(201, l20));
+    ASSERT_EQ(ExcluirLancamento(21, lido(21)), ResultadoExclusao::Excluido);
+    ASSERT_EQ(ExcluirLancamento(22, lido(22)), ResultadoExclusao::Excluido);
+    ASSERT_EQ(ExcluirLancamento(23, lido(23)), ResultadoExclusao::Excluido);
+    EXPECT_EQ(linhas(quais), (Linhas{{"1"}, {"2"}, {"3"}, {"4"}, {"5"}}));
+    // Every item but the transfer's expires.
+    sql("UPDATE tbl_lixeira SET C_DATA = NOW() - INTERVAL 91 DAY WHERE C_TIPO <> 2");
+    DescartarLixeiraAntiga(*ConexaoDb, DiasNaLixeira());
+    EXPECT_EQ(linhas(quais), (Linhas{{"1"}, {"3"}}));
+    ASSERT_EQ(lixeira::Restaurar(unico_item()), lixeira::ResultadoRestauracao::Restaurado);
+    lixeira::Esvaziar();
+    EXPECT_EQ(linhas(quais), (Linhas{{"1"}, {"3"}}));
+    ASSERT_EQ(ExcluirLancamento(22, lido(22)), ResultadoExclusao::Excluido);
+    lixeira::Esvaziar();
+    EXPECT_EQ(linhas(quais), (Linhas{{"1"}}));
+}
+
 }  // namespace
 }  // namespace fintaro

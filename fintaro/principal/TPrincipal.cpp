@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <unordered_map>
 
 #include "fintaro/cartoes/cartoes.h"
 #include "fintaro/cartoes/texto_da_fatura.h"
@@ -19,6 +18,7 @@
 #include "fintaro/recorrencias/avisos.h"
 #include "fintaro/startup/valores.h"
 #include "fintaro/startup/ModDb.h"
+#include "fintaro/startup/arquivos_soltos.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/categorias.h"
@@ -75,6 +75,9 @@ constexpr std::uint32_t CorNegativa = 128;                          // 128, 0, 0
 constexpr std::uint32_t CorPositiva = 31 | (50 << 8) | (156 << 16);   // 31, 50, 156
 constexpr std::uint32_t CorZero = 105 | (112 << 8) | (145 << 16);     // 105, 112, 145
 
+// The mark of an entry with receipts in the list, beside its contact as the debit's.
+constexpr const char* TextoComComprovante = "com comprovante";
+
 constexpr const char* SecaoOperacional = "Configurações operacionais";
 constexpr const char* ChaveCopia = "Mostrar opção de cópia de segurança ao finalizar";
 constexpr const char* ChaveBandeja = "Minimizar para a bandeja do sistema";
@@ -89,7 +92,10 @@ const std::string ConsultaBase =
     // occurrence's unique key on the entry), unless it fell due before the debit was switched on.
     "EXISTS (SELECT 1 FROM tbl_recorrencias_ocorrencias o INNER JOIN tbl_recorrencias r ON (r.C_CODREC = o.C_CODREC) "
     "WHERE o.C_CODFIN = tbl_financeiro.C_CODFIN AND r.C_DEBITO_AUTOMATICO = 1 AND tbl_financeiro_comp.C_DATA >= "
-    "r.C_DEBITO_DESDE) AS C_DEBITO_AUTOMATICO "
+    "r.C_DEBITO_DESDE) AS C_DEBITO_AUTOMATICO, "
+    // Whether the entry has receipts: one look-up in their index by entry, which holds no byte
+    // of them.
+    "EXISTS (SELECT 1 FROM tbl_comprovantes cp WHERE cp.C_CODFIN = tbl_financeiro.C_CODFIN) AS C_COMPROVANTES "
     "FROM tbl_financeiro INNER JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) "
     "INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) "
     // An instalment whose contact or category row is gone is still open money: it is listed
@@ -745,7 +751,8 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
         // The rows stay as read in the recordset, which the list keeps (no copy of each). Its
         // fields are found by name once: each reads the current row.
         ado::Field &f_data = rs->Fields("C_DATA"), &f_contato = rs->Fields("C_CONTATO"),
-                   &f_debito = rs->Fields("C_DEBITO_AUTOMATICO"), &f_conta = rs->Fields("C_CONTA"),
+                   &f_debito = rs->Fields("C_DEBITO_AUTOMATICO"), &f_comprovantes = rs->Fields("C_COMPROVANTES"),
+                   &f_conta = rs->Fields("C_CONTA"),
                    &f_categoria = rs->Fields("C_CATEGORIA"), &f_valor = rs->Fields("C_VALOR"),
                    &f_codfin = rs->Fields("C_CODFIN"), &f_modo = rs->Fields("C_MODO_FORMULARIO"),
                    &f_comp = rs->Fields("C_CODFIN_COMP"), &f_tipo = rs->Fields("C_TIPO");
@@ -754,9 +761,11 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
             std::string celula0 = Qj().QJ_FormatarDataEx(texto(data), "DD/MM/YYYY");
             if (!data.is_null()) celula0 += " - " + Qj().QJ_NomeDia(data.to_date(), true);
             std::string contato = texto(f_contato.Value());
-            if (f_debito.Value().to_double() != 0)
-                contato = contato.empty() ? std::string(recorrencias::TextoDebitoAutomatico)
-                                          : contato + " (" + recorrencias::TextoDebitoAutomatico + ")";
+            std::string marcas;
+            if (f_debito.Value().to_double() != 0) marcas = recorrencias::TextoDebitoAutomatico;
+            if (f_comprovantes.Value().to_double() != 0)
+                marcas += (marcas.empty() ? "" : ", ") + std::string(TextoComComprovante);
+            if (!marcas.empty()) contato = contato.empty() ? marcas : contato + " (" + marcas + ")";
             const std::int32_t r = g.AddItem(celula0 + "\t" + texto(f_conta.Value()) + "\t" + contato + "\t" +
                                              texto(f_categoria.Value()) + "\t" + texto(f_valor.Value()));
             g.RowData(r, f_codfin.Value().to_int32());
@@ -1232,38 +1241,9 @@ void TPrincipal::Form_Unload(int& Cancel) {
 
 // ---- files dropped from the desktop ------------------------------------------------------------
 
-namespace {
-struct Soltura {
-    TPrincipal* janela;
-    win::WNDPROC anterior;
-};
-std::unordered_map<std::uint32_t, Soltura>& solturas() {
-    static std::unordered_map<std::uint32_t, Soltura> m;
-    return m;
-}
-// The window's own procedure hands drops only to controls that take them; a file dropped
-// anywhere on the main window is the user's wish to import it.
-win::LRESULT proc_soltura(win::HWND h, win::UINT msg, win::WPARAM w, win::LPARAM l) {
-    auto it = solturas().find(h.id);
-    if (it == solturas().end()) return win::DefWindowProc(h, msg, w, l);
-    Soltura s = it->second;
-    if (msg == win::WM_NCDESTROY) solturas().erase(it);
-    if (msg != win::WM_DROPFILES) return win::CallWindowProc(s.anterior, h, msg, w, l);
-    win::HDROP drop{static_cast<std::uint32_t>(w)};
-    std::vector<std::string> nomes = vb::dropped_file_names(drop, nullptr);
-    win::DragFinish(drop);
-    com::Ref<TPrincipal> manter(s.janela);
-    s.janela->ArquivosSoltos(nomes);
-    return 0;
-}
-}  // namespace
-
+// A file dropped anywhere on the main window is the user's wish to import it.
 void TPrincipal::aceitar_arquivos() {
-    if (!hWnd() || solturas().count(hWnd().id)) return;
-    auto anterior = reinterpret_cast<win::WNDPROC>(win::GetWindowLong(hWnd(), win::GWL_WNDPROC));
-    solturas()[hWnd().id] = Soltura{this, anterior};
-    win::SetWindowLong(hWnd(), win::GWL_WNDPROC, reinterpret_cast<win::LONG_PTR>(&proc_soltura));
-    win::DragAcceptFiles(hWnd(), win::TRUE);
+    AceitarArquivosSoltos(*this, [this](const std::vector<std::string>& nomes) { ArquivosSoltos(nomes); });
 }
 
 // A statement the program was started on (the desktop's "Abrir com" on an .ofx or .csv file):

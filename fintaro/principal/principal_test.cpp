@@ -444,6 +444,34 @@ TEST_F(PrincipalTest, TheBillsOfAnAutomaticDebitSayItAndArePaidOnTheirDueDayAtSt
     EXPECT_EQ(pago(70), 0) << "never before its due day";
 }
 
+// An entry with receipts says so beside its contact (and beside the debit's mark); the list
+// reads whether there are any, never their bytes.
+TEST_F(PrincipalTest, EntriesWithReceiptsAreMarkedInTheList) {
+    dados();
+    sql("INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_CODCON, C_HISTORICO, C_VALOR, C_INICIO, C_FIM, C_QUANTIDADE, "
+        "C_DEBITO_AUTOMATICO, C_DEBITO_DESDE) VALUES (9, 1, 2, 'Luz', 80, '2013-02-20', 2, 2, 1, '2013-02-20')");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON) VALUES (5, 1, 1, 2), (7, 1, 1, NULL), (8, 1, 1, 2)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(50, 5, '2013-03-20', 80, 0), (70, 7, '2013-03-06', 40, 0), (80, 8, '2013-03-07', 10, 0)");
+    sql("INSERT INTO tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO, C_CODFIN) VALUES (9, 2, 5)");
+    // Two receipts of one entry mark it once; a receipt of an entry not listed marks nothing.
+    sql("INSERT INTO tbl_comprovantes (C_CODFIN, C_NOME, C_TIPO, C_TAMANHO, C_DADOS, C_DATA) VALUES (5, 'a.pdf', 3, 5, "
+        "'%PDF-', NOW()), (7, 'b.png', 2, 4, 'xPNG', NOW()), (7, 'c.pdf', 3, 5, '%PDF-', NOW()), (999, 'd.pdf', 3, 5, '%PDF-', "
+        "NOW())");
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    p.USBtn_Click(4);
+    std::map<int, std::string> contatos;
+    for (int r = 0; r < g.ListCount(); ++r) contatos[g.CellData(r, 1)] = g.CellText(r, 2);
+    EXPECT_EQ(contatos[50], "Fornecedor (débito automático, com comprovante)");
+    EXPECT_EQ(contatos[70], "com comprovante");
+    EXPECT_EQ(contatos[80], "Fornecedor");
+    sql("DELETE FROM tbl_comprovantes WHERE C_CODFIN = 7");
+    p.USBtn_Click(4);
+    for (int r = 0; r < g.ListCount(); ++r) contatos[g.CellData(r, 1)] = g.CellText(r, 2);
+    EXPECT_EQ(contatos[70], "");
+}
+
 // A late bill of a series, paid and skipped from the list's menu (the menu key and the right
 // button): paid on the day and at the amount and account answered, in one transaction, the
 // balances and the budget's sums the full sums of the rows after it; skipped, it goes and no

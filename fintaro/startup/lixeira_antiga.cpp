@@ -29,6 +29,13 @@ void DescartarLixeiraAntiga(ado::Connection& conexao, std::optional<int> dias) {
                         " ORDER BY i.C_CODLIX FOR UPDATE");
         conexao.Execute("DELETE l FROM tbl_lixeira_linhas l JOIN tbl_lixeira i ON i.C_CODLIX = l.C_CODLIX WHERE " + onde);
         conexao.Execute("DELETE i FROM tbl_lixeira i WHERE " + onde);
+        // A receipt stays while its entry is in the bin, to come back with it; once the entry
+        // is neither in the books nor in the bin nothing can bring it back, and its bytes go.
+        // Receipts of entries gone before this rule existed go at the same time.
+        conexao.Execute(
+            "DELETE t FROM tbl_comprovantes t WHERE NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODFIN = "
+            "t.C_CODFIN) AND NOT EXISTS (SELECT 1 FROM tbl_lixeira_linhas l WHERE l.C_TABELA = 'tbl_financeiro' AND "
+            "CAST(JSON_VALUE(l.C_VALORES, '$.C_CODFIN') AS SIGNED) = t.C_CODFIN)");
         conexao.CommitTrans();
     } catch (...) {
         try {

@@ -12,8 +12,8 @@ namespace fintaro {
 
 inline constexpr int DiasNaLixeiraPadrao = 90;
 int DiasNaLixeira();
-// Drops the items kept longer than `dias` days (every item without it), rows and all, in one
-// transaction.
+// Drops the items kept longer than `dias` days (every item without it), rows and all, and the
+// receipts of entries left neither in the books nor in the bin, in one transaction.
 void DescartarLixeiraAntiga(ado::Connection& conexao, std::optional<int> dias);
 
 }  // namespace fintaro
