@@ -760,19 +760,9 @@ void FLancamento::abrir_desdobramento() {
         if (txtValor) BalaoAtencao(*txtValor, "Informe o valor antes de desdobrar o lançamento.", 2);
         return;
     }
-    std::vector<Parte> partes = partes_;
     // A new split starts from the entry's own category.
-    if (partes.empty() && txtCategoria && txtCategoria->ListIndex() >= 0)
-        partes.push_back({txtCategoria->CurrentItemData(), total, {}});
-    // The window has a line for each part the program writes; more (written by another
-    // program) would be lost unseen there.
-    if (partes.size() > static_cast<std::size_t>(FDesdobrar::Linhas)) {
-        MsgBoxEx("<b>Atenção</b>: Este lançamento tem " + std::to_string(partes.size()) +
-                     " partes, e a janela de desdobramento mostra até " + std::to_string(FDesdobrar::Linhas) + ".",
-                 vb::vbExclamation);
-        return;
-    }
-    const std::optional<std::vector<Parte>> r = Desdobrar(total, partes);
+    const std::optional<std::vector<Parte>> r = AbrirDesdobramento(
+        total, partes_, txtCategoria && txtCategoria->ListIndex() >= 0 ? txtCategoria->CurrentItemData() : 0);
     if (!r) return;
     partes_ = *r;
     mostrar_desdobramento();

@@ -190,17 +190,9 @@ void FLanRecorrente::abrir_desdobramento() {
         BalaoAtencao(*txtValor, "Informe o valor antes de desdobrar o lançamento.", 2);
         return;
     }
-    std::vector<Parte> partes = partes_;
     // A new split starts from the series' own category.
-    if (partes.empty() && txtCategoria->ListIndex() >= 0 && txtCategoria->CurrentItemData() > 0)
-        partes.push_back({txtCategoria->CurrentItemData(), *valor, {}});
-    if (partes.size() > static_cast<std::size_t>(FDesdobrar::Linhas)) {
-        MsgBoxEx("<b>Atenção</b>: Esta recorrência tem " + std::to_string(partes.size()) +
-                     " partes, e a janela de desdobramento mostra até " + std::to_string(FDesdobrar::Linhas) + ".",
-                 vb::vbExclamation);
-        return;
-    }
-    const std::optional<std::vector<Parte>> r = Desdobrar(*valor, partes);
+    const std::optional<std::vector<Parte>> r = AbrirDesdobramento(
+        *valor, partes_, txtCategoria->ListIndex() >= 0 ? txtCategoria->CurrentItemData() : 0, "Esta recorrência");
     if (!r) return;
     partes_ = *r;
     mostrar_desdobramento();

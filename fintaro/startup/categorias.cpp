@@ -233,7 +233,10 @@ Uso ContarUso(std::int32_t codigo) {
                             "k.C_CODCAT OR EXISTS (SELECT 1 FROM tbl_recorrencias_partes p WHERE p.C_CODREC = r.C_CODREC "
                             "AND p.C_CODCAT = k.C_CODCAT)",
                             codigo);
-    u.regras = contar("SELECT COUNT(*) FROM tbl_importacao_regras WHERE C_CODCAT = ?", codigo);
+    u.regras = contar("SELECT COUNT(*) FROM (SELECT ? AS C_CODCAT) k JOIN tbl_importacao_regras r WHERE r.C_CODCAT = "
+                      "k.C_CODCAT OR EXISTS (SELECT 1 FROM tbl_importacao_regras_partes p WHERE p.C_CODREGRA = "
+                      "r.C_CODREGRA AND p.C_CODCAT = k.C_CODCAT)",
+                      codigo);
     u.orcamento = contar("SELECT COUNT(*) FROM tbl_orcamento WHERE C_CODCAT = ?", codigo);
     u.cartoes_iof = contar("SELECT COUNT(*) FROM tbl_cartoes WHERE C_CODCAT_IOF = ?", codigo);
     u.filhas = contar("SELECT COUNT(*) FROM tbl_categorias WHERE C_CODCAT_PAI = ?", codigo);
@@ -300,6 +303,7 @@ std::string Mesclar(std::int32_t origem, std::int32_t destino) {
     executar("UPDATE tbl_recorrencias SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
     executar("UPDATE tbl_recorrencias_partes SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
     executar("UPDATE tbl_importacao_regras SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
+    executar("UPDATE tbl_importacao_regras_partes SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
     executar("UPDATE tbl_importacao_chaves SET C_CODCAT_ANTES = ? WHERE C_CODCAT_ANTES = ?", {destino, origem});
     executar("UPDATE tbl_cartoes SET C_CODCAT_IOF = ? WHERE C_CODCAT_IOF = ?", {destino, origem});
     executar("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR, C_ACUMULAR) SELECT o.C_TIPO, ?, o.C_ANO, "
