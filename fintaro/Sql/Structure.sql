@@ -289,6 +289,19 @@ CREATE TABLE IF NOT EXISTS tbl_recorrencias_excecoes (
   PRIMARY KEY (C_CODREC, C_NUMERO)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- The parts a split series repeats on every bill it makes (as tbl_financeiro_partes holds a
+-- row's): each of a category, an amount and a note, adding up to the series' amount, to the
+-- cent. A series without parts makes its bills in its one category.
+CREATE TABLE IF NOT EXISTS tbl_recorrencias_partes (
+  C_CODREC INT NOT NULL,
+  C_ORDEM INT NOT NULL DEFAULT 1,
+  C_CODCAT INT NOT NULL,
+  C_VALOR DECIMAL(14,2) NOT NULL DEFAULT 0,
+  C_OBSERVACAO VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (C_CODREC, C_ORDEM),
+  KEY ix_recorrencias_partes_categoria (C_CODCAT)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
 -- Holidays the person adds to the national ones (a state's, a city's): C_ANO 0 is every year.
 CREATE TABLE IF NOT EXISTS tbl_feriados (
   C_CODFER INT NOT NULL AUTO_INCREMENT,
@@ -369,6 +382,19 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_regras (
   UNIQUE KEY ux_importacao_regras_texto (C_TEXTO, C_COMECA_COM)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 ALTER TABLE tbl_importacao_regras ADD COLUMN IF NOT EXISTS C_CODCTA INT NULL DEFAULT NULL;
+
+-- The split a rule learnt from a line the person split (a shop's receipt of food and cleaning):
+-- its parts' categories, amounts as given then and notes. A line the rule takes later is
+-- proposed the same split in the same proportions of its own amount.
+CREATE TABLE IF NOT EXISTS tbl_importacao_regras_partes (
+  C_CODREGRA INT NOT NULL,
+  C_ORDEM INT NOT NULL DEFAULT 1,
+  C_CODCAT INT NOT NULL,
+  C_VALOR DECIMAL(14,2) NOT NULL DEFAULT 0,
+  C_OBSERVACAO VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (C_CODREGRA, C_ORDEM),
+  KEY ix_importacao_regras_partes_categoria (C_CODCAT)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- The import's settings, one row (C_CODIGO 1): C_TOLERANCIA_DIAS is how many days apart a
 -- statement line and a row of the books of its amount may be dated and still be taken for the

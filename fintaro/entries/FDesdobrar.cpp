@@ -28,6 +28,18 @@ std::optional<std::vector<Parte>> Desdobrar(vb::Currency total, const std::vecto
     return f->Resposta();
 }
 
+std::optional<std::vector<Parte>> AbrirDesdobramento(vb::Currency total, std::vector<Parte> partes, std::int32_t categoria,
+                                                     const std::string& quem) {
+    if (partes.empty() && categoria > 0) partes.push_back({categoria, total, {}});
+    if (partes.size() > static_cast<std::size_t>(FDesdobrar::Linhas)) {
+        MsgBoxEx("<b>Atenção</b>: " + quem + " tem " + std::to_string(partes.size()) +
+                     " partes, e a janela de desdobramento mostra até " + std::to_string(FDesdobrar::Linhas) + ".",
+                 vb::vbExclamation);
+        return std::nullopt;
+    }
+    return Desdobrar(total, partes);
+}
+
 FDesdobrar::FDesdobrar() : JanelaCadastro("FDesdobrar") {}
 
 void FDesdobrar::preparar(vb::Currency total, std::vector<Parte> partes) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fintaro/entries/partes.h"
@@ -43,5 +44,12 @@ private:
 // FDesdobrar::Resposta. Tests answer in its place.
 std::optional<std::vector<Parte>> Desdobrar(vb::Currency total, const std::vector<Parte>& partes);
 inline std::function<std::optional<std::vector<Parte>>(vb::Currency, const std::vector<Parte>&)> RespostaDesdobrar;
+
+// The window as every road that splits opens it: over `total` split as `partes`, a new split
+// (none yet) starting from `categoria` whole where there is one (0: none). A split of more parts
+// than the window has lines (written by another program) would be lost unseen there: `quem`
+// ("Este lançamento") is told it has too many, and nothing is opened (nullopt).
+std::optional<std::vector<Parte>> AbrirDesdobramento(vb::Currency total, std::vector<Parte> partes, std::int32_t categoria,
+                                                     const std::string& quem = "Este lançamento");
 
 }  // namespace fintaro

@@ -441,11 +441,12 @@ bool FLancamento::pela_serie(const char* procedimento, const std::function<void(
     return feita && !recusada;
 }
 
-bool FLancamento::gravar_ocorrencia(const CabecalhoLancamento& cab, const ParcelaLancamento& parcela) {
+bool FLancamento::gravar_ocorrencia(const CabecalhoLancamento& cab, const ParcelaLancamento& parcela,
+                                    const std::vector<Parte>& partes) {
     const std::optional<Alcance> alcance = PerguntarAlcance(AcaoNaOcorrencia::Alterar);
     if (!alcance) return false;
     std::int32_t agora = 0;
-    if (!pela_serie("SalvarTbl", [&] { agora = Ocorrencias().Alterar(codigo_atual_, cab, parcela, *alcance); }))
+    if (!pela_serie("SalvarTbl", [&] { agora = Ocorrencias().Alterar(codigo_atual_, cab, parcela, partes, *alcance); }))
         return false;
     alterado_ = true;
     if (!loaded()) return true;
@@ -462,19 +463,12 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
     CabecalhoLancamento cab = montar_cabecalho();
     std::vector<ParcelaLancamento> parcelas = montar_parcelas();
     novo = cab.codigo == 0;
-    if (ocorrencia && parcelas.size() == 1) {
-        // A due date of a recurring bill is saved through its series, which keeps no parts: a
-        // split changed here would be lost without a word.
-        if (partes_ != JuntarPartes(partes_lidas_)) {
-            MsgBoxEx("<b>Atenção</b>: Um vencimento de conta recorrente ainda não pode ser desdobrado. Nenhuma "
-                     "alteração foi salva.",
-                     vb::vbExclamation);
-            return false;
-        }
-        return gravar_ocorrencia(cab, parcelas[0]);
-    }
     std::vector<std::vector<Parte>> divididas;
     if (!partes_por_parcela(parcelas, divididas)) return false;
+    // A due date of a recurring bill is saved through its series, with its split: this one's,
+    // or the series' from it on.
+    if (ocorrencia && parcelas.size() == 1)
+        return gravar_ocorrencia(cab, parcelas[0], perfil_.tipo == TipoTransferencia ? std::vector<Parte>{} : divididas[0]);
     // The parts go in the entry's transaction, after what the form's module writes there.
     const GravacaoJunto do_modulo = std::exchange(GravarComOLancamento, nullptr);
     std::map<std::int32_t, std::vector<Parte>> lidas = partes_lidas_;
@@ -815,19 +809,9 @@ void FLancamento::abrir_desdobramento() {
         if (txtValor) BalaoAtencao(*txtValor, "Informe o valor antes de desdobrar o lançamento.", 2);
         return;
     }
-    std::vector<Parte> partes = partes_;
     // A new split starts from the entry's own category.
-    if (partes.empty() && txtCategoria && txtCategoria->ListIndex() >= 0)
-        partes.push_back({txtCategoria->CurrentItemData(), total, {}});
-    // The window has a line for each part the program writes; more (written by another
-    // program) would be lost unseen there.
-    if (partes.size() > static_cast<std::size_t>(FDesdobrar::Linhas)) {
-        MsgBoxEx("<b>Atenção</b>: Este lançamento tem " + std::to_string(partes.size()) +
-                     " partes, e a janela de desdobramento mostra até " + std::to_string(FDesdobrar::Linhas) + ".",
-                 vb::vbExclamation);
-        return;
-    }
-    const std::optional<std::vector<Parte>> r = Desdobrar(total, partes);
+    const std::optional<std::vector<Parte>> r = AbrirDesdobramento(
+        total, partes_, txtCategoria && txtCategoria->ListIndex() >= 0 ? txtCategoria->CurrentItemData() : 0);
     if (!r) return;
     partes_ = *r;
     mostrar_desdobramento();

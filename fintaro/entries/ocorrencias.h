@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "fintaro/entries/partes.h"
 #include "fintaro/formularios/alcance.h"
 
 namespace fintaro {
@@ -21,12 +22,13 @@ struct OcorrenciasDosLancamentos {
     // an entry like any other. `acao` names what the person is doing, for the question of a
     // link lost on the way.
     std::function<bool(std::int32_t codfin, AcaoNaOcorrencia acao, bool paga_agora)> EmAberto;
-    // Changes it (or it and the following) to what the form holds; returns the entry that
-    // holds this due date afterwards (the same one for "somente este"; for "este e os
-    // seguintes" the new series' first, or 0 when none is made yet). Raises vb::Error
-    // (InvalidProcedureCall) with the reason in Portuguese when the series refuses.
+    // Changes it (or it and the following) to what the form holds, split in `partes` (none:
+    // whole in its category); returns the entry that holds this due date afterwards (the same
+    // one for "somente este"; for "este e os seguintes" the new series' first, or 0 when none is
+    // made yet). Raises vb::Error (InvalidProcedureCall) with the reason in Portuguese when the
+    // series refuses.
     std::function<std::int32_t(std::int32_t codfin, const CabecalhoLancamento& cab, const ParcelaLancamento& parcela,
-                               Alcance alcance)>
+                               const std::vector<Parte>& partes, Alcance alcance)>
         Alterar;
     // Deletes it (or it and the following).
     std::function<void(std::int32_t codfin, Alcance alcance)> Excluir;

@@ -101,6 +101,17 @@ std::optional<std::vector<std::vector<Parte>>> DividirPorParcela(const std::vect
     return out;
 }
 
+std::optional<std::vector<Parte>> PartesProporcionais(const std::vector<Parte>& partes, vb::Currency total) {
+    if (partes.empty() || total.scaled == 0 || total.scaled % PorCentavo != 0) return std::nullopt;
+    const vb::Currency soma = vb::Currency::from_scaled(total.scaled - RestanteDasPartes(partes, total).scaled);
+    if (soma.scaled == 0) return std::nullopt;
+    if (soma == total) return partes;
+    // The first of two instalments, `total` and what is left of the sum, is `total` in shares.
+    auto divididas = DividirPorParcela(partes, {total, vb::Currency::from_scaled(soma.scaled - total.scaled)});
+    if (!divididas) return std::nullopt;
+    return std::move(divididas->front());
+}
+
 std::vector<Parte> LerPartes(std::int32_t codigo_comp) {
     std::vector<Parte> out;
     auto rs = Executar("SELECT C_CODCAT, C_VALOR, C_OBSERVACAO FROM tbl_financeiro_partes WHERE C_CODFIN_COMP = ? "

@@ -39,6 +39,12 @@ bool PreencherRestante(std::vector<Parte>& partes, vb::Currency total);
 std::optional<std::vector<std::vector<Parte>>> DividirPorParcela(const std::vector<Parte>& partes,
                                                                  const std::vector<vb::Currency>& parcelas);
 
+// The parts told again for another amount `total`, each in its share of the parts' sum, to the
+// cent (the largest remainders take the cents the floors leave); a part whose share is nothing
+// is left out. The parts as they are when they add up to `total` already; nothing when they add
+// up to nothing, or `total` is nothing.
+std::optional<std::vector<Parte>> PartesProporcionais(const std::vector<Parte>& partes, vb::Currency total);
+
 // The parts of row `codigo_comp`, in their order; none for a row that is not split.
 std::vector<Parte> LerPartes(std::int32_t codigo_comp);
 

@@ -101,6 +101,44 @@ TEST(Partes, InstalmentsShareThePartsToTheCent) {
     EXPECT_FALSE(DividirPorParcela({{1, R(100), ""}}, {R(50), R(49)}).has_value());
 }
 
+TEST(Partes, ProportionsToldForAnotherAmountAddUpToIt) {
+    struct Caso {
+        const char* nome;
+        std::vector<std::int64_t> partes;
+        std::int64_t total;
+        std::vector<std::int64_t> esperadas;  // empty: refused
+    };
+    const std::vector<Caso> casos = {
+        {"mesmo total", {6000, 4000}, 10000, {6000, 4000}},
+        {"metade", {6000, 4000}, 5000, {3000, 2000}},
+        {"terços de um centavo", {1, 1, 1}, 2, {1, 1}},
+        {"um terço cada", {3333, 3333, 3334}, 10001, {3333, 3333, 3335}},
+        {"maior que a soma", {2500, 7500}, 20001, {5000, 15001}},
+        {"salário menos descontos", {500000, -55000, -30000}, 498000, {600000, -66000, -36000}},
+        {"soma zero", {5000, -5000}, 100, {}},
+        {"total zero", {5000}, 0, {}},
+        {"sem partes", {}, 100, {}},
+    };
+    for (const Caso& c : casos) {
+        std::vector<Parte> partes;
+        for (std::size_t j = 0; j < c.partes.size(); ++j)
+            partes.push_back({static_cast<std::int32_t>(j + 1), R(c.partes[j]), "n" + std::to_string(j)});
+        const auto r = PartesProporcionais(partes, R(c.total));
+        if (c.esperadas.empty()) {
+            EXPECT_FALSE(r.has_value()) << c.nome;
+            continue;
+        }
+        ASSERT_TRUE(r.has_value()) << c.nome;
+        EXPECT_EQ(ConferirPartes(*r, R(c.total)), "") << c.nome;
+        std::vector<std::int64_t> valores;
+        for (const Parte& p : *r) {
+            valores.push_back(p.valor.scaled / 100);
+            EXPECT_EQ(p.observacao, "n" + std::to_string(p.categoria - 1)) << c.nome;
+        }
+        EXPECT_EQ(valores, c.esperadas) << c.nome;
+    }
+}
+
 class PartesBase : public testing::LancamentosTest {
 protected:
     static constexpr std::int32_t CatMercado = 3, CatLimpeza = 4, CatFarmacia = 5, CatInss = 6;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "fintaro/entries/FDesdobrar.h"
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 #include "fintaro/entries/FLancamento.h"
 #include "fintaro/entries/pesquisa_grid.h"
@@ -288,6 +289,8 @@ void FImportarExtrato::Form_Load() {
     if (txtAcao) conexoes_.emplace_back(txtAcao->ListIndexChange.connect([this] { acao_mudou(); }));
     if (txtContato) conexoes_.emplace_back(txtContato->ListIndexChange.connect([this] { contato_mudou(); }));
     if (txtCategoria) conexoes_.emplace_back(txtCategoria->ListIndexChange.connect([this] { categoria_mudou(); }));
+    if (auto* b = achar<pelisk::USButton>(*this, "btnDesdobrar"))
+        conexoes_.emplace_back(b->Click.connect([this] { Rotina(Nome, "btnDesdobrar_Click", [&] { desdobrar_linha(); }); }));
     for (auto* c : {chkCriarContato, chkDataExtrato})
         if (c) conexoes_.emplace_back(c->Click.connect([this] { marcas_mudaram(); }));
     if (grid_) {
@@ -948,6 +951,9 @@ FImportarExtrato::Celulas FImportarExtrato::celulas(std::size_t i) const {
         if (l.contato != 0) c.contato = nome_de(contatos_, l.contato);
         else if (!l.contato_novo.empty()) c.contato = l.contato_novo + (l.criar_contato ? " (novo)" : " (criar?)");
         if (l.categoria != 0) c.categoria = nome_de(categorias_, l.categoria);
+        if (!l.partes.empty())
+            c.categoria = (c.categoria.empty() ? std::string() : c.categoria + " ") + "(desdobrado em " +
+                          std::to_string(l.partes.size()) + ")";
         if (l.lembrar) c.lembrar = "Sim";
         if (i < props_.size()) {
             c.contem = sem_tabs(props_[i].loja.texto);
@@ -1177,6 +1183,11 @@ void FImportarExtrato::linha_selecionada() {
         setItemIndexByData(*txtCategoria, l ? l->categoria : 0);
         txtCategoria->Enabled(novo);
     }
+    if (auto* b = achar<pelisk::USButton>(*this, "btnDesdobrar")) {
+        b->Caption(novo && !l->partes.empty() ? "D&esdobrado (" + std::to_string(l->partes.size()) + ")"
+                                              : std::string("D&esdobrar..."));
+        b->Enabled(novo && !trabalho_);
+    }
     // A row typed before may take the statement's date; the box stands where the new contact's does.
     const bool conciliar = l && l->acao == Acao::Conciliar;
     if (chkCriarContato) {
@@ -1308,6 +1319,27 @@ void FImportarExtrato::categoria_mudou() {
     mostrar_detalhe(linha_atual());
 }
 
+void FImportarExtrato::desdobrar_linha() {
+    FecharBalao();
+    importacao::LinhaRevisao* l = linha_atual();
+    if (!l || l->acao != Acao::Novo) return;
+    const std::size_t i = static_cast<std::size_t>(l - revisao_.linhas.data());
+    const vb::Currency valor = l->lancamento.valor;
+    const vb::Currency total = vb::Currency::from_scaled(valor.scaled < 0 ? -valor.scaled : valor.scaled);
+    // A new split starts from the line's category, whole.
+    const std::optional<std::vector<Parte>> r = AbrirDesdobramento(total, l->partes, l->categoria, "Esta linha");
+    if (!r || !loaded()) return;
+    if (i < props_.size()) {
+        props_[i].partes = *r;
+        props_[i].origem_partes = importacao::Origem::Escolha;
+        tomar_proposta(i);
+    } else {
+        revisao_.linhas[i].partes = *r;
+    }
+    mostrar_indices({i});
+    linha_selecionada();
+}
+
 void FImportarExtrato::marcas_mudaram() {
     if (preenchendo_) return;
     importacao::LinhaRevisao* l = linha_atual();
@@ -1361,6 +1393,12 @@ std::uint64_t FImportarExtrato::escolhas() const {
         numero(l.categoria);
         numero((l.criar_contato ? 1 : 0) | (l.lembrar ? 2 : 0) | (l.data_do_extrato ? 4 : 0));
         texto(l.contato_novo);
+        numero(static_cast<std::int64_t>(l.partes.size()));
+        for (const Parte& parte : l.partes) {
+            numero(parte.categoria);
+            numero(parte.valor.scaled);
+            texto(parte.observacao);
+        }
         texto(l.acao == Acao::Novo && i < props_.size() ? std::string_view(props_[i].loja.texto) : std::string_view());
     }
     return h;

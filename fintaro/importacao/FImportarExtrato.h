@@ -181,6 +181,9 @@ private:
     void acao_mudou();
     void contato_mudou();
     void categoria_mudou();
+    // The selected new entry's split, in the window "Desdobrar" over the line's amount: the
+    // shop learns it with the line's rule.
+    void desdobrar_linha();
     void marcas_mudaram();
     void propor();
     void tomar_proposta(std::size_t i);

@@ -173,7 +173,7 @@ std::vector<Proposta> propor_linhas(const Conhecimento& k, std::int32_t conta, c
     // The rules, the most particular first (the longest text), the first made among equals.
     std::vector<RegraPronta> rs;
     for (const Regra& g : k.regras) {
-        if (!g.contato && !g.categoria) continue;
+        if (!g.contato && !g.categoria && g.partes.empty()) continue;
         RegraPronta r = preparar(g.texto, g.comeca_com);
         if (r.chave.empty() && r.crua.empty()) continue;
         r.regra = &g;
@@ -258,6 +258,14 @@ std::vector<Proposta> propor_linhas(const Conhecimento& k, std::int32_t conta, c
                 p.contato = r->regra->contato;
                 p.origem_contato = Origem::Regra;
             }
+            // The split the shop learnt, told again for this line's amount to the cent.
+            const vb::Currency valor = lancamento(ls[i]).valor;
+            if (!r->regra->partes.empty())
+                if (auto partes = PartesProporcionais(r->regra->partes, vb::Currency::from_scaled(
+                                                                            valor.scaled < 0 ? -valor.scaled : valor.scaled))) {
+                    p.partes = std::move(*partes);
+                    p.origem_partes = Origem::Regra;
+                }
         }
         if (!p.loja.sem_loja) {
             const Lembranca& l = lembrancas.at(chave_lembranca(p.loja.chave, p.saida));
@@ -403,7 +411,11 @@ void tomar_proposta(const Proposta& p, LinhaRevisao& l) {
     l.regra = p.regra;
     l.texto_regra = p.loja.texto;
     l.regra_comeca_com = false;
-    l.lembrar = (p.origem_categoria == Origem::Escolha || p.origem_contato == Origem::Escolha) && !p.loja.sem_loja;
+    // A split the file itself gave (a QIF's) stays unless a rule or the person says otherwise.
+    if (p.origem_partes != Origem::Nenhuma) l.partes = p.partes;
+    l.lembrar = (p.origem_categoria == Origem::Escolha || p.origem_contato == Origem::Escolha ||
+                 p.origem_partes == Origem::Escolha) &&
+                !p.loja.sem_loja;
 }
 
 std::string motivo(const Proposta& p) {

@@ -70,6 +70,10 @@ struct Proposta {
     bool regra_comeca_com = false;
     int lancamentos = 0;        // Origem::Lancamentos: how many earlier entries had the category
     std::size_t linha_escolhida = 0;  // Origem::MesmaLoja: the line the person chose on
+    // The new entry's split: the rule's learnt one in its proportions of this line's amount
+    // (Origem::Regra), or the one the person gave this line (Origem::Escolha); none: not split.
+    std::vector<Parte> partes;
+    Origem origem_partes = Origem::Nenhuma;
 };
 
 // What the books hold that proposes: the rules, the contacts and the earlier entries.

@@ -20,6 +20,7 @@
 #include "fintaro/importacao/FContaExtrato.h"
 #include "fintaro/importacao/FCasarImportacao.h"
 #include "fintaro/importacao/FDesfazerImportacao.h"
+#include "fintaro/entries/FDesdobrar.h"
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/importacao/FMapeamentoExtrato.h"
 #include "fintaro/importacao/FRegrasImportacao.h"
@@ -34,6 +35,7 @@
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/modCombo.h"
 #include "pelisk2012/buttons/USButton.h"
+#include "platform/base/currency_text.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
@@ -1172,6 +1174,57 @@ TEST_F(TelasImportacao, AChoiceCarriesToTheFilesLinesOfItsShopAndItsRuleProposes
     EXPECT_EQ(coluna(f, Lembrar), (std::vector<std::string>{"", ""}));
     grade(f).Row(0);
     EXPECT_THAT(texto_de(f, "lblDetalhe"), ::testing::HasSubstr("Regra: contém \"POSTO SHELL\""));
+}
+
+// A line split in the review by the window "Desdobrar": the grid says so, the save writes the
+// parts with the entry, and the shop's rule proposes the split to the next file's line of the
+// shop in its proportions, which the person may take as it is.
+TEST_F(TelasImportacao, ALineSplitInTheReviewIsSavedAndItsShopProposesTheSplitNextTime) {
+    constexpr int Categoria = 5, Lembrar = 6;
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (900, 'Limpeza')");
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx_da_poupanca({{"20240502", "-250.00", "COMPRA - RSHOP-MERCADO BOM-02/05"},
+                                                                     {"20240510", "-35.50", "COMPRA - RSHOP-PADARIA-10/05"}})));
+    ASSERT_EQ(grade(f).ListCount(), 2);
+    grade(f).Row(0);
+    setItemIndexByData(combo(f, "txtCategoria"), CatAluguel);
+    std::vector<Parte> recebidas;
+    vb::Currency total;
+    RespostaDesdobrar = [&](vb::Currency t, const std::vector<Parte>& p) {
+        total = t;
+        recebidas = p;
+        return std::optional<std::vector<Parte>>(std::vector<Parte>{
+            {CatAluguel, *vb::currency_from_decimal_text("210"), "comida"}, {900, *vb::currency_from_decimal_text("40"), ""}});
+    };
+    auto& botao = ctl<pelisk::USButton>(f, "btnDesdobrar");
+    EXPECT_TRUE(botao.Enabled());
+    botao.Click.raise();
+    RespostaDesdobrar = nullptr;
+    // Over the line's amount, starting from its category whole.
+    EXPECT_EQ(total, *vb::currency_from_decimal_text("250"));
+    EXPECT_EQ(recebidas, (std::vector<Parte>{{CatAluguel, *vb::currency_from_decimal_text("250"), ""}}));
+    EXPECT_EQ(botao.Caption(), "D&esdobrado (2)");
+    EXPECT_EQ(coluna(f, Categoria), (std::vector<std::string>{"Aluguel (desdobrado em 2)", ""}));
+    EXPECT_EQ(coluna(f, Lembrar), (std::vector<std::string>{"Sim", ""}));
+    EXPECT_TRUE(f.TemAlteracoes());
+    avisos();
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos().back(), "Extrato importado com sucesso.");
+    EXPECT_EQ(linhas("SELECT CAST(c.C_VALOR AS CHAR), p.C_CODCAT, CAST(p.C_VALOR AS CHAR), p.C_OBSERVACAO FROM "
+                     "tbl_financeiro_partes p JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = p.C_CODFIN_COMP ORDER BY "
+                     "p.C_ORDEM"),
+              (Linhas{{"250.00", std::to_string(CatAluguel), "210.00", "comida"}, {"250.00", "900", "40.00", ""}}));
+
+    hoje_ = vb::DateSerial(2024, 6, 20);
+    f.AbrirArquivo(arquivo("junho.ofx", ofx_da_poupanca({{"20240603", "-99.99", "RSHOP-MERCADO BOM-03/06"}})));
+    ASSERT_EQ(grade(f).ListCount(), 1);
+    EXPECT_EQ(coluna(f, Categoria), (std::vector<std::string>{"Aluguel (desdobrado em 2)"}));
+    grade(f).Row(0);
+    EXPECT_EQ(ctl<pelisk::USButton>(f, "btnDesdobrar").Caption(), "D&esdobrado (2)");
+    avisos();
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT CAST(c.C_VALOR AS CHAR), p.C_CODCAT, CAST(p.C_VALOR AS CHAR) FROM tbl_financeiro_partes p JOIN "
+                     "tbl_financeiro_comp c ON c.C_CODFIN_COMP = p.C_CODFIN_COMP WHERE c.C_VALOR < 100 ORDER BY p.C_ORDEM"),
+              (Linhas{{"99.99", std::to_string(CatAluguel), "83.99"}, {"99.99", "900", "16.00"}}));
 }
 
 // Sair pressed while a category chosen on a statement of 100,000 lines of one shop is carried to

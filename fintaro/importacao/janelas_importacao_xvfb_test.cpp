@@ -21,6 +21,7 @@
 #include "fintaro/formularios/rotulos_testing.h"
 #include "fintaro/importacao/FCasarImportacao.h"
 #include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/registers/cadastro.h"
 #include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/importacao_testing.h"
@@ -1361,6 +1362,63 @@ TEST_F(ImportacaoXvfb, ALineStoredAgainIsMatchedWithTheTypedEntryFromTheBatchesB
     EXPECT_EQ(padaria(), digitada);
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro_comp"), "2");
     EXPECT_EQ(importacao::testing::saldos(*ConexaoDb), importacao::testing::completos(*ConexaoDb));
+    f.Unload();
+}
+
+
+// A line split by the keyboard in the review: Alt+E opens the window "Desdobrar" over the line's
+// amount, the parts typed there (each category found by part of its name), "O restante" and OK,
+// then Alt+S saves the batch with the entry's parts.
+TEST_F(ImportacaoXvfb, ALineIsSplitByTheKeyboardAndSavedWithItsParts) {
+    ConexaoDb->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (5, 'Limpeza')");
+    std::string ofx = Ofx;
+    ofx.replace(ofx.find("-900.00"), 7, "-250.00");
+    ofx.replace(ofx.find("Aluguel marco"), 13, "COMPRA - RSHOP-MERCADO BOM-08/03");
+    FImportarExtrato::Mostrar(principal_, escrever("mercado.ofx", ofx));
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    ASSERT_EQ(f.Revisao().linhas[0].acao, Acao::Novo);
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    ASSERT_EQ(g.Row(), 0);
+    bool aberta = false;
+    std::string restante;
+    AoMostrarModal = [&](vb::Form& janela) {
+        aberta = true;
+        t::settle(300);
+        auto no = [&](const char* nome, int i) {
+            auto& c = janela.controls().Item(nome, i);
+            const win::HWND k = win::GetFocus();
+            return k == c.hWnd() || win::IsChild(c.hWnd(), k);
+        };
+        EXPECT_TRUE(until([&] { return no("txtParteCategoria", 0); }));
+        // Enter in a box goes to the next one, as Tab does.
+        t::x_keys("a l u g Return");
+        EXPECT_TRUE(until([&] { return no("txtParteValor", 0); }));
+        t::x_keys("ctrl+a 2 1 0 comma 0 0 Tab c o m i d a Tab");
+        EXPECT_TRUE(until([&] { return no("txtParteCategoria", 1); }));
+        t::x_keys("l i m p Return");
+        t::settle(200);
+        t::x_keys("alt+r");
+        t::settle(300);
+        restante = static_cast<vb::Label&>(janela.controls().Item("lblRestante")).Caption();
+        foto("importacao_desdobrar_0.png");
+        t::x_keys("alt+o");
+        t::settle(300);
+    };
+    t::x_keys("alt+e");
+    ASSERT_TRUE(until([&] { return aberta && !f.Revisao().linhas[0].partes.empty(); }));
+    AoMostrarModal = nullptr;
+    EXPECT_EQ(restante, "Restante: 0,00");
+    EXPECT_EQ(static_cast<pelisk::USButton&>(f.controls().Item("btnDesdobrar")).Caption(), "D&esdobrado (2)");
+    t::settle(300);
+    foto("importacao_desdobrar_1.png");
+    tudo_cabe(f);
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[0].acao == Acao::JaImportado; })) << "nothing saved";
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(CONCAT(p.C_CODCAT, ':', p.C_VALOR, ':', "
+                                                     "p.C_OBSERVACAO) ORDER BY p.C_ORDEM) FROM tbl_financeiro_partes p"),
+              "1:210.00:comida,5:40.00:");
     f.Unload();
 }
 

@@ -1,5 +1,9 @@
 #include "fintaro/importacao/regras.h"
 
+#include <set>
+
+#include <map>
+
 #include <algorithm>
 
 #include "fintaro/lixeira/lixeira.h"
@@ -76,6 +80,19 @@ std::vector<Regra> regras(ado::Connection& c) {
         g.conta = static_cast<std::int32_t>(i64(rs->Fields(5).Value()));
         out.push_back(std::move(g));
     }
+    // The learnt splits, by rule; a part of a category deleted since makes the split none.
+    std::map<std::int32_t, std::vector<Parte>> partes;
+    std::set<std::int32_t> sem_categoria;
+    auto ps = sql("SELECT p.C_CODREGRA, IFNULL(k.C_CODCAT, 0), p.C_VALOR, p.C_OBSERVACAO FROM tbl_importacao_regras_partes p "
+                  "LEFT JOIN tbl_categorias k ON k.C_CODCAT = p.C_CODCAT ORDER BY p.C_CODREGRA, p.C_ORDEM");
+    for (; !ps->EOF_(); ps->MoveNext()) {
+        const auto regra = static_cast<std::int32_t>(i64(ps->Fields(0).Value()));
+        const auto categoria = static_cast<std::int32_t>(i64(ps->Fields(1).Value()));
+        if (categoria == 0) sem_categoria.insert(regra);
+        partes[regra].push_back({categoria, ps->Fields(2).Value().to_currency(), ps->Fields(3).Value().to_string()});
+    }
+    for (Regra& g : out)
+        if (auto it = partes.find(g.codigo); it != partes.end() && !sem_categoria.count(g.codigo)) g.partes = it->second;
     return out;
 }
 
@@ -119,6 +136,7 @@ void excluir_regra(ado::Connection& c, std::int32_t codigo) {
     Sql sql{c};
     em_transacao(c, [&] {
         lixeira::Item(lixeira::Tipo::Cadastro, {}, std::nullopt, &c).guardar_cadastro("tbl_importacao_regras", "C_CODREGRA", codigo);
+        sql("DELETE FROM tbl_importacao_regras_partes WHERE C_CODREGRA = ?", {codigo});
         sql("DELETE FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo});
         MarcarResultado(Nada{});
         return true;

@@ -331,13 +331,26 @@ void novo_lancamento(Sql& sql, const Revisao& r, Gravacao& g, ContatosNovos& con
     novas.push_back({v < 0 ? 1 : 0, r.conta, 0, contato, l.categoria, dia(l.lancamento.data),
                      ajustar(l.lancamento.documento, 50), ajustar(l.lancamento.descricao, 255), std::llabs(v), &g,
                      !l.a_compensar, l.observacoes});
-    if (l.lembrar && (contato || l.categoria)) {
+    if (l.lembrar && (contato || l.categoria || !l.partes.empty())) {
         const std::string texto = ajustar(l.texto_regra.empty() ? l.lancamento.descricao : l.texto_regra, 255);
-        if (!texto.empty())
+        if (!texto.empty()) {
             sql("INSERT INTO tbl_importacao_regras (C_TEXTO, C_COMECA_COM, C_CODCON, C_CODCAT) VALUES "
                 "(?, ?, ?, ?) ON DUPLICATE KEY UPDATE C_CODCON = VALUES(C_CODCON), C_CODCAT = "
                 "VALUES(C_CODCAT)",
                 {texto, l.regra_comeca_com ? 1 : 0, chave_ou_nulo(contato), chave_ou_nulo(l.categoria)});
+            // The shop learns the split as the person left it on this line (or that it has none).
+            auto rs = sql("SELECT C_CODREGRA FROM tbl_importacao_regras WHERE C_TEXTO = ? AND C_COMECA_COM = ?",
+                          {texto, l.regra_comeca_com ? 1 : 0});
+            if (!rs->EOF_()) {
+                const vb::Variant regra = rs->Fields(0).Value();
+                sql("DELETE FROM tbl_importacao_regras_partes WHERE C_CODREGRA = ?", {regra});
+                for (std::size_t i = 0; i < l.partes.size(); ++i)
+                    sql("INSERT INTO tbl_importacao_regras_partes (C_CODREGRA, C_ORDEM, C_CODCAT, C_VALOR, C_OBSERVACAO) "
+                        "VALUES (?, ?, ?, ?, ?)",
+                        {regra, static_cast<std::int32_t>(i + 1), l.partes[i].categoria, l.partes[i].valor,
+                         ajustar(l.partes[i].observacao, 255)});
+            }
+        }
     }
 }
 

@@ -272,6 +272,15 @@ const char* const SemDestino[][2] = {
     // A receipt of an entry that is gone: the entry may be in the bin, and comes back to it
     // (added later: a backup of an earlier version has none).
     {"tbl_comprovantes", "NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODFIN = t.C_CODFIN)"},
+    // A split series' part of a series or a category that is gone (added later: a backup of an
+    // earlier version has none).
+    {"tbl_recorrencias_partes",
+     "NOT EXISTS (SELECT 1 FROM tbl_recorrencias r WHERE r.C_CODREC = t.C_CODREC) OR NOT EXISTS (SELECT 1 FROM "
+     "tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)"},
+    // The same of a rule's learnt split.
+    {"tbl_importacao_regras_partes",
+     "NOT EXISTS (SELECT 1 FROM tbl_importacao_regras r WHERE r.C_CODREGRA = t.C_CODREGRA) OR NOT EXISTS (SELECT 1 "
+     "FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)"},
 };
 
 // What the program never writes: an entry kind outside 0 to 2, an instalment neither open (0)
@@ -435,10 +444,15 @@ const Regra RegrasCartoes[] = {
     {"tbl_cartoes_pagamentos", "C_CODFIN_COMP", "tem a escolha", "C_ESCOLHIDA", "t.C_ESCOLHIDA NOT IN (0, 1)"},
 };
 
-// A row's parts: numbered from 1, each of an amount (a part of nothing is no part).
+// A row's parts and a split series': numbered from 1, each of an amount (a part of nothing is no
+// part).
 const Regra RegrasPartes[] = {
     {"tbl_financeiro_partes", "C_CODPAR", "tem a ordem", "C_ORDEM", "t.C_ORDEM < 1"},
     {"tbl_financeiro_partes", "C_CODPAR", "tem o valor", "C_VALOR", "t.C_VALOR = 0"},
+    {"tbl_recorrencias_partes", "C_CODREC, C_ORDEM", "tem a ordem", "C_ORDEM", "t.C_ORDEM < 1"},
+    {"tbl_recorrencias_partes", "C_CODREC, C_ORDEM", "tem o valor", "C_VALOR", "t.C_VALOR = 0"},
+    {"tbl_importacao_regras_partes", "C_CODREGRA, C_ORDEM", "tem a ordem", "C_ORDEM", "t.C_ORDEM < 1"},
+    {"tbl_importacao_regras_partes", "C_CODREGRA, C_ORDEM", "tem o valor", "C_VALOR", "t.C_VALOR = 0"},
 };
 
 // The bin: an item of a kind the program names, each row of an item there, of a table of the

@@ -82,6 +82,8 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_financeiro_historico", SecaoDaCopia::Posterior},
     {"tbl_importacao_criados", SecaoDaCopia::Posterior},
     {"tbl_comprovantes", SecaoDaCopia::Posterior},
+    {"tbl_recorrencias_partes", SecaoDaCopia::Posterior},
+    {"tbl_importacao_regras_partes", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fintaro/entries/FDesdobrar.h"
 #include "fintaro/entries/busca_no_combo.h"
 #include "fintaro/entries/FLancamento.h"
 #include "fintaro/entries/lancamentos.h"
@@ -77,7 +78,7 @@ void FLanRecorrente::Form_Load() {
         txtLinhaDigitavel = nullptr;
     }
     // A transfer moves money between the person's accounts: no contact, no category.
-    for (const char* n : {"lblCategoria", "txtCategoria"})
+    for (const char* n : {"lblCategoria", "txtCategoria", "btnDesdobrar"})
         if (auto* c = controls().find(n)) c->Visible(!transferencia);
 
     setComboContas(*txtConta, false, true);
@@ -91,6 +92,8 @@ void FLanRecorrente::Form_Load() {
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
     for (pelisk::USTextBoxEx* c : {txtValor, txtHistorico}) LigarBalao(*c, conexoes_);
     if (txtCategoria) LigarBuscaPorInicio(*txtCategoria, conexoes_);
+    if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("btnDesdobrar")))
+        conexoes_.emplace_back(b->Click.connect([this] { Rotina(Name(), "btnDesdobrar_Click", [&] { abrir_desdobramento(); }); }));
     campos_.ligar(*this, conexoes_);
     ForaDoRegistro(CamposDaSerie::GradeDaPrevia);
     campos_.limpar();
@@ -100,7 +103,7 @@ void FLanRecorrente::Form_Load() {
     // buttons stay on the screen; where it fits nothing moves.
     altura_.caber_pelos_vaos(*this, 4, {controls().find(CamposDaSerie::GradeDaPrevia)});
     if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
-    Lembrar();
+    lembrar();
 }
 
 void FLanRecorrente::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
@@ -150,8 +153,49 @@ std::optional<Recorrencia> FLanRecorrente::montar() {
         return std::nullopt;
     }
     r.valor = *valor;
+    if (tipo_ != 2 && !partes_.empty()) {
+        // The split is of the amount each bill is made of: an amount changed since asks for it again.
+        if (const std::string erro = ConferirPartes(partes_, r.valor); !erro.empty()) {
+            vb::Control* perto = controls().find("btnDesdobrar");
+            BalaoAtencao(perto ? *perto : static_cast<vb::Control&>(*txtValor), "Desdobramento: " + erro, 2);
+            return std::nullopt;
+        }
+        r.partes = partes_;
+    }
     if (!campos_.montar(r, passadas_)) return std::nullopt;
     return r;
+}
+
+void FLanRecorrente::lembrar() {
+    partes_lembradas_ = partes_;
+    Lembrar();
+}
+
+bool FLanRecorrente::TemAlteracoes() const {
+    return ComAlteracoes<vb::Form>::TemAlteracoes() || partes_ != partes_lembradas_;
+}
+
+void FLanRecorrente::mostrar_desdobramento() {
+    auto* b = dynamic_cast<pelisk::USButton*>(controls().find("btnDesdobrar"));
+    if (!b) return;
+    b->Caption(partes_.empty() ? "D&esdobrar..." : "D&esdobrado (" + std::to_string(partes_.size()) + ")");
+}
+
+void FLanRecorrente::abrir_desdobramento() {
+    FecharBalao();
+    if (tipo_ == 2) return;
+    const std::optional<vb::Currency> valor = ValorDaCaixa(*txtValor);
+    if (!valor) return;
+    if (valor->scaled <= 0) {
+        BalaoAtencao(*txtValor, "Informe o valor antes de desdobrar o lançamento.", 2);
+        return;
+    }
+    // A new split starts from the series' own category.
+    const std::optional<std::vector<Parte>> r = AbrirDesdobramento(
+        *valor, partes_, txtCategoria->ListIndex() >= 0 ? txtCategoria->CurrentItemData() : 0, "Esta recorrência");
+    if (!r) return;
+    partes_ = *r;
+    mostrar_desdobramento();
 }
 
 bool FLanRecorrente::gravar(const Recorrencia& r) {
@@ -176,7 +220,7 @@ bool FLanRecorrente::gravar(const Recorrencia& r) {
         return false;
     }
     alterado_ = true;
-    Lembrar();
+    lembrar();
     return true;
 }
 
@@ -212,10 +256,12 @@ void FLanRecorrente::LimparCampos() {
     for (pelisk::USTextBoxEx* c : {txtHistorico, txtDocumento, txtLinhaDigitavel})
         if (c) c->Text("");
     txtValor->Text("0,00");
+    partes_.clear();
+    mostrar_desdobramento();
     campos_.limpar();
     linha_.limpar();
     linha_.lembrar_padroes();
-    Lembrar();
+    lembrar();
     DefinirFoco(*txtConta);
 }
 
@@ -246,6 +292,8 @@ void FLanRecorrente::mostrar_base(const Recorrencia& r) {
     txtHistorico->Text(r.historico);
     txtDocumento->Text(r.documento);
     txtValor->Text(TextoDeValor(r.valor));
+    partes_ = r.tipo == 2 ? std::vector<Parte>{} : r.partes;
+    mostrar_desdobramento();
 }
 
 bool FLanRecorrente::EditarRecorrencia(std::int32_t codrec) {
@@ -264,7 +312,7 @@ bool FLanRecorrente::EditarRecorrencia(std::int32_t codrec) {
     campos_.mostrar(*r, n > 0 ? vencimentos::ocorrencia(r->serie, vencimentos::Calendario{}, n).nominal : hoje());
     editada_ = codrec;
     linha_.lembrar_padroes();
-    Lembrar();
+    lembrar();
     return true;
 }
 
@@ -295,12 +343,14 @@ bool FLanRecorrente::RepetirLancamento(std::int32_t codfin) {
     r.historico = parcelas[0].historico;
     r.documento = parcelas[0].documento;
     r.valor = parcelas[0].valor;
+    // A split entry repeats its split.
+    if (r.tipo != 2) Rotina(Name(), "RepetirLancamento", [&] { r.partes = JuntarPartes(LerPartesDoLancamento(codfin)); });
     mostrar_base(r);
     if (auto* inicio = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtInicio"))) inicio->Text(parcelas[0].data);
     campos_.atualizar();
     repetido_ = codfin;
     linha_.lembrar_padroes();
-    Lembrar();
+    lembrar();
     return true;
 }
 

@@ -45,6 +45,8 @@ public:
     void SalvarTbl();
     // The series stored as the boxes say, without the confirmation and what follows a save.
     bool SalvarAlteracoes() override;
+    // The boxes, or the split, changed since the form was filled or saved.
+    bool TemAlteracoes() const override;
     void LimparCampos();
     // The stored series `codrec` into the form, to be changed from its next due date on;
     // false (and a box) when it is gone or of another kind than the form's.
@@ -69,6 +71,11 @@ private:
     // The series stored (a new one, or the one edited from its next due date on); true when it
     // was (the form then remembers its fields as saved).
     bool gravar(const recorrencias::Recorrencia& r);
+    // The split each bill repeats: the window "Desdobrar" over the amount typed.
+    void abrir_desdobramento();
+    void mostrar_desdobramento();
+    // The fields and the split remembered as saved.
+    void lembrar();
 
     std::int32_t tipo_;
     bool carregado_ = false;
@@ -83,6 +90,7 @@ private:
     CamposDaSerie campos_;
     AlturaAjustavel altura_;
     std::vector<com::ScopedConnection> conexoes_;
+    std::vector<Parte> partes_, partes_lembradas_;
 };
 
 class FLanDespesasR final : public FLanRecorrente {

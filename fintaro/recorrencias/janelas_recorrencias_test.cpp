@@ -17,6 +17,7 @@
 #include "fintaro/recorrencias/campos_da_serie.h"
 #include "fintaro/vencimentos/boleto.h"
 #include "fintaro/recorrencias/ocorrencias_nas_telas.h"
+#include "fintaro/entries/FDesdobrar.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/ocorrencias.h"
 #include "fintaro/entries/servicos.h"
@@ -322,6 +323,15 @@ protected:
         return linhas("SELECT d.C_DATA, d.C_VALOR, d.C_CONCLUIDO FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON "
                       "f.C_CODFIN = d.C_CODFIN ORDER BY d.C_DATA");
     }
+    // The budget's kept sums are those of the rows and their parts.
+    void orcamento_confere() {
+        EXPECT_EQ(linhas("SELECT C_CODCAT, C_ANO, C_MES, CAST(C_VALOR AS DECIMAL(16,2)) FROM tbl_orcamento_realizado WHERE "
+                         "C_VALOR <> 0 ORDER BY 1, 2, 3"),
+                  linhas("SELECT COALESCE(p.C_CODCAT, f.C_CODCAT), YEAR(d.C_DATA), MONTH(d.C_DATA), "
+                         "CAST(SUM(COALESCE(p.C_VALOR, d.C_VALOR)) AS DECIMAL(16,2)) s FROM tbl_financeiro f JOIN "
+                         "tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN LEFT JOIN tbl_financeiro_partes p ON "
+                         "p.C_CODFIN_COMP = d.C_CODFIN_COMP GROUP BY 1, 2, 3 HAVING s <> 0 ORDER BY 1, 2, 3"));
+    }
     static constexpr const char* Pergunta = "vencimentos de um lançamento recorrente";
     std::int32_t codrec_ = 0;
 };
@@ -365,6 +375,90 @@ TEST_F(OcorrenciaNoFormulario, SavingAsksThisOneOrTheFollowingAndChangesThatMuch
     h.USBtn_Click(1);
     for (const std::string& a : avisos()) EXPECT_EQ(a.find(Pergunta), std::string::npos) << a;
     EXPECT_EQ(datas_e_valores()[0], (std::vector<std::string>{"2026-12-15", "100", "1"}));
+}
+
+// The split window opened from the recurring form: the series keeps the parts the window gave
+// and each of its bills is told in them; a split that no longer adds up to the amount typed is
+// refused beside the button before any question.
+TEST_F(JanelasRecorrencias, ASplitSeriesSavedFromItsFormSplitsEachBill) {
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (10, 'Água')");
+    FLanRecorrente& f = despesa();
+    combo(f, "txtContato").ListIndex(1);
+    for (int i = 0; i < combo(f, "txtCategoria").ListCount(); ++i)
+        if (combo(f, "txtCategoria").ItemData(i) == CatAluguel) combo(f, "txtCategoria").ListIndex(i);
+    caixa(f, "txtHistorico").Text("Condomínio");
+    caixa(f, "txtValor").Text("800,00");
+    caixa(f, "txtInicio").Text("10/01/2027");
+    combo(f, "txtFim").ListIndex(2);
+    caixa(f, "txtQuantidade").Text("3");
+    std::vector<Parte> recebidas;
+    const std::vector<Parte> partes{{CatAluguel, *vb::currency_from_decimal_text("700"), "taxa"},
+                                    {10, *vb::currency_from_decimal_text("100"), ""}};
+    RespostaDesdobrar = [&](vb::Currency total, const std::vector<Parte>& p) {
+        EXPECT_EQ(total, *vb::currency_from_decimal_text("800"));
+        recebidas = p;
+        return std::optional<std::vector<Parte>>(partes);
+    };
+    auto& botao = ctl<pelisk::USButton>(f, "btnDesdobrar");
+    botao.Click.raise();
+    RespostaDesdobrar = nullptr;
+    // A new split starts from the series' category, whole.
+    EXPECT_EQ(recebidas, (std::vector<Parte>{{CatAluguel, *vb::currency_from_decimal_text("800"), ""}}));
+    EXPECT_EQ(botao.Caption(), "D&esdobrado (2)");
+    EXPECT_TRUE(f.TemAlteracoes());
+
+    caixa(f, "txtValor").Text("850,00");
+    f.USBtn_Click(0);
+    EXPECT_EQ(UltimoBalao().controle, "btnDesdobrar");
+    EXPECT_NE(UltimoBalao().mensagem.find("faltam 50,00"), std::string::npos) << UltimoBalao().mensagem;
+    EXPECT_TRUE(avisos().empty());
+    EXPECT_EQ(contar("tbl_recorrencias"), 0);
+
+    caixa(f, "txtValor").Text("800,00");
+    respostas_["cadastrar uma nova"] = vb::vbNo;
+    f.USBtn_Click(0);
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(linhas("SELECT C_CODCAT, C_VALOR, C_OBSERVACAO FROM tbl_recorrencias_partes ORDER BY C_ORDEM"),
+              (Linhas{{"1", "700", "taxa"}, {"10", "100", ""}}));
+    EXPECT_EQ(linhas("SELECT DISTINCT (SELECT GROUP_CONCAT(CONCAT(p.C_CODCAT, ':', p.C_VALOR) ORDER BY p.C_ORDEM) FROM "
+                     "tbl_financeiro_partes p WHERE p.C_CODFIN_COMP = d.C_CODFIN_COMP) FROM tbl_financeiro_comp d"),
+              (Linhas{{"1:700.00,10:100.00"}}));
+    EXPECT_EQ(contar("tbl_financeiro_comp"), 3);
+
+    // Edited from its list the form shows the split it keeps.
+    const std::int32_t codrec = std::stoi(linhas("SELECT C_CODREC FROM tbl_recorrencias")[0][0]);
+    FLanRecorrente& g = despesa();
+    ASSERT_TRUE(g.EditarRecorrencia(codrec));
+    EXPECT_EQ(ctl<pelisk::USButton>(g, "btnDesdobrar").Caption(), "D&esdobrado (2)");
+    EXPECT_FALSE(g.TemAlteracoes());
+}
+
+// A bill of a series split from the entry form: this one alone, or the series from it on.
+TEST_F(OcorrenciaNoFormulario, ABillSplitInItsFormSplitsItOrTheFollowing) {
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (10, 'Telefone')");
+    const std::vector<Parte> partes{{CatAluguel, *vb::currency_from_decimal_text("59.90"), ""},
+                                    {10, *vb::currency_from_decimal_text("40"), "fixo"}};
+    RespostaDesdobrar = [&](vb::Currency, const std::vector<Parte>&) { return std::optional<std::vector<Parte>>(partes); };
+    auto parts_por_data = [&] {
+        return linhas("SELECT d.C_DATA, (SELECT GROUP_CONCAT(CONCAT(p.C_CODCAT, ':', p.C_VALOR) ORDER BY p.C_ORDEM) FROM "
+                      "tbl_financeiro_partes p WHERE p.C_CODFIN_COMP = d.C_CODFIN_COMP) FROM tbl_financeiro_comp d ORDER "
+                      "BY d.C_DATA");
+    };
+    FLancamento& f = abrir(2);
+    ctl<pelisk::USButton>(f, "btnDesdobrar").Click.raise();
+    respostas_[Pergunta] = vb::vbYes;
+    f.USBtn_Click(1);
+    EXPECT_EQ(parts_por_data(), (Linhas{{"2026-12-10", "NULL"}, {"2027-01-11", "1:59.90,10:40.00"},
+                                        {"2027-02-10", "NULL"}, {"2027-03-10", "NULL"}}));
+    FLancamento& g = abrir(3);
+    ctl<pelisk::USButton>(g, "btnDesdobrar").Click.raise();
+    respostas_[Pergunta] = vb::vbNo;
+    g.USBtn_Click(1);
+    RespostaDesdobrar = nullptr;
+    EXPECT_EQ(parts_por_data(), (Linhas{{"2026-12-10", "NULL"}, {"2027-01-11", "1:59.90,10:40.00"},
+                                        {"2027-02-10", "1:59.90,10:40.00"}, {"2027-03-10", "1:59.90,10:40.00"}}));
+    EXPECT_EQ(contar("tbl_financeiro_comp"), 4);
+    orcamento_confere();
 }
 
 TEST_F(OcorrenciaNoFormulario, DeletingThisOneLeavesItGoneAndTheFollowingEndsTheSeries) {

@@ -19,6 +19,8 @@
 #include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/startup/mensagens.h"
+#include "fintaro/registers/cadastro.h"
+#include "fintaro/startup/modCombo.h"
 #include "fintaro/vencimentos/boleto.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/grid/USFlexGrid.h"
@@ -573,6 +575,66 @@ TEST_F(RecorrenciasXvfb, ALateBillIsPaidFromItsWindowByTheKeyboard) {
     EXPECT_FALSE(PagarVencimentoAtrasado(*dez, hoje, nullptr));
     win::KillTimer(win::HWND(), esc);
     EXPECT_EQ(linhas("SELECT C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = " + comp(2))[0][0], "0");
+}
+
+
+// A condomínio split by the keyboard from the recurring form: Alt+E opens the split window over
+// the amount typed, the parts typed there (the category found by part of its name), "O
+// restante", OK, then Alt+S saves the series, whose every bill is told in those parts.
+TEST_F(RecorrenciasXvfb, ASplitSeriesTypedByTheKeyboardSplitsEachBill) {
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (10, 'Portaria')");
+    FLanDespesasR& f = FLanDespesasR::Obter();
+    f.Show();
+    t::settle(400);
+    setItemIndexByData(ctl<pelisk::USComboBox>(f, "txtCategoria"), 1);
+    na_tela(f);
+    ctl<pelisk::USTextBoxEx>(f, "txtHistorico").SetFocus();
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtHistorico"; }, 5000)) << com_teclado(f);
+    digitar("Condominio");
+    tecla("Tab");
+    tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "txtValor");
+    tecla("ctrl+a");
+    digitar("800,00");
+    bool aberta = false;
+    std::string restante;
+    AoMostrarModal = [&](vb::Form& janela) {
+        aberta = true;
+        t::settle(300);
+        na_tela(janela);
+        ASSERT_EQ(com_teclado(janela), "txtParteCategoria(0)");
+        tecla("Tab");
+        tecla("ctrl+a");
+        digitar("650,00");
+        tecla("Tab");
+        digitar("taxa");
+        tecla("Tab");
+        EXPECT_EQ(com_teclado(janela), "txtParteCategoria(1)");
+        digitar("Port");
+        tecla("Return");
+        t::settle(200);
+        tecla("alt+r");
+        t::settle(200);
+        restante = ctl<vb::Label>(janela, "lblRestante").Caption();
+        foto("recorrente_desdobrar_0.png");
+        tecla("alt+o");
+        t::settle(300);
+    };
+    tecla("alt+e");
+    ASSERT_TRUE(t::pump_until([&] { return aberta; }, 10000));
+    AoMostrarModal = nullptr;
+    t::settle(300);
+    EXPECT_EQ(restante, "Restante: 0,00");
+    EXPECT_EQ(ctl<pelisk::USButton>(f, "btnDesdobrar").Caption(), "D&esdobrado (2)");
+    foto("recorrente_desdobrar_1.png");
+    tecla("alt+s");
+    t::settle(600);
+    EXPECT_EQ(linhas("SELECT C_CODCAT, C_VALOR, C_OBSERVACAO FROM tbl_recorrencias_partes ORDER BY C_ORDEM"),
+              (std::vector<std::vector<std::string>>{{"1", "650", "taxa"}, {"10", "150", ""}}));
+    EXPECT_EQ(linhas("SELECT DISTINCT (SELECT GROUP_CONCAT(CONCAT(p.C_CODCAT, ':', p.C_VALOR) ORDER BY p.C_ORDEM) FROM "
+                     "tbl_financeiro_partes p WHERE p.C_CODFIN_COMP = d.C_CODFIN_COMP) FROM tbl_financeiro_comp d"),
+              (std::vector<std::vector<std::string>>{{"1:650.00,10:150.00"}}));
+    if (f.loaded()) f.Unload();
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ bool em_aberto(std::int32_t codfin, AcaoNaOcorrencia acao, bool paga_agora) {
     return aberta;
 }
 
-std::int32_t alterar(std::int32_t codfin, const CabecalhoLancamento& cab, const ParcelaLancamento& parcela, Alcance a) {
+std::int32_t alterar(std::int32_t codfin, const CabecalhoLancamento& cab, const ParcelaLancamento& parcela,
+                     const std::vector<Parte>& partes, Alcance a) {
     std::optional<recorrencias::Ocorrencia> oc;
     std::optional<recorrencias::Recorrencia> serie;
     recorrencias::Dia armazenada = 0;
@@ -69,6 +70,8 @@ std::int32_t alterar(std::int32_t codfin, const CabecalhoLancamento& cab, const 
     novos.historico = parcela.historico;
     novos.documento = parcela.documento;
     novos.valor = parcela.valor;
+    // "Este e os seguintes": the new series repeats the split on each of its bills.
+    novos.partes = novos.tipo == 2 ? std::vector<Parte>{} : partes;
     const auto data = DataDeTexto(parcela.data);
     const auto dia = data ? static_cast<recorrencias::Dia>(data->serial) : armazenada;
     if (alcance == recorrencias::Alcance::SoEsta) {

@@ -88,6 +88,31 @@ void validar(const Recorrencia& r) {
     if (static_cast<int>(r.serie.ajuste) < 0 || static_cast<int>(r.serie.ajuste) > 2) recusar("Ajuste de dia útil inválido.");
     if (static_cast<int>(r.serie.fim) < 0 || static_cast<int>(r.serie.fim) > 2) recusar("Fim da recorrência inválido.");
     if (!vencimentos::serie_valida(r.serie, &motivo)) recusar(motivo);
+    if (!r.partes.empty()) {
+        if (r.tipo == 2) recusar("Uma transferência não se desdobra em categorias.");
+        if (const std::string erro = ConferirPartes(r.partes, r.valor); !erro.empty()) recusar("Desdobramento: " + erro);
+    }
+}
+
+std::vector<Parte> partes_da_serie(std::int32_t codrec) {
+    std::vector<Parte> out;
+    auto rs = Executar("Select C_CODCAT, C_VALOR, C_OBSERVACAO From tbl_recorrencias_partes Where C_CODREC=? Order By "
+                       "C_ORDEM",
+                       {vb::Variant(codrec)});
+    for (; !rs->EOF_(); rs->MoveNext())
+        out.push_back({CampoInteiro(*rs, "C_CODCAT"), rs->Fields("C_VALOR").Value().to_currency(),
+                       CampoTexto(*rs, "C_OBSERVACAO")});
+    return out;
+}
+
+// The series' parts as `partes` says, inside the caller's transaction (validar checked them).
+void gravar_partes_da_serie(std::int32_t codrec, const std::vector<Parte>& partes) {
+    Executar("Delete From tbl_recorrencias_partes Where C_CODREC=?", {vb::Variant(codrec)});
+    for (std::size_t i = 0; i < partes.size(); ++i)
+        Executar("Insert Into tbl_recorrencias_partes (C_CODREC, C_ORDEM, C_CODCAT, C_VALOR, C_OBSERVACAO) Values (?, ?, "
+                 "?, ?, ?)",
+                 {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(i + 1)), vb::Variant(partes[i].categoria),
+                  vb::Variant(partes[i].valor), vb::Variant(partes[i].observacao)});
 }
 
 std::vector<vb::Variant> valores_da_serie(const Recorrencia& r) {
@@ -132,6 +157,7 @@ std::int32_t inserir_serie(const Recorrencia& r) {
     }
     std::int64_t chave = 0;
     Executar("Insert Into tbl_recorrencias (" + colunas + ") Values (" + marcas + ")", valores_da_serie(r), nullptr, &chave);
+    gravar_partes_da_serie(static_cast<std::int32_t>(chave), r.partes);
     return static_cast<std::int32_t>(chave);
 }
 
@@ -162,11 +188,21 @@ std::int32_t gravar_lancamento(const Recorrencia& r, Dia vencimento, const std::
                   vb::Variant(r.tipo)},
                  nullptr, &codfin);
     const bool paga = r.pagas_ate && vencimento < *r.pagas_ate;
+    std::int64_t codigo_comp = 0;
     Executar("Insert Into tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, "
              "C_CONCLUIDO, C_CODIGO_BARRAS, C_BOLETO_VEZ) Values (?, ?, ?, ?, ?, ?, ?, ?)",
              {vb::Variant(static_cast<std::int32_t>(codfin)), data(vencimento), vb::Variant(r.documento),
               vb::Variant(r.historico), vb::Variant(r.valor), vb::Variant(static_cast<std::int32_t>(paga ? 1 : 0)),
-              barras.empty() ? vb::Variant::null() : vb::Variant(barras), vb::Variant(static_cast<std::int32_t>(vez))});
+              barras.empty() ? vb::Variant::null() : vb::Variant(barras), vb::Variant(static_cast<std::int32_t>(vez))},
+             nullptr, &codigo_comp);
+    // A split series' bill in its parts, as the series keeps them now (read here: the series is
+    // stored, and locked by whoever makes its bills). Parts a hand edit left not adding up to the
+    // series' amount are not repeated: the bill stays whole in the series' category.
+    if (r.tipo != 2) {
+        const std::vector<Parte> partes = partes_da_serie(r.codigo);
+        if (!partes.empty() && ConferirPartes(partes, r.valor).empty())
+            GravarPartes(static_cast<std::int32_t>(codigo_comp), partes, false);
+    }
     return static_cast<std::int32_t>(codfin);
 }
 
@@ -216,9 +252,10 @@ void excluir_lancamento(std::int32_t codfin) {
 // and what hangs on the entry (its receipts) stays with it. The result is the entry the series
 // would make (gravar_lancamento), without a boleto. An entry of more rows or split into parts
 // is the person's own shape: false, and it goes as before, to be made again. False too when
-// `r` makes no such occurrence up to `horizonte` (or makes none, paused).
+// `r` makes no such occurrence up to `horizonte` (or makes none, paused), or `r` is split.
 bool regravar_lancamento(std::int32_t codfin, const Recorrencia& r, int numero, const Calendario& cal, Dia horizonte) {
-    if (r.pausada) return false;
+    // A split series' bills carry its parts, which the generation writes with the sum check.
+    if (r.pausada || !r.partes.empty()) return false;
     const auto o = vencimentos::ocorrencias(r.serie, cal, horizonte, numero);
     if (o.empty() || o.front().numero != numero) return false;
     auto rs = Executar("Select Count(*), (Select Count(*) From tbl_financeiro_partes p Join tbl_financeiro_comp e On "
@@ -654,7 +691,9 @@ const bool feriado_restaurado = [] {
 std::optional<Recorrencia> LerRecorrencia(std::int32_t codigo) {
     auto rs = Executar("Select * From tbl_recorrencias Where C_CODREC=?", {vb::Variant(codigo)});
     if (rs->EOF_()) return std::nullopt;
-    return ler(*rs);
+    Recorrencia r = ler(*rs);
+    r.partes = partes_da_serie(codigo);
+    return r;
 }
 
 Passado OcorrenciasPassadas(const Serie& s, const Calendario& cal, Dia hoje) {
@@ -793,6 +832,12 @@ std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Al
             Executar("Update tbl_financeiro_comp Set C_DATA=?, C_NUMERO_DOCUMENTO=?, C_HISTORICO=?, C_VALOR=? Where C_CODFIN=?",
                      {data(novos.serie.inicio), vb::Variant(novos.documento), vb::Variant(novos.historico),
                       vb::Variant(novos.valor), vb::Variant(codfin)});
+            // This due date's parts as the person left them (a transfer has none), in its
+            // transaction; parts that do not add up to its amount refuse the whole change.
+            if (novos.tipo != 2) {
+                auto linha = Executar("Select C_CODFIN_COMP From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codfin)});
+                if (!linha->EOF_()) GravarPartes(CampoInteiro(*linha, "C_CODFIN_COMP"), novos.partes);
+            }
             if (boleto) {
                 // Kept with the row, a boleto typed again later on any PC is asked about.
                 const bool nenhum = boleto->codigo_de_barras.empty();
@@ -1069,6 +1114,10 @@ void PagarVencimento(std::int32_t codfin_comp, Dia antes, vb::Currency valor_ant
             }
             Executar("Update tbl_financeiro_comp Set C_DATA=?, C_VALOR=? Where C_CODFIN_COMP=?",
                      {vb::Variant(vb::Date{static_cast<double>(data)}), vb::Variant(valor), vb::Variant(codfin_comp)});
+            // A split bill paid at another amount (a variable bill's real one) keeps its parts in
+            // their proportions, adding up to what was paid.
+            if (valor != valor_antes)
+                if (const auto partes = PartesProporcionais(LerPartes(codfin_comp), valor)) GravarPartes(codfin_comp, *partes);
             MarcarParcela(codfin_comp, true);
             MarcarResultado(Nada{});
             t.confirmar();
@@ -1231,6 +1280,7 @@ std::int32_t AlterarRecorrencia(std::int32_t codrec, Recorrencia novos, Dia hoje
             novos.codigo = codrec;
             datar_debito(novos, &antiga, hoje);
             regravar_serie(novos);
+            gravar_partes_da_serie(codrec, novos.partes);
             const Calendario cal = CalendarioAtual();
             const Dia horizonte = Horizonte(hoje, novos.horizonte);
             for (const auto& [o, lancamento] : ocorrencias_desde(codrec, 1)) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fintaro/entries/partes.h"
 #include "fintaro/vencimentos/calendario.h"
 #include "fintaro/vencimentos/serie.h"
 #include "platform/base/currency.h"
@@ -54,6 +55,9 @@ struct Recorrencia {
     // The day the automatic debit was switched on (set by the saves, never by the form): bills
     // due before it were never debited by any bank and stay the person's to pay.
     std::optional<Dia> debito_desde;
+    // A split series (income or expense): the parts each bill it makes is told in, adding up to
+    // `valor`; none keeps the bills in `categoria` alone.
+    std::vector<Parte> partes;
 };
 
 // Today plus `meses` of horizon.

@@ -12,6 +12,7 @@
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/identidade.h"
+#include "fintaro/startup/categorias.h"
 #include "platform/base/currency_text.h"
 #include "platform/base/error.h"
 #include "platform/data/connection.h"
@@ -1040,6 +1041,134 @@ TEST_F(RecorrenciasTest, TwoPcsDebitingTheSameDayPayEachBillOnce) {
     EXPECT_EQ(pagas, 0);
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_CONCLUIDO = 1")[0][0], "1");
     EXPECT_EQ(linhas("SELECT C_SALDO + 100 FROM SALDOCONTAS WHERE C_CODCTA = 1")[0][0], antes);
+}
+
+}  // namespace
+}  // namespace fintaro::recorrencias
+
+namespace fintaro::recorrencias {
+namespace {
+
+// A condomínio boleto holds the rent, the water and the gas: each bill the series makes is told
+// in those parts, the budget's sums count each part in its category, and a change of the series
+// splits its following bills anew while a paid one keeps the split it was paid with.
+class RecorrenciaDesdobradaTest : public RecorrenciasTest {
+protected:
+    static constexpr std::int32_t CatAgua = 10, CatGas = 11;
+
+    void SetUp() override {
+        RecorrenciasTest::SetUp();
+        sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (10, 'Água'), (11, 'Gás')");
+    }
+    Recorrencia condominio() {
+        Recorrencia r = aluguel("2027-01-10");
+        r.historico = "Condomínio";
+        r.valor = reais("800.00");
+        r.partes = {{CatAluguel, reais("650.00"), "taxa"}, {CatAgua, reais("100.00"), ""}, {CatGas, reais("50.00"), ""}};
+        return r;
+    }
+    // Each row's parts as "category:amount" in their order, with whether it is paid, once each.
+    std::vector<std::vector<std::string>> splits() {
+        return linhas("SELECT DISTINCT d.C_CONCLUIDO, (SELECT GROUP_CONCAT(CONCAT(p.C_CODCAT, ':', p.C_VALOR) ORDER BY "
+                      "p.C_ORDEM) FROM tbl_financeiro_partes p WHERE p.C_CODFIN_COMP = d.C_CODFIN_COMP) FROM "
+                      "tbl_financeiro_comp d ORDER BY 1, 2");
+    }
+    // The budget's kept sums and the same worked out from the rows and their parts.
+    void orcamento_igual_ao_sql() {
+        EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCAT, C_ANO, C_MES, CAST(C_VALOR AS DECIMAL(16,2)) FROM "
+                         "tbl_orcamento_realizado WHERE C_VALOR <> 0 ORDER BY 1, 2, 3, 4"),
+                  linhas("SELECT f.C_TIPO, COALESCE(p.C_CODCAT, f.C_CODCAT), YEAR(d.C_DATA), MONTH(d.C_DATA), "
+                         "CAST(SUM(COALESCE(p.C_VALOR, d.C_VALOR)) AS DECIMAL(16,2)) s FROM tbl_financeiro f JOIN "
+                         "tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN LEFT JOIN tbl_financeiro_partes p ON "
+                         "p.C_CODFIN_COMP = d.C_CODFIN_COMP WHERE f.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL GROUP BY 1, "
+                         "2, 3, 4 HAVING s <> 0 ORDER BY 1, 2, 3, 4"));
+    }
+};
+
+TEST_F(RecorrenciaDesdobradaTest, EveryBillRepeatsTheSeriesPartsAndTheBudgetCountsThem) {
+    const Dia hoje = iso("2026-12-16");
+    const std::int32_t codrec = CriarRecorrencia(condominio(), hoje);
+    EXPECT_EQ(LerRecorrencia(codrec)->partes, condominio().partes);
+    EXPECT_EQ(splits(), (std::vector<std::vector<std::string>>{{"0", "1:650.00,10:100.00,11:50.00"}}));
+    // A year of bills: twelve of each part.
+    EXPECT_EQ(linhas("SELECT C_CODCAT, SUM(C_VALOR), COUNT(*) FROM tbl_financeiro_partes GROUP BY C_CODCAT ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{{"1", "7800", "12"}, {"10", "1200", "12"}, {"11", "600", "12"}}));
+    orcamento_igual_ao_sql();
+
+    // January paid; from February on the gas leaves the boleto and the rent goes up.
+    sql("UPDATE tbl_financeiro_comp d JOIN tbl_recorrencias_ocorrencias o ON o.C_CODFIN = d.C_CODFIN SET d.C_CONCLUIDO = 1 "
+        "WHERE o.C_CODREC = " + std::to_string(codrec) + " AND o.C_NUMERO = 1");
+    Recorrencia novos = *LerRecorrencia(codrec);
+    novos.partes = {{CatAluguel, reais("700.00"), "taxa"}, {CatAgua, reais("100.00"), ""}};
+    const std::int32_t seguinte = AlterarRecorrencia(codrec, novos, hoje);
+    EXPECT_EQ(LerRecorrencia(seguinte)->partes, novos.partes);
+    EXPECT_EQ(splits(), (std::vector<std::vector<std::string>>{{"0", "1:700.00,10:100.00"},
+                                                              {"1", "1:650.00,10:100.00,11:50.00"}}));
+    orcamento_igual_ao_sql();
+
+    // A variable bill paid at its real amount keeps its split's proportions, to the cent.
+    const std::int32_t fevereiro = codfin_comp_de(seguinte, 2);
+    PagarVencimento(fevereiro, iso("2027-02-10"), reais("800.00"), iso("2027-02-10"), reais("900.01"), ContaBanco);
+    EXPECT_EQ(linhas("SELECT C_CODCAT, C_VALOR FROM tbl_financeiro_partes WHERE C_CODFIN_COMP = " +
+                     std::to_string(fevereiro) + " ORDER BY C_ORDEM"),
+              (std::vector<std::vector<std::string>>{{"1", "787.51"}, {"10", "112.5"}}));
+    orcamento_igual_ao_sql();
+
+    // The series' parts follow a merge of their category, and count as its use.
+    EXPECT_GT(categorias::ContarUso(CatGas).recorrencias, 0);
+    EXPECT_EQ(categorias::Mesclar(CatGas, CatAgua), "");
+    EXPECT_EQ(linhas("SELECT C_CODCAT, C_VALOR FROM tbl_recorrencias_partes WHERE C_CODREC = " + std::to_string(codrec) +
+                     " ORDER BY C_ORDEM"),
+              (std::vector<std::vector<std::string>>{{"1", "650"}, {"10", "100"}, {"10", "50"}}));
+    orcamento_igual_ao_sql();
+}
+
+TEST_F(RecorrenciaDesdobradaTest, OneBillsSplitChangesAloneAndAWrongSplitIsRefused) {
+    const Dia hoje = iso("2026-12-16");
+    const std::int32_t codrec = CriarRecorrencia(condominio(), hoje);
+    const std::int32_t marco = codfin(codrec, 3);
+    Recorrencia novos = *LerRecorrencia(codrec);
+    novos.serie.inicio = iso("2027-03-10");
+    novos.valor = reais("830.00");
+    novos.partes = {{CatAluguel, reais("650.00"), "taxa"}, {CatAgua, reais("130.00"), "vazamento"}, {CatGas, reais("50.00"), ""}};
+    EXPECT_EQ(AlterarOcorrencia(marco, novos, Alcance::SoEsta, hoje), marco);
+    EXPECT_EQ(LerPartes(codfin_comp_de(codrec, 3)), novos.partes);
+    EXPECT_EQ(LerPartes(codfin_comp_de(codrec, 4)), condominio().partes);
+    orcamento_igual_ao_sql();
+
+    // What does not add up to the bill or the series is refused, saying why, and nothing moves.
+    struct Caso {
+        const char* nome;
+        std::function<void()> acao;
+        std::string motivo;
+    };
+    Recorrencia errada = novos;
+    errada.valor = reais("840.00");
+    Recorrencia transferencia = condominio();
+    transferencia.tipo = 2;
+    transferencia.conta_destino = ContaCaixa;
+    transferencia.contato.reset();
+    transferencia.categoria.reset();
+    Recorrencia serie_errada = condominio();
+    serie_errada.partes[0].valor = reais("600.00");
+    const std::vector<Caso> casos = {
+        {"um vencimento", [&] { AlterarOcorrencia(marco, errada, Alcance::SoEsta, hoje); }, "faltam 10,00"},
+        {"uma série nova", [&] { CriarRecorrencia(serie_errada, hoje); }, "faltam 50,00"},
+        {"a série alterada", [&] { AlterarRecorrencia(codrec, serie_errada, hoje); }, "faltam 50,00"},
+        {"uma transferência", [&] { CriarRecorrencia(transferencia, hoje); }, "transferência"},
+    };
+    const auto antes = linhas("SELECT * FROM tbl_financeiro_partes ORDER BY C_CODPAR");
+    const auto series = linhas("SELECT * FROM tbl_recorrencias_partes ORDER BY C_CODREC, C_ORDEM");
+    for (const Caso& c : casos) {
+        try {
+            c.acao();
+            ADD_FAILURE() << c.nome << ": accepted";
+        } catch (const vb::Error& e) {
+            EXPECT_NE(e.description().find(c.motivo), std::string::npos) << c.nome << ": " << e.description();
+        }
+    }
+    EXPECT_EQ(linhas("SELECT * FROM tbl_financeiro_partes ORDER BY C_CODPAR"), antes);
+    EXPECT_EQ(linhas("SELECT * FROM tbl_recorrencias_partes ORDER BY C_CODREC, C_ORDEM"), series);
 }
 
 }  // namespace

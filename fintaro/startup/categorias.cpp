@@ -228,8 +228,15 @@ Uso ContarUso(std::int32_t codigo) {
     u.lancamentos = contar("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCAT = ?", codigo);
     u.compras_cartao = contar(
         "SELECT COUNT(*) FROM tbl_financeiro f JOIN tbl_cartoes k ON k.C_CODCTA = f.C_CODCTA WHERE f.C_CODCAT = ?", codigo);
-    u.recorrencias = contar("SELECT COUNT(*) FROM tbl_recorrencias WHERE C_CODCAT = ?", codigo);
-    u.regras = contar("SELECT COUNT(*) FROM tbl_importacao_regras WHERE C_CODCAT = ?", codigo);
+    // A split series counts once, by its own category or by its parts'.
+    u.recorrencias = contar("SELECT COUNT(*) FROM (SELECT ? AS C_CODCAT) k JOIN tbl_recorrencias r WHERE r.C_CODCAT = "
+                            "k.C_CODCAT OR EXISTS (SELECT 1 FROM tbl_recorrencias_partes p WHERE p.C_CODREC = r.C_CODREC "
+                            "AND p.C_CODCAT = k.C_CODCAT)",
+                            codigo);
+    u.regras = contar("SELECT COUNT(*) FROM (SELECT ? AS C_CODCAT) k JOIN tbl_importacao_regras r WHERE r.C_CODCAT = "
+                      "k.C_CODCAT OR EXISTS (SELECT 1 FROM tbl_importacao_regras_partes p WHERE p.C_CODREGRA = "
+                      "r.C_CODREGRA AND p.C_CODCAT = k.C_CODCAT)",
+                      codigo);
     u.orcamento = contar("SELECT COUNT(*) FROM tbl_orcamento WHERE C_CODCAT = ?", codigo);
     u.cartoes_iof = contar("SELECT COUNT(*) FROM tbl_cartoes WHERE C_CODCAT_IOF = ?", codigo);
     u.filhas = contar("SELECT COUNT(*) FROM tbl_categorias WHERE C_CODCAT_PAI = ?", codigo);
@@ -294,7 +301,9 @@ std::string Mesclar(std::int32_t origem, std::int32_t destino) {
              {destino, origem});
     executar("UPDATE tbl_financeiro_partes SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
     executar("UPDATE tbl_recorrencias SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
+    executar("UPDATE tbl_recorrencias_partes SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
     executar("UPDATE tbl_importacao_regras SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
+    executar("UPDATE tbl_importacao_regras_partes SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
     executar("UPDATE tbl_importacao_chaves SET C_CODCAT_ANTES = ? WHERE C_CODCAT_ANTES = ?", {destino, origem});
     executar("UPDATE tbl_cartoes SET C_CODCAT_IOF = ? WHERE C_CODCAT_IOF = ?", {destino, origem});
     executar("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR, C_ACUMULAR) SELECT o.C_TIPO, ?, o.C_ANO, "

@@ -1,0 +1,129 @@
+// A statement line split in the review: its parts saved with the entry in the batch's
+// transaction, counted in the budget by category, taken by the batch's undo and brought back
+// from the bin; the shop's rule learns the split and proposes it, in the same proportions of
+// the next line's amount, to the cent.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fintaro/importacao/aprendizado.h"
+#include "fintaro/importacao/desfazer.h"
+#include "fintaro/importacao/importacao.h"
+#include "fintaro/importacao/livros_importacao_testing.h"
+#include "fintaro/lixeira/lixeira.h"
+#include "fintaro/startup/conexao.h"
+
+namespace fintaro::importacao {
+namespace {
+
+using testing::ImportacaoTest;
+using testing::ler;
+using testing::ofx;
+using testing::Trn;
+
+vb::Currency R(std::int64_t centavos) { return vb::Currency::from_scaled(centavos * 100); }
+
+class PartesImportacao : public ImportacaoTest {
+protected:
+    static constexpr std::int32_t CatAlimentacao = 1, CatLimpeza = 3, CatFarmacia = 4;
+    void SetUp() override {
+        ImportacaoTest::SetUp();
+        sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (3, 'Limpeza'), (4, 'Farmácia')");
+    }
+    // The review of a statement of the account 1, with the proposals taken as the window takes them.
+    Revisao rever(const std::vector<Trn>& trns, std::vector<Proposta>& ps) {
+        Revisao r = revisar(*ConexaoDb, 1, ler(ofx("237", "98765-4", trns)));
+        ps = propor(*ConexaoDb, 1, r.linhas);
+        for (std::size_t i = 0; i < r.linhas.size(); ++i)
+            if (r.linhas[i].acao == Acao::Novo) tomar_proposta(ps[i], r.linhas[i]);
+        return r;
+    }
+    std::string partes_gravadas() {
+        return linhas("SELECT CAST(c.C_VALOR AS CHAR), p.C_CODCAT, CAST(p.C_VALOR AS CHAR), p.C_OBSERVACAO FROM "
+                      "tbl_financeiro_partes p JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = p.C_CODFIN_COMP ORDER BY "
+                      "c.C_DATA, p.C_ORDEM");
+    }
+    // The budget's kept sums and the rows' and parts' sums worked out apart.
+    void orcamento_confere() {
+        EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCAT, C_ANO, C_MES, CAST(C_VALOR AS DECIMAL(16,2)) FROM "
+                         "tbl_orcamento_realizado WHERE C_VALOR <> 0 ORDER BY 1, 2, 3, 4"),
+                  linhas("SELECT f.C_TIPO, COALESCE(p.C_CODCAT, f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), "
+                         "CAST(SUM(COALESCE(p.C_VALOR, d.C_VALOR)) AS DECIMAL(16,2)) s FROM tbl_financeiro f JOIN "
+                         "tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN LEFT JOIN tbl_financeiro_partes p ON "
+                         "p.C_CODFIN_COMP = d.C_CODFIN_COMP WHERE f.C_TIPO IN (0, 1) GROUP BY 1, 2, 3, 4 HAVING s <> 0 "
+                         "ORDER BY 1, 2, 3, 4"));
+    }
+};
+
+TEST_F(PartesImportacao, ASplitLineIsSavedWithItsPartsUndoneWithThemAndTheShopProposesItNextTime) {
+    std::vector<Proposta> ps;
+    Revisao r = rever({{"20260105", "-250.00", "A1", "COMPRA - RSHOP-SUPERMERCADO BOM-05/01"},
+                       {"20260106", "-30.00", "A2", "COMPRA - RSHOP-PADARIA-06/01"}},
+                      ps);
+    ASSERT_EQ(r.linhas[0].acao, Acao::Novo);
+    ps[0].partes = {{CatAlimentacao, R(21000), "comida"}, {CatLimpeza, R(4000), ""}};
+    ps[0].origem_partes = Origem::Escolha;
+    tomar_proposta(ps[0], r.linhas[0]);
+    EXPECT_TRUE(r.linhas[0].lembrar) << "a split chosen is the shop's to learn";
+    const std::int64_t lote = salvar(*ConexaoDb, r);
+    ASSERT_GT(lote, 0);
+    EXPECT_EQ(partes_gravadas(), "250.00|1|210.00|comida|\n250.00|3|40.00||\n");
+    EXPECT_EQ(linhas("SELECT g.C_TEXTO, p.C_ORDEM, p.C_CODCAT, CAST(p.C_VALOR AS CHAR) FROM tbl_importacao_regras_partes p "
+                     "JOIN tbl_importacao_regras g ON g.C_CODREGRA = p.C_CODREGRA ORDER BY p.C_ORDEM"),
+              "SUPERMERCADO BOM|1|1|210.00|\nSUPERMERCADO BOM|2|3|40.00|\n");
+    orcamento_confere();
+
+    // The shop's next receipt is proposed the same split in its proportions, to the cent; the
+    // bakery, not split, is proposed none.
+    std::vector<Proposta> outras;
+    Revisao s = rever({{"20260209", "-125.01", "B1", "COMPRA - RSHOP-SUPERMERCADO BOM-09/02"},
+                       {"20260210", "-12.00", "B2", "COMPRA - RSHOP-PADARIA-10/02"}},
+                      outras);
+    EXPECT_EQ(outras[0].origem_partes, Origem::Regra);
+    EXPECT_EQ(s.linhas[0].partes, (std::vector<Parte>{{CatAlimentacao, R(10501), "comida"}, {CatLimpeza, R(2000), ""}}));
+    EXPECT_TRUE(s.linhas[1].partes.empty());
+    // The person edits the proposal on this line: a third part; it is saved so, and learnt so.
+    outras[0].partes = {{CatAlimentacao, R(9501), "comida"}, {CatLimpeza, R(2000), ""}, {CatFarmacia, R(1000), ""}};
+    outras[0].origem_partes = Origem::Escolha;
+    tomar_proposta(outras[0], s.linhas[0]);
+    const std::int64_t segundo = salvar(*ConexaoDb, s);
+    ASSERT_GT(segundo, 0);
+    EXPECT_EQ(partes_gravadas(), "250.00|1|210.00|comida|\n250.00|3|40.00||\n125.01|1|95.01|comida|\n"
+                                 "125.01|3|20.00||\n125.01|4|10.00||\n");
+    EXPECT_EQ(linhas("SELECT p.C_CODCAT, CAST(p.C_VALOR AS CHAR) FROM tbl_importacao_regras_partes p ORDER BY p.C_ORDEM"),
+              "1|95.01|\n3|20.00|\n4|10.00|\n");
+    orcamento_confere();
+
+    // The first batch undone takes its entry's parts with it; back from the bin, they come back.
+    const std::string com_o_primeiro = partes_gravadas();
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(partes_gravadas(), "125.01|1|95.01|comida|\n125.01|3|20.00||\n125.01|4|10.00||\n");
+    orcamento_confere();
+    const auto itens = lixeira::Listar(ConexaoDb.get());
+    ASSERT_FALSE(itens.empty());
+    EXPECT_EQ(lixeira::Restaurar(itens.front().codigo, {}, ConexaoDb.get()), lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(partes_gravadas(), com_o_primeiro);
+    orcamento_confere();
+}
+
+// A split that does not add up to its line is refused by the save, and the batch writes nothing.
+TEST_F(PartesImportacao, ALineSplitThatDoesNotAddUpWritesNothing) {
+    std::vector<Proposta> ps;
+    Revisao r = rever({{"20260105", "-250.00", "A1", "COMPRA - RSHOP-SUPERMERCADO BOM-05/01"},
+                       {"20260106", "-30.00", "A2", "COMPRA - RSHOP-PADARIA-06/01"}},
+                      ps);
+    const std::string antes = livros();
+    r.linhas[0].partes = {{CatAlimentacao, R(21000), ""}, {CatLimpeza, R(3999), ""}};
+    try {
+        salvar(*ConexaoDb, r);
+        ADD_FAILURE() << "saved";
+    } catch (const vb::Error& e) {
+        EXPECT_NE(e.description().find("faltam 0,01"), std::string::npos) << e.description();
+    }
+    EXPECT_EQ(livros(), antes);
+    EXPECT_EQ(contar("tbl_importacao_regras_partes"), 0);
+}
+
+}  // namespace
+}  // namespace fintaro::importacao
