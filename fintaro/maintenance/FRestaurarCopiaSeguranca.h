@@ -82,6 +82,9 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_financeiro_historico", SecaoDaCopia::Posterior},
     {"tbl_importacao_criados", SecaoDaCopia::Posterior},
     {"tbl_comprovantes", SecaoDaCopia::Posterior},
+    {"tbl_etiquetas", SecaoDaCopia::Posterior},
+    {"tbl_financeiro_etiquetas", SecaoDaCopia::Posterior},
+    {"tbl_financeiro_partes_etiquetas", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of
