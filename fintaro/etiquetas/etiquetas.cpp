@@ -190,6 +190,15 @@ std::string CondicaoDaLinha(std::int32_t codigo, bool por_parte) {
            "tbl_etq_pp.C_CODFIN_COMP = tbl_financeiro_comp.C_CODFIN_COMP AND tbl_etq_p.C_CODETQ = " + c + "))";
 }
 
+std::string ValorDaLinha(std::int32_t codigo) {
+    const std::string c = std::to_string(codigo);
+    return "(CASE WHEN EXISTS (SELECT 1 FROM tbl_financeiro_etiquetas tbl_etq_l WHERE tbl_etq_l.C_CODFIN = "
+           "tbl_financeiro.C_CODFIN AND tbl_etq_l.C_CODETQ = " + c + ") THEN tbl_financeiro_comp.C_VALOR ELSE (SELECT "
+           "COALESCE(SUM(tbl_etq_pp.C_VALOR), 0) FROM tbl_financeiro_partes tbl_etq_pp JOIN tbl_financeiro_partes_etiquetas "
+           "tbl_etq_p ON tbl_etq_p.C_CODPAR = tbl_etq_pp.C_CODPAR AND tbl_etq_p.C_CODETQ = " + c + " WHERE "
+           "tbl_etq_pp.C_CODFIN_COMP = tbl_financeiro_comp.C_CODFIN_COMP) END)";
+}
+
 Soma Somar(ado::Connection& db, std::int32_t codigo, const std::string& inicio, const std::string& fim, int situacao) {
     std::string sql =
         "SELECT tbl_financeiro.C_TIPO, SUM(COALESCE(tbl_parte.C_VALOR, tbl_financeiro_comp.C_VALOR)) FROM tbl_financeiro "

@@ -67,6 +67,11 @@ void GravarDaParte(ado::Connection& db, std::int32_t codpar, const std::vector<s
 // carries the tag.
 std::string CondicaoDaLinha(std::int32_t codigo, bool por_parte);
 
+// What the row `tbl_financeiro_comp` of the entry `tbl_financeiro` counts for tag `codigo`, as
+// an SQL expression: the row's amount when its entry carries the tag, else the sum of its parts
+// that carry it (0 for none).
+std::string ValorDaLinha(std::int32_t codigo);
+
 struct Soma {
     vb::Currency receitas, despesas;
     bool operator==(const Soma&) const = default;
