@@ -369,6 +369,9 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_regras (
   UNIQUE KEY ux_importacao_regras_texto (C_TEXTO, C_COMECA_COM)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 ALTER TABLE tbl_importacao_regras ADD COLUMN IF NOT EXISTS C_CODCTA INT NULL DEFAULT NULL;
+-- The tags a rule gives the entries made of the lines it fits (their names, a comma between
+-- them; made when first used). Books made before the column get it at their next start.
+ALTER TABLE tbl_importacao_regras ADD COLUMN IF NOT EXISTS C_ETIQUETAS VARCHAR(1000) NOT NULL DEFAULT '';
 
 -- The import's settings, one row (C_CODIGO 1): C_TOLERANCIA_DIAS is how many days apart a
 -- statement line and a row of the books of its amount may be dated and still be taken for the

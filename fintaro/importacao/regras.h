@@ -1,6 +1,7 @@
 #pragma once
 // The person's rules (a description that contains, or starts with, a text proposes its contact
-// and category, or the account a transfer is with) and the name a PIX line gives.
+// and category, or the account a transfer is with, and tags the entries made of its lines) and
+// the name a PIX line gives.
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,7 @@ struct Regra {
     bool comeca_com = false;  // else: the description contains texto
     std::int32_t contato = 0, categoria = 0;
     std::int32_t conta = 0;  // the line is a transfer with this other account of the person's (0: none)
+    std::string etiquetas;   // the tags the entries made of its lines get, a comma between them
 };
 // Whether the rule fits the description (letter case aside).
 bool regra_serve(const Regra&, std::string_view descricao);
@@ -26,6 +28,8 @@ std::vector<Regra> regras(ado::Connection&);
 // (the rule's code, "1") when run by GravarComReconexao.
 std::int32_t salvar_regra(ado::Connection&, const Regra&);
 void excluir_regra(ado::Connection&, std::int32_t codigo);
+// The tags the rules that fit `descricao` give (every such rule's, each name once).
+std::vector<std::string> etiquetas_das_regras(const std::vector<Regra>& regras, std::string_view descricao);
 
 // The person a transfer's description names: "Pix enviado - NOME", "Pix recebido - NOME",
 // "Transferência enviada pelo Pix - NOME - …", "TED recebida - NOME" (up to a further " - "),
