@@ -382,6 +382,9 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_regras (
   UNIQUE KEY ux_importacao_regras_texto (C_TEXTO, C_COMECA_COM)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 ALTER TABLE tbl_importacao_regras ADD COLUMN IF NOT EXISTS C_CODCTA INT NULL DEFAULT NULL;
+-- The tags a rule gives the entries made of the lines it fits (their names, a comma between
+-- them; made when first used). Books made before the column get it at their next start.
+ALTER TABLE tbl_importacao_regras ADD COLUMN IF NOT EXISTS C_ETIQUETAS VARCHAR(1000) NOT NULL DEFAULT '';
 
 -- The split a rule learnt from a line the person split (a shop's receipt of food and cleaning):
 -- its parts' categories, amounts as given then and notes. A line the rule takes later is
@@ -1698,5 +1701,61 @@ INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 10
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_comprovantes_exclusao AFTER DELETE ON tbl_comprovantes FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+-- Tags ("etiquetas") a person gives entries and the parts of split rows ("viagem-2027",
+-- "reforma"), to find and total them across accounts and categories. A name is kept trimmed and
+-- never empty; the column's collation compares without case (and without accents), so its
+-- unique key keeps one tag per name whichever PC writes it first.
+CREATE TABLE IF NOT EXISTS tbl_etiquetas (
+  C_CODETQ INT NOT NULL AUTO_INCREMENT,
+  C_NOME VARCHAR(60) NOT NULL,
+  PRIMARY KEY (C_CODETQ),
+  UNIQUE KEY ux_etiquetas_nome (C_NOME)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- An entry's tags (C_CODFIN, its header row: every instalment carries them).
+CREATE TABLE IF NOT EXISTS tbl_financeiro_etiquetas (
+  C_CODFIN INT NOT NULL,
+  C_CODETQ INT NOT NULL,
+  PRIMARY KEY (C_CODFIN, C_CODETQ),
+  KEY ix_financeiro_etiquetas_etiqueta (C_CODETQ, C_CODFIN)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- A part's own tags: a split row counts for a tag by the parts that carry it, when its entry
+-- does not carry it whole.
+CREATE TABLE IF NOT EXISTS tbl_financeiro_partes_etiquetas (
+  C_CODPAR INT NOT NULL,
+  C_CODETQ INT NOT NULL,
+  PRIMARY KEY (C_CODPAR, C_CODETQ),
+  KEY ix_partes_etiquetas_etiqueta (C_CODETQ, C_CODPAR)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- An entry or a part deleted takes its tags with it, whichever program or road deletes it (the
+-- bin keeps them beforehand, to come back with it).
+CREATE TRIGGER IF NOT EXISTS trg_etiquetas_lancamento_exclusao AFTER DELETE ON tbl_financeiro FOR EACH ROW
+DELETE FROM tbl_financeiro_etiquetas WHERE C_CODFIN = OLD.C_CODFIN;
+
+CREATE TRIGGER IF NOT EXISTS trg_etiquetas_parte_exclusao AFTER DELETE ON tbl_financeiro_partes FOR EACH ROW
+DELETE FROM tbl_financeiro_partes_etiquetas WHERE C_CODPAR = OLD.C_CODPAR;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_etiquetas_inclusao AFTER INSERT ON tbl_etiquetas FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_financeiro_etiquetas_inclusao AFTER INSERT ON tbl_financeiro_etiquetas FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_financeiro_etiquetas_exclusao AFTER DELETE ON tbl_financeiro_etiquetas FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_partes_etiquetas_inclusao AFTER INSERT ON tbl_financeiro_partes_etiquetas FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_partes_etiquetas_exclusao AFTER DELETE ON tbl_financeiro_partes_etiquetas FOR EACH ROW
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;

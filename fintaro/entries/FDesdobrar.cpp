@@ -1,6 +1,8 @@
 #include "fintaro/entries/FDesdobrar.h"
 
+#include "fintaro/entries/campo_etiquetas.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/etiquetas/etiquetas.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modGlobal.h"
@@ -58,10 +60,13 @@ void FDesdobrar::Form_Load() {
         auto& valor = controle<pelisk::USTextBoxEx>("txtParteValor", i);
         ligar_balao(valor, [this] { mostrar_restante(); });
         auto& obs = controle<pelisk::USTextBoxEx>("txtParteObservacao", i);
+        auto* etq = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtParteEtiquetas", i));
+        if (etq) LigarCampoEtiquetas(*etq, conexoes_);
         if (static_cast<std::size_t>(i) < partes_.size()) {
             setItemIndexByData(categoria, partes_[static_cast<std::size_t>(i)].categoria);
             valor.Text(TextoDeValor(partes_[static_cast<std::size_t>(i)].valor));
             obs.Text(partes_[static_cast<std::size_t>(i)].observacao);
+            if (etq) etq->Text(etiquetas::Juntar(partes_[static_cast<std::size_t>(i)].etiquetas));
         } else {
             valor.Text("0,00");
         }
@@ -98,7 +103,15 @@ bool FDesdobrar::ler(std::vector<Parte>& partes, bool avisar) {
         if (!valor) return false;
         const std::int32_t c = categoria.ListIndex() >= 0 ? categoria.CurrentItemData() : 0;
         if (c <= 0 && valor->scaled == 0) continue;
-        partes.push_back({c, *valor, controle<pelisk::USTextBoxEx>("txtParteObservacao", i).Text()});
+        etiquetas::Lista nomes;
+        if (auto* etq = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtParteEtiquetas", i))) {
+            nomes = etiquetas::Ler(etq->Text());
+            if (!nomes.erro.empty() && avisar) {
+                BalaoAtencao(*etq, nomes.erro, 2);
+                return false;
+            }
+        }
+        partes.push_back({c, *valor, controle<pelisk::USTextBoxEx>("txtParteObservacao", i).Text(), nomes.nomes});
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "fintaro/entries/FFiltroLancamentos.h"
 
+#include <algorithm>
+
 #include "fintaro/entries/FLancamento.h"
 #include "fintaro/entries/pesquisa_grid.h"
 #include "fintaro/entries/servicos.h"
@@ -58,6 +60,7 @@ void FFiltroLancamentos::Form_Load() {
             else setComboClientes(*c, true);
         }
         if (auto* c = achar<pelisk::USComboBox>(*this, "txtCategoria")) setComboCategorias(*c, true);
+        if (auto* c = achar<pelisk::USComboBox>(*this, "txtEtiqueta")) setComboEtiquetas(*c);
     }
     for (int i = 0; i <= 4; ++i)
         if (auto* b = achar<pelisk::USButton>(*this, "USBtn", i))
@@ -129,6 +132,7 @@ CriteriosLancamentos FFiltroLancamentos::criterios() const {
     c.conta_destino = tipo_ == 2 ? chave("txtContaDes") : 0;
     c.contato = tipo_ == 2 ? 0 : chave("txtContato");
     c.categoria = tipo_ == 2 ? 0 : chave("txtCategoria");
+    c.etiqueta = tipo_ == 2 ? 0 : std::max(0, chave("txtEtiqueta"));
     return c;
 }
 

@@ -1,5 +1,7 @@
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <optional>
 
@@ -73,6 +75,7 @@ void FLanDemonstrativoFinanceiro::Form_Load() {
     altura_.lembrar(*this);
     if (auto* c = achar<pelisk::USComboBox>(*this, "txtConta")) setComboContas(*c, true, false);
     if (auto* c = achar<pelisk::USComboBox>(*this, "txtCategoria")) setComboCategorias(*c, true);
+    if (auto* c = achar<pelisk::USComboBox>(*this, "txtEtiqueta")) setComboEtiquetas(*c);
     for (int i = 0; i <= 5; ++i)
         if (auto* b = achar<pelisk::USButton>(*this, "USBtn", i))
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
@@ -124,6 +127,7 @@ CriteriosLancamentos FLanDemonstrativoFinanceiro::criterios() const {
     CriteriosLancamentos c = CriteriosComuns(*this);
     if (auto* cb = achar<pelisk::USComboBox>(*this, "txtConta")) c.conta = cb->CurrentItemData();
     if (auto* cb = achar<pelisk::USComboBox>(*this, "txtCategoria")) c.categoria = cb->CurrentItemData();
+    if (auto* cb = achar<pelisk::USComboBox>(*this, "txtEtiqueta")) c.etiqueta = std::max(0, cb->CurrentItemData());
     return c;
 }
 

@@ -3,6 +3,9 @@
 #include "fintaro/entries/FFiltroLancamentos.h"
 #include "fintaro/entries/busca_no_combo.h"
 #include "fintaro/entries/codigo_de_imagem.h"
+#include "fintaro/entries/campo_etiquetas.h"
+#include "fintaro/etiquetas/etiquetas.h"
+#include "fintaro/startup/conexao.h"
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/comprovantes/FComprovantes.h"
@@ -102,6 +105,8 @@ void FLancamento::Form_Load() {
     txtHistorico = achar<pelisk::USTextBoxEx>("txtHistorico");
     txtObservacoes = achar<pelisk::USTextBoxEx>("txtObservacoes");
     txtConcluido = achar<pelisk::USCheckBox>("txtConcluido");
+    txtEtiquetas = perfil_.tipo == TipoTransferencia ? nullptr : achar<pelisk::USTextBoxEx>("txtEtiquetas");
+    if (txtEtiquetas) LigarCampoEtiquetas(*txtEtiquetas, conexoes_);
     if (txtData) txtData->Text(TextoDeData(vb::Today()));
     preencher_combos();
     for (int i = 0; i <= perfil_.ultimo_botao; ++i)
@@ -210,6 +215,9 @@ void FLancamento::ler_lancamento(std::int32_t Codigo, PassosDeCarga& passo) {
         sobre_outro_ = false;
         carregar_lancamento(*cab, parcelas.get(), Codigo, passo);
         passo([&] { ler_partes(Codigo); });
+        passo([&] {
+            if (txtEtiquetas) txtEtiquetas->Text(etiquetas::Juntar(etiquetas::DoLancamento(*ConexaoDb, Codigo)));
+        });
     }
     passo([&] {
         // Taking the focus here would bring this window above the one the entry went to.
@@ -362,7 +370,15 @@ CabecalhoLancamento FLancamento::montar_cabecalho() {
     return c;
 }
 
-bool FLancamento::conferir() { return verificar_combos() && verificar_proprios(); }
+bool FLancamento::conferir() {
+    if (!verificar_combos() || !verificar_proprios()) return false;
+    if (txtEtiquetas)
+        if (const std::string erro = etiquetas::Ler(txtEtiquetas->Text()).erro; !erro.empty()) {
+            BalaoAtencao(*txtEtiquetas, erro, 2);
+            return false;
+        }
+    return true;
+}
 
 std::optional<bool> FLancamento::ocorrencia_aberta(AcaoNaOcorrencia acao, bool paga_agora) {
     const OcorrenciasDosLancamentos& o = Ocorrencias();
@@ -463,20 +479,34 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
     CabecalhoLancamento cab = montar_cabecalho();
     std::vector<ParcelaLancamento> parcelas = montar_parcelas();
     novo = cab.codigo == 0;
+    std::optional<std::vector<std::string>> etiquetas_digitadas;
+    if (txtEtiquetas) etiquetas_digitadas = etiquetas::Ler(txtEtiquetas->Text()).nomes;
     std::vector<std::vector<Parte>> divididas;
     if (!partes_por_parcela(parcelas, divididas)) return false;
     // A due date of a recurring bill is saved through its series, with its split: this one's,
     // or the series' from it on.
-    if (ocorrencia && parcelas.size() == 1)
-        return gravar_ocorrencia(cab, parcelas[0], perfil_.tipo == TipoTransferencia ? std::vector<Parte>{} : divididas[0]);
+    if (ocorrencia && parcelas.size() == 1) {
+        if (!gravar_ocorrencia(cab, parcelas[0], perfil_.tipo == TipoTransferencia ? std::vector<Parte>{} : divididas[0]))
+            return false;
+        // The series keeps no tags: they go to the entry that now holds this due date.
+        if (etiquetas_digitadas && codigo_atual_ != 0 && loaded()) {
+            Rotina(perfil_.nome, "SalvarTbl", [&] {
+                etiquetas::GravarDoLancamento(*ConexaoDb, codigo_atual_, *etiquetas_digitadas);
+                txtEtiquetas->Text(etiquetas::Juntar(etiquetas::DoLancamento(*ConexaoDb, codigo_atual_)));
+                Lembrar();
+            });
+        }
+        return true;
+    }
     // The parts go in the entry's transaction, after what the form's module writes there.
     const GravacaoJunto do_modulo = std::exchange(GravarComOLancamento, nullptr);
     std::map<std::int32_t, std::vector<Parte>> lidas = partes_lidas_;
     const bool com_partes = perfil_.tipo != TipoTransferencia;
     auto juntar = [&] {
-        GravarComOLancamento = [do_modulo, divididas, &lidas, com_partes, historico = !novo](
+        GravarComOLancamento = [do_modulo, divididas, &lidas, com_partes, historico = !novo, etiquetas_digitadas](
                                    const CabecalhoLancamento& c, const std::vector<ParcelaLancamento>& ps) {
             if (do_modulo) do_modulo(c, ps);
+            if (etiquetas_digitadas) etiquetas::GravarDoLancamento(*ConexaoDb, c.codigo, *etiquetas_digitadas);
             if (!com_partes) return;
             std::vector<std::int32_t> chaves;
             for (const ParcelaLancamento& p : ps) chaves.push_back(p.codigo);

@@ -204,6 +204,8 @@ protected:
     pelisk::USTextBoxEx* txtDocumento = nullptr;
     pelisk::USTextBoxEx* txtHistorico = nullptr;
     pelisk::USTextBoxEx* txtObservacoes = nullptr;
+    // The entry's tags (income and expense forms), names with a comma between them.
+    pelisk::USTextBoxEx* txtEtiquetas = nullptr;
     pelisk::USCheckBox* txtConcluido = nullptr;
     std::vector<com::ScopedConnection> conexoes_;
     AlturaAjustavel altura_;

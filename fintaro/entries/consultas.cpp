@@ -1,6 +1,7 @@
 #include "fintaro/entries/consultas.h"
 
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/etiquetas/etiquetas.h"
 #include "fintaro/startup/categorias.h"
 #include "fintaro/startup/linhas_por_categoria.h"
 #include <charconv>
@@ -73,6 +74,10 @@ void contem(Consulta& q, const char* clausula, const std::string& texto) {
     q.valores.push_back(vb::Variant(PadraoContem(texto)));
 }
 
+void etiqueta(Consulta& q, std::int32_t codigo) {
+    if (codigo > 0) q.sql += " And " + etiquetas::CondicaoDaLinha(codigo, false);
+}
+
 void situacao(Consulta& q, int s) {
     if (s == 1) q.sql += " And tbl_financeiro_comp.C_CONCLUIDO=1";
     else if (s == 2) q.sql += " And tbl_financeiro_comp.C_CONCLUIDO=0";
@@ -122,6 +127,7 @@ Consulta ConsultaListaLancamentos(std::int32_t tipo, const CriteriosLancamentos&
     }
     contem(q, " And tbl_financeiro_comp.C_HISTORICO Like ?", c.historico);
     situacao(q, c.situacao);
+    etiqueta(q, c.etiqueta);
     q.sql += transferencia ? " ORDER BY tbl_financeiro_comp.C_DATA DESC, tbl_contas.C_NOME, tbl_contas_d.C_NOME, "
                              "tbl_financeiro_comp.C_VALOR DESC;"
                            : " ORDER BY tbl_financeiro_comp.C_DATA DESC, tbl_contas.C_NOME, tbl_financeiro.C_TIPO, "
@@ -132,11 +138,19 @@ Consulta ConsultaListaLancamentos(std::int32_t tipo, const CriteriosLancamentos&
 Consulta ConsultaDemonstrativo(const CriteriosLancamentos& c, bool crescente) {
     Consulta q;
     q.sql = BaseDemonstrativo;
+    if (c.etiqueta > 0) {
+        static const std::string linha = "CASE WHEN tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE "
+                                         "-tbl_financeiro_comp.C_VALOR END AS C_VALOR_DOCUMENTO";
+        const std::string valor = etiquetas::ValorDaLinha(c.etiqueta);
+        q.sql.replace(q.sql.find(linha), linha.size(),
+                      "CASE WHEN tbl_financeiro.C_TIPO=0 THEN " + valor + " ELSE -" + valor + " END AS C_VALOR_DOCUMENTO");
+    }
     periodo(q, c);
     chave(q, " And tbl_financeiro.C_CODCTA = ?", c.conta);
     categoria(q, c.categoria);
     contem(q, " And tbl_financeiro_comp.C_HISTORICO Like ?", c.historico);
     situacao(q, c.situacao);
+    etiqueta(q, c.etiqueta);
     q.sql += std::string(" ORDER BY tbl_financeiro_comp.C_DATA ") + (crescente ? "" : "DESC") +
              ", tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;";
     return q;

@@ -29,6 +29,9 @@ struct CriteriosLancamentos {
     std::int32_t contato = 0;
     std::int32_t categoria = 0;
     int situacao = 0;  // 0 all, 1 paid only, 2 open only
+    // > 0: the rows a tag counts in. The financial statement's amounts are then what each row
+    // counts for it: a row whose entry carries it whole, else its parts that carry it.
+    std::int32_t etiqueta = 0;
 };
 
 // Search list of the type (0 income, 1 expenses, 2 transfers).

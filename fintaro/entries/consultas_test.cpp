@@ -5,6 +5,7 @@
 #include <map>
 
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/etiquetas/etiquetas.h"
 #include "fintaro/startup/conexao.h"
 #include "platform/data/connection.h"
 
@@ -195,6 +196,38 @@ TEST_F(Consultas, DemonstrativoSinaisOrdemEPagos) {
     EXPECT_THAT(cres.sql, ::testing::EndsWith(
         " ORDER BY tbl_financeiro_comp.C_DATA , tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;"));
     EXPECT_EQ(chaves(cres).front(), "5");  // 10/01: the income above the expense
+}
+
+// Filtered by a tag, the search list finds the rows it counts in (a split row by a part of
+// it, once) and the financial statement's amounts are what each row counts for it, their sum
+// that of the tag's SQL sums.
+TEST_F(Consultas, UmaEtiquetaNaListaENoDemonstrativo) {
+    const int parte =
+        std::stoi(linhas("SELECT C_CODFIN_COMP FROM tbl_financeiro_comp WHERE C_CODFIN = 3 AND C_DATA = '2020-02-01'")[0][0]);
+    sql("INSERT INTO tbl_financeiro_partes (C_CODPAR, C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) VALUES (31, " +
+        std::to_string(parte) + ", 1, 1, 100.25), (32, " + std::to_string(parte) + ", 2, 2, 20.25)");
+    auto& db = *ConexaoDb;
+    etiquetas::GravarDoLancamento(db, 1, {"reforma"});
+    etiquetas::GravarDoLancamento(db, 5, {"reforma"});
+    etiquetas::GravarDaParte(db, 32, {"reforma"});
+    etiquetas::GravarDaParte(db, 31, {"reforma"});
+    etiquetas::GravarDoLancamento(db, 2, {"viagem"});
+    CriteriosLancamentos c;
+    c.etiqueta = etiquetas::Procurar(db, "reforma");
+    EXPECT_EQ(chaves(ConsultaListaLancamentos(1, c)), (std::vector<std::string>{"3", "1"}));
+    EXPECT_EQ(chaves(ConsultaListaLancamentos(0, c)), (std::vector<std::string>{"5"}));
+    etiquetas::GravarDaParte(db, 31, {});
+    std::vector<std::pair<std::string, std::int64_t>> rows;
+    std::int64_t soma = 0;
+    const Consulta q = ConsultaDemonstrativo(c, true);
+    for (auto rs = Executar(q.sql, q.valores); !rs->EOF_(); rs->MoveNext()) {
+        const std::int64_t v = rs->Fields("C_VALOR_DOCUMENTO").Value().to_currency().scaled / 100;
+        rows.emplace_back(std::to_string(rs->Fields("C_CODFIN").Value().to_int32()), v);
+        soma += v;
+    }
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::int64_t>>{{"5", 300000}, {"1", -50000}, {"3", -2025}}));
+    const etiquetas::Soma s = etiquetas::Somar(db, c.etiqueta, "2020-01-01", "2020-12-31");
+    EXPECT_EQ(soma, (s.receitas.scaled - s.despesas.scaled) / 100);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The split of an expense on a real X server through the sdl display at 1024x600, without a
 // window manager and under openbox, by keyboard alone: the window "Desdobrar" opened by its
-// key, the parts typed (the category found by typing part of its name), the rest filled by
-// "O restante", OK, and the entry saved. Without an X server it skips. PELISK_SCREENSHOTS names
+// key, the parts typed (the category found by typing part of its name, a part's own tags), the
+// rest filled by "O restante", OK, and the entry saved. Without an X server it skips. PELISK_SCREENSHOTS names
 // a folder for screenshots of each step.
 #include <gtest/gtest.h>
 
@@ -69,6 +69,10 @@ TEST_F(DesdobrarXvfb, ByKeyboardAMarketReceiptIsSplitInTwoAndSaved) {
         tecla("Tab");
         digitar("comida");
         tecla("Tab");
+        // The part's own tags.
+        EXPECT_EQ(com_teclado(janela), "txtParteEtiquetas(0)");
+        digitar("feira, casa");
+        tecla("Tab");
         EXPECT_EQ(com_teclado(janela), "txtParteCategoria(1)");
         digitar("Limp");
         tecla("Return");
@@ -91,6 +95,9 @@ TEST_F(DesdobrarXvfb, ByKeyboardAMarketReceiptIsSplitInTwoAndSaved) {
     t::settle(400);
     EXPECT_EQ(linhas("SELECT p.C_CODCAT, p.C_VALOR, p.C_OBSERVACAO FROM tbl_financeiro_partes p ORDER BY p.C_ORDEM"),
               (std::vector<std::vector<std::string>>{{"3", "210", "comida"}, {"4", "40", ""}}));
+    EXPECT_EQ(linhas("SELECT p.C_ORDEM, t.C_NOME FROM tbl_financeiro_partes p JOIN tbl_financeiro_partes_etiquetas l ON "
+                     "l.C_CODPAR = p.C_CODPAR JOIN tbl_etiquetas t ON t.C_CODETQ = l.C_CODETQ ORDER BY p.C_ORDEM, t.C_NOME"),
+              (std::vector<std::vector<std::string>>{{"1", "casa"}, {"1", "feira"}}));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <numeric>
 
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/etiquetas/etiquetas.h"
+#include "fintaro/startup/conexao.h"
 #include "fintaro/startup/identidade.h"
 #include "fintaro/startup/valores.h"
 #include "platform/base/format.h"
@@ -93,7 +95,8 @@ std::optional<std::vector<std::vector<Parte>>> DividirPorParcela(const std::vect
         std::vector<Parte> desta;
         for (std::size_t j = 0; j < partes.size(); ++j) {
             const std::int64_t share = ate[j] - anterior[j];
-            if (share != 0) desta.push_back({partes[j].categoria, de_centavos(share), partes[j].observacao});
+            if (share != 0)
+                desta.push_back({partes[j].categoria, de_centavos(share), partes[j].observacao, partes[j].etiquetas});
         }
         anterior = std::move(ate);
         out.push_back(std::move(desta));
@@ -112,14 +115,26 @@ std::optional<std::vector<Parte>> PartesProporcionais(const std::vector<Parte>& 
     return std::move(divididas->front());
 }
 
+namespace {
+
+// A part's tags as one column (names hold no comma), read back by etiquetas::Ler.
+constexpr const char* EtiquetasDaParte =
+    "(SELECT GROUP_CONCAT(t.C_NOME ORDER BY t.C_NOME SEPARATOR ',') FROM tbl_financeiro_partes_etiquetas l JOIN "
+    "tbl_etiquetas t ON t.C_CODETQ = l.C_CODETQ WHERE l.C_CODPAR = p.C_CODPAR) AS C_ETIQUETAS";
+
+Parte parte_lida(ado::Recordset& rs) {
+    return {CampoInteiro(rs, "C_CODCAT"), rs.Fields("C_VALOR").Value().to_currency(), CampoTexto(rs, "C_OBSERVACAO"),
+            etiquetas::Ler(CampoTexto(rs, "C_ETIQUETAS")).nomes};
+}
+
+}  // namespace
+
 std::vector<Parte> LerPartes(std::int32_t codigo_comp) {
     std::vector<Parte> out;
-    auto rs = Executar("SELECT C_CODCAT, C_VALOR, C_OBSERVACAO FROM tbl_financeiro_partes WHERE C_CODFIN_COMP = ? "
-                       "ORDER BY C_ORDEM",
+    auto rs = Executar(std::string("SELECT p.C_CODCAT, p.C_VALOR, p.C_OBSERVACAO, ") + EtiquetasDaParte +
+                           " FROM tbl_financeiro_partes p WHERE p.C_CODFIN_COMP = ? ORDER BY p.C_ORDEM",
                        {vb::Variant(codigo_comp)});
-    for (; !rs->EOF_(); rs->MoveNext())
-        out.push_back({CampoInteiro(*rs, "C_CODCAT"), rs->Fields("C_VALOR").Value().to_currency(),
-                       CampoTexto(*rs, "C_OBSERVACAO")});
+    for (; !rs->EOF_(); rs->MoveNext()) out.push_back(parte_lida(*rs));
     return out;
 }
 
@@ -179,11 +194,16 @@ void GravarPartes(std::int32_t codigo_comp, const std::vector<Parte>& partes, bo
     if (antes == partes) return;
     if (historico) registrar_partes(CampoInteiro(*rs, "C_CODFIN"), codigo_comp, antes, partes);
     Executar("DELETE FROM tbl_financeiro_partes WHERE C_CODFIN_COMP = ?", {vb::Variant(codigo_comp)});
-    for (std::size_t i = 0; i < partes.size(); ++i)
+    for (std::size_t i = 0; i < partes.size(); ++i) {
         Executar("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR, C_OBSERVACAO) VALUES "
                  "(?, ?, ?, ?, ?)",
                  {vb::Variant(codigo_comp), vb::Variant(static_cast<std::int32_t>(i + 1)),
                   vb::Variant(partes[i].categoria), vb::Variant(partes[i].valor), vb::Variant(partes[i].observacao)});
+        // The parts are written anew: their tags go with them to their new keys.
+        if (!partes[i].etiquetas.empty())
+            etiquetas::GravarDaParte(*ConexaoDb, CampoInteiro(*Executar("SELECT LAST_INSERT_ID() AS C", {}), "C"),
+                                     partes[i].etiquetas);
+    }
 }
 
 PartesAlteradas::PartesAlteradas()
@@ -205,14 +225,11 @@ void GravarPartesDoLancamento(const std::vector<std::int32_t>& parcelas, const s
 
 std::map<std::int32_t, std::vector<Parte>> LerPartesDoLancamento(std::int32_t codfin) {
     std::map<std::int32_t, std::vector<Parte>> out;
-    auto rs = Executar("SELECT p.C_CODFIN_COMP, p.C_CODCAT, p.C_VALOR, p.C_OBSERVACAO FROM tbl_financeiro_partes p JOIN "
-                       "tbl_financeiro_comp d ON d.C_CODFIN_COMP = p.C_CODFIN_COMP WHERE d.C_CODFIN = ? ORDER BY "
-                       "p.C_CODFIN_COMP, p.C_ORDEM",
+    auto rs = Executar(std::string("SELECT p.C_CODFIN_COMP, p.C_CODCAT, p.C_VALOR, p.C_OBSERVACAO, ") + EtiquetasDaParte +
+                           " FROM tbl_financeiro_partes p JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = p.C_CODFIN_COMP "
+                           "WHERE d.C_CODFIN = ? ORDER BY p.C_CODFIN_COMP, p.C_ORDEM",
                        {vb::Variant(codfin)});
-    for (; !rs->EOF_(); rs->MoveNext())
-        out[CampoInteiro(*rs, "C_CODFIN_COMP")].push_back({CampoInteiro(*rs, "C_CODCAT"),
-                                                           rs->Fields("C_VALOR").Value().to_currency(),
-                                                           CampoTexto(*rs, "C_OBSERVACAO")});
+    for (; !rs->EOF_(); rs->MoveNext()) out[CampoInteiro(*rs, "C_CODFIN_COMP")].push_back(parte_lida(*rs));
     return out;
 }
 
@@ -221,7 +238,7 @@ std::vector<Parte> JuntarPartes(const std::map<std::int32_t, std::vector<Parte>>
     for (const auto& [codigo, partes] : por_linha)
         for (const Parte& p : partes) {
             auto it = std::find_if(out.begin(), out.end(), [&](const Parte& o) {
-                return o.categoria == p.categoria && o.observacao == p.observacao;
+                return o.categoria == p.categoria && o.observacao == p.observacao && o.etiquetas == p.etiquetas;
             });
             if (it == out.end()) out.push_back(p);
             else it->valor = vb::Currency::from_scaled(it->valor.scaled + p.valor.scaled);

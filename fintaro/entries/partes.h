@@ -17,6 +17,8 @@ struct Parte {
     std::int32_t categoria = 0;
     vb::Currency valor;
     std::string observacao;
+    // The part's own tags, by name (read in alphabetical order); they go with its shares.
+    std::vector<std::string> etiquetas;
     bool operator==(const Parte&) const = default;
 };
 

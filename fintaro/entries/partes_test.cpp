@@ -279,6 +279,45 @@ TEST_F(PartesBase, ARowDeletedTakesItsPartsWithIt) {
     EXPECT_EQ(refeitos(), (std::map<std::string, std::int64_t>{}));
 }
 
+// A part's tags go with it when the parts are written anew (a change of another part, of its
+// amount), are read back with it, follow its shares into each instalment, and keep two parts
+// of one category apart when the whole is told back.
+TEST_F(PartesBase, APartsTagsStayWithItWhenThePartsAreWrittenAgain) {
+    using Nomes = std::vector<std::string>;
+    const std::int32_t e = lancar(TipoDespesa, CatMercado, {10000, 10000});
+    const std::int32_t comp = linhas_[e][0];
+    partes(comp, {{CatMercado, R(7000), "", {"viagem-2027"}}, {CatLimpeza, R(3000), "", {"casa", "reforma"}}});
+    const auto ler = [&] { return LerPartes(comp); };
+    ASSERT_EQ(ler().size(), 2u);
+    EXPECT_EQ(ler()[1].etiquetas, (Nomes{"casa", "reforma"}));
+    // Another amount: every part is written anew, under new keys, with its tags.
+    partes(comp, {{CatMercado, R(6000), "", {"viagem-2027"}}, {CatLimpeza, R(4000), "", {"casa", "reforma"}}});
+    EXPECT_EQ(ler()[0].etiquetas, Nomes{"viagem-2027"});
+    EXPECT_EQ(ler()[1].etiquetas, (Nomes{"casa", "reforma"}));
+    // Only a tag changed: written too.
+    partes(comp, {{CatMercado, R(6000), "", {}}, {CatLimpeza, R(4000), "", {"casa", "reforma"}}});
+    EXPECT_TRUE(ler()[0].etiquetas.empty());
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro_partes_etiquetas l LEFT JOIN tbl_financeiro_partes p ON "
+                     "p.C_CODPAR = l.C_CODPAR WHERE p.C_CODPAR IS NULL"),
+              (std::vector<std::vector<std::string>>{{"0"}}));
+    // The shares of an instalment entry carry their part's tags; two parts of one category told
+    // apart by their tags stay two.
+    const auto divididas =
+        DividirPorParcela({{CatMercado, R(12000), "", {"viagem-2027"}}, {CatMercado, R(8000), "", {}}}, {R(10000), R(10000)});
+    ASSERT_TRUE(divididas);
+    {
+        TransacaoDb tx;
+        GravarPartesDoLancamento(linhas_[e], *divididas, LerPartesDoLancamento(e));
+        tx.confirmar();
+    }
+    const std::vector<Parte> todo = JuntarPartes(LerPartesDoLancamento(e));
+    ASSERT_EQ(todo.size(), 2u);
+    EXPECT_EQ(todo[0].valor, R(12000));
+    EXPECT_EQ(todo[0].etiquetas, Nomes{"viagem-2027"});
+    EXPECT_EQ(todo[1].valor, R(8000));
+    EXPECT_TRUE(todo[1].etiquetas.empty());
+}
+
 // An instalment purchase split: each instalment's parts are written, and the budget's months
 // hold each part's share.
 TEST_F(PartesBase, AnInstalmentPurchaseSplitCountsEachShareInItsMonth) {

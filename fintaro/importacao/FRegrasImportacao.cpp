@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "fintaro/entries/campo_etiquetas.h"
 #include "fintaro/entries/pesquisa_grid.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/etiquetas/etiquetas.h"
 #include "fintaro/importacao/colunas.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
@@ -72,6 +74,7 @@ void FRegrasImportacao::Form_Load() {
     grid_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridRegras"));
     if (grid_) conexoes_.emplace_back(grid_->RowColChanged.connect([this] { mostrar_selecionada(); }));
     ligar_balao(caixa("txtTexto"));
+    LigarCampoEtiquetas(caixa("txtEtiquetas"), conexoes_);
     Listar();
     limpar();
     centralizar();
@@ -138,6 +141,7 @@ void FRegrasImportacao::mostrar_selecionada() {
             setItemIndexByData(lista("txtContato"), r.contato);
             setItemIndexByData(lista("txtCategoria"), r.categoria);
             setItemIndexByData(lista("txtContaTransf"), r.conta);
+            caixa("txtEtiquetas").Text(r.etiquetas);
             Lembrar();
             return;
         }
@@ -150,6 +154,7 @@ void FRegrasImportacao::limpar() {
     lista("txtContato").ListIndex(0);
     lista("txtCategoria").ListIndex(0);
     lista("txtContaTransf").ListIndex(0);
+    caixa("txtEtiquetas").Text("");
     DefinirFoco(caixa("txtTexto"));
     Lembrar();
 }
@@ -162,13 +167,21 @@ std::optional<importacao::Regra> FRegrasImportacao::conferir() {
     r.contato = lista("txtContato").ListIndex() >= 0 ? lista("txtContato").CurrentItemData() : 0;
     r.categoria = lista("txtCategoria").ListIndex() >= 0 ? lista("txtCategoria").CurrentItemData() : 0;
     r.conta = lista("txtContaTransf").ListIndex() >= 0 ? std::max(0, lista("txtContaTransf").CurrentItemData()) : 0;
+    r.etiquetas = caixa("txtEtiquetas").Text();
     if (r.texto.empty()) {
         BalaoAtencao(caixa("txtTexto"), "Informe o texto procurado na descrição.", 3);
         return std::nullopt;
     }
-    if (r.contato <= 0 && r.categoria <= 0 && r.conta <= 0) {
+    const etiquetas::Lista nomes = etiquetas::Ler(r.etiquetas);
+    if (!nomes.erro.empty()) {
+        BalaoAtencao(caixa("txtEtiquetas"), nomes.erro, 3);
+        return std::nullopt;
+    }
+    if (r.contato <= 0 && r.categoria <= 0 && r.conta <= 0 && nomes.nomes.empty()) {
         BalaoAtencao(lista("txtContato"),
-                     "Informe o contato ou a categoria que a regra dá às linhas, ou a conta com que elas são transferências.", 3);
+                     "Informe o contato ou a categoria que a regra dá às linhas, a conta com que elas são transferências "
+                     "ou as etiquetas dos lançamentos.",
+                     3);
         return std::nullopt;
     }
     return r;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fintaro/extrato/extrato.h"
+#include "fintaro/etiquetas/etiquetas.h"
 #include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/aprendizado.h"
 #include "fintaro/importacao/chaves.h"
@@ -887,6 +888,30 @@ TEST_F(Importacao, RulesProposeContactAndCategoryAndPixLinesProposeTheirContact)
     EXPECT_EQ(salvar_regra(*ConexaoDb, mudada), posto.codigo);
     EXPECT_EQ(valor("SELECT C_TEXTO FROM tbl_importacao_regras WHERE C_CODREGRA = " + std::to_string(posto.codigo)),
               "Posto BR");
+}
+
+// A rule may only tag: the entries made of the lines it fits get its tags, those of every rule
+// that fits (each name once, a stored tag as stored); an undo takes the links with the entries
+// and leaves the tags.
+TEST_F(Importacao, RulesTagTheEntriesMadeOfTheLinesTheyFit) {
+    etiquetas::Obter(*ConexaoDb, "transporte");
+    const std::int32_t uber = salvar_regra(*ConexaoDb, Regra{0, "uber", false, 0, 0, 0, " transporte ,"});
+    salvar_regra(*ConexaoDb, Regra{0, "trip", false, 0, 2, 0, "viagem-2027, Transporte"});
+    EXPECT_EQ(valor("SELECT C_ETIQUETAS FROM tbl_importacao_regras WHERE C_CODREGRA = " + std::to_string(uber)), "transporte");
+    for (const Regra& ruim : {Regra{0, "nada", false, 0, 0, 0, " , "}, Regra{0, "longa", false, 0, 0, 0, std::string(61, 'x')}})
+        EXPECT_THROW(salvar_regra(*ConexaoDb, ruim), vb::Error) << ruim.texto;
+    extrato::Extrato e;
+    e.lancamentos = {linha(data(2026, 3, 1), -2590, "UBER *TRIP"), linha(data(2026, 3, 2), -4510, "Uber Eats"),
+                     linha(data(2026, 3, 3), -700, "Padaria")};
+    const std::int64_t lote = salvar(*ConexaoDb, revisar_e_propor(*ConexaoDb, 1, e));
+    const std::string etiquetadas =
+        "SELECT d.C_HISTORICO, GROUP_CONCAT(t.C_NOME ORDER BY t.C_NOME SEPARATOR ',') FROM tbl_financeiro_comp d JOIN "
+        "tbl_financeiro_etiquetas l ON l.C_CODFIN = d.C_CODFIN JOIN tbl_etiquetas t ON t.C_CODETQ = l.C_CODETQ GROUP BY "
+        "d.C_CODFIN, d.C_HISTORICO ORDER BY d.C_HISTORICO";
+    EXPECT_EQ(linhas(etiquetadas), "UBER *TRIP|transporte,viagem-2027|\nUber Eats|transporte|\n");
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(linhas(etiquetadas), "");
+    EXPECT_EQ(valor("SELECT GROUP_CONCAT(C_NOME ORDER BY C_NOME) FROM tbl_etiquetas"), "transporte,viagem-2027");
 }
 
 // --- account proposal, reconciliation, mappings ---

@@ -590,7 +590,8 @@ TEST_F(TelasImportacao, TheRulesRegisterAddsChangesAndDeletesRules) {
         texto.Text("PADARIA");
         f.USBtn_Click(1);
         EXPECT_EQ(UltimoBalao().mensagem,
-                  "Informe o contato ou a categoria que a regra dá às linhas, ou a conta com que elas são transferências.");
+                  "Informe o contato ou a categoria que a regra dá às linhas, a conta com que elas são transferências "
+                  "ou as etiquetas dos lançamentos.");
         setItemIndexByData(combo(f, "txtContato"), Fornecedor);
         combo(f, "txtTipo").ListIndex(1);
         f.USBtn_Click(1);
@@ -637,15 +638,29 @@ TEST_F(TelasImportacao, TheRulesRegisterAddsChangesAndDeletesRules) {
         f.USBtn_Click(1);
         ASSERT_EQ(f.Regras().size(), 2u);
         EXPECT_EQ(g.CellText(0, 4), "Poupança");
+        // A rule that only tags the entries made of its lines; the tags read back when it is chosen.
+        f.USBtn_Click(0);
+        texto.Text("UBER");
+        ctl<pelisk::USTextBoxEx>(f, "txtEtiquetas").Text(" transporte,, Viagem-2027 ");
+        f.USBtn_Click(1);
+        ASSERT_EQ(f.Regras().size(), 3u);
+        f.USBtn_Click(0);
+        EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtEtiquetas").Text(), "");
+        for (const char* escolhida : {"Pix enviado - Maria", "UBER"})
+            for (std::int32_t r = 0; r < g.ListCount(); ++r)
+                if (g.CellText(r, 0) == escolhida) g.Row(r);
+        EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtEtiquetas").Text(), "transporte, Viagem-2027");
         // The days apart a line and a row may be, kept as soon as chosen.
         EXPECT_EQ(combo(f, "txtTolerancia").Item(combo(f, "txtTolerancia").ListIndex()).to_string(), "Até 3 dias de diferença");
         setItemIndexByData(combo(f, "txtTolerancia"), 5);
         EXPECT_EQ(importacao::tolerancia_dias(*ConexaoDb), 5);
     };
     FRegrasImportacao::Mostrar();
-    EXPECT_EQ(linhas("SELECT C_TEXTO, C_COMECA_COM, IFNULL(C_CODCON,0), IFNULL(C_CODCAT,0), IFNULL(C_CODCTA,0) FROM "
-                     "tbl_importacao_regras ORDER BY C_TEXTO"),
-              (Linhas{{"APLICACAO AUTOMATICA", "0", "0", "0", "4"}, {"Pix enviado - Maria", "0", "0", "2", "0"}}));
+    EXPECT_EQ(linhas("SELECT C_TEXTO, C_COMECA_COM, IFNULL(C_CODCON,0), IFNULL(C_CODCAT,0), IFNULL(C_CODCTA,0), "
+                     "C_ETIQUETAS FROM tbl_importacao_regras ORDER BY C_TEXTO"),
+              (Linhas{{"APLICACAO AUTOMATICA", "0", "0", "0", "4", ""},
+                      {"Pix enviado - Maria", "0", "0", "2", "0", ""},
+                      {"UBER", "0", "0", "0", "0", "transporte, Viagem-2027"}}));
 }
 
 // A file dropped on the main window: the first statement among the files opens in the import

@@ -524,6 +524,11 @@ TEST_F(ImportacaoXvfb, TheColumnsOfACsvAndARuleByTheKeyboardAlone) {
         t::xdo("type --delay 30 'Padaria'");
         // The condition, the contact (the first one), the category (the first one).
         t::x_keys("Tab Down Tab Down Tab Down");
+        // Past the transfer's account and the days apart, the tags of the entries it makes.
+        t::x_keys("Tab Tab Tab");
+        t::settle(200);
+        ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(r.controls().Item("txtEtiquetas"))));
+        t::xdo("type --delay 30 'feira, Casa'");
         t::settle(200);
         foto("importacao_7_regra.png");
         t::x_keys("alt+s");
@@ -534,6 +539,8 @@ TEST_F(ImportacaoXvfb, TheColumnsOfACsvAndARuleByTheKeyboardAlone) {
     }, rodou);
     t::x_keys("alt+g");
     ASSERT_TRUE(until([&] { return rodou && !aberto("FRegrasImportacao"); }));
+    EXPECT_EQ(ConexaoDb->Execute("SELECT C_ETIQUETAS FROM tbl_importacao_regras")->Fields(std::size_t{0}).Value().to_string(),
+              "feira, Casa");
     auto rs = ConexaoDb->Execute("SELECT C_TEXTO, C_COMECA_COM, IFNULL(C_CODCON,0), IFNULL(C_CODCAT,0) FROM tbl_importacao_regras");
     ASSERT_FALSE(rs->EOF_());
     EXPECT_EQ(rs->Fields(std::size_t{0}).Value().to_string(), "Padaria");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "fintaro/etiquetas/etiquetas.h"
 #include "fintaro/lixeira/lixeira.h"
 #include "fintaro/startup/gravacao.h"
 #include "platform/data/ado_error.h"
@@ -67,7 +68,7 @@ std::vector<Regra> regras(ado::Connection& c) {
     std::vector<Regra> out;
     // A contact, category or account deleted since the rule was made is none: a line never gets it.
     auto rs = sql("SELECT g.C_CODREGRA, g.C_TEXTO, g.C_COMECA_COM, IFNULL(t.C_CODCON, 0), IFNULL(k.C_CODCAT, 0), "
-                  "IFNULL(a.C_CODCTA, 0) FROM tbl_importacao_regras g LEFT JOIN tbl_contatos t ON t.C_CODCON = "
+                  "IFNULL(a.C_CODCTA, 0), g.C_ETIQUETAS FROM tbl_importacao_regras g LEFT JOIN tbl_contatos t ON t.C_CODCON = "
                   "g.C_CODCON LEFT JOIN tbl_categorias k ON k.C_CODCAT = g.C_CODCAT LEFT JOIN tbl_contas a ON "
                   "a.C_CODCTA = g.C_CODCTA ORDER BY g.C_TEXTO, g.C_CODREGRA");
     for (; !rs->EOF_(); rs->MoveNext()) {
@@ -78,6 +79,7 @@ std::vector<Regra> regras(ado::Connection& c) {
         g.contato = static_cast<std::int32_t>(i64(rs->Fields(3).Value()));
         g.categoria = static_cast<std::int32_t>(i64(rs->Fields(4).Value()));
         g.conta = static_cast<std::int32_t>(i64(rs->Fields(5).Value()));
+        g.etiquetas = rs->Fields(6).Value().to_string();
         out.push_back(std::move(g));
     }
     // The learnt splits, by rule; a part of a category deleted since makes the split none.
@@ -99,8 +101,12 @@ std::vector<Regra> regras(ado::Connection& c) {
 std::int32_t salvar_regra(ado::Connection& c, const Regra& g) {
     const std::string texto = ajustar(g.texto, 255);
     if (texto.empty()) recusar("Informe o texto da regra.");
-    if (!g.contato && !g.categoria && !g.conta)
-        recusar("Informe o contato, a categoria ou a conta da transferência da regra.");
+    const etiquetas::Lista lidas = etiquetas::Ler(g.etiquetas);
+    if (!lidas.erro.empty()) recusar(lidas.erro);
+    const std::string nomes = etiquetas::Juntar(lidas.nomes);
+    if (nomes.size() > 1000) recusar("As etiquetas da regra passam de 1000 caracteres.");
+    if (!g.contato && !g.categoria && !g.conta && nomes.empty())
+        recusar("Informe o contato, a categoria, a conta da transferência ou as etiquetas da regra.");
     Sql sql{c};
     try {
         // In a transaction of its own, for the mark a repeat after a lost link reads (a rule
@@ -108,17 +114,17 @@ std::int32_t salvar_regra(ado::Connection& c, const Regra& g) {
         return em_transacao(c, [&] {
             std::int32_t codigo = g.codigo;
             if (codigo == 0) {
-                sql("INSERT INTO tbl_importacao_regras (C_TEXTO, C_COMECA_COM, C_CODCON, C_CODCAT, C_CODCTA) VALUES (?, "
-                    "?, ?, ?, ?)",
+                sql("INSERT INTO tbl_importacao_regras (C_TEXTO, C_COMECA_COM, C_CODCON, C_CODCAT, C_CODCTA, C_ETIQUETAS) "
+                    "VALUES (?, ?, ?, ?, ?, ?)",
                     {texto, g.comeca_com ? 1 : 0, chave_ou_nulo(g.contato), chave_ou_nulo(g.categoria),
-                     chave_ou_nulo(g.conta)});
+                     chave_ou_nulo(g.conta), nomes});
                 codigo = static_cast<std::int32_t>(sql.ultimo_id);
             } else {
                 std::int64_t n = 0;
                 sql("UPDATE tbl_importacao_regras SET C_TEXTO = ?, C_COMECA_COM = ?, C_CODCON = ?, C_CODCAT = ?, "
-                    "C_CODCTA = ? WHERE C_CODREGRA = ?",
+                    "C_CODCTA = ?, C_ETIQUETAS = ? WHERE C_CODREGRA = ?",
                     {texto, g.comeca_com ? 1 : 0, chave_ou_nulo(g.contato), chave_ou_nulo(g.categoria),
-                     chave_ou_nulo(g.conta), codigo},
+                     chave_ou_nulo(g.conta), nomes, codigo},
                     &n);
                 if (n == 0 && sql("SELECT 1 FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo})->EOF_())
                     recusar("A regra foi excluída por outro usuário.");
@@ -130,6 +136,14 @@ std::int32_t salvar_regra(ado::Connection& c, const Regra& g) {
         if (ado::native_error_of(e) == ErroChaveDuplicada) recusar("Já existe uma regra com este texto.");
         throw;
     }
+}
+
+std::vector<std::string> etiquetas_das_regras(const std::vector<Regra>& regras, std::string_view descricao) {
+    std::string todas;
+    const std::string d = dobrar(descricao);
+    for (const Regra& r : regras)
+        if (!r.etiquetas.empty() && casa_regra(r, dobrar(r.texto), d)) todas += r.etiquetas + ",";
+    return etiquetas::Ler(todas).nomes;
 }
 
 void excluir_regra(ado::Connection& c, std::int32_t codigo) {

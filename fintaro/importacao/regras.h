@@ -1,6 +1,7 @@
 #pragma once
 // The person's rules (a description that contains, or starts with, a text proposes its contact
-// and category, or the account a transfer is with) and the name a PIX line gives.
+// and category, or the account a transfer is with, and tags the entries made of its lines) and
+// the name a PIX line gives.
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,7 @@ struct Regra {
     // The split learnt from a line the person split, its amounts as they were then (none: the
     // rule splits nothing).
     std::vector<Parte> partes;
+    std::string etiquetas;   // the tags the entries made of its lines get, a comma between them
 };
 // Whether the rule fits the description (letter case aside).
 bool regra_serve(const Regra&, std::string_view descricao);
@@ -32,6 +34,8 @@ std::vector<Regra> regras(ado::Connection&);
 // (the rule's code, "1") when run by GravarComReconexao.
 std::int32_t salvar_regra(ado::Connection&, const Regra&);
 void excluir_regra(ado::Connection&, std::int32_t codigo);
+// The tags the rules that fit `descricao` give (every such rule's, each name once).
+std::vector<std::string> etiquetas_das_regras(const std::vector<Regra>& regras, std::string_view descricao);
 
 // The person a transfer's description names: "Pix enviado - NOME", "Pix recebido - NOME",
 // "Transferência enviada pelo Pix - NOME - …", "TED recebida - NOME" (up to a further " - "),

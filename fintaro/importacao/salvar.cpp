@@ -10,9 +10,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "fintaro/etiquetas/etiquetas.h"
 #include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/chaves.h"
 #include "fintaro/importacao/conta.h"
+#include "fintaro/importacao/regras.h"
 #include "fintaro/importacao/somas_do_lote.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
@@ -635,6 +637,18 @@ void gravar_revisao(ado::Connection& c, Sql& sql, const Revisao& r, std::int64_t
         if (&c != ConexaoDb.get())
             recusar("As partes de um lançamento só podem ser gravadas pela conexão do programa.");
         GravarPartes(g.parcela, g.linha->partes);
+    }
+    // The tags of the rules that fit each new entry's line.
+    const std::vector<Regra> com_etiquetas = [&] {
+        std::vector<Regra> rs = regras(c);
+        std::erase_if(rs, [](const Regra& g) { return g.etiquetas.empty(); });
+        return rs;
+    }();
+    for (const Gravacao& g : gs) {
+        if (com_etiquetas.empty()) break;
+        if (!g.criado || g.linha->acao != Acao::Novo) continue;
+        if (const auto nomes = etiquetas_das_regras(com_etiquetas, g.linha->lancamento.descricao); !nomes.empty())
+            etiquetas::GravarDoLancamento(c, g.codfin, nomes);
     }
     if (GravarAlemDoExtrato) {
         std::vector<std::pair<const LinhaRevisao*, std::int32_t>> criadas;

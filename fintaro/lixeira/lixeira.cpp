@@ -209,7 +209,9 @@ std::int64_t Item::guardar_parcela(std::int32_t codigo_comp) {
     for (const LigadaAoLancamento& l : LigadasAoLancamento) {
         std::string onde = l.onde;
         for (std::size_t p; (p = onde.find("{}")) != std::string::npos;) onde.replace(p, 2, std::to_string(codfin));
-        if (l.da_parcela)
+        if (l.da_linha)
+            n += guardar(l.tabela, l.da_linha, {vb::Variant(codigo_comp)});
+        else if (l.da_parcela)
             n += guardar(l.tabela, "(" + onde + ") AND C_CODFIN_COMP = ?", {vb::Variant(codigo_comp)});
         else if (std::string_view(l.tabela) == "tbl_financeiro")
             n += guardar(l.tabela, onde, {}, Volta::SoSeFaltar);

@@ -50,6 +50,9 @@ struct LigadaAoLancamento {
     // Its rows hang on one row of the entry (C_CODFIN_COMP): an instalment deleted alone
     // takes its own.
     bool da_parcela = false;
+    // Which of its rows hang on one row, "?" standing for the row's key, where the table has no
+    // C_CODFIN_COMP of its own to say it.
+    const char* da_linha = nullptr;
 };
 inline constexpr LigadaAoLancamento LigadasAoLancamento[] = {
     {"tbl_financeiro", "C_CODFIN IN ({})"},
@@ -59,6 +62,12 @@ inline constexpr LigadaAoLancamento LigadasAoLancamento[] = {
     // After the rows: a part's budget move counts only where its row is there.
     {"tbl_financeiro_partes",
      "C_CODFIN_COMP IN (SELECT d.C_CODFIN_COMP FROM tbl_financeiro_comp d WHERE d.C_CODFIN IN ({}))", true},
+    // After what they name: an entry's tags, and its parts' (their delete takes them along).
+    {"tbl_financeiro_etiquetas", "C_CODFIN IN ({})"},
+    {"tbl_financeiro_partes_etiquetas",
+     "C_CODPAR IN (SELECT p.C_CODPAR FROM tbl_financeiro_partes p JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = "
+     "p.C_CODFIN_COMP WHERE d.C_CODFIN IN ({}))",
+     true, "C_CODPAR IN (SELECT p.C_CODPAR FROM tbl_financeiro_partes p WHERE p.C_CODFIN_COMP = ?)"},
 };
 
 // The registers an item's rows point at, by column: where one is gone at the restore the

@@ -142,8 +142,8 @@ TEST_F(Lixeira, EveryDeletionOfEntriesComesBackWhole) {
 }
 
 // Entries split among categories: each road's delete and restore give back the parts as they
-// were (keys and order too), and the budget's sums, where the parts moved amounts from the
-// entry's category to theirs, and the balances as before.
+// were (keys and order too), with the entry's and the parts' tags, and the budget's sums, where
+// the parts moved amounts from the entry's category to theirs, and the balances as before.
 TEST_F(Lixeira, ASplitEntryComesBackWithItsParts) {
     const std::vector<std::pair<const char*, std::function<void(Lixeira&)>>> casos = {
         {"instalment group", [](Lixeira& t) { ASSERT_EQ(ExcluirLancamento(20, t.lido(20)), ResultadoExclusao::Excluido); }},
@@ -156,6 +156,8 @@ TEST_F(Lixeira, ASplitEntryComesBackWithItsParts) {
     };
     const char* partes = "SELECT 'q', C_CODPAR, C_CODFIN_COMP, C_ORDEM, C_CODCAT, CAST(C_VALOR AS CHAR), C_OBSERVACAO FROM "
                          "tbl_financeiro_partes ORDER BY C_CODPAR";
+    const char* etiquetas = "SELECT 't', C_CODFIN, C_CODETQ FROM tbl_financeiro_etiquetas UNION ALL SELECT 'u', C_CODPAR, "
+                            "C_CODETQ FROM tbl_financeiro_partes_etiquetas ORDER BY 1, 2, 3";
     for (const auto& [nome, excluir] : casos) {
         SCOPED_TRACE(nome);
         sql("DELETE FROM tbl_financeiro");
@@ -166,16 +168,28 @@ TEST_F(Lixeira, ASplitEntryComesBackWithItsParts) {
             "(70, 200, 1, 1, 1000.00, 'casa'), (71, 200, 2, 2, 234.56, 'garagem'), (72, 201, 1, 2, 1234.56, ''), "
             "(73, 202, 1, 1, 1000.57, ''), (74, 202, 2, 2, 234.00, 'x'), (75, 210, 1, 2, 4000.01, ''), "
             "(76, 210, 2, 1, 1000.00, 'bônus')");
+        sql("DELETE FROM tbl_etiquetas");
+        sql("INSERT INTO tbl_etiquetas (C_CODETQ, C_NOME) VALUES (1, 'reforma'), (2, 'viagem-2027')");
+        sql("INSERT INTO tbl_financeiro_etiquetas (C_CODFIN, C_CODETQ) VALUES (20, 1), (20, 2), (21, 2)");
+        sql("INSERT INTO tbl_financeiro_partes_etiquetas (C_CODPAR, C_CODETQ) VALUES (70, 2), (72, 1), (72, 2), (76, 1)");
         Linhas antes = livros();
         for (auto& l : linhas(partes)) antes.push_back(l);
+        for (auto& l : linhas(etiquetas)) antes.push_back(l);
         // The parts moved amounts between the categories: the sums compared are not the rows' alone.
         EXPECT_EQ(linhas("SELECT CAST(C_VALOR AS CHAR) FROM tbl_orcamento_realizado WHERE C_TIPO = 1 AND C_CODCAT = 2 AND "
                          "C_ANO = 2024 AND C_MES = 2"),
                   (Linhas{{"1234.56"}}));
         excluir(*this);
+        // What was deleted took its tags along; an instalment deleted alone leaves its entry's.
+        EXPECT_EQ(linhas("SELECT C_CODFIN, C_CODETQ FROM tbl_financeiro_etiquetas WHERE C_CODFIN NOT IN (SELECT C_CODFIN "
+                         "FROM tbl_financeiro) UNION ALL SELECT C_CODPAR, C_CODETQ FROM tbl_financeiro_partes_etiquetas "
+                         "WHERE C_CODPAR NOT IN (SELECT C_CODPAR FROM tbl_financeiro_partes)"),
+                  Linhas{});
+        EXPECT_NE(linhas(etiquetas), Linhas{});
         ASSERT_EQ(lixeira::Restaurar(unico_item()), lixeira::ResultadoRestauracao::Restaurado);
         Linhas depois = livros();
         for (auto& l : linhas(partes)) depois.push_back(l);
+        for (auto& l : linhas(etiquetas)) depois.push_back(l);
         EXPECT_EQ(depois, antes);
     }
 }

@@ -281,6 +281,11 @@ const char* const SemDestino[][2] = {
     {"tbl_importacao_regras_partes",
      "NOT EXISTS (SELECT 1 FROM tbl_importacao_regras r WHERE r.C_CODREGRA = t.C_CODREGRA) OR NOT EXISTS (SELECT 1 "
      "FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)"},
+    // A tag of an entry or a part that is gone (its delete took its tags along only where the
+    // database ran the triggers; added later: a backup of an earlier version has none).
+    {"tbl_financeiro_etiquetas", "NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODFIN = t.C_CODFIN)"},
+    {"tbl_financeiro_partes_etiquetas",
+     "NOT EXISTS (SELECT 1 FROM tbl_financeiro_partes p WHERE p.C_CODPAR = t.C_CODPAR)"},
 };
 
 // What the program never writes: an entry kind outside 0 to 2, an instalment neither open (0)
@@ -480,6 +485,16 @@ const Regra RegrasComprovantes[] = {
      "t.C_NOME = '' OR LOCATE('/', t.C_NOME) > 0 OR LOCATE(CHAR(92), t.C_NOME) > 0 OR t.C_NOME REGEXP '[[:cntrl:]]'"},
 };
 
+// A tag: a name kept trimmed and never empty; each link to a tag that is there.
+const Regra RegrasEtiquetas[] = {
+    {"tbl_etiquetas", "C_CODETQ", "tem o nome", "C_NOME",
+     "TRIM(t.C_NOME) = '' OR t.C_NOME <> TRIM(t.C_NOME) OR t.C_NOME REGEXP '[[:cntrl:],;]'"},
+    {"tbl_financeiro_etiquetas", "C_CODFIN, C_CODETQ", "é da etiqueta", "C_CODETQ",
+     "NOT EXISTS (SELECT 1 FROM tbl_etiquetas e WHERE e.C_CODETQ = t.C_CODETQ)", "que não existe"},
+    {"tbl_financeiro_partes_etiquetas", "C_CODPAR, C_CODETQ", "é da etiqueta", "C_CODETQ",
+     "NOT EXISTS (SELECT 1 FROM tbl_etiquetas e WHERE e.C_CODETQ = t.C_CODETQ)", "que não existe"},
+};
+
 // An entry's history names one of the columns whose changes it keeps (the undo writes its old
 // value back into that column) or one of the row's parts (its category, its amount, or the part
 // added or removed), and a change of none is none.
@@ -503,6 +518,7 @@ std::vector<const Regra*> regras() {
     for (const Regra& regra : RegrasLixeira) r.push_back(&regra);
     for (const Regra& regra : RegrasHistorico) r.push_back(&regra);
     for (const Regra& regra : RegrasComprovantes) r.push_back(&regra);
+    for (const Regra& regra : RegrasEtiquetas) r.push_back(&regra);
     return r;
 }
 

@@ -84,6 +84,9 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_comprovantes", SecaoDaCopia::Posterior},
     {"tbl_recorrencias_partes", SecaoDaCopia::Posterior},
     {"tbl_importacao_regras_partes", SecaoDaCopia::Posterior},
+    {"tbl_etiquetas", SecaoDaCopia::Posterior},
+    {"tbl_financeiro_etiquetas", SecaoDaCopia::Posterior},
+    {"tbl_financeiro_partes_etiquetas", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of

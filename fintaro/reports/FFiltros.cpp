@@ -139,6 +139,7 @@ void FFiltroDemonstrativo::Form_Load() {
             else setComboFornecedores(*c, true);
         }
         if (auto* c = controle<pelisk::USComboBox>("txtCategoria")) setComboCategorias(*c, true);
+        if (auto* c = controle<pelisk::USComboBox>("txtEtiqueta")) setComboEtiquetas(*c);
     }
     ligar_botoes(6);
     if (auto* frame = controle<pelisk::USForm>("Formulario")) frame->CenterOnScreenEx();
@@ -158,6 +159,7 @@ std::string FFiltroDemonstrativo::Consulta() {
     c.conta_destino = std::max(0, chave(controle<pelisk::USComboBox>("txtContaDes")));
     c.contato = std::max(0, chave(controle<pelisk::USComboBox>("txtContato")));
     c.categoria = std::max(0, chave(controle<pelisk::USComboBox>("txtCategoria")));
+    c.etiqueta = std::max(0, chave(controle<pelisk::USComboBox>("txtEtiqueta")));
     c.historico = texto(controle<pelisk::USTextBoxEx>("txtHistorico"));
     if (auto* o = controle<pelisk::USOptionButton>("Opcao", 1); o && o->Value()) c.opcao = 1;
     else if (auto* o2 = controle<pelisk::USOptionButton>("Opcao", 2); o2 && o2->Value()) c.opcao = 2;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "fintaro/etiquetas/etiquetas.h"
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/categorias.h"
 #include "fintaro/startup/linhas_por_categoria.h"
@@ -87,6 +88,8 @@ std::string CriteriosSql(Demonstrativo d, const CriteriosDemonstrativo& c) {
         if (c.categoria > 0)
             s += std::string(" And ") + CategoriaDaLinha + " IN " + categorias::Subarvore(std::to_string(c.categoria));
     }
+    // A transfer is never split: its line is its row.
+    if (c.etiqueta > 0) s += " And " + etiquetas::CondicaoDaLinha(c.etiqueta, !transferencia);
     if (!vb::Trim(c.historico).empty()) s += como("tbl_financeiro_comp.C_HISTORICO", c.historico);
     if (c.opcao == 1) s += " And tbl_financeiro_comp.C_CONCLUIDO=1";
     else if (c.opcao == 2) s += " And tbl_financeiro_comp.C_CONCLUIDO=0";

@@ -22,6 +22,9 @@ struct CriteriosDemonstrativo {
     std::string historico;
     int opcao = 0;                   // 0 all, 1 paid only, 2 open only
     bool crescente = false;          // combined statement: oldest first
+    // A tag: an entry carrying it counts whole, a part carrying it (of an entry that does not)
+    // counts by its own line.
+    std::int32_t etiqueta = 0;
 };
 
 std::string ConsultaBaseDemonstrativo(Demonstrativo d);

@@ -178,6 +178,7 @@ def statement(name, caption, tipo, conta_label, contato_label, contato_tip, hint
         if not combined:
             f.combo('txtContato',contato_label,4,contato_tip)
         f.combo('txtCategoria','Selecione uma categoria:',4 if combined else 5,'Clique neste botão para consultar as categorias cadastradas')
+        f.combo('txtEtiqueta','Etiqueta:')
         if not combined:
             f.text('txtDocumento','Nº documento:','Opções de busca','Informe o número do documento',['MaxLength = 64'])
     f.text('txtHistorico','Histórico:','Informações básicas do lançamento','Informe o histórico')

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "fintaro/etiquetas/etiquetas.h"
 #include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/modErros.h"
@@ -187,6 +188,20 @@ void setComboCategorias(pelisk::USComboBox& Combo, bool IncluirTraco) {
             Combo.AddItem(vb::Variant(DuplicarEComercial(n.caminho)), n.categoria.codigo);
         if (Combo.ListIndex() == -1) setItemIndexByData(Combo, lembrado);
         if (Combo.ListIndex() == -1 && Combo.ListCount() != 0) Combo.ListIndex(0);
+        ProcurarPorParte(Combo);
+    });
+}
+
+void setComboEtiquetas(pelisk::USComboBox& Combo) {
+    if (!ConexaoDb) return;
+    protegido("setComboEtiquetas", &Combo, {}, [&] {
+        const std::int32_t lembrado = Combo.CurrentItemData();
+        Combo.Clear();
+        Combo.AddItem(vb::Variant("-"), 0);
+        for (const etiquetas::Etiqueta& e : etiquetas::Todas(*ConexaoDb))
+            Combo.AddItem(vb::Variant(DuplicarEComercial(e.nome)), e.codigo);
+        setItemIndexByData(Combo, lembrado);
+        if (Combo.ListIndex() == -1) Combo.ListIndex(0);
         ProcurarPorParte(Combo);
     });
 }

@@ -30,6 +30,8 @@ void setComboBancos(pelisk::USComboBox& Combo, bool IncluirTraco);
 // The categories by their paths ("Casa: Aluguel"), in the tree's order; typing any part of a
 // path in the box finds it (ProcurarPorParte).
 void setComboCategorias(pelisk::USComboBox& Combo, bool IncluirTraco);
+// Every tag by name, after "-" (key 0: no tag chosen).
+void setComboEtiquetas(pelisk::USComboBox& Combo);
 // Letters typed in the box choose the first item that holds what was typed so far anywhere,
 // letter case and accents aside; a pause starts again.
 void ProcurarPorParte(pelisk::USComboBox& Combo);
