@@ -22,10 +22,10 @@ struct Regra {
     bool comeca_com = false;  // else: the description contains texto
     std::int32_t contato = 0, categoria = 0;
     std::int32_t conta = 0;  // the line is a transfer with this other account of the person's (0: none)
+    std::string etiquetas;   // the tags the entries made of its lines get, a comma between them
     // The split learnt from a line the person split, its amounts as they were then (none: the
     // rule splits nothing).
     std::vector<Parte> partes;
-    std::string etiquetas;   // the tags the entries made of its lines get, a comma between them
 };
 // Whether the rule fits the description (letter case aside).
 bool regra_serve(const Regra&, std::string_view descricao);
