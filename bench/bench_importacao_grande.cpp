@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "bench/cpu_medido_testing.h"
 #include "bench/livros_testing.h"
 #include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/importacao_testing.h"
 #include "fintaro/startup/conexao.h"
@@ -329,6 +331,40 @@ void BM_DesfazerPorSql(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_DesfazerPorSql)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Where an undo of 10,000 lines goes: each statement it sends through the import's runner, in
+// order, with when it began after the undo did and its wall time; a gap between two is the
+// work of the bin's own statements or of the program. Printed after the run.
+void BM_DesfazerPorDeclaracao(benchmark::State& state) {
+    Base& b = base();
+    struct Declaracao {
+        std::string texto;
+        double inicio, segundos;
+    };
+    std::vector<Declaracao> feitas;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::int64_t lote = salvar_lote(10000);
+        esperar_limpeza(*b.c);
+        feitas.clear();
+        const auto inicio = std::chrono::steady_clock::now();
+        importacao::detalhe::AoExecutarSql = [&](const std::string& t, double segundos) {
+            const double fim = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+            feitas.push_back({t.substr(0, 110), fim - segundos, segundos});
+        };
+        state.ResumeTiming();
+        importacao::desfazer(*b.c, lote);
+        total = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        state.PauseTiming();
+        importacao::detalhe::AoExecutarSql = nullptr;
+        esperar_limpeza(*b.c);
+        state.ResumeTiming();
+    }
+    std::printf("The last undo of 10,000 lines, %.1f ms:\n", total * 1000);
+    for (const Declaracao& d : feitas) std::printf("  at %8.1f ms %8.1f ms  %s\n", d.inicio * 1000, d.segundos * 1000, d.texto.c_str());
+}
+BENCHMARK(BM_DesfazerPorDeclaracao)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The same, the batch first kept whole in the bin as the undo keeps it: the same end, like for
 // like.
