@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "bench/cpu_medido_testing.h"
 #include "bench/livros_testing.h"
 #include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/importacao_testing.h"
 #include "fintaro/startup/conexao.h"
@@ -221,7 +223,41 @@ BENCHMARK(BM_Desfazer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->
 // The same rows taken out by SQL alone, by a program that knew the batch's sums already.
 class DesfazerPorSql {
 public:
-    explicit DesfazerPorSql(ado::Connection& c, std::int64_t lote) : c_(c), lote_(static_cast<std::int32_t>(lote)) {
+    // `lixeira`: the batch kept in the bin first, the same rows the undo keeps there, each table's
+    // in one statement over the batch's keys.
+    DesfazerPorSql(ado::Connection& c, std::int64_t lote, bool lixeira = false)
+        : c_(c), lote_(static_cast<std::int32_t>(lote)) {
+        if (lixeira) {
+            const std::string l = std::to_string(lote_);
+            const std::string criadas = "(SELECT k.C_CODFIN FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = " + l +
+                                        " AND k.C_CRIADO = 1)";
+            const struct {
+                const char* tabela;
+                std::string onde;
+                int volta;
+            } tabelas[] = {{"tbl_importacao_lotes", "C_CODLOTE = " + l, 0},
+                           {"tbl_financeiro", "C_CODFIN IN " + criadas, 0},
+                           {"tbl_financeiro_comp", "C_CODFIN IN " + criadas, 0},
+                           {"tbl_financeiro_comp", "C_CODFIN_COMP IN (SELECT k.C_CODFIN_COMP FROM tbl_importacao_chaves k "
+                                                   "WHERE k.C_CODLOTE = " + l + " AND k.C_CRIADO = 0 AND k.C_ACAO IN (1, 4, 5))",
+                            0},
+                           {"tbl_importacao_chaves", "C_CODLOTE = " + l, 0}};
+            for (const auto& t : tabelas) {
+                std::string objeto, ordem;
+                for (auto rs = c.Execute(std::string("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_KEY FROM information_schema.COLUMNS "
+                                                     "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '") + t.tabela +
+                                         "' ORDER BY ORDINAL_POSITION");
+                     !rs->EOF_(); rs->MoveNext()) {
+                    const std::string nome = rs->Fields(0).Value().to_string(), tipo = rs->Fields(1).Value().to_string();
+                    const bool binaria = tipo.find("binary") != std::string::npos || tipo.find("blob") != std::string::npos;
+                    objeto += (objeto.empty() ? "'" : ", '") + nome + "', " + (binaria ? "HEX(t." + nome + ")" : "t." + nome);
+                    if (rs->Fields(2).Value().to_string() == "PRI") ordem += (ordem.empty() ? " ORDER BY t." : ", t.") + nome;
+                }
+                lixeira_.push_back("INSERT INTO tbl_lixeira_linhas (C_CODLIX, C_TABELA, C_VOLTA, C_VALORES) SELECT @lixeira, '" +
+                                   std::string(t.tabela) + "', " + std::to_string(t.volta) + ", JSON_OBJECT(" + objeto +
+                                   ") FROM " + t.tabela + " t WHERE " + t.onde + ordem);
+            }
+        }
         const std::string das_entradas =
             " FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN JOIN tbl_importacao_chaves k ON "
             "k.C_CODFIN = f.C_CODFIN AND k.C_CODLOTE = " + std::to_string(lote_) + " AND k.C_CRIADO = 1";
@@ -238,6 +274,12 @@ public:
     void desfazer() {
         const std::vector<vb::Variant> l{lote_};
         c_.BeginTrans();
+        if (!lixeira_.empty()) {
+            c_.Execute("INSERT INTO tbl_lixeira (C_DATA, C_USUARIO, C_COMPUTADOR, C_TIPO, C_DESCRICAO, C_VALOR) VALUES (NOW(), "
+                       "'sql', 'sql', 5, 'sql', 0)");
+            c_.Execute("SET @lixeira = LAST_INSERT_ID()");
+            for (const std::string& t : lixeira_) c_.Execute(t);
+        }
         c_.Execute("SET @fintaro_lote_soma = 1, @fintaro_lote_linhas = 1");
         sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE k.C_CODLOTE = ? "
             "AND k.C_CRIADO = 1",
@@ -280,6 +322,7 @@ private:
     ado::Connection& c_;
     std::int32_t lote_;
     std::vector<vb::Variant> saldos_, realizado_;
+    std::vector<std::string> lixeira_;
 };
 
 void BM_DesfazerPorSql(benchmark::State& state) {
@@ -288,6 +331,49 @@ void BM_DesfazerPorSql(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_DesfazerPorSql)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Where an undo of 10,000 lines goes: each statement it sends through the import's runner, in
+// order, with when it began after the undo did and its wall time; a gap between two is the
+// work of the bin's own statements or of the program. Printed after the run.
+void BM_DesfazerPorDeclaracao(benchmark::State& state) {
+    Base& b = base();
+    struct Declaracao {
+        std::string texto;
+        double inicio, segundos;
+    };
+    std::vector<Declaracao> feitas;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::int64_t lote = salvar_lote(10000);
+        esperar_limpeza(*b.c);
+        feitas.clear();
+        const auto inicio = std::chrono::steady_clock::now();
+        importacao::detalhe::AoExecutarSql = [&](const std::string& t, double segundos) {
+            const double fim = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+            feitas.push_back({t.substr(0, 110), fim - segundos, segundos});
+        };
+        state.ResumeTiming();
+        importacao::desfazer(*b.c, lote);
+        total = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        state.PauseTiming();
+        importacao::detalhe::AoExecutarSql = nullptr;
+        esperar_limpeza(*b.c);
+        state.ResumeTiming();
+    }
+    std::printf("The last undo of 10,000 lines, %.1f ms:\n", total * 1000);
+    for (const Declaracao& d : feitas) std::printf("  at %8.1f ms %8.1f ms  %s\n", d.inicio * 1000, d.segundos * 1000, d.texto.c_str());
+}
+BENCHMARK(BM_DesfazerPorDeclaracao)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The same, the batch first kept whole in the bin as the undo keeps it: the same end, like for
+// like.
+void BM_DesfazerPorSqlComLixeira(benchmark::State& state) {
+    medir_desfazer(state, [](std::int64_t lote) {
+        return [sozinho = std::make_shared<DesfazerPorSql>(*base().c, lote, true)] { sozinho->desfazer(); };
+    });
+}
+BENCHMARK(BM_DesfazerPorSqlComLixeira)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

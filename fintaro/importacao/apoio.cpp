@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "platform/data/command.h"
 
@@ -166,6 +167,53 @@ vb::Ref<ado::Recordset> Sql::operator()(const std::string& texto, const std::vec
     ultimo_id = cmd->last_insert_id();
     if (AoExecutarSql) AoExecutarSql(texto, std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
     return rs;
+}
+
+namespace {
+
+// A value as the server reads it in a statement's text; nothing for a kind the batches do not
+// write (the statement then goes with its values bound).
+std::optional<std::string> literal_de(const vb::Variant& v, const ado::Connection& c) {
+    if (v.is_null()) return "NULL";
+    if (const auto* t = v.get_if<std::string>()) return "'" + c.escape(*t) + "'";
+    if (const auto* b = v.get_if<vb::ByteArray>())
+        return literal_bytes(std::string_view(reinterpret_cast<const char*>(b->data()), b->size()));
+    if (const auto* i = v.get_if<std::int32_t>()) return std::to_string(*i);
+    if (const auto* i = v.get_if<std::int16_t>()) return std::to_string(*i);
+    if (const auto* i = v.get_if<std::uint8_t>()) return std::to_string(*i);
+    if (const auto* b = v.get_if<bool>()) return *b ? "1" : "0";
+    if (const auto* m = v.get_if<vb::Currency>()) {
+        // Exact: the four places of the runtime's amount.
+        const std::int64_t s = m->scaled;
+        const std::uint64_t u = s < 0 ? static_cast<std::uint64_t>(-(s + 1)) + 1 : static_cast<std::uint64_t>(s);
+        char b[40];
+        std::snprintf(b, sizeof b, "%s%llu.%04llu", s < 0 ? "-" : "", static_cast<unsigned long long>(u / 10000),
+                      static_cast<unsigned long long>(u % 10000));
+        return std::string(b);
+    }
+    if (const auto* d = v.get_if<double>(); d && std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 9e15)
+        return std::to_string(static_cast<long long>(*d));
+    return std::nullopt;
+}
+
+}  // namespace
+
+vb::Ref<ado::Recordset> Sql::em_texto(const std::string& texto, const std::vector<vb::Variant>& valores,
+                                      std::int64_t* afetadas) {
+    std::string t;
+    t.reserve(texto.size() + valores.size() * 12);
+    std::size_t i = 0;
+    for (const char ch : texto) {
+        if (ch != '?') {
+            t += ch;
+            continue;
+        }
+        std::optional<std::string> l = i < valores.size() ? literal_de(valores[i++], c) : std::nullopt;
+        if (!l) return (*this)(texto, valores, afetadas);
+        t += *l;
+    }
+    if (i != valores.size()) return (*this)(texto, valores, afetadas);
+    return (*this)(t, {}, afetadas);
 }
 
 std::string marcas(std::size_t linhas, const char* linha) {

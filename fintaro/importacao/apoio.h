@@ -71,6 +71,13 @@ struct Sql {
     std::uint64_t ultimo_id = 0;
     vb::Ref<ado::Recordset> operator()(const std::string& texto, const std::vector<vb::Variant>& valores = {},
                                        std::int64_t* afetadas = nullptr);
+    // The same with the values written into the text in place of its markers: numbers, exact
+    // amounts, hex bytes, NULL, and texts escaped by the connection for a quoted literal. A
+    // batch's inserts of thousands of values go so: read once by the server, where a prepared
+    // statement of thousands of markers takes two trips and binds each value apart. `texto`
+    // holds no "?" but its markers.
+    vb::Ref<ado::Recordset> em_texto(const std::string& texto, const std::vector<vb::Variant>& valores,
+                                     std::int64_t* afetadas = nullptr);
 };
 
 // When set (a benchmark breaking the save's time down), told of each statement run through Sql

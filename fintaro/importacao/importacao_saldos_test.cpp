@@ -333,8 +333,8 @@ TEST_F(ImportacaoSaldos, AnEarlierVersionsBatchIsCountedByTheseTriggers) {
 // The cards' marks and the parts' moves of a batch, which the rows' triggers leave to it: a
 // card of the batch's account, or of a transfer's other account, is told the batch's rows (the
 // few rows listed, a card of more than fifty placed whole), on the save and on the undo alike;
-// a line told in parts moves its parts in the budget, and the undo takes them out with the
-// rows. Under triggers that mark and move each row themselves (an earlier version's) the
+// a line told in parts moves its parts in the budget (and so does a part left behind on the
+// key a new row takes), and the undo takes them out with the rows. Under triggers that mark and move each row themselves (an earlier version's) the
 // figures end the same.
 TEST_F(ImportacaoSaldos, ABatchTellsItsCardsItsRowsAndTakesItsPartsOutOfTheBudgetOnItsUndo) {
     sql("INSERT INTO tbl_cartoes (C_CODCTA, C_PENDENTE) VALUES (1, 0), (3, 0)");
@@ -380,7 +380,13 @@ TEST_F(ImportacaoSaldos, ABatchTellsItsCardsItsRowsAndTakesItsPartsOutOfTheBudge
         }
         // The first line (10.01) told in parts: most of it to the house, the rest to the market.
         r.linhas[0].partes = {Parte{3, vb::Currency::from_scaled(80000), "Casa"}, Parte{1, vb::Currency::from_scaled(20100), "Mercado"}};
+        // A part left behind by a row deleted without it, on the key the third line's row takes:
+        // it counts once that row is there, as the row's insert trigger counts it.
+        const std::string proxima = valor("SELECT AUTO_INCREMENT + 2 FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                          "DATABASE() AND TABLE_NAME = 'tbl_financeiro_comp'");
         const std::string orcamento_antes = orcamento();
+        sql("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) VALUES (" + proxima +
+            ", 1, 2, 1.00)");
         sql("UPDATE tbl_cartoes SET C_ALTERADAS = NULL");
         const std::int64_t lote = salvar(*ConexaoDb, r);
         ASSERT_GT(lote, 0);
@@ -388,6 +394,9 @@ TEST_F(ImportacaoSaldos, ABatchTellsItsCardsItsRowsAndTakesItsPartsOutOfTheBudge
         EXPECT_EQ(valor("SELECT CAST(C_VALOR AS CHAR) FROM tbl_orcamento_realizado WHERE C_TIPO = 1 AND C_CODCAT = 3 AND "
                         "C_ANO = 2026 AND C_MES = 3"),
                   "8.00");
+        EXPECT_EQ(valor("SELECT CAST(C_VALOR AS CHAR) FROM tbl_orcamento_realizado WHERE C_TIPO = 1 AND C_CODCAT = 2 AND "
+                        "C_ANO = 2026 AND C_MES = 5"),
+                  "1.00");
         EXPECT_EQ(saldos(), completos());
         // The rows each card's account holds from the batch, listed in key order.
         auto do_lote = [&](int conta) {

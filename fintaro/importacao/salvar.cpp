@@ -111,10 +111,10 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
         }
         // The form's mode written, not left to the column's default: the undo's digest of the
         // row is made from these values (estado_de).
-        sql(std::string("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, ") + (transferencias ? "C_CODCTA_DEST, " : "") +
-                "C_CODCON, C_CODCAT, C_OBSERVACOES, C_MODO_FORMULARIO) VALUES " +
-                marcas(n, transferencias ? "(?, ?, ?, ?, ?, ?, 0)" : "(?, ?, ?, ?, ?, 0)"),
-            v);
+        sql.em_texto(std::string("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, ") + (transferencias ? "C_CODCTA_DEST, " : "") +
+                         "C_CODCON, C_CODCAT, C_OBSERVACOES, C_MODO_FORMULARIO) VALUES " +
+                         marcas(n, transferencias ? "(?, ?, ?, ?, ?, ?, 0)" : "(?, ?, ?, ?, ?, 0)"),
+                     v);
         const auto primeiro = static_cast<std::int32_t>(sql.ultimo_id);
         v.clear();
         for (std::size_t j = 0; j < n; ++j) {
@@ -122,9 +122,9 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
             l.g->codfin = primeiro + static_cast<std::int32_t>(j);
             v.insert(v.end(), {l.g->codfin, data_sql(l.data), l.documento, l.historico, de_centavos(l.valor), l.pago ? 1 : 0});
         }
-        sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) "
-            "VALUES " + marcas(n, "(?, ?, ?, ?, ?, ?)"),
-            v);
+        sql.em_texto("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, "
+                     "C_CONCLUIDO) VALUES " + marcas(n, "(?, ?, ?, ?, ?, ?)"),
+                     v);
         const auto primeira = static_cast<std::int32_t>(sql.ultimo_id);
         for (std::size_t j = 0; j < n; ++j) {
             const NovaLinha& l = novas[ini + j];
@@ -137,7 +137,8 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
         }
         if (saldos) {
             saldos->perguntar_gatilhos();
-            saldos->partes_das_entradas(primeiro, primeiro + static_cast<std::int32_t>(n) - 1);
+            saldos->partes_das_entradas(primeiro, primeiro + static_cast<std::int32_t>(n) - 1, primeira,
+                                        primeira + static_cast<std::int32_t>(n) - 1);
             for (std::size_t j = 0; j < n; ++j) {
                 const NovaLinha& l = novas[ini + j];
                 contar(*saldos, l);
@@ -555,7 +556,7 @@ void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vec
                 if (usa[a]) v.push_back(std::move(de_antes[ini + j][a]));
         }
         try {
-            sql("INSERT INTO tbl_importacao_chaves (" + colunas + ") VALUES " + marcas(n, linha.c_str()), v);
+            sql.em_texto("INSERT INTO tbl_importacao_chaves (" + colunas + ") VALUES " + marcas(n, linha.c_str()), v);
         } catch (const vb::Error& e) {
             if (ado::native_error_of(e) == ErroChaveDuplicada) throw LinhasTomadas{};
             throw;

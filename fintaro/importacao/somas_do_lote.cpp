@@ -58,23 +58,38 @@ void SomasDoLote::linha(std::int32_t conta, std::int32_t destino, std::int32_t p
         if (auto it = do_cartao_.find(c); c && it != do_cartao_.end()) it->second.insert(parcela);
 }
 
-void SomasDoLote::partes_das_entradas(std::int32_t primeiro, std::int32_t ultimo) {
+void SomasDoLote::partes_das_entradas(std::int32_t primeiro, std::int32_t ultimo, std::int32_t primeira,
+                                      std::int32_t ultima) {
     if (!partes_ || ultimo < primeiro) return;
-    if (!entradas_.empty() && entradas_.back().second + 1 == primeiro) entradas_.back().second = ultimo;
-    else entradas_.emplace_back(primeiro, ultimo);
+    entradas_.push_back({primeiro, ultimo, primeira, ultima});
 }
 
 void SomasDoLote::mover_partes() {
     if (entradas_.empty()) return;
-    // What the rows' and entries' insert triggers would have moved, for the batch's entries at
-    // once; read from their rows, almost none of which has parts.
-    std::string onde;
-    std::vector<vb::Variant> v;
-    for (const auto& [primeiro, ultimo] : entradas_) {
+    // The rows' and entries' insert triggers would have moved the parts of the new rows (parts
+    // left behind by a row of the same key deleted without them) and of rows already there
+    // that point at a new entry. Neither is asked of the rows themselves, only of the indexes:
+    // almost always there are none, and a read of every new row would cost as much as writing it.
+    std::string partes, linhas, onde;
+    std::vector<vb::Variant> v, w;
+    for (const Entradas& e : entradas_) {
+        partes += partes.empty() ? "p.C_CODFIN_COMP BETWEEN ? AND ?" : " OR p.C_CODFIN_COMP BETWEEN ? AND ?";
+        v.insert(v.end(), {e.primeira, e.ultima});
+    }
+    for (const Entradas& e : entradas_) {
+        linhas += std::string(linhas.empty() ? "" : " OR ") +
+                  "(d.C_CODFIN BETWEEN ? AND ? AND d.C_CODFIN_COMP NOT BETWEEN ? AND ?)";
+        v.insert(v.end(), {e.primeiro, e.ultimo, e.primeira, e.ultima});
         onde += onde.empty() ? "d.C_CODFIN BETWEEN ? AND ?" : " OR d.C_CODFIN BETWEEN ? AND ?";
-        v.insert(v.end(), {primeiro, ultimo});
+        w.insert(w.end(), {e.primeiro, e.ultimo});
     }
     entradas_.clear();
+    if (i64(sql_("SELECT EXISTS (SELECT 1 FROM tbl_financeiro_partes p WHERE " + partes + ") OR EXISTS (SELECT 1 FROM "
+                 "tbl_financeiro_comp d WHERE " + linhas + ")",
+                 v)
+                ->Fields(0)
+                .Value()) == 0)
+        return;
     sql_("INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) SELECT f.C_TIPO, IF(k.C_LADO = 1, "
          "p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(d.C_DATA), MONTH(d.C_DATA), SUM(IF(k.C_LADO = 1, p.C_VALOR, "
          "-p.C_VALOR)) FROM tbl_financeiro_comp d STRAIGHT_JOIN tbl_financeiro_partes p ON p.C_CODFIN_COMP = "
@@ -82,7 +97,7 @@ void SomasDoLote::mover_partes() {
          "SELECT 2) k WHERE (" + onde + ") AND d.C_DATA IS NOT NULL AND f.C_TIPO IN (0, 1) AND NOT EXISTS (SELECT 1 FROM "
          "tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1) GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4 "
          "ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR)",
-         v);
+         w);
 }
 
 void SomasDoLote::somar() {

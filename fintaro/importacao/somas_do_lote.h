@@ -45,10 +45,10 @@ public:
     void linha(std::int32_t conta, std::int32_t destino, std::int32_t parcela);
     // Whether the triggers left the cards' marks to the batch.
     bool cartoes() const { return cartoes_; }
-    // The parts of the rows of the entries `primeiro` to `ultimo` (those the batch just made)
-    // moved in the budget's sums, where the triggers left them to the batch: at somar(), for
-    // every range at once.
-    void partes_das_entradas(std::int32_t primeiro, std::int32_t ultimo);
+    // The parts of the rows of the entries `primeiro` to `ultimo`, whose rows the batch just
+    // made as `primeira` to `ultima`, moved in the budget's sums where the triggers left them
+    // to the batch: at somar(), for every range at once.
+    void partes_das_entradas(std::int32_t primeiro, std::int32_t ultimo, std::int32_t primeira, std::int32_t ultima);
     // Rows were written: the other computers are to learn of it.
     void mudou() { mudou_ = true; }
     // The sums added to the figures in key order (two batches take their rows in the same
@@ -64,8 +64,11 @@ private:
     // (type, category (0: none), year, month): the budget table's key, in its order.
     std::map<std::tuple<int, std::int32_t, int, int>, std::int64_t> realizado_;
     void mover_partes();
-    // The ranges of entries the batch made, for their rows' parts.
-    std::vector<std::pair<std::int32_t, std::int32_t>> entradas_;
+    // The ranges of entries the batch made and of their rows, for the rows' parts.
+    struct Entradas {
+        std::int32_t primeiro, ultimo, primeira, ultima;
+    };
+    std::vector<Entradas> entradas_;
     // Each card's account with the rows the batch named to it, in key order.
     std::map<std::int32_t, std::set<std::int32_t>> do_cartao_;
 };
