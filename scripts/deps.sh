@@ -19,6 +19,8 @@ PACKAGES=(
   libmariadb-dev mariadb-server-core mariadb-client-core mariadb-client
   libcurl4-openssl-dev libzip-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libgif-dev
   libcairo2-dev libcups2-dev libsodium-dev libpixman-1-dev
+  # A code read from a PDF's first pages: the pages drawn by poppler onto cairo
+  libpoppler-glib-dev
   xvfb xauth xdotool imagemagick
   # Window tests also run under a window manager of a real desktop
   openbox

@@ -22,7 +22,7 @@ constexpr std::uint64_t TamanhoMaximoImagem = 64ull << 20;
 void LerCodigoDeImagem(vb::Form& dono, pelisk::USTextBoxEx* linha, pelisk::USTextBoxEx& pix) {
     win::OPENFILENAME ofn;
     ofn.hwndOwner = dono.hWnd();
-    ofn.lpstrFilter = "Imagens (PNG, JPEG)|*.png;*.jpg;*.jpeg|Todos os arquivos|*.*";
+    ofn.lpstrFilter = "Imagens e PDFs (PNG, JPEG, PDF)|*.png;*.jpg;*.jpeg;*.pdf|Todos os arquivos|*.*";
     ofn.lpstrTitle = "Ler o código Pix ou do boleto de uma imagem";
     ofn.Flags = win::OFN_FILEMUSTEXIST | win::OFN_PATHMUSTEXIST | win::OFN_HIDEREADONLY;
     if (!win::GetOpenFileName(&ofn)) return;

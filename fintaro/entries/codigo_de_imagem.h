@@ -1,6 +1,6 @@
 #pragma once
 // "Imagem..." beside the expense form's Pix box: a picture chosen in a file dialog (PNG or JPEG:
-// a screenshot, a photo, a scanned page) is searched for a Pix QR code or a boleto's bar code
+// a screenshot, a photo, a scanned page; or a PDF, its first pages drawn) is searched for a Pix QR code or a boleto's bar code
 // (fintaro/leitura_imagem), and the code found goes into its box as if pasted there, so it
 // meets the same checks and questions. No code, or several, or a file that is no picture is
 // said in a message box.

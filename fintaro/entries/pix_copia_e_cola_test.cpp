@@ -226,7 +226,8 @@ TEST_F(PixDespesa, TheCodeAndItsTxidAreKeptAndTheSameCodeTwiceIsAsked) {
 }
 
 // "Imagem...": a picture chosen is searched for a code, which goes into its box as if pasted
-// there (a Pix QR code into the Pix box, a boleto's bar code into the line); a picture of none,
+// there (a Pix QR code into the Pix box, a boleto's bar code into the line, from a picture or a
+// PDF's first pages); a picture of none,
 // of two, or no file chosen, said so or nothing done.
 TEST_F(PixDespesa, APictureChosenFillsTheBoxOfTheCodeItHolds) {
     namespace d = leitura_imagem::testing;
@@ -234,7 +235,7 @@ TEST_F(PixDespesa, APictureChosenFillsTheBoxOfTheCodeItHolds) {
     const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "fintaro_pix_imagens";
     std::filesystem::create_directories(pasta);
     auto arquivo = [&](const char* nome, const leitura_imagem::ImagemCinza& im) {
-        const auto bytes = d::como_png(im);
+        const auto bytes = std::string_view(nome).ends_with(".pdf") ? d::como_pdf({d::branca(10, 10), im}) : d::como_png(im);
         std::ofstream(pasta / nome, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return (pasta / nome).string();
     };
@@ -263,6 +264,7 @@ TEST_F(PixDespesa, APictureChosenFillsTheBoxOfTheCodeItHolds) {
     } casos[] = {
         {"a Pix QR code", arquivo("qr.png", qr), "codigo", "", "8.75", ""},
         {"a boleto's bar code", arquivo("barras.png", barras), "", BoletoBancarioBarras, "1234.56", ""},
+        {"a PDF's second page", arquivo("boleto.pdf", barras), "", BoletoBancarioBarras, "1234.56", ""},
         {"both in one picture", arquivo("duas.png", duas), "", "", "0", "A imagem tem 2 códigos"},
         {"no picture", arquivo("vazia.png", d::branca(50, 50)), "", "", "0", "Nenhum QR code"},
         {"nothing chosen", "", "", "", "0", ""},

@@ -1,5 +1,8 @@
 #include "fintaro/leitura_imagem/desenho_testing.h"
 
+#include <cairo-pdf.h>
+#include <cairo.h>
+
 #include <png.h>
 #include <qrencode.h>
 
@@ -74,5 +77,43 @@ std::vector<std::uint8_t> como_png(const ImagemCinza& im) {
     return out;
 }
 
+std::vector<std::uint8_t> como_pdf(const std::vector<ImagemCinza>& paginas) {
+    std::vector<std::uint8_t> out;
+    const auto escrever = [](void* destino, const unsigned char* dados, unsigned int n) {
+        auto* v = static_cast<std::vector<std::uint8_t>*>(destino);
+        v->insert(v->end(), dados, dados + n);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(escrever, &out, 595, 842);
+    cairo_t* cr = cairo_create(pdf);
+    for (const ImagemCinza& im : paginas) {
+        if (im.largura > 0 && im.altura > 0) {
+            cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, im.largura, im.altura);
+            cairo_surface_flush(img);
+            unsigned char* d = cairo_image_surface_get_data(img);
+            const int passo = cairo_image_surface_get_stride(img);
+            for (int y = 0; y < im.altura; ++y)
+                for (int x = 0; x < im.largura; ++x) {
+                    const std::uint32_t g = im.pixels[static_cast<std::size_t>(y) * im.largura + x];
+                    reinterpret_cast<std::uint32_t*>(d + static_cast<std::size_t>(y) * passo)[x] = (g << 16) | (g << 8) | g;
+                }
+            cairo_surface_mark_dirty(img);
+            cairo_save(cr);
+            cairo_scale(cr, 72.0 / 200.0, 72.0 / 200.0);
+            cairo_set_source_surface(cr, img, 0, 0);
+            // Each pixel a sharp square, as a printed code is.
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            cairo_surface_destroy(img);
+        }
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(pdf);
+    if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("pdf");
+    cairo_surface_destroy(pdf);
+    return out;
+}
 
 }  // namespace fintaro::leitura_imagem::testing

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "fintaro/leitura_imagem/paginas_pdf.h"
 #include "platform/gdiplus/gdiplus.h"
 
 namespace fintaro::leitura_imagem {
@@ -86,7 +87,7 @@ std::optional<ImagemCinza> de_jpeg(std::span<const std::uint8_t> a, std::string&
 std::optional<ImagemCinza> decodificar(std::span<const std::uint8_t> arquivo, std::string& erro) {
     if (png(arquivo)) return de_png(arquivo, erro);
     if (jpeg(arquivo)) return de_jpeg(arquivo, erro);
-    erro = "O arquivo não é uma imagem PNG nem JPEG.";
+    erro = "O arquivo não é uma imagem PNG nem JPEG, nem um PDF.";
     return std::nullopt;
 }
 
@@ -166,6 +167,7 @@ LeituraImagem ler_codigo(const ImagemCinza& imagem) {
 }
 
 LeituraImagem ler_codigo_do_arquivo(std::span<const std::uint8_t> arquivo) {
+    if (e_pdf(arquivo)) return ler_codigo_do_pdf(arquivo);
     LeituraImagem l;
     auto imagem = decodificar(arquivo, l.erro);
     if (!imagem) return l;

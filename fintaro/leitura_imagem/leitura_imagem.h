@@ -1,6 +1,6 @@
 #pragma once
 // A payment code read from a picture: a screenshot of a bank's app, a photo or a scanned page
-// holding a Pix QR code or a boleto's bar code (Interleaved 2 of 5, 44 digits). The picture is
+// (or a PDF's first pages, drawn by paginas_pdf.h) holding a Pix QR code or a boleto's bar code (Interleaved 2 of 5, 44 digits). The picture is
 // searched by zbar; exactly one code must be in it. What it holds is not judged here: the
 // caller hands it to the same checks as a code typed (pix::ler_pix, vencimentos::ler_boleto),
 // which name what is wrong in it.
@@ -41,7 +41,7 @@ std::optional<ImagemCinza> decodificar(std::span<const std::uint8_t> arquivo, st
 // The one Pix QR code or boleto bar code of the picture; none, or more than one, said so.
 LeituraImagem ler_codigo(const ImagemCinza& imagem);
 
-// decodificar, then ler_codigo.
+// decodificar, then ler_codigo; a PDF's first pages through ler_codigo_do_pdf (paginas_pdf.h).
 LeituraImagem ler_codigo_do_arquivo(std::span<const std::uint8_t> arquivo);
 
 }  // namespace fintaro::leitura_imagem

@@ -9,6 +9,7 @@
 
 #include "fintaro/leitura_imagem/desenho_testing.h"
 #include "fintaro/leitura_imagem/leitura_imagem.h"
+#include "fintaro/leitura_imagem/paginas_pdf.h"
 #include "fintaro/pix/brcode.h"
 #include "fintaro/pix/pix_testing.h"
 #include "fintaro/vencimentos/boleto.h"
@@ -135,6 +136,61 @@ TEST(LeituraImagem, NoCodeOrSeveralAreSaidSoAndAWrongCodeGoesToTheTypedChecks) {
 
     EXPECT_FALSE(ler_codigo(ImagemCinza{}).codigo);
     EXPECT_FALSE(ler_codigo(ImagemCinza{10, 10, {}}).codigo) << "pixels not the size said";
+}
+
+// A PDF's first pages are drawn and searched as pictures: the code on the first page or a later
+// one of the first three is read, whatever the file's name; a code beyond them, none, two on a
+// page, a damaged file, all said so.
+TEST(LeituraImagem, AcodeOnAPdfsFirstPagesIsRead) {
+    ImagemCinza qr = branca(400, 400);
+    desenhar_qr(qr, pix_estatico(), 4, 40, 40);
+    ImagemCinza barras = branca(900, 200);
+    desenhar_itf(barras, Barras, 2, 40, 40, 100);
+    ImagemCinza texto = branca(600, 300);
+    retangulo(texto, 50, 50, 400, 30);
+    ImagemCinza duas = branca(1400, 500);
+    desenhar_qr(duas, pix_estatico(), 4, 20, 20);
+    desenhar_itf(duas, Barras, 2, 450, 200, 80);
+    const struct {
+        const char* oque;
+        std::vector<ImagemCinza> paginas;
+        const char* codigo;  // null: none read
+        const char* erro;
+    } casos[] = {
+        {"a Pix on the first page", {qr}, "pix", ""},
+        {"a boleto on the third page", {texto, ImagemCinza{}, barras}, Barras, ""},
+        {"two on the first page, one alone on the second", {duas, qr}, "pix", ""},
+        {"a code past the third page", {texto, texto, texto, qr}, nullptr, "nas 3 primeiras páginas do PDF"},
+        {"no code on its one page", {texto}, nullptr, "na página do PDF"},
+        {"two on its one page", {duas}, nullptr, "A página 1 do PDF tem mais de um código"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.oque);
+        const LeituraImagem l = ler_codigo_do_arquivo(como_pdf(c.paginas));
+        if (!c.codigo) {
+            EXPECT_FALSE(l.codigo) << l.codigo->texto;
+            EXPECT_NE(l.erro.find(c.erro), std::string::npos) << l.erro;
+            continue;
+        }
+        ASSERT_TRUE(l.codigo) << l.erro;
+        EXPECT_EQ(l.codigo->texto, std::string(c.codigo) == "pix" ? pix_estatico() : std::string(c.codigo));
+    }
+    std::vector<std::uint8_t> cortado = como_pdf({qr});
+    cortado.resize(cortado.size() / 3);
+    const struct {
+        const char* oque;
+        std::vector<std::uint8_t> arquivo;
+    } danificados[] = {
+        {"cut short", cortado},
+        {"its signature alone", {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n'}},
+        {"garbage after the signature", {'%', 'P', 'D', 'F', '-', 0xFF, 0x00, 0x13, 'x', 'r', 'e', 'f'}},
+    };
+    for (const auto& d : danificados) {
+        SCOPED_TRACE(d.oque);
+        const LeituraImagem l = ler_codigo_do_arquivo(d.arquivo);
+        EXPECT_FALSE(l.codigo);
+        EXPECT_NE(l.erro.find("PDF"), std::string::npos) << l.erro;
+    }
 }
 
 }  // namespace
