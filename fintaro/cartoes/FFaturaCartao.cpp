@@ -1,5 +1,8 @@
 #include "fintaro/cartoes/FFaturaCartao.h"
 
+#include "fintaro/entries/FDesdobrar.h"
+#include "pelisk2012/buttons/USButton.h"
+
 #include <functional>
 #include <numeric>
 
@@ -142,6 +145,8 @@ std::optional<Fatura> FFaturaCartao::FaturaMostrada() const {
 void FFaturaCartao::Form_Load() {
     carregado_ = true;
     ligar_botoes([this](int i) { USBtn_Click(i); });
+    if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("btnDesdobrarL")))
+        conexoes_.emplace_back(b->Click.connect([this] { passo("btnDesdobrarL_Click", [this] { desdobrar(); }); }));
     grid_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridItens"));
     preenchendo_ = true;
     auto& cartao = lista("txtCartao");
@@ -282,6 +287,10 @@ std::vector<std::string> FFaturaCartao::valores(Parte parte) const {
         else if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(c)) v.push_back(valor_do_campo(*t));
         else v.emplace_back();
     }
+    // A split typed is typing too (past the fields: nothing to put back in a box).
+    if (parte == ParteLancamento)
+        for (const fintaro::Parte& p : partes_)
+            v.push_back(std::to_string(p.categoria) + ":" + std::to_string(p.valor.scaled) + ":" + p.observacao);
     return v;
 }
 
@@ -583,6 +592,11 @@ void FFaturaCartao::tipo_mudou() {
     controle<vb::Label>("lblValorL").Caption(antecipacao ? "Desc.:" : parcelamento ? "Parcela:" : "Valor:");
     const bool parcelado = l == Lancar::Anuidade || l == Lancar::Encargo || l == Lancar::Compra || plano;
     for (const char* nome : {"lblParcelasL", "txtParcelasL"}) achar(nome, -1).Visible(parcelado);
+    // Only a purchase or a charge of its own category is split; another kind drops a split typed.
+    const bool com_partes = !pagamento && !estorno && !plano;
+    if (!com_partes) partes_.clear();
+    achar("btnDesdobrarL", -1).Visible(com_partes);
+    mostrar_desdobramento();
     if (!parcelado) caixa("txtParcelasL").Text("1");
     if (plano) sugerir_plano();
     else explicar_plano();
@@ -742,6 +756,7 @@ bool FFaturaCartao::lancar(bool perguntar) {
             }
             lan.categoria = cat;
             lan.contato = contato;
+            lan.partes = partes_;
             const auto n = numero(caixa("txtParcelasL").TextTrim(), 1, MaximoDeParcelas);
             if (!n) {
                 BalaoAtencao(caixa("txtParcelasL"), "Informe de 1 a " + std::to_string(MaximoDeParcelas) + " parcelas.", 3);
@@ -760,6 +775,7 @@ bool FFaturaCartao::lancar(bool perguntar) {
     }
     alterado_ = true;
     caixa("txtValorL").Text("0,00");
+    partes_.clear();
     ler_faturas(f->mes);
     tipo_mudou();
     // A purchase or a charge past the card's limit is taken, as the issuer may; it is said.
@@ -919,6 +935,27 @@ void FFaturaCartao::relatorio(bool faturas, bool pdf) {
             return r;
         },
         hWnd().id);
+}
+
+void FFaturaCartao::mostrar_desdobramento() {
+    if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("btnDesdobrarL")))
+        b->Caption(partes_.empty() ? "D&esdobrar..." : "D&esdobrado (" + std::to_string(partes_.size()) + ")");
+}
+
+void FFaturaCartao::desdobrar() {
+    FecharBalao();
+    const std::optional<vb::Currency> valor = ValorDaCaixa(caixa("txtValorL"));
+    if (!valor) return;
+    if (valor->scaled <= 0) {
+        BalaoAtencao(caixa("txtValorL"), "Informe o valor antes de desdobrar a compra.", 2);
+        return;
+    }
+    auto& categoria = lista("txtContaL");
+    const auto r = AbrirDesdobramento(*valor, partes_, categoria.ListIndex() >= 0 ? categoria.CurrentItemData() : 0,
+                                      "Esta compra");
+    if (!r || !loaded()) return;
+    partes_ = *r;
+    mostrar_desdobramento();
 }
 
 void FFaturaCartao::abrir_linha() {

@@ -125,6 +125,11 @@ private:
     bool plano_gravado(cartoes::Mes mes, const std::function<void()>& gravar);
     void relatorio(bool faturas, bool pdf);
     void abrir_linha();
+    // The purchase or charge being entered split by category, over the amount typed (its
+    // instalments share the parts to the cent).
+    void desdobrar();
+    void mostrar_desdobramento();
+    std::vector<fintaro::Parte> partes_;
     void preparar_pagamento(cartoes::Mes mes);
 
     std::int32_t conta_inicial_ = 0;

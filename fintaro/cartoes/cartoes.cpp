@@ -17,6 +17,7 @@
 #include "platform/base/currency_text.h"
 #include "platform/base/datetime.h"
 #include "platform/base/error.h"
+#include "platform/base/format.h"
 #include "platform/data/commit_hook.h"
 
 namespace fintaro::cartoes {
@@ -830,6 +831,41 @@ std::string ConsultaPagamentosDaFatura(std::int32_t codfat) {
            std::to_string(codfat) + " ORDER BY d.C_DATA, p.C_CODFIN_COMP";
 }
 
+std::map<int, std::vector<Parte>> PartesDasParcelas(std::int32_t codfin_comp) {
+    const std::vector<Parte> partes = LerPartes(codfin_comp);
+    if (partes.empty()) return {};
+    std::vector<int> numeros;
+    std::vector<vb::Currency> valores;
+    auto rs = Executar("Select C_NUMERO, C_VALOR From tbl_cartoes_linhas Where C_CODFIN_COMP=? And C_NUMERO>=1 Order By "
+                       "C_NUMERO",
+                       {inteiro(codfin_comp)});
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        numeros.push_back(CampoInteiro(*rs, "C_NUMERO"));
+        valores.push_back(moeda_do_campo(*rs, "C_VALOR"));
+    }
+    const auto divididas = DividirPorParcela(partes, valores);
+    if (!divididas) return {};
+    std::map<int, std::vector<Parte>> out;
+    for (std::size_t i = 0; i < numeros.size(); ++i) out[numeros[i]] = (*divididas)[i];
+    return out;
+}
+
+namespace {
+
+// A split instalment's category cell: each part's category and its share ("Mercado 70,00; Limpeza 13,34").
+std::string texto_das_partes(const std::vector<Parte>& partes) {
+    std::string out;
+    for (const Parte& p : partes) {
+        auto rs = Executar("Select C_DESCRICAO From " + std::string(categorias::CaminhosSql) + " cat Where cat.C_CODCAT=?",
+                           {inteiro(p.categoria)});
+        out += (out.empty() ? "" : "; ") + (rs->EOF_() ? std::string("?") : CampoTexto(*rs, "C_DESCRICAO")) + " " +
+               vb::Format(vb::Variant(p.valor), "#,##0.00");
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<ItemDaFatura> ItensDaFatura(const Fatura& f) {
     std::vector<ItemDaFatura> r;
     if (f.saldo_anterior.scaled != 0) {
@@ -856,6 +892,14 @@ std::vector<ItemDaFatura> ItensDaFatura(const Fatura& f) {
         i.codfin = CampoInteiro(*rs, "C_CODFIN");
         i.codfin_comp = CampoInteiro(*rs, "C_CODFIN_COMP");
         r.push_back(i);
+    }
+    // A split purchase's instalment shows its share of each part.
+    std::map<std::int32_t, std::map<int, std::vector<Parte>>> por_compra;
+    for (ItemDaFatura& i : r) {
+        if (i.item != Item::Linha || i.codfin_comp == 0 || i.numero < 1) continue;
+        auto it = por_compra.find(i.codfin_comp);
+        if (it == por_compra.end()) it = por_compra.emplace(i.codfin_comp, PartesDasParcelas(i.codfin_comp)).first;
+        if (auto p = it->second.find(i.numero); p != it->second.end()) i.categoria = texto_das_partes(p->second);
     }
     auto pg = Executar(ConsultaPagamentosDaFatura(f.codigo));
     for (; !pg->EOF_(); pg->MoveNext()) {
@@ -991,13 +1035,18 @@ std::int32_t Lancar(const LancamentoDoCartao& l, Dia hoje, std::string_view obje
     p.concluido = true;
     if (l.plano.tipo != TipoLinha::Estorno && (!l.contato || !l.categoria))
         recusar("Informe o fornecedor e a categoria.");
+    if (!l.partes.empty()) {
+        if (l.plano.tipo == TipoLinha::Estorno) recusar("Um estorno não se desdobra: ele segue a compra.");
+        if (const std::string erro = ConferirPartes(l.partes, l.valor); !erro.empty()) recusar("Desdobramento: " + erro);
+    }
     if (l.plano.tipo == TipoLinha::Estorno) p.valor = moeda(-centavos(l.valor));
     std::vector<ParcelaLancamento> parcelas{p};
     LancamentoLido lido;
     const Plano plano = l.plano;
+    const std::vector<Parte> partes = l.partes;
     // Every read of the books inside the save's transaction: a link lost there is asked about
     // as the save's own is.
-    GravarComOLancamento = [plano, hoje](const CabecalhoLancamento& c, const std::vector<ParcelaLancamento>& ps) {
+    GravarComOLancamento = [plano, partes, hoje](const CabecalhoLancamento& c, const std::vector<ParcelaLancamento>& ps) {
         const auto cartao = travar_cartao(c.conta);
         if (!cartao) recusar("A conta escolhida não é um cartão de crédito.");
         if (plano.tipo == TipoLinha::Estorno) {
@@ -1012,6 +1061,7 @@ std::int32_t Lancar(const LancamentoDoCartao& l, Dia hoje, std::string_view obje
                           c.categoria ? inteiro(*c.categoria) : compra->Fields("C_CODCAT").Value(), inteiro(c.codigo)});
         }
         GravarPlano(c, ps, plano);
+        if (!partes.empty() && !ps.empty()) GravarPartes(ps[0].codigo, partes, false);
         sincronizar_travado(*cartao, hoje, true);
     };
     GravarLancamentoRepetindo(objeto, cab, parcelas, GravacaoParcelas::PrimeiraDoLancamento, lido);

@@ -18,6 +18,7 @@
 // Every figure a person sees of a card (an invoice's total, paid and state, the limit used) is
 // one query here, which the window, the reports and the tests all run.
 
+#include <map>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fintaro/entries/partes.h"
 #include "fintaro/cartoes/ciclo.h"
 #include "fintaro/cartoes/colocacao.h"
 #include "platform/base/currency.h"
@@ -136,7 +138,7 @@ struct ItemDaFatura {
     Item item = Item::Linha;
     Dia data = 0;
     std::string descricao;  // the row's history; the payment's account
-    std::string categoria, contato;
+    std::string categoria, contato;  // a split purchase's instalment: its parts' categories and amounts
     TipoLinha tipo = TipoLinha::Compra;
     int numero = 1, quantidade = 1;
     vb::Currency valor;  // a payment negative
@@ -147,6 +149,11 @@ struct ItemDaFatura {
 std::string ConsultaLinhasDaFatura(std::int32_t codfat);
 std::string ConsultaPagamentosDaFatura(std::int32_t codfat);
 std::vector<ItemDaFatura> ItensDaFatura(const Fatura& f);
+
+// The parts of a split card row (a purchase in instalments) shared among its instalments, by
+// instalment number, to the cent: each instalment's parts add up to its amount and each part's
+// shares to the part. None for a row not split, or whose parts no longer add up to its lines.
+std::map<int, std::vector<Parte>> PartesDasParcelas(std::int32_t codfin_comp);
 
 // The instalments still to come of every card (conta 0) or of one: the lines of invoices not
 // closed by `hoje` of purchases in more than one instalment, by invoice. Columns C_CONTA,
@@ -187,6 +194,9 @@ struct LancamentoDoCartao {
     std::string historico, documento;
     vb::Currency valor;  // positive: a refund is stored as a credit
     Plano plano;
+    // A purchase or charge split by category: its parts, adding up to `valor` (none: whole in
+    // `categoria`); each instalment's share is theirs divided to the cent (PartesDasParcelas).
+    std::vector<Parte> partes;
 };
 // Saves it as one entry of the card (a refund takes its purchase's contact and category
 // where it names none), through the lost-link road of every save, then Sincronizar. Returns

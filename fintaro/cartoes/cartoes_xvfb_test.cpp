@@ -15,6 +15,8 @@
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/registers/cadastro.h"
+#include "fintaro/startup/modCombo.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
@@ -148,6 +150,64 @@ TEST_F(CartoesXvfb, EscFromATypedFieldLeavesTheInvoiceWindowAskingFirst) {
     w.Lembrar();
     w.Unload();
 }
+// A purchase typed in the invoice window split by the keyboard: Alt+E opens the window
+// "Desdobrar" over the amount, the second part's category found by part of its name, "O
+// restante", OK, and Alt+L enters the purchase with its parts.
+TEST_F(CartoesXvfb, APurchaseSplitByTheKeyboardInTheInvoiceWindow) {
+    FFaturaCartao::Mostrar(nullptr, cartoes::testing::ContaCartao);
+    FFaturaCartao& w = *FFaturaCartao::Instancia();
+    t::settle(500);
+    na_tela(w);
+    setItemIndexByData(ctl<pelisk::USComboBox>(w, "txtTipo"), static_cast<int>(FFaturaCartao::Lancar::Compra));
+    t::settle(200);
+    setItemIndexByData(ctl<pelisk::USComboBox>(w, "txtContaL"), cartoes::testing::CatEletronicos);
+    setItemIndexByData(ctl<pelisk::USComboBox>(w, "txtContatoL"), Fornecedor);
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtValorL"));
+    tecla("ctrl+a");
+    digitar("1.000,00");
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtParcelasL"));
+    tecla("ctrl+a");
+    digitar("3");
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtHistoricoL"));
+    digitar("Notebook");
+    bool aberta = false;
+    std::string restante;
+    AoMostrarModal = [&](vb::Form& janela) {
+        aberta = true;
+        t::settle(300);
+        na_tela(janela);
+        ASSERT_EQ(com_teclado(janela), "txtParteCategoria(0)");
+        tecla("Tab");
+        tecla("ctrl+a");
+        digitar("700,00");
+        tecla("Tab");
+        tecla("Tab");
+        EXPECT_EQ(com_teclado(janela), "txtParteCategoria(1)");
+        digitar("Cas");
+        tecla("Return");
+        t::settle(200);
+        tecla("alt+r");
+        t::settle(200);
+        restante = ctl<vb::Label>(janela, "lblRestante").Caption();
+        foto("cartao_desdobrar_0.png");
+        tecla("alt+o");
+        t::settle(300);
+    };
+    tecla("alt+e");
+    ASSERT_TRUE(t::pump_until([&] { return aberta; }, 10000));
+    AoMostrarModal = nullptr;
+    t::settle(300);
+    EXPECT_EQ(restante, "Restante: 0,00");
+    foto("cartao_desdobrar_1.png");
+    tecla("alt+l");
+    t::settle(600);
+    EXPECT_EQ(linhas("SELECT p.C_CODCAT, p.C_VALOR FROM tbl_financeiro_partes p ORDER BY p.C_ORDEM"),
+              (std::vector<std::vector<std::string>>{{std::to_string(cartoes::testing::CatEletronicos), "700"},
+                                                     {std::to_string(cartoes::testing::CatCasa), "300"}}));
+    w.Lembrar();
+    w.Unload();
+}
+
 
 // A card's statement in the import on 02/02/2027: its invoice held against the statement's,
 // the sentence of the 0,02 the issuer billed otherwise under the figures, whole on a 1024x600

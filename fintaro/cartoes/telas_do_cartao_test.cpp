@@ -24,9 +24,11 @@
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/currency_text.h"
 #include "platform/vb/intrinsics.h"
 
 #include <fstream>
+#include <map>
 
 namespace fintaro::cartoes {
 namespace {
@@ -598,6 +600,63 @@ TEST_F(TelasDoCartao, ASplitPurchaseKeepsItsPlanAndCountsItsPartsInTheBudget) {
                      std::to_string(testing::CatCasa) + ") ORDER BY C_CODCAT = " + std::to_string(testing::CatCasa)),
               (std::vector<std::vector<std::string>>{{std::to_string(testing::CatEletronicos), "1500"},
                                                      {std::to_string(testing::CatCasa), "499.99"}}));
+    f.Unload();
+}
+
+
+// A purchase entered in the invoice window split by category: its parts saved with it, each
+// invoice's instalment showing its share of each part, and the instalments' shares adding up to
+// each instalment and to each part, to the cent.
+TEST_F(TelasDoCartao, APurchaseSplitInTheInvoiceWindowSharesItsPartsAmongItsInstalments) {
+    FFaturaCartao::Mostrar(nullptr, ContaCartao);
+    FFaturaCartao* w = FFaturaCartao::Instancia();
+    ASSERT_TRUE(w);
+    FFaturaCartao& f = *w;
+    setItemIndexByData(combo(f, "txtTipo"), static_cast<int>(FFaturaCartao::Lancar::Compra));
+    auto& botao = ctl<pelisk::USButton>(f, "btnDesdobrarL");
+    EXPECT_TRUE(botao.Visible());
+    caixa(f, "txtDataL").Text("15/01/2027");
+    caixa(f, "txtValorL").Text("1.000,00");
+    caixa(f, "txtParcelasL").Text("3");
+    caixa(f, "txtHistoricoL").Text("Notebook");
+    setItemIndexByData(combo(f, "txtContaL"), testing::CatEletronicos);
+    setItemIndexByData(combo(f, "txtContatoL"), Fornecedor);
+    std::vector<Parte> recebidas;
+    RespostaDesdobrar = [&](vb::Currency total, const std::vector<Parte>& p) {
+        EXPECT_EQ(total, testing::reais("1000.00"));
+        recebidas = p;
+        return std::optional<std::vector<Parte>>(std::vector<Parte>{
+            {testing::CatEletronicos, testing::reais("700.00"), ""}, {testing::CatCasa, testing::reais("300.00"), "capa"}});
+    };
+    botao.Click.raise();
+    RespostaDesdobrar = nullptr;
+    EXPECT_EQ(recebidas, (std::vector<Parte>{{testing::CatEletronicos, testing::reais("1000.00"), ""}}));
+    EXPECT_EQ(botao.Caption(), "D&esdobrado (2)");
+    f.USBtn_Click(4);
+    EXPECT_EQ(botao.Caption(), "D&esdobrar...") << "the split went with the purchase saved";
+    EXPECT_EQ(linhas("SELECT p.C_CODCAT, p.C_VALOR, p.C_OBSERVACAO FROM tbl_financeiro_partes p ORDER BY p.C_ORDEM"),
+              (std::vector<std::vector<std::string>>{{std::to_string(testing::CatEletronicos), "700", ""},
+                                                     {std::to_string(testing::CatCasa), "300", "capa"}}));
+    const std::int32_t compra = std::stoi(linhas("SELECT C_CODFIN_COMP FROM tbl_financeiro_partes")[0][0]);
+    const auto por_parcela = PartesDasParcelas(compra);
+    ASSERT_EQ(por_parcela.size(), 3u);
+    std::map<std::int32_t, std::int64_t> por_categoria;
+    for (const auto& [numero, partes] : por_parcela) {
+        const auto valor = linhas("SELECT C_VALOR FROM tbl_cartoes_linhas WHERE C_CODFIN_COMP = " + std::to_string(compra) +
+                                  " AND C_NUMERO = " + std::to_string(numero));
+        ASSERT_EQ(valor.size(), 1u);
+        EXPECT_EQ(ConferirPartes(partes, *vb::currency_from_decimal_text(valor[0][0])), "") << "instalment " << numero;
+        for (const Parte& p : partes) por_categoria[p.categoria] += p.valor.scaled;
+    }
+    EXPECT_EQ(por_categoria[testing::CatEletronicos], testing::reais("700.00").scaled);
+    EXPECT_EQ(por_categoria[testing::CatCasa], testing::reais("300.00").scaled);
+    // February's invoice shows the first instalment's shares in its category cell.
+    ASSERT_TRUE(f.FaturaMostrada());
+    EXPECT_EQ(f.FaturaMostrada()->mes, (Mes{2027, 2}));
+    std::string celula;
+    for (const auto& it : f.Itens())
+        if (it.codfin_comp == compra) celula = it.categoria;
+    EXPECT_EQ(celula, "Eletrônicos 233,34; Casa 100,00");
     f.Unload();
 }
 

@@ -94,4 +94,72 @@ TEST_F(CopiaPartes, APartOfNoAmountMakesTheBackupDamaged) {
     EXPECT_EQ(partes(), antes);
 }
 
+// A split series' parts and a shop rule's learnt split, beside the entries' parts.
+class CopiaModelos : public CopiaPartes {
+protected:
+    void preparar_modelos(const std::string& base) {
+        preparar(base);
+        auto& db = *fintaro::ConexaoDb;
+        db.Execute("INSERT INTO tbl_recorrencias (C_CODREC, C_TIPO, C_CODCTA, C_CODCAT, C_VALOR, C_INICIO) VALUES "
+                   "(7, 1, 1, 3, 800.00, '2024-03-10')");
+        db.Execute("INSERT INTO tbl_recorrencias_partes (C_CODREC, C_ORDEM, C_CODCAT, C_VALOR, C_OBSERVACAO) VALUES "
+                   "(7, 1, 3, 690.00, 'taxa'), (7, 2, 4, 110.00, '')");
+        db.Execute("INSERT INTO tbl_importacao_regras (C_CODREGRA, C_TEXTO, C_CODCAT) VALUES (5, 'MERCADO BOM', 1)");
+        db.Execute("INSERT INTO tbl_importacao_regras_partes (C_CODREGRA, C_ORDEM, C_CODCAT, C_VALOR, C_OBSERVACAO) VALUES "
+                   "(5, 1, 1, 210.00, 'comida'), (5, 2, 2, 40.00, '')");
+    }
+    static std::string modelos() {
+        return linhas_da_base("SELECT C_CODREC, C_ORDEM, C_CODCAT, C_VALOR, C_OBSERVACAO FROM tbl_recorrencias_partes ORDER "
+                              "BY C_CODREC, C_ORDEM") +
+               linhas_da_base("SELECT C_CODREGRA, C_ORDEM, C_CODCAT, C_VALOR, C_OBSERVACAO FROM tbl_importacao_regras_partes "
+                              "ORDER BY C_CODREGRA, C_ORDEM");
+    }
+};
+
+TEST_F(CopiaModelos, TheSplitsOfASeriesAndOfAShopsRuleComeBackWhole) {
+    preparar_modelos("fintaro_rest_modelos");
+    const std::string esperado = modelos();
+    EXPECT_EQ(esperado, "7|1|3|690|taxa|\n7|2|4|110||\n5|1|1|210|comida|\n5|2|2|40||\n");
+    const fs::path ict = arquivo_de_backup("modelos");
+    fintaro::ConexaoDb->Execute("DELETE FROM tbl_recorrencias_partes");
+    fintaro::ConexaoDb->Execute("UPDATE tbl_importacao_regras_partes SET C_VALOR = 1");
+    bool ok = false;
+    restaurar(ict, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(modelos(), esperado);
+}
+
+// A part of no amount in either makes the backup damaged, naming its row.
+TEST_F(CopiaModelos, APartOfNoAmountInEitherMakesTheBackupDamaged) {
+    struct Caso {
+        const char* tabela;
+        const char* onde;
+        const char* linha;
+    } casos[] = {
+        {"tbl_recorrencias_partes", "C_CODREC = 7 AND C_ORDEM = 2", "a linha de C_CODREC 7 e C_ORDEM 2 tem o valor C_VALOR"},
+        {"tbl_importacao_regras_partes", "C_CODREGRA = 5 AND C_ORDEM = 1",
+         "a linha de C_CODREGRA 5 e C_ORDEM 1 tem o valor C_VALOR"},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tabela);
+        preparar_modelos("fintaro_rest_modelo_zero_" + std::to_string(++n));
+        fintaro::ConexaoDb->Execute(std::string("UPDATE ") + c.tabela + " SET C_VALOR = 0 WHERE " + c.onde);
+        const fs::path ict = arquivo_de_backup(std::string("zero_") + c.tabela);
+        const std::string antes = modelos();
+        caixas_.clear();
+        bool ok = true;
+        restaurar(ict, ok);
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(caixas_.size(), 1u);
+        EXPECT_NE(caixas_[0].texto.find(std::string("na tabela ") + c.tabela + ", " + c.linha), std::string::npos)
+            << caixas_[0].texto;
+        EXPECT_EQ(modelos(), antes);
+        if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) {
+            tela->BloquearBotoes(false);
+            tela->Unload();
+        }
+    }
+}
+
 }  // namespace
