@@ -9,10 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/etiquetas/etiquetas.h"
+#include "fintaro/startup/conexao.h"
 #include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
@@ -30,6 +35,7 @@ protected:
     void TearDown() override {
         if (auto* f = FLanDespesasS::Instancia(); f && f->loaded()) f->Unload();
         if (auto* f = FLanDespesas::Instancia(); f && f->loaded()) f->Unload();
+        if (auto* f = FLanDemonstrativoFinanceiro::Instancia(); f && f->loaded()) f->Unload();
         LancamentosXvfbTest::TearDown();
     }
 };
@@ -104,6 +110,49 @@ TEST_F(EtiquetasXvfb, ByTheKeyboardTagsAreCompletedAndSaved) {
         f.Unload();
         t::settle(200);
     }
+}
+
+// The financial statement of the main window filtered by a tag, by the keyboard at 1024x600:
+// the tag chosen by typing part of its name, Alt+P; the list holds the rows the tag counts in,
+// each by what it counts (a split row by its tagged part), and its total is the tag's sum.
+TEST_F(EtiquetasXvfb, ByTheKeyboardTheFinancialStatementTotalsATag) {
+    despesas_vizinhas_parcelada_e_simples();
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (11, 0, 1, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (11, '2024-03-05', 100.10)");
+    // Paid, as the statement lists by default.
+    sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1");
+    const std::string comp = linhas("SELECT C_CODFIN_COMP FROM tbl_financeiro_comp WHERE C_CODFIN = 9 ORDER BY C_DATA")[1][0];
+    sql("INSERT INTO tbl_financeiro_partes (C_CODPAR, C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) VALUES (71, " + comp +
+        ", 1, 1, 1.25), (72, " + comp + ", 2, 2, 0.75)");
+    auto& db = *ConexaoDb;
+    etiquetas::GravarDoLancamento(db, 10, {"reforma"});
+    etiquetas::GravarDoLancamento(db, 11, {"reforma"});
+    etiquetas::GravarDaParte(db, 72, {"reforma"});
+    etiquetas::Obter(db, "viagem-2027");
+    auto& f = FLanDemonstrativoFinanceiro::Obter();
+    f.Show();
+    ASSERT_TRUE(t::wait_shown(f.hWnd()));
+    t::settle(300);
+    na_tela(f);
+    ctl<pelisk::USTextBoxEx>(f, "txtDataIni").Text("01/01/2024");
+    ctl<pelisk::USTextBoxEx>(f, "txtDataFim").Text("31/12/2024");
+    auto& etiqueta = ctl<pelisk::USComboBox>(f, "txtEtiqueta");
+    DefinirFoco(etiqueta);
+    t::settle(200);
+    digitar("form");
+    ASSERT_EQ(etiqueta.CurrentItemData(), etiquetas::Procurar(db, "reforma"));
+    tecla("alt+p");
+    auto& g = ctl<pelisk::USFlexGrid>(f, "GridConsulta");
+    ASSERT_TRUE(t::pump_until([&] { return g.ListCount() == 3; }, 8000))
+        << (mensagens_.empty() ? "" : mensagens_.back().prompt);
+    t::settle(300);
+    foto("etiquetas_3_demonstrativo.png");
+    // 100,10 of income, 3,00 and 0,75 of expenses.
+    const auto total = g.TotalColumnsUnits(5);
+    ASSERT_TRUE(total);
+    EXPECT_EQ(static_cast<std::int64_t>(*total), 963500);
+    const etiquetas::Soma s = etiquetas::Somar(db, etiqueta.CurrentItemData(), "2024-01-01", "2024-12-31");
+    EXPECT_EQ(static_cast<std::int64_t>(*total), s.receitas.scaled - s.despesas.scaled);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Tags go into a backup and come back with their links to entries and parts; a backup of the
-// version before them restores with none; a tag of no name, or a link to a tag that is not
+// version before them restores with none (its import rules too); a tag of no name, or a link to a tag that is not
 // there, makes the backup damaged, naming the row.
 #include <gtest/gtest.h>
 
@@ -70,6 +70,9 @@ TEST_F(CopiaEtiquetas, ABackupOfTheVersionBeforeThemRestoresWithNone) {
     preparar("fintaro_rest_sem_etiquetas");
     auto& db = *fintaro::ConexaoDb;
     db.Execute("DROP TABLE tbl_financeiro_partes_etiquetas, tbl_financeiro_etiquetas, tbl_etiquetas");
+    // Its import rules had no tags either.
+    db.Execute("ALTER TABLE tbl_importacao_regras DROP COLUMN C_ETIQUETAS");
+    db.Execute("INSERT INTO tbl_importacao_regras (C_TEXTO, C_CODCAT) VALUES ('UBER', 1)");
     const fs::path antigo = arquivo_de_backup("antes_das_etiquetas");
     fintaro::ExecutarScript(db, fintaro::ScriptEstrutura());
     db.Execute("INSERT INTO tbl_etiquetas (C_NOME) VALUES ('depois')");
@@ -77,6 +80,7 @@ TEST_F(CopiaEtiquetas, ABackupOfTheVersionBeforeThemRestoresWithNone) {
     restaurar(antigo, ok);
     ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
     EXPECT_EQ(etiquetas(), "");
+    EXPECT_EQ(linhas_da_base("SELECT C_TEXTO, C_CODCAT, C_ETIQUETAS FROM tbl_importacao_regras"), "UBER|1||\n");
 }
 
 // One change per test: a refused restore leaves its window open on the file it was given.
