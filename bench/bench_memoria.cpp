@@ -12,11 +12,13 @@
 // ("servidor_mb") after the refreshes, their sum ("total_mb"), and each one's peak (VmHWM:
 // "programa_pico_mb", "servidor_pico_mb", the server's over the making of the books too). The
 // time is the main window's whole refresh, as in bench_fintaro_principal, but with the
-// program's own server settings. The largest books are for runs by hand:
+// program's own server settings, after one refresh that is not timed; "paginas_lidas" are the
+// pages a timed refresh had to read into the pool (none when the pool holds what it reads). The largest books are for runs by hand:
 // `taskset -c 3 build/bench/bench_memoria --benchmark_filter=/500000`.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,9 +114,22 @@ void BM_MemoriaProgramaEServidor(benchmark::State& state) {
     }
     auto& p = fintaro::TPrincipal::Obter();
     p.Show();
+    // The pages the server had to read into its pool (from the disk or the system's file cache).
+    const auto lidas = [] {
+        return std::stod(fintaro::ConexaoDb
+                             ->Execute("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE "
+                                       "VARIABLE_NAME = 'INNODB_BUFFER_POOL_READS'")
+                             ->Fields(0)
+                             .Value()
+                             .to_string());
+    };
+    p.InicializarFuncoes();
+    const double lidas_antes = lidas();
     const bench_livros::TempoCpu cpu;
     for (auto _ : state) p.InicializarFuncoes();
     cpu.contar(state);
+    const auto vezes = std::max<benchmark::IterationCount>(state.iterations(), 1);
+    state.counters["paginas_lidas"] = (lidas() - lidas_antes) / static_cast<double>(vezes);
     const pid_t eu = ::getpid(), servidor = PrivateServer::shared().server().pid();
     const double programa = status_mb(eu, "VmRSS"), do_servidor = status_mb(servidor, "VmRSS");
     state.counters["programa_mb"] = programa;
