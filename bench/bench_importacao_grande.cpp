@@ -332,7 +332,7 @@ void BM_DesfazerPorSql(benchmark::State& state) {
 }
 BENCHMARK(BM_DesfazerPorSql)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Where an undo of 10,000 lines goes: each statement it sends through the import's runner, in
+// Where an undo of 10,000 or 100,000 lines goes: each statement it sends through the import's runner, in
 // order, with when it began after the undo did and its wall time; a gap between two is the
 // work of the bin's own statements or of the program. Printed after the run.
 void BM_DesfazerPorDeclaracao(benchmark::State& state) {
@@ -345,7 +345,7 @@ void BM_DesfazerPorDeclaracao(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::int64_t lote = salvar_lote(10000);
+        const std::int64_t lote = salvar_lote(static_cast<int>(state.range(0)));
         esperar_limpeza(*b.c);
         feitas.clear();
         const auto inicio = std::chrono::steady_clock::now();
@@ -361,10 +361,10 @@ void BM_DesfazerPorDeclaracao(benchmark::State& state) {
         esperar_limpeza(*b.c);
         state.ResumeTiming();
     }
-    std::printf("The last undo of 10,000 lines, %.1f ms:\n", total * 1000);
+    std::printf("The last undo of %d lines, %.1f ms:\n", static_cast<int>(state.range(0)), total * 1000);
     for (const Declaracao& d : feitas) std::printf("  at %8.1f ms %8.1f ms  %s\n", d.inicio * 1000, d.segundos * 1000, d.texto.c_str());
 }
-BENCHMARK(BM_DesfazerPorDeclaracao)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DesfazerPorDeclaracao)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The same, the batch first kept whole in the bin as the undo keeps it: the same end, like for
 // like.

@@ -116,13 +116,9 @@ void guardar_lote(ado::Connection& c, std::int64_t lote) {
                      feitos(3),
                  {n, n}, lixeira::Volta::SoSeFaltar);
     item.guardar("tbl_importacao_criados", "C_CODLOTE = ?", {n}, lixeira::Volta::SoSeFaltar);
-    std::vector<std::int32_t> criados;
-    for (auto r = Sql{c}("SELECT DISTINCT C_CODFIN FROM tbl_importacao_chaves WHERE C_CODLOTE = ? AND C_CRIADO = 1 AND "
-                         "C_CODFIN IS NOT NULL ORDER BY C_CODFIN",
-                         {lote});
-         !r->EOF_(); r->MoveNext())
-        criados.push_back(static_cast<std::int32_t>(i64(r->Fields(0).Value())));
-    item.guardar_lancamentos(criados);
+    item.guardar_lancamentos_de(
+        "SELECT k.C_CODFIN FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1 AND k.C_CODFIN IS NOT NULL",
+        {n});
     item.guardar("tbl_financeiro",
                  "C_CODFIN IN (SELECT k.C_CODFIN FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND k.C_ACAO = 2 AND "
                  "k.C_CRIADO = 0)",

@@ -199,6 +199,39 @@ std::int64_t Item::guardar_lancamentos(const std::vector<std::int32_t>& codfins)
     return n;
 }
 
+std::int64_t Item::guardar_lancamentos_de(const std::string& consulta, const std::vector<vb::Variant>& valores) {
+    // The card purchases' IOFs and discounts made for its entries, few, by their keys.
+    std::vector<std::int32_t> feitas;
+    for (auto rs = executar(*conexao_,
+                            "SELECT DISTINCT d.C_CODFIN FROM tbl_cartoes_compras p JOIN tbl_financeiro_comp d ON "
+                            "d.C_CODFIN_COMP = p.C_CODFIN_COMP WHERE (p.C_TIPO = 2 OR p.C_DESCONTO = 1) AND p.C_ORIGEM IN "
+                            "(SELECT o.C_CODFIN_COMP FROM tbl_financeiro_comp o WHERE o.C_CODFIN IN (" + consulta +
+                                ")) AND d.C_CODFIN NOT IN (" + consulta + ") ORDER BY d.C_CODFIN",
+                            [&] {
+                                std::vector<vb::Variant> v = valores;
+                                v.insert(v.end(), valores.begin(), valores.end());
+                                return v;
+                            }());
+         !rs->EOF_(); rs->MoveNext())
+        feitas.push_back(rs->Fields(std::size_t{0}).Value().to_int32());
+    std::int64_t n = 0;
+    for (const LigadaAoLancamento& l : LigadasAoLancamento) {
+        std::string onde = l.onde;
+        std::vector<vb::Variant> v;
+        for (std::size_t p; (p = onde.find("{}")) != std::string::npos;) {
+            onde.replace(p, 2, consulta);
+            v.insert(v.end(), valores.begin(), valores.end());
+        }
+        n += guardar(l.tabela, onde, v);
+        if (!feitas.empty()) {
+            std::string deles = l.onde;
+            for (std::size_t p; (p = deles.find("{}")) != std::string::npos;) deles.replace(p, 2, lista_de(feitas));
+            n += guardar(l.tabela, deles);
+        }
+    }
+    return n;
+}
+
 std::int64_t Item::guardar_parcela(std::int32_t codigo_comp) {
     auto rs = executar(*conexao_, "SELECT C_CODFIN, C_HISTORICO, C_VALOR FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = ?",
                        {vb::Variant(codigo_comp)});

@@ -107,6 +107,10 @@ public:
     // Entries whole with every table linked to them (LigadasAoLancamento). With no description
     // or amount given, the item takes the first row's text and the rows' sum.
     std::int64_t guardar_lancamentos(const std::vector<std::int32_t>& codfins);
+    // The same for the entries a query of the program's own selects (their C_CODFIN, "?" for
+    // each of `valores`): each table's rows in one statement over it, for a batch of thousands
+    // of entries (an import undone) instead of a list of their keys. The item is described.
+    std::int64_t guardar_lancamentos_de(const std::string& consulta, const std::vector<vb::Variant>& valores);
     // One row of an entry (an instalment) with what hangs on it; its header goes along to
     // come back only where it is gone by then.
     std::int64_t guardar_parcela(std::int32_t codigo_comp);
