@@ -10,6 +10,7 @@
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/startup/conexao.h"
 #include "fintaro/startup/modCombo.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
@@ -49,6 +50,17 @@ TEST_F(DiscoCheioImportacao, UmExtratoImportadoNoDiscoCheioDizPorQueNadaGravaEDe
             "(4, 'Poupança', 0, 1, '0001', '12345-6')");
         sql("INSERT IGNORE INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel')");
         if (!EncherDisco(base)) return "the disk never filled";
+        // A batch writes its headers and keys first, in one statement each and with no temporary
+        // table: the pages those tables keep free would take two lines, so they are filled too.
+        for (const char* encher : {"INSERT INTO tbl_financeiro (C_CODCTA) VALUES (0)",
+                                   "INSERT INTO tbl_importacao_chaves (C_CHAVE) VALUES (UUID())"})
+            for (int i = 0; i < 20000; ++i) {
+                try {
+                    ConexaoDb->Execute(encher);
+                } catch (const vb::Error&) {
+                    break;
+                }
+            }
         const std::int64_t cabecalhos = contar("tbl_financeiro"), linhas_antes = contar("tbl_financeiro_comp");
 
         FImportarExtrato& f = FImportarExtrato::Obter();
