@@ -195,8 +195,10 @@ void BM_InicializarFuncoes(benchmark::State& state) {
     auto& p = fintaro::TPrincipal::Obter();
     p.Show();
     const bench_livros::TempoCpu cpu;
+    const bench_livros::LeiturasDoDisco disco(*fintaro::ConexaoDb);
     for (auto _ : state) p.InicializarFuncoes();
     cpu.contar(state);
+    disco.contar(state);
     state.counters["parcelas"] = p.GridLancamentos()->ListCount();
     state.counters["contas"] = p.GridContas()->ListCount();
     processadores(state);
@@ -228,6 +230,7 @@ void cliente_mariadb(benchmark::State& state, const std::string& sql) {
     const int extra = static_cast<int>(state.range(1));
     base().usar(static_cast<int>(state.range(0)), extra);
     const bench_livros::TempoCpu cpu;
+    const bench_livros::LeiturasDoDisco disco(*fintaro::ConexaoDb);
     for (auto _ : state) {
         const int r = PrivateServer::shared().run_client(banco(static_cast<int>(state.range(0)), extra), sql);
         if (r != 0) {
@@ -236,6 +239,7 @@ void cliente_mariadb(benchmark::State& state, const std::string& sql) {
         }
     }
     cpu.contar(state);
+    disco.contar(state);
     processadores(state);
 }
 

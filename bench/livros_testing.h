@@ -80,6 +80,25 @@ inline int processadores_de(pid_t pid) {
     return CPU_COUNT(&s);
 }
 
+// The program's server holds one set of books and its pool is grown to them; the benchmarks'
+// one server holds every set a program makes (the books with the entries' history beside those
+// without it, say), so its pool is grown to hold them all: otherwise the set measured second
+// reads from the disk the pages the first pushed out, which no user's server does.
+inline void pool_para_todos_os_livros() {
+    auto& servidor = ado::testing::PrivateServer::shared();
+    vb::Ref<ado::Connection> c(new ado::Connection());
+    c->CursorLocation = ado::adUseClient;
+    c->Open(servidor.connection_string("mysql") + ";Socket=" + servidor.socket());
+    auto rs = c->Execute("SELECT IFNULL(SUM(DATA_LENGTH + INDEX_LENGTH), 0), @@innodb_buffer_pool_size FROM "
+                         "information_schema.TABLES WHERE TABLE_SCHEMA NOT IN ('mysql', 'information_schema', "
+                         "'performance_schema', 'sys')");
+    const auto dados = static_cast<std::uint64_t>(rs->Fields(std::size_t{0}).Value().to_double());
+    const auto atual = static_cast<std::uint64_t>(rs->Fields(std::size_t{1}).Value().to_double());
+    const auto memoria = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(::sysconf(_SC_PAGE_SIZE));
+    const std::uint64_t alvo = fintaro::TamanhoBufferPoolParaDados(dados, memoria);
+    if (alvo > atual) servidor.admin("SET GLOBAL innodb_buffer_pool_size = " + std::to_string(alvo));
+}
+
 // A fresh database `nome` on the benchmarks' private server with the program's structure and,
 // when `entradas` is not 0, books of that many entries, then changed by `depois_de_encher` if
 // given (still without the balances' triggers); the program's link to it goes through the
@@ -106,6 +125,7 @@ inline vb::Ref<ado::Connection> abrir(const std::string& nome, int entradas,
         // server starts with a small one, so it is grown the same way (the books of 500,000
         // entries read from the disk at every refresh otherwise).
         fintaro::AjustarBufferPool(servidor.socket(), nome);
+        pool_para_todos_os_livros();
     }
     c->CommandTimeout = 30;
     return c;
@@ -161,6 +181,29 @@ private:
         return static_cast<double>(campos[11] + campos[12]) / static_cast<double>(::sysconf(_SC_CLK_TCK));
     }
     double proprio_, servidor_;
+};
+
+// The pages the database server read from the disk, not finding them in its buffer pool, over
+// a benchmark's loop, per iteration ("paginas_do_disco"), and the pool's size then in MB
+// ("pool_mb"): the books' pages pushed out of the pool by others (another table's, another
+// set of books') show here before they show in the times.
+class LeiturasDoDisco {
+public:
+    explicit LeiturasDoDisco(ado::Connection& c) : c_(c), antes_(ler(c, "Innodb_buffer_pool_reads")) {}
+    void contar(benchmark::State& state) const {
+        const double n = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1;
+        state.counters["paginas_do_disco"] = (ler(c_, "Innodb_buffer_pool_reads") - antes_) / n;
+        auto rs = c_.Execute("SELECT @@innodb_buffer_pool_size DIV 1048576");
+        state.counters["pool_mb"] = rs->EOF_() ? 0 : rs->Fields(0).Value().to_double();
+    }
+
+private:
+    static double ler(ado::Connection& c, const char* variavel) {
+        auto rs = c.Execute(std::string("SHOW GLOBAL STATUS LIKE '") + variavel + "'");
+        return rs->EOF_() ? 0 : rs->Fields(1).Value().to_double();
+    }
+    ado::Connection& c_;
+    double antes_;
 };
 
 // What a benchmark that shows the program's windows sets first: the forms of the source tree
