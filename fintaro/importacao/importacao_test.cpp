@@ -1109,11 +1109,11 @@ TEST_F(Importacao, ColumnMappingsAreRememberedPerLayoutAndAccount) {
 TEST_F(Importacao, ADatabaseOfAnEarlierVersionGetsTheTablesAtItsNextStart) {
     sql("DROP TABLE tbl_importacao_chaves, tbl_importacao_lotes, tbl_importacao_regras, tbl_importacao_mapeamentos, "
         "tbl_importacao_layouts, tbl_importacao_ajustes, tbl_importacao_contas, tbl_importacao_titulares, "
-        "tbl_importacao_criados");
+        "tbl_importacao_criados, tbl_importacao_regras_partes");
     ExecutarScript(*ConexaoDb, ScriptEstrutura());
     EXPECT_EQ(valor("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME "
                     "LIKE 'tbl\\_importacao\\_%'"),
-              "9");
+              "10");
     EXPECT_GT(importar(1, ler(ofx("0237", "98765-4", {{"20260310", "-1.00", "S1", "x"}}))), 0);
 }
 

@@ -12,6 +12,7 @@
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/livros_importacao_testing.h"
 #include "fintaro/lixeira/lixeira.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 
 namespace fintaro::importacao {
@@ -94,11 +95,17 @@ TEST_F(PartesImportacao, ASplitLineIsSavedWithItsPartsUndoneWithThemAndTheShopPr
     EXPECT_EQ(linhas("SELECT p.C_CODCAT, CAST(p.C_VALOR AS CHAR) FROM tbl_importacao_regras_partes p ORDER BY p.C_ORDEM"),
               "1|95.01|\n3|20.00|\n4|10.00|\n");
     orcamento_confere();
+    // The learnt split follows a merge of its category, and counts as the category's use.
+    EXPECT_GT(categorias::ContarUso(CatFarmacia).regras, 0);
+    EXPECT_EQ(categorias::Mesclar(CatFarmacia, CatLimpeza), "");
+    EXPECT_EQ(linhas("SELECT p.C_CODCAT, CAST(p.C_VALOR AS CHAR) FROM tbl_importacao_regras_partes p ORDER BY p.C_ORDEM"),
+              "1|95.01|\n3|20.00|\n3|10.00|\n");
+    orcamento_confere();
 
     // The first batch undone takes its entry's parts with it; back from the bin, they come back.
     const std::string com_o_primeiro = partes_gravadas();
     desfazer(*ConexaoDb, lote);
-    EXPECT_EQ(partes_gravadas(), "125.01|1|95.01|comida|\n125.01|3|20.00||\n125.01|4|10.00||\n");
+    EXPECT_EQ(partes_gravadas(), "125.01|1|95.01|comida|\n125.01|3|20.00||\n125.01|3|10.00||\n");
     orcamento_confere();
     const auto itens = lixeira::Listar(ConexaoDb.get());
     ASSERT_FALSE(itens.empty());
