@@ -1328,7 +1328,8 @@ void FImportarExtrato::desdobrar_linha() {
     const vb::Currency total = vb::Currency::from_scaled(valor.scaled < 0 ? -valor.scaled : valor.scaled);
     // A new split starts from the line's category, whole.
     const std::optional<std::vector<Parte>> r = AbrirDesdobramento(total, l->partes, l->categoria, "Esta linha");
-    if (!r || !loaded()) return;
+    // The review read again meanwhile (the books changed on another PC) holds other lines.
+    if (!r || !loaded() || i >= revisao_.linhas.size() || revisao_.linhas[i].acao != Acao::Novo) return;
     if (i < props_.size()) {
         props_[i].partes = *r;
         props_[i].origem_partes = importacao::Origem::Escolha;

@@ -11,7 +11,9 @@
 #include "fintaro/importacao/desfazer.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/livros_importacao_testing.h"
+#include "fintaro/importacao/regras.h"
 #include "fintaro/lixeira/lixeira.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 
 namespace fintaro::importacao {
@@ -94,11 +96,24 @@ TEST_F(PartesImportacao, ASplitLineIsSavedWithItsPartsUndoneWithThemAndTheShopPr
     EXPECT_EQ(linhas("SELECT p.C_CODCAT, CAST(p.C_VALOR AS CHAR) FROM tbl_importacao_regras_partes p ORDER BY p.C_ORDEM"),
               "1|95.01|\n3|20.00|\n4|10.00|\n");
     orcamento_confere();
+    // A rule deleted goes into the bin with its learnt split, and comes back with it.
+    const std::string aprendidas = linhas("SELECT * FROM tbl_importacao_regras_partes ORDER BY C_CODREGRA, C_ORDEM");
+    excluir_regra(*ConexaoDb, std::stoi(valor("SELECT C_CODREGRA FROM tbl_importacao_regras_partes LIMIT 1")));
+    EXPECT_EQ(contar("tbl_importacao_regras_partes"), 0);
+    EXPECT_EQ(lixeira::Restaurar(lixeira::Listar(ConexaoDb.get()).front().codigo, {}, ConexaoDb.get()),
+              lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(linhas("SELECT * FROM tbl_importacao_regras_partes ORDER BY C_CODREGRA, C_ORDEM"), aprendidas);
+    // The learnt split follows a merge of its category, and counts as the category's use.
+    EXPECT_GT(categorias::ContarUso(CatFarmacia).regras, 0);
+    EXPECT_EQ(categorias::Mesclar(CatFarmacia, CatLimpeza), "");
+    EXPECT_EQ(linhas("SELECT p.C_CODCAT, CAST(p.C_VALOR AS CHAR) FROM tbl_importacao_regras_partes p ORDER BY p.C_ORDEM"),
+              "1|95.01|\n3|20.00|\n3|10.00|\n");
+    orcamento_confere();
 
     // The first batch undone takes its entry's parts with it; back from the bin, they come back.
     const std::string com_o_primeiro = partes_gravadas();
     desfazer(*ConexaoDb, lote);
-    EXPECT_EQ(partes_gravadas(), "125.01|1|95.01|comida|\n125.01|3|20.00||\n125.01|4|10.00||\n");
+    EXPECT_EQ(partes_gravadas(), "125.01|1|95.01|comida|\n125.01|3|20.00||\n125.01|3|10.00||\n");
     orcamento_confere();
     const auto itens = lixeira::Listar(ConexaoDb.get());
     ASSERT_FALSE(itens.empty());

@@ -149,7 +149,10 @@ std::vector<std::string> etiquetas_das_regras(const std::vector<Regra>& regras, 
 void excluir_regra(ado::Connection& c, std::int32_t codigo) {
     Sql sql{c};
     em_transacao(c, [&] {
-        lixeira::Item(lixeira::Tipo::Cadastro, {}, std::nullopt, &c).guardar_cadastro("tbl_importacao_regras", "C_CODREGRA", codigo);
+        // The bin brings the rule back with the split it learnt.
+        lixeira::Item item(lixeira::Tipo::Cadastro, {}, std::nullopt, &c);
+        item.guardar_cadastro("tbl_importacao_regras", "C_CODREGRA", codigo);
+        item.guardar("tbl_importacao_regras_partes", "C_CODREGRA = ?", {vb::Variant(codigo)});
         sql("DELETE FROM tbl_importacao_regras_partes WHERE C_CODREGRA = ?", {codigo});
         sql("DELETE FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo});
         MarcarResultado(Nada{});

@@ -23,6 +23,7 @@
 #include "fintaro/entries/servicos.h"
 #include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
@@ -1158,6 +1159,38 @@ TEST_F(JanelasRecorrencias, ABillIsRepeatedIntoASeriesAndAnOccurrenceSkippedFrom
     f.BotaoDeRecorrencia(1);
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODFIN = " + proxima), (Linhas{{"0"}}));
     EXPECT_EQ(f.CodigoAtual(), 0) << "cleared as after a delete";
+}
+
+// A split bill repeated into a series: the series repeats its split on every bill it makes.
+TEST_F(JanelasRecorrencias, ASplitBillRepeatedIntoASeriesSplitsEveryBill) {
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (10, 'Água')");
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    setItemIndexByData(combo(f, "txtCategoria"), CatAluguel);
+    caixa(f, "txtHistorico").Text("Condomínio");
+    caixa(f, "txtValor").Text("800,00");
+    caixa(f, "txtData").Text("10/01/2027");
+    RespostaDesdobrar = [](vb::Currency, const std::vector<Parte>&) {
+        return std::optional<std::vector<Parte>>(std::vector<Parte>{
+            {CatAluguel, *vb::currency_from_decimal_text("690"), ""}, {10, *vb::currency_from_decimal_text("110"), "água"}});
+    };
+    ctl<pelisk::USButton>(f, "btnDesdobrar").Click.raise();
+    RespostaDesdobrar = nullptr;
+    respostas_["cadastrar uma nova"] = vb::vbNo;
+    f.USBtn_Click(1);
+    ASSERT_GT(f.CodigoAtual(), 0);
+    f.BotaoDeRecorrencia(0);
+    FLanRecorrente* r = FLanDespesasR::Instancia();
+    ASSERT_TRUE(r && r->loaded());
+    EXPECT_EQ(ctl<pelisk::USButton>(*r, "btnDesdobrar").Caption(), "D&esdobrado (2)");
+    r->USBtn_Click(0);
+    EXPECT_FALSE(r->loaded());
+    EXPECT_EQ(linhas("SELECT C_CODCAT, C_VALOR, C_OBSERVACAO FROM tbl_recorrencias_partes ORDER BY C_ORDEM"),
+              (Linhas{{std::to_string(CatAluguel), "690", ""}, {"10", "110", "água"}}));
+    EXPECT_EQ(linhas("SELECT DISTINCT (SELECT GROUP_CONCAT(CONCAT(p.C_CODCAT, ':', p.C_VALOR) ORDER BY p.C_ORDEM) FROM "
+                     "tbl_financeiro_partes p WHERE p.C_CODFIN_COMP = d.C_CODFIN_COMP) FROM tbl_financeiro_comp d"),
+              (Linhas{{std::to_string(CatAluguel) + ":690.00,10:110.00"}}));
+    EXPECT_GT(contar("tbl_financeiro_comp"), 1);
 }
 
 // A holiday saved or deleted: the main window lists the bills where they now fall at once, and
