@@ -62,7 +62,9 @@ TEST_F(LancamentosXvfb, TabPercorreCadaFormularioNaOrdemDoDesenho) {
     const std::vector<std::string> simples =
         junto(junto(cabecalho, {"txtLinhaDigitavel", "txtPix", "btnImagemCodigo", "txtObservacoes", "txtConcluido"}), barra);
     const std::vector<std::string> parcelado =
-        junto(junto(junto(cabecalho, {"txtConcluido", "USBtn(13)", "USBtn(14)", "USBtn(15)", "GridContas"}), barra),
+        junto(junto(junto(cabecalho, {"txtPix", "btnImagemCodigo", "txtConcluido", "USBtn(13)", "USBtn(14)", "USBtn(15)",
+                                       "GridContas"}),
+                    barra),
               {"txtObservacoes"});
     const std::vector<std::string> transferencia =
         junto({"txtContaOri", "USBtn(7)", "USBtn(8)", "txtContaDes", "USBtn(9)", "USBtn(10)", "txtData", "txtDocumento",

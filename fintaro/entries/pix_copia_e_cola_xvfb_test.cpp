@@ -158,7 +158,7 @@ TEST_F(PixCopiaEColaXvfb, ThePictureButtonIsReachedByTabAndReadsTheChosenPicture
     std::filesystem::remove(arquivo);
 }
 
-// The instalment expense form: the row's Pix box comes by Tab after the history, a code pasted
+// The instalment expense form: the row's Pix box comes by Tab after the amount, a code pasted
 // fills the amount and the contact, the row added by the keyboard takes the code and empties
 // the box, and the save stores it with that row.
 TEST_F(PixCopiaEColaXvfb, InTheInstalmentFormTheRowAddedTakesTheCode) {
@@ -178,7 +178,9 @@ TEST_F(PixCopiaEColaXvfb, InTheInstalmentFormTheRowAddedTakesTheCode) {
     ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtHistorico"; }, 5000)) << com_teclado(f);
     digitar("Curso 1/2");
     tecla("Tab");
-    ASSERT_EQ(com_teclado(f), "txtPix") << "the row's Pix code comes right after its history";
+    ASSERT_EQ(com_teclado(f), "txtValor");
+    tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "txtPix") << "the row's Pix code comes after its amount, as in the single form";
     const std::string codigo = PixEstatico("padaria@example.com", "PADARIA EXEMPLO", "150.00", "CURSO1");
     colar(codigo);
     EXPECT_FALSE(UltimoBalao().visivel) << UltimoBalao().mensagem;
@@ -187,8 +189,8 @@ TEST_F(PixCopiaEColaXvfb, InTheInstalmentFormTheRowAddedTakesTheCode) {
     foto("pix_parcelas_1_lido.png");
     tecla("Tab");
     ASSERT_EQ(com_teclado(f), "btnImagemCodigo");
-    // Amount, paid box, then the button that adds the row.
-    for (const char* proximo : {"txtValor", "txtConcluido", "USBtn"}) {
+    // The paid box, then the button that adds the row.
+    for (const char* proximo : {"txtConcluido", "USBtn"}) {
         tecla("Tab");
         ASSERT_EQ(com_teclado(f).substr(0, std::string(proximo).size()), proximo);
     }

@@ -73,7 +73,7 @@ void FLanRecorrente::Form_Load() {
     legenda(*this, "lblContato", despesa ? "Pagar para:" : transferencia ? "Conta de destino:" : "Receber de:");
     if (!despesa) {
         // Only an expense has a boleto to read.
-        for (const char* n : {"lblLinhaDigitavel", "txtLinhaDigitavel"})
+        for (const char* n : {"lblLinhaDigitavel", "txtLinhaDigitavel", "lblPix", "txtPix"})
             if (auto* c = controls().find(n)) c->Visible(false);
         txtLinhaDigitavel = nullptr;
     }
@@ -98,6 +98,8 @@ void FLanRecorrente::Form_Load() {
     ForaDoRegistro(CamposDaSerie::GradeDaPrevia);
     campos_.limpar();
     if (txtLinhaDigitavel) linha_.ligar(*txtLinhaDigitavel, *txtValor, *inicio, conexoes_);
+    if (auto* pix = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtPix")); pix && despesa)
+        pix_.ligar(*pix, *txtValor, *txtContato, 2, conexoes_);
     // On a work area shorter than the form (1024x600 under a desktop's panel) the bands between
     // the rows of fields give height, the preview beside them shrinking with them, and the
     // buttons stay on the screen; where it fits nothing moves.
@@ -145,7 +147,7 @@ std::optional<Recorrencia> FLanRecorrente::montar() {
     }
     r.historico = txtHistorico->TextTrim();
     r.documento = txtDocumento->TextTrim();
-    if (!linha_.aceita()) return std::nullopt;
+    if (!linha_.aceita() || !pix_.aceita()) return std::nullopt;
     const std::optional<vb::Currency> valor = ValorDaCaixa(*txtValor);
     if (!valor) return std::nullopt;
     if (valor->scaled <= 0) {
@@ -209,6 +211,9 @@ bool FLanRecorrente::gravar(const Recorrencia& r) {
             if (repetido_) opcoes.lancamento = repetido_;
             opcoes.codigo_de_barras = linha_.codigo_de_barras();
             opcoes.boleto_vez = linha_.vez();
+            opcoes.pix = pix_.codigo();
+            opcoes.pix_txid = pix_.txid();
+            opcoes.pix_vez = pix_.vez();
             ultima_ = recorrencias::CriarRecorrencia(r, hoje(), Name(), opcoes);
         }
     } catch (const vb::Error& e) {
@@ -261,6 +266,8 @@ void FLanRecorrente::LimparCampos() {
     campos_.limpar();
     linha_.limpar();
     linha_.lembrar_padroes();
+    pix_.limpar();
+    pix_.lembrar_padroes();
     lembrar();
     DefinirFoco(*txtConta);
 }
@@ -312,6 +319,7 @@ bool FLanRecorrente::EditarRecorrencia(std::int32_t codrec) {
     campos_.mostrar(*r, n > 0 ? vencimentos::ocorrencia(r->serie, vencimentos::Calendario{}, n).nominal : hoje());
     editada_ = codrec;
     linha_.lembrar_padroes();
+    pix_.lembrar_padroes();
     lembrar();
     return true;
 }
@@ -350,6 +358,7 @@ bool FLanRecorrente::RepetirLancamento(std::int32_t codfin) {
     campos_.atualizar();
     repetido_ = codfin;
     linha_.lembrar_padroes();
+    pix_.lembrar_padroes();
     lembrar();
     return true;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fintaro/entries/linha_digitavel.h"
+#include "fintaro/entries/pix_copia_e_cola.h"
 #include "fintaro/recorrencias/campos_da_serie.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/formularios/alteracoes.h"
@@ -87,6 +88,8 @@ private:
     pelisk::USTextBoxEx *txtHistorico = nullptr, *txtDocumento = nullptr, *txtValor = nullptr,
                         *txtLinhaDigitavel = nullptr;
     LinhaDigitavel linha_;
+    // The expense's Pix code, beside the boleto's line; both go with the first bill.
+    PixCopiaECola pix_;
     CamposDaSerie campos_;
     AlturaAjustavel altura_;
     std::vector<com::ScopedConnection> conexoes_;

@@ -15,6 +15,7 @@
 #include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/recorrencias/avisos.h"
 #include "fintaro/recorrencias/campos_da_serie.h"
+#include "fintaro/pix/pix_testing.h"
 #include "fintaro/vencimentos/boleto.h"
 #include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/entries/FDesdobrar.h"
@@ -277,6 +278,42 @@ TEST_F(JanelasRecorrencias, EachFieldThatMakesNoSeriesIsRefusedOnItsBox) {
     }
     EXPECT_EQ(contar("tbl_recorrencias"), 0);
     EXPECT_TRUE(avisos().empty());
+}
+
+// A Pix copia e cola pasted on the recurring expense form fills the contact and the amount and
+// goes with the first bill, as the boleto's line does; the later bills are made without it. A
+// code entered before is asked about; an income has no Pix box.
+TEST_F(JanelasRecorrencias, APixPastedGoesWithTheFirstBill) {
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO, C_EMAIL1) VALUES (70, 'Escola Exemplo', 2, "
+        "'escola@example.com')");
+    FLanRecorrente& f = despesa();
+    const std::string codigo = PixEstatico("escola@example.com", "ESCOLA EXEMPLO", "480.00", "MENSALIDADE");
+    combo(f, "txtCategoria").ListIndex(0);
+    caixa(f, "txtHistorico").Text("Mensalidade");
+    caixa(f, "txtPix").Text(codigo);
+    EXPECT_EQ(combo(f, "txtContato").CurrentItemData(), 70);
+    EXPECT_EQ(caixa(f, "txtValor").Amount().value, vb::currency_from_decimal_text("480"));
+    combo(f, "txtFim").ListIndex(2);
+    caixa(f, "txtQuantidade").Text("2");
+    respostas_["cadastrar uma nova"] = vb::vbYes;
+    f.USBtn_Click(0);
+    ASSERT_TRUE(UltimoBalao().controle.empty()) << UltimoBalao().controle << ": " << UltimoBalao().mensagem;
+    EXPECT_EQ(linhas("SELECT d.C_VALOR, d.C_PIX, d.C_PIX_TXID, d.C_PIX_VEZ, f.C_CODCON FROM tbl_financeiro_comp d JOIN "
+                     "tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN ORDER BY d.C_DATA"),
+              (Linhas{{"480", codigo, "MENSALIDADE", "0", "70"}, {"480", "NULL", "NULL", "0", "70"}}));
+    // Cleared for the next one: the same code again is asked, and "Não" takes nothing of it.
+    EXPECT_EQ(caixa(f, "txtPix").Text(), "");
+    avisos();
+    respostas_["já foi lançado"] = vb::vbNo;
+    caixa(f, "txtPix").Text(codigo);
+    const auto a = avisos();
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_NE(a[0].find("Este Pix já foi lançado"), std::string::npos) << a[0];
+    EXPECT_EQ(caixa(f, "txtPix").Text(), "");
+
+    FLanReceitasR& r = FLanReceitasR::Obter();
+    r.Show();
+    EXPECT_FALSE(caixa(r, "txtPix").Visible());
 }
 
 TEST_F(JanelasRecorrencias, AnIncomeHasNoBoletoAndAYearlySeriesNoLastBusinessDay) {

@@ -125,7 +125,9 @@ TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
     EXPECT_EQ(valor.Amount().value, vb::Currency::from_scaled(12345600));
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtInicio").Text(), "21/12/2026");
     foto("recorrente_2_boleto_lido.png");
-    for (const char* proximo : {"chkVariavel", "txtInicio", "txtPeriodo", "txtIntervalo", "txtDia", "txtAjuste", "txtFim"}) {
+    // The Pix code comes after the boleto's line, left empty here.
+    for (const char* proximo :
+         {"txtPix", "chkVariavel", "txtInicio", "txtPeriodo", "txtIntervalo", "txtDia", "txtAjuste", "txtFim"}) {
         tecla("Tab");
         EXPECT_EQ(com_teclado(f), proximo);
     }
@@ -172,9 +174,8 @@ TEST_F(RecorrenciasXvfb, TheHorizonAndTheAutomaticDebitAreSetByTheKeyboard) {
     EXPECT_EQ(com_teclado(f), "txtValor");
     tecla("ctrl+a");
     digitar("210,00");
-    tecla("Tab");
-    tecla("Tab");
-    tecla("Tab");
+    // Past the boleto's line, the Pix code and the variable amount.
+    for (int i = 0; i < 4; ++i) tecla("Tab");
     EXPECT_EQ(com_teclado(f), "txtInicio");
     tecla("ctrl+a");
     digitar("20/12/2026");

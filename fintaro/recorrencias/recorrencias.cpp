@@ -241,6 +241,21 @@ void primeira_com_boleto(const Recorrencia& r, const BoletoDigitado& boleto) {
              {vb::Variant(codfin), vb::Variant(r.codigo)});
 }
 
+// The Pix the first occurrence (made just now, in the caller's transaction) was typed from;
+// the person was asked already if it had been entered before.
+void primeira_com_pix(const Recorrencia& r, const OpcoesDaCriacao& opcoes) {
+    try {
+        Executar("Update tbl_financeiro_comp d Join tbl_recorrencias_ocorrencias o On o.C_CODFIN = d.C_CODFIN Set "
+                 "d.C_PIX=?, d.C_PIX_TXID=?, d.C_PIX_VEZ=? Where o.C_CODREC=? And o.C_NUMERO=1",
+                 {vb::Variant(opcoes.pix), vb::Variant(opcoes.pix_txid), vb::Variant(static_cast<std::int32_t>(opcoes.pix_vez)),
+                  vb::Variant(r.codigo)});
+    } catch (const vb::Error& e) {
+        if (chave_repetida(e) && e.description().find("ux_financeiro_comp_pix") != std::string::npos)
+            recusar("Este Pix acabou de ser lançado em outro computador. Salve de novo para ver quando.");
+        throw;
+    }
+}
+
 void excluir_lancamento(std::int32_t codfin) {
     Executar("Delete From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codfin)});
     Executar("Delete From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codfin)});
@@ -746,8 +761,9 @@ std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto, 
             }
             // What fell due between it and today is not made.
             for (int n = 2; n < primeira_futura; ++n) nome(n, vb::Variant::null());
-        } else if (!opcoes.codigo_de_barras.empty()) {
+        } else if (!opcoes.codigo_de_barras.empty() || !opcoes.pix.empty()) {
             primeira_com_boleto(r, {opcoes.codigo_de_barras, opcoes.boleto_vez});
+            if (!opcoes.pix.empty()) primeira_com_pix(r, opcoes);
         }
         MarcarResultado(r.codigo);
         t.confirmar();

@@ -126,6 +126,10 @@ struct OpcoesDaCriacao {
     // The boleto typed on the form: the first occurrence's (see LinhaDigitavel).
     std::string codigo_de_barras;
     int boleto_vez = 0;
+    // The Pix copia e cola pasted on the form, its txid and which time it is entered: the
+    // first occurrence's too (see PixCopiaECola).
+    std::string pix, pix_txid;
+    int pix_vez = 0;
 };
 
 // How many occurrences of `s` fall due before `hoje`, and the first and last of their dates.
