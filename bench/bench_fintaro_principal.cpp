@@ -13,6 +13,16 @@
 // that the window takes every few seconds (BM_OlharLivros). Each run gives the CPU time of the program, the client
 // and the server beside the wall time.
 //
+// On the books with the categories' tree, second argument 3 (the 30 categories in three levels,
+// a tenth of the entries split in two parts of other categories): the refresh against its best
+// SQL with the list's category cell as the program shows it (the path, a split row's parts'
+// categories); the spending by category of the year 2025, parents with everything under them
+// (GastosPorCategoria, which the window and its chart show) against the best statement for the
+// same figures; and the expenses' report grouped by category of 2025 as the engine makes it
+// before drawing (its statement's rows read, laid out in pages with every path's subtotal and
+// the chart's bars) against the best SQL for the same lines and subtotals. The spending and the
+// report read their peers on the program's own connection, every row read.
+//
 // Each run says how many processors the program and its database server had ("cpus" and
 // "cpus_servidor"): run it once as it is and once pinned to one processor with its server,
 // `taskset -c 3 build/bench/bench_fintaro_principal`, as on a small laptop. The test run
@@ -20,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,7 +39,11 @@
 #include "bench/orcamento_testing.h"
 #include "fintaro/cartoes/cartoes.h"
 #include "fintaro/orcamento/orcamento.h"
+#include "fintaro/orcamento/gastos_por_categoria.h"
 #include "fintaro/principal/TPrincipal.h"
+#include "fintaro/reports/consultas.h"
+#include "fintaro/reports/relatorios.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/startup/modMenu.h"
 #include "fintaro/startup/conexao.h"
@@ -39,6 +54,9 @@
 #include "platform/base/datetime.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
+#include "platform/data/recordset.h"
+#include "platform/report/layout.h"
+#include "platform/report/template.h"
 #include "platform/user/menu.h"
 #include "platform/user/menu_testing.h"
 #include "platform/user/user_testing.h"
@@ -49,11 +67,28 @@ namespace {
 using ado::testing::PrivateServer;
 
 // What the books hold besides their entries (the refresh benchmarks' second argument).
-enum Extra : int { Nada = 0, CartaoEOrcamentoExtra = 1, HistoricoExtra = 2 };
+enum Extra : int { Nada = 0, CartaoEOrcamentoExtra = 1, HistoricoExtra = 2, ArvoreExtra = 3 };
 
 std::string banco(int entradas, int extra = Nada) {
     return "bench_principal_" + std::to_string(entradas) +
-           (extra == CartaoEOrcamentoExtra ? "_cartao" : extra == HistoricoExtra ? "_historico" : "");
+           (extra == CartaoEOrcamentoExtra ? "_cartao"
+            : extra == HistoricoExtra      ? "_historico"
+            : extra == ArvoreExtra         ? "_arvore"
+                                           : "");
+}
+
+// The 30 categories in three levels (1-5 at the first, 6-15 under them, 16-30 under those); a
+// tenth of the entries split in two parts: 40% in another category, the rest in the entry's.
+void arvore(ado::Connection& c) {
+    c.Execute("UPDATE tbl_categorias SET C_CODCAT_PAI = CASE WHEN C_CODCAT BETWEEN 6 AND 15 THEN 1 + (C_CODCAT - 6) % 5 "
+              "ELSE 6 + (C_CODCAT - 16) % 10 END WHERE C_CODCAT BETWEEN 6 AND 30");
+    c.Execute("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) SELECT d.C_CODFIN_COMP, 1, "
+              "1 + f.C_CODCAT * 7 % 30, ROUND(d.C_VALOR * 0.4, 2) FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON "
+              "f.C_CODFIN = d.C_CODFIN WHERE f.C_CODCAT IS NOT NULL AND f.C_TIPO IN (0, 1) AND f.C_CODFIN % 10 = 0");
+    c.Execute("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) SELECT d.C_CODFIN_COMP, 2, "
+              "f.C_CODCAT, d.C_VALOR - ROUND(d.C_VALOR * 0.4, 2) FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON "
+              "f.C_CODFIN = d.C_CODFIN WHERE f.C_CODCAT IS NOT NULL AND f.C_TIPO IN (0, 1) AND f.C_CODFIN % 10 = 0");
+    c.Execute("ANALYZE TABLE tbl_categorias, tbl_financeiro_partes");
 }
 
 // The entries' history beside the books: four changes of each entry (2,000,000 for 500,000
@@ -112,10 +147,12 @@ struct Base {
     // The books of `entradas` entries (with the card and the budget, or the history, as `extra` says), made when a
     // benchmark first needs them; the program's connection goes to them.
     void usar(int entradas, int extra = Nada) {
-        const int chave = entradas * 3 + extra;
+        const int chave = entradas * 4 + extra;
         if (feitos.insert(chave).second) {
             if (extra == Nada) {
                 conexoes[chave] = bench_livros::abrir(banco(entradas), entradas, comprovantes);
+            } else if (extra == ArvoreExtra) {
+                conexoes[chave] = bench_livros::abrir(banco(entradas, extra), entradas, arvore);
             } else if (extra == HistoricoExtra) {
                 conexoes[chave] = bench_livros::abrir(banco(entradas, extra), entradas,
                                                       [&](ado::Connection& c) { historico(c, entradas); });
@@ -173,6 +210,20 @@ const std::string AbertasEAno =
     "SELECT f.C_TIPO, MONTH(d.C_DATA), SUM(d.C_VALOR) FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON "
     "f.C_CODFIN = d.C_CODFIN WHERE d.C_CONCLUIDO = 1 AND f.C_TIPO IN (0, 1) AND d.C_DATA BETWEEN '2025-01-01' AND "
     "'2025-12-31' GROUP BY f.C_TIPO, MONTH(d.C_DATA);\n";
+// The same on the books with the tree: the list's category cell as the program shows it, the
+// category's path or a split row's parts' categories in their order.
+const std::string AbertasEAnoArvore = [] {
+    std::string a = AbertasEAno;
+    const std::string plana = "g.C_DESCRICAO AS C_CATEGORIA", juntar = "LEFT JOIN tbl_categorias g ON";
+    a.replace(a.find(plana), plana.size(),
+              "COALESCE((SELECT CONCAT('Desdobrado: ', GROUP_CONCAT(pc.C_DESCRICAO ORDER BY p.C_ORDEM SEPARATOR ', ')) "
+              "FROM tbl_financeiro_partes p LEFT JOIN tbl_categorias pc ON pc.C_CODCAT = p.C_CODCAT WHERE "
+              "p.C_CODFIN_COMP = d.C_CODFIN_COMP), g.C_DESCRICAO) AS C_CATEGORIA");
+    a.replace(a.find(juntar), juntar.size(), std::string("LEFT JOIN ") + fintaro::categorias::CaminhosSql + " g ON");
+    // The paths' collation is of the program's character set, which the client takes as it.
+    return "SET NAMES utf8mb4;\n" + a;
+}();
+
 // The due line's figures: overdue, today and coming (each bill within its own days of notice)
 // counted and their totals added, in one statement; the coming ones only are looked up in
 // their series, between today and the farthest day any series gives notice of, which is read
@@ -209,6 +260,8 @@ BENCHMARK(BM_InicializarFuncoes)
     ->ArgsProduct({{5000, 50000, 500000}, {0, 1}})
     ->Args({5000, HistoricoExtra})
     ->Args({500000, HistoricoExtra})
+    ->Args({5000, ArvoreExtra})
+    ->Args({500000, ArvoreExtra})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -262,13 +315,15 @@ std::string CartaoEOrcamento() {
 
 void BM_InicializarFuncoes_ClienteMariadb(benchmark::State& state) {
     base().usar(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    cliente_mariadb(state, SaldosMantidos + AbertasEAno + AVencer +
+    cliente_mariadb(state, SaldosMantidos + (state.range(1) == ArvoreExtra ? AbertasEAnoArvore : AbertasEAno) + AVencer +
                                (state.range(1) == CartaoEOrcamentoExtra ? CartaoEOrcamento() : ""));
 }
 BENCHMARK(BM_InicializarFuncoes_ClienteMariadb)
     ->ArgsProduct({{5000, 50000, 500000}, {0, 1}})
     ->Args({5000, HistoricoExtra})
     ->Args({500000, HistoricoExtra})
+    ->Args({5000, ArvoreExtra})
+    ->Args({500000, ArvoreExtra})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -314,6 +369,124 @@ void BM_Menu20Itens_AteAparecer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Menu20Itens_AteAparecer)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// ---- by category, on the books with the tree ------------------------------------------------
+
+// Every row of a statement read, each field's value taken, on the program's connection.
+std::int64_t ler_tudo(const std::string& sql) {
+    auto rs = fintaro::ConexaoDb->Execute(sql);
+    std::int64_t linhas = 0;
+    for (; !rs->EOF_(); rs->MoveNext(), ++linhas)
+        for (std::size_t i = 0; i < rs->FieldCount(); ++i) benchmark::DoNotOptimize(rs->Fields(i).Value());
+    return linhas;
+}
+
+// Each category with everything under it, over the lines of 2025's expenses (a split row's parts
+// in their categories, what it holds beyond them in its entry's), in one statement: the sums by
+// category as the program reads them, each added up the tree, with its path.
+const std::string& gastos_melhor_sql() {
+    static const std::string sql = [] {
+    std::string somas = fintaro::SomasPorCategoriaSql();
+    const char* valores[] = {"'2025-01-01'", "'2026-01-01'", "1", "'2025-01-01'", "'2026-01-01'", "1"};
+    for (const char* v : valores) somas.replace(somas.find('?'), 1, v);
+    return "WITH RECURSIVE sob (raiz, cat) AS (SELECT C_CODCAT, C_CODCAT FROM tbl_categorias UNION ALL SELECT s.raiz, "
+           "c.C_CODCAT FROM sob s JOIN tbl_categorias c ON c.C_CODCAT_PAI = s.cat), l (cat, v) AS (" + somas +
+           ") SELECT s.raiz AS c, k.C_DESCRICAO, SUM(IF(s.cat = s.raiz, l.v, 0)) AS proprio, SUM(l.v) AS total FROM sob s "
+           "JOIN l ON l.cat = s.cat JOIN " + std::string(fintaro::categorias::CaminhosSql) +
+           " k ON k.C_CODCAT = s.raiz GROUP BY s.raiz, k.C_DESCRICAO";
+    }();
+    return sql;
+}
+
+std::vector<fintaro::GastoPorCategoria> gastos_do_ano() {
+    return fintaro::GastosPorCategoria(vb::DateSerial(2025, 1, 1), vb::DateSerial(2025, 12, 31), 1);
+}
+
+void BM_GastosPorCategoria(benchmark::State& state) {
+    base().usar(static_cast<int>(state.range(0)), ArvoreExtra);
+    const bench_livros::TempoCpu cpu;
+    std::size_t linhas = 0;
+    for (auto _ : state) linhas = gastos_do_ano().size();
+    cpu.contar(state);
+    state.counters["linhas"] = static_cast<double>(linhas);
+    processadores(state);
+}
+BENCHMARK(BM_GastosPorCategoria)->Arg(5000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GastosPorCategoria_MelhorSql(benchmark::State& state) {
+    base().usar(static_cast<int>(state.range(0)), ArvoreExtra);
+    // The same figures, or the comparison says nothing.
+    std::map<std::int32_t, vb::Currency> programa;
+    for (const auto& g : gastos_do_ano()) programa[g.codigo] = g.total;
+    auto rs = fintaro::ConexaoDb->Execute(gastos_melhor_sql());
+    std::size_t iguais = 0;
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        auto it = programa.find(rs->Fields("c").Value().to_int32());
+        if (it != programa.end() && it->second == rs->Fields("total").Value().to_currency()) ++iguais;
+    }
+    if (iguais != programa.size()) {
+        state.SkipWithError("the statement's figures are not the program's");
+        return;
+    }
+    const bench_livros::TempoCpu cpu;
+    std::int64_t linhas = 0;
+    for (auto _ : state) linhas = ler_tudo(gastos_melhor_sql());
+    cpu.contar(state);
+    state.counters["linhas"] = static_cast<double>(linhas);
+    processadores(state);
+}
+BENCHMARK(BM_GastosPorCategoria_MelhorSql)->Arg(5000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The report's statement as the expenses' filter makes it for 2025, grouped by category.
+std::string consulta_relatorio() {
+    fintaro::CriteriosDemonstrativo c;
+    c.data_ini = "2025-01-01";
+    c.data_fim = "2025-12-31";
+    return fintaro::ConsultaBaseDemonstrativo(fintaro::Demonstrativo::Despesas) +
+           fintaro::CriteriosSql(fintaro::Demonstrativo::Despesas, c) +
+           fintaro::OrdemDemonstrativo(fintaro::Demonstrativo::Despesas, 3, false);
+}
+
+const report::Template& modelo_relatorio() {
+    static const report::Template t = [] {
+        const char* src = std::getenv("PELISK_SOURCE_DIR");
+        return report::load_template(std::string(src ? src : PELISK_SOURCE_DIR_DEFAULT) +
+                                     "/fintaro/Relatórios/Demonstrativo de despesas agrupado por categorias.fr3");
+    }();
+    return t;
+}
+
+void BM_RelatorioPorCategoria(benchmark::State& state) {
+    base().usar(static_cast<int>(state.range(0)), ArvoreExtra);
+    const std::string sql = consulta_relatorio();
+    const bench_livros::TempoCpu cpu;
+    std::size_t paginas = 0, linhas = 0;
+    for (auto _ : state) {
+        auto rs = fintaro::ConexaoDb->Execute(sql);
+        const report::Rows r = report::rows_from_recordset(*rs);
+        linhas = r.values.size();
+        paginas = report::lay_out(modelo_relatorio(), r).pages.size();
+    }
+    cpu.contar(state);
+    state.counters["linhas"] = static_cast<double>(linhas);
+    state.counters["paginas"] = static_cast<double>(paginas);
+    processadores(state);
+}
+BENCHMARK(BM_RelatorioPorCategoria)->Arg(5000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same lines, and each path's subtotal (every category with all under it) summed by the
+// server beside them.
+void BM_RelatorioPorCategoria_MelhorSql(benchmark::State& state) {
+    base().usar(static_cast<int>(state.range(0)), ArvoreExtra);
+    const std::string linhas_sql = consulta_relatorio();
+    const bench_livros::TempoCpu cpu;
+    std::int64_t linhas = 0;
+    for (auto _ : state) linhas = ler_tudo(linhas_sql) + ler_tudo(gastos_melhor_sql());
+    cpu.contar(state);
+    state.counters["linhas"] = static_cast<double>(linhas);
+    processadores(state);
+}
+BENCHMARK(BM_RelatorioPorCategoria_MelhorSql)->Arg(5000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

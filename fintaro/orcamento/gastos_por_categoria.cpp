@@ -12,6 +12,25 @@
 
 namespace fintaro {
 
+// The period's sums by category, read through the date index in two passes: every row's lines
+// (a split row's parts in their categories, another row in its entry's), then what a split row
+// holds beyond its parts, in its entry's category. One pass of lines, not a derived table of
+// every row and of every part's move, which the server reads whole before grouping it.
+const std::string& SomasPorCategoriaSql() {
+    static const std::string sql = std::string(
+    "SELECT m.C_CODCAT, SUM(m.C_VALOR) AS C_VALOR FROM (SELECT COALESCE(") + CategoriaDaLinha + ", 0) AS C_CODCAT, " +
+    ValorDaLinha + " AS C_VALOR FROM tbl_financeiro_comp STRAIGHT_JOIN tbl_financeiro ON (tbl_financeiro.C_CODFIN = "
+    "tbl_financeiro_comp.C_CODFIN)" + PartesDaLinha +
+    " WHERE tbl_financeiro_comp.C_DATA >= ? AND tbl_financeiro_comp.C_DATA < ? AND tbl_financeiro.C_TIPO = ? UNION ALL "
+    "SELECT COALESCE(tbl_financeiro.C_CODCAT, 0), tbl_financeiro_comp.C_VALOR - SUM(tbl_parte.C_VALOR) FROM "
+    "tbl_financeiro_comp STRAIGHT_JOIN tbl_financeiro ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) "
+    "STRAIGHT_JOIN tbl_financeiro_partes tbl_parte ON (tbl_parte.C_CODFIN_COMP = tbl_financeiro_comp.C_CODFIN_COMP) "
+    "WHERE tbl_financeiro_comp.C_DATA >= ? AND tbl_financeiro_comp.C_DATA < ? AND tbl_financeiro.C_TIPO = ? GROUP BY "
+    "tbl_financeiro_comp.C_CODFIN_COMP, tbl_financeiro.C_CODCAT, tbl_financeiro_comp.C_VALOR HAVING "
+    "tbl_financeiro_comp.C_VALOR <> SUM(tbl_parte.C_VALOR)) m GROUP BY m.C_CODCAT";
+    return sql;
+}
+
 namespace {
 
 std::string valor(vb::Currency c) { return vb::Format(vb::Variant(c), "#,##0.00"); }
@@ -27,10 +46,7 @@ std::string nome(const std::string& caminho) {
 
 std::vector<GastoPorCategoria> GastosPorCategoria(vb::Date de, vb::Date ate, int tipo) {
     const vb::Variant inicio(de), fim(vb::Date{ate.serial + 1}), t(tipo);
-    auto rs = Executar("SELECT m.C_CODCAT, SUM(m.C_VALOR) AS C_VALOR FROM " +
-                           LinhasPorCategoria("d.C_DATA >= ? AND d.C_DATA < ? AND f.C_TIPO = ?") +
-                           " m GROUP BY m.C_CODCAT",
-                       {inicio, fim, t, inicio, fim, t});
+    auto rs = Executar(SomasPorCategoriaSql(), {inicio, fim, t, inicio, fim, t});
     std::map<std::int32_t, vb::Currency> somas;
     for (; !rs->EOF_(); rs->MoveNext()) somas[CampoInteiro(*rs, "C_CODCAT")] = CampoMoeda(*rs, "C_VALOR");
 

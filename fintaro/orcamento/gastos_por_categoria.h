@@ -21,6 +21,10 @@ struct GastoPorCategoria {
     vb::Currency total;       // of it and every category under it, at any depth
 };
 
+// The statement of the period's sums by category (C_CODCAT, 0 for none; C_VALOR): markers for
+// the first day, the day after the last and the kind, twice over.
+const std::string& SomasPorCategoriaSql();
+
 // The categories in the tree's order, those with nothing in the period left out, then the
 // entries without a category when there are any; of kind `tipo` (0 income, 1 expenses), dated
 // from `de` to `ate`, both days included. One statement on ConexaoDb.

@@ -57,6 +57,7 @@ const std::map<std::string, const char*> NadaASalvar = {
     {"TPrincipal", "the main window: its lists' period and filters are views"},
     {"FDesdobrar", "an entry form's modal window: its parts go back to that form, which asks about them"},
     {"FFiltroClientesImp", "a report's choices, run or not"},
+    {"FGastosCategoria", "a chart's period, shown or not"},
     {"FFiltroContasImp", "a report's choices, run or not"},
     {"FFiltroDespesasImp", "a report's choices, run or not"},
     {"FFiltroFornecedoresImp", "a report's choices, run or not"},
