@@ -180,7 +180,8 @@ TEST_F(CartoesXvfb, APurchaseSplitByTheKeyboardInTheInvoiceWindow) {
         tecla("Tab");
         tecla("ctrl+a");
         digitar("700,00");
-        tecla("Tab");
+        tecla("Tab");  // the note
+        tecla("Tab");  // the part's tags
         tecla("Tab");
         EXPECT_EQ(com_teclado(janela), "txtParteCategoria(1)");
         digitar("Cas");

@@ -60,10 +60,10 @@ TEST_F(LancamentosXvfb, TabPercorreCadaFormularioNaOrdemDoDesenho) {
         return a;
     };
     const std::vector<std::string> simples =
-        junto(junto(cabecalho, {"txtLinhaDigitavel", "txtPix", "btnImagemCodigo", "txtObservacoes", "txtConcluido"}), barra);
+        junto(junto(cabecalho, {"txtLinhaDigitavel", "txtPix", "btnImagemCodigo", "txtEtiquetas", "txtObservacoes", "txtConcluido"}), barra);
     const std::vector<std::string> parcelado =
         junto(junto(junto(cabecalho, {"txtPix", "btnImagemCodigo", "txtConcluido", "USBtn(13)", "USBtn(14)", "USBtn(15)",
-                                       "GridContas"}),
+                                       "txtEtiquetas", "GridContas"}),
                     barra),
               {"txtObservacoes"});
     const std::vector<std::string> transferencia =

@@ -82,8 +82,11 @@ TEST_F(LinhaDigitavelXvfb, ByTabAWrongDigitIsNamedAndTheTypedLineFillsAmountAndD
     tecla("Tab");
     EXPECT_EQ(com_teclado(f), "btnImagemCodigo");
     tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtEtiquetas");
+    tecla("Tab");
     EXPECT_EQ(com_teclado(f), "txtObservacoes");
     // Shift+Tab goes back to the line.
+    tecla("shift+Tab");
     tecla("shift+Tab");
     tecla("shift+Tab");
     tecla("shift+Tab");

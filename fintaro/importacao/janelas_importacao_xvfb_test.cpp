@@ -1403,6 +1403,8 @@ TEST_F(ImportacaoXvfb, ALineIsSplitByTheKeyboardAndSavedWithItsParts) {
         t::x_keys("a l u g Return");
         EXPECT_TRUE(until([&] { return no("txtParteValor", 0); }));
         t::x_keys("ctrl+a 2 1 0 comma 0 0 Tab c o m i d a Tab");
+        EXPECT_TRUE(until([&] { return no("txtParteEtiquetas", 0); }));
+        t::x_keys("Tab");
         EXPECT_TRUE(until([&] { return no("txtParteCategoria", 1); }));
         t::x_keys("l i m p Return");
         t::settle(200);

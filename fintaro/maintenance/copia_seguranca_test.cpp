@@ -957,10 +957,11 @@ TEST_F(Restauracao, RefusedFilesChangeNothing) {
         tela->Unload();
     }
     // The program's own triggers (those of the kept balances, of the changes' count, of the cards'
-    // placing mark and of the entries' history) and no other.
+    // placing mark, of the entries' history and of the tags' links) and no other.
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
                      "TRIGGER_NAME NOT LIKE 'trg\\_saldos\\_%' AND TRIGGER_NAME NOT LIKE 'trg\\_alteracao\\_%' AND "
-                     "TRIGGER_NAME NOT LIKE 'trg\\_cartoes\\_%' AND TRIGGER_NAME NOT LIKE 'trg\\_historico\\_%'"),
+                     "TRIGGER_NAME NOT LIKE 'trg\\_cartoes\\_%' AND TRIGGER_NAME NOT LIKE 'trg\\_historico\\_%' AND "
+                     "TRIGGER_NAME NOT LIKE 'trg\\_etiquetas\\_%'"),
               "0|\n");
     EXPECT_TRUE(na_pasta(temporaria()).empty());
 }

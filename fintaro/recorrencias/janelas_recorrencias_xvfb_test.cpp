@@ -610,6 +610,8 @@ TEST_F(RecorrenciasXvfb, ASplitSeriesTypedByTheKeyboardSplitsEachBill) {
         tecla("Tab");
         digitar("taxa");
         tecla("Tab");
+        EXPECT_EQ(com_teclado(janela), "txtParteEtiquetas(0)");
+        tecla("Tab");
         EXPECT_EQ(com_teclado(janela), "txtParteCategoria(1)");
         digitar("Port");
         tecla("Return");

@@ -353,7 +353,8 @@ TEST_F(RecorrenciasXvfbQueda, OSalvarSemServidorPerguntaEOSimGravaASerieUmaVez) 
     digitar("1.500,00");
     tecla("Tab");
     tecla("Tab");
-    tecla("Tab");  // the line, the variable amount's box
+    tecla("Tab");
+    tecla("Tab");  // the line, the Pix code, the variable amount's box
     ASSERT_EQ(com_teclado(f), "txtInicio");
     tecla("ctrl+a");
     digitar("05/01/2027");
