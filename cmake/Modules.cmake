@@ -11,6 +11,15 @@ set(PROJECT_TEST_ENV
   "PELISK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
   "PELISK_BINARY_DIR=${PROJECT_BINARY_DIR}")
 
+# The test programs' own code (their *_test.cpp and *_testing.cpp files) is compiled with -Og in
+# place of the build type's -O2: it is thin (what it drives is the libraries', built as the
+# product is), while GoogleTest's macros expand to much code that -O2 optimised for nothing: two
+# thirds of a fresh clone's build went to it. -Og keeps _FORTIFY_SOURCE, which needs some
+# optimisation, and what the warnings see. The benchmarks keep the build type's flags.
+function(project_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+endfunction()
+
 function(project_module target)
   cmake_parse_arguments(M "" "" "DEPS;PKGS;LIBS;TEST_LIBS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
@@ -55,12 +64,14 @@ function(project_module target)
 
   if(testing_sources)
     add_library(${target}_testing STATIC ${testing_sources})
+    project_test_code(${target}_testing)
     target_link_libraries(${target}_testing PUBLIC ${target} GTest::gtest)
     set_property(GLOBAL APPEND PROPERTY PROJECT_TESTING_LIBS ${target}_testing)
   endif()
 
   if(test_sources)
     add_executable(${target}_test ${test_sources})
+    project_test_code(${target}_test)
     target_link_libraries(${target}_test PRIVATE ${target} ${M_TEST_LIBS} pelisk_test_main)
     if(testing_sources)
       target_link_libraries(${target}_test PRIVATE ${target}_testing)
@@ -180,6 +191,32 @@ function(project_test_parts target)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout})
   endwhile()
   set_property(TARGET ${target}_test PROPERTY PROJECT_TEST_ARGS --gtest_brief=0 "--gtest_filter=*-${taken}")
+endfunction()
+
+# A module whose program takes long as one entry, its cases many and of many suites, runs as
+# <count> entries side by side: the module's own entry and <target>_shard2 ... <target>_shard<count>,
+# each with a share of the suites (whole suites, dealt in the test program's main,
+# cmake/test_main.cpp), its own private server, the module entry's environment and time limit.
+# A suite added later goes to a shard without a word here. COST starts them before the short
+# entries: a fresh clone has no timings of earlier runs, and a long program started last kept
+# the whole run waiting for it. Call it once the module's entry has its environment (after
+# project_xvfb_tests); not with project_test_parts, whose filters a shard would have to meet.
+#
+#   project_test_shards(<module target> <count> <cost>)
+function(project_test_shards target count cost)
+  if(NOT TEST ${target})
+    return()
+  endif()
+  get_test_property(${target} ENVIRONMENT env)
+  get_test_property(${target} TIMEOUT timeout)
+  set_property(TEST ${target} APPEND PROPERTY ENVIRONMENT "PELISK_TEST_SHARD=1/${count}")
+  set_tests_properties(${target} PROPERTIES COST ${cost})
+  foreach(i RANGE 2 ${count})
+    add_test(NAME ${target}_shard${i} COMMAND ${target}_test --gtest_brief=1
+             WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    set_tests_properties(${target}_shard${i} PROPERTIES ENVIRONMENT "${env};PELISK_TEST_SHARD=${i}/${count}"
+                         TIMEOUT ${timeout} COST ${cost})
+  endforeach()
 endfunction()
 
 # A fuzz tree (PELISK_FUZZ) is for its fuzzers: its default target builds them and what they

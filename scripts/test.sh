@@ -24,8 +24,11 @@ cd "$build"
 # never starts more than the machine carries. Every server a test starts is its own (socket,
 # port, display), so no test waits for another's (docs/testing.md).
 status=0
-# The fuzz tree's test builds with as many jobs as tests run at once (its PROCESSORS).
-export FUZZ_JOBS="$test_jobs"
+# The fuzz tree's test builds with half as many jobs as tests run at once (its PROCESSORS), at
+# least two, beside the other tests.
+fuzz_jobs=$(( test_jobs / 2 ))
+if [ "$fuzz_jobs" -lt 2 ]; then fuzz_jobs=2; fi
+export FUZZ_JOBS="${FUZZ_JOBS:-$fuzz_jobs}"
 ctest --output-on-failure -j "$test_jobs" "$@" || status=$?
 # A case that skips leaves its entry passed: the skips are listed with their reasons, the
 # suite's own (X server cases in their module's ordinary entry and such) apart from the others.
