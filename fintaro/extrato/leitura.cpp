@@ -342,6 +342,15 @@ int Janela::linha(std::size_t pos) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(t_.data());
     std::size_t i = contado_;
     while (i < pos) {
+        // Eight bytes at a time while none is at or below CR (a test exact for the word as a
+        // whole), then byte by byte through a word that holds one.
+        while (i + 8 <= pos) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w - 0x0E0E0E0E0E0E0E0EULL) & ~w & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= pos) break;
         if (p[i] > '\r') {
             ++i;
             continue;
