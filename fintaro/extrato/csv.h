@@ -29,7 +29,9 @@ public:
     // The records read through a window of their own over the text: only a record at a time
     // (and the window) is held.
     Registros(const Fonte& fonte, char sep, Contexto* contexto = nullptr)
-        : j_(fonte.abrir()), sep_(sep), contexto_(contexto) {}
+        : j_(fonte.abrir()), sep_(sep), contexto_(contexto) {
+        j_->sem_contar_linhas();  // a record's lines are counted as it is read
+    }
     // The next record into `r`; false at the end, on a fault (erro) or when cancelled.
     bool proximo(Registro& r);
     std::optional<Erro> erro;

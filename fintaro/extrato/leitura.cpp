@@ -206,6 +206,11 @@ std::string limpo(std::string_view s) {
 std::string_view limpo(std::string_view s, std::string& lugar) {
     bool antes = true;  // a blank before (the start counts as one, so a leading blank is to mend)
     for (char c : s) {
+        // Most bytes are above the blanks: one test for them.
+        if (static_cast<unsigned char>(c) > ' ') {
+            antes = false;
+            continue;
+        }
         const bool b = branco(c);
         if (b && (c != ' ' || antes)) {
             lugar = limpo(s);
@@ -284,8 +289,10 @@ Janela::Janela(int fd, std::uint64_t de, std::uint64_t total) : fd_(fd), desloc_
 
 void Janela::avancar(std::size_t de, std::size_t minimo) {
     if (de > t_.size()) de = t_.size();
-    linha(de);
-    contado_ -= de;
+    if (contar_) {
+        linha(de);
+        contado_ -= de;
+    }
     if (fd_ < 0) {
         t_.remove_prefix(de);
         inicio_ += de;
@@ -335,6 +342,15 @@ int Janela::linha(std::size_t pos) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(t_.data());
     std::size_t i = contado_;
     while (i < pos) {
+        // Eight bytes at a time while none is at or below CR (a test exact for the word as a
+        // whole), then byte by byte through a word that holds one.
+        while (i + 8 <= pos) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w - 0x0E0E0E0E0E0E0E0EULL) & ~w & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= pos) break;
         if (p[i] > '\r') {
             ++i;
             continue;
@@ -433,12 +449,14 @@ void numerar_chaves(std::vector<Extrato>& extratos) {
     using Conta = std::tuple<std::string, std::string, std::string, bool>;
     std::map<Conta, std::vector<Extrato*>> contas;
     for (Extrato& e : extratos) contas[Conta{e.banco, e.agencia, e.conta, e.cartao}].push_back(&e);
-    // A line by its place among the account's lines (its statement's and those before it), in
-    // 8 bytes: the index of a long statement is the peak of a read's memory.
-    struct Posicao {
-        std::uint32_t indice;
-        std::uint32_t resumo = 0;  // of the fields the key is made of: most lines are told apart by it alone
-    };
+    // A line by its place among the account's lines (its statement's and those before it) in
+    // the low 32 bits, and above them a digest of the fields its key is made of (most lines are
+    // told apart by it alone): 8 bytes, for the index of a long statement is the peak of a
+    // read's memory, and ordered as plain numbers, several times faster than through a
+    // comparison of two fields.
+    using Posicao = std::uint64_t;
+    const auto indice_de = [](Posicao p) { return static_cast<std::uint32_t>(p); };
+    const auto resumo_de = [](Posicao p) { return static_cast<std::uint32_t>(p >> 32); };
     const auto fonte = [](const Lancamento& l, bool anterior) {
         const std::string_view t = l.pelo_documento() ? l.documento.vista() : l.descricao.vista();
         return anterior ? ate(t, l.pelo_documento() ? 200 : 160) : t;
@@ -456,7 +474,7 @@ void numerar_chaves(std::vector<Extrato>& extratos) {
         for (std::uint32_t x = 0; x < es.size(); ++x) {
             inicio.push_back(static_cast<std::uint32_t>(ordem.size()));
             for (std::uint32_t i = 0; i < es[x]->lancamentos.size(); ++i) {
-                ordem.push_back({static_cast<std::uint32_t>(ordem.size()), 0});
+                ordem.push_back(ordem.size());
                 const Lancamento& l = es[x]->lancamentos[i];
                 campos = campos && l.dos_campos();
                 // A key made from a FITID or description longer than what earlier versions
@@ -469,10 +487,10 @@ void numerar_chaves(std::vector<Extrato>& extratos) {
             const std::size_t x =
                 es.size() == 1
                     ? 0
-                    : static_cast<std::size_t>(std::upper_bound(inicio.begin(), inicio.end(), p.indice) - inicio.begin() - 1);
-            return es[x]->lancamentos[p.indice - inicio[x]];
+                    : static_cast<std::size_t>(std::upper_bound(inicio.begin(), inicio.end(), indice_de(p)) - inicio.begin() - 1);
+            return es[x]->lancamentos[indice_de(p) - inicio[x]];
         };
-        const auto antes = [](Posicao a, Posicao b) { return a.indice < b.indice; };
+        const auto antes = [&](Posicao a, Posicao b) { return indice_de(a) < indice_de(b); };
 
         if (!campos) {
             // Lines given their keys as texts: numbered as texts.
@@ -522,27 +540,29 @@ void numerar_chaves(std::vector<Extrato>& extratos) {
         // Each line's number among those of equal key, given to it by `dar`: the lines ordered
         // by the digest of their key's fields and their place, then each run of one digest by
         // the fields themselves (two keys may share a digest), so equal keys lie together in
-        // the file's order.
+        // the file's order. Every line is first given 1 in the file's order, and only the
+        // lines of a repeated digest are reached again in the digest's order, which is no
+        // order of the lines in memory (a long statement's lines are far larger than the
+        // processor's caches).
         const auto numerar = [&](bool anterior, auto dar) {
-            for (Posicao& p : ordem) p.resumo = resumo(linha(p), anterior);
-            std::sort(ordem.begin(), ordem.end(), [&](Posicao a, Posicao b) {
-                return a.resumo != b.resumo ? a.resumo < b.resumo : antes(a, b);
-            });
-            for (std::size_t i = 0, j; i < ordem.size(); i = j) {
-                for (j = i + 1; j < ordem.size() && ordem[j].resumo == ordem[i].resumo;) ++j;
-                if (j - i > 1)
-                    std::sort(ordem.begin() + i, ordem.begin() + j, [&](Posicao a, Posicao b) {
-                        const int c = comparar(linha(a), linha(b), anterior);
-                        return c ? c < 0 : antes(a, b);
-                    });
+            for (Posicao& p : ordem) {
+                Lancamento& l = linha(p);
+                p = std::uint64_t{resumo(l, anterior)} << 32 | indice_de(p);
+                dar(l, 1);
             }
-            std::uint32_t n = 0;
-            for (std::size_t i = 0; i < ordem.size(); ++i) {
-                n = i > 0 && ordem[i].resumo == ordem[i - 1].resumo &&
-                            comparar(linha(ordem[i]), linha(ordem[i - 1]), anterior) == 0
-                        ? n + 1
-                        : 1;
-                dar(linha(ordem[i]), n);
+            std::sort(ordem.begin(), ordem.end());
+            for (std::size_t i = 0, j; i < ordem.size(); i = j) {
+                for (j = i + 1; j < ordem.size() && resumo_de(ordem[j]) == resumo_de(ordem[i]);) ++j;
+                if (j - i == 1) continue;
+                std::sort(ordem.begin() + i, ordem.begin() + j, [&](Posicao a, Posicao b) {
+                    const int c = comparar(linha(a), linha(b), anterior);
+                    return c ? c < 0 : antes(a, b);
+                });
+                std::uint32_t n = 1;
+                for (std::size_t k = i + 1; k < j; ++k) {
+                    n = comparar(linha(ordem[k]), linha(ordem[k - 1]), anterior) == 0 ? n + 1 : 1;
+                    if (n > 1) dar(linha(ordem[k]), n);
+                }
             }
         };
         numerar(false, [](Lancamento& l, std::uint32_t n) { l.numerar(n, n); });

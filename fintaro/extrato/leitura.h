@@ -138,6 +138,9 @@ public:
     // The line texto()[pos] is on (CR LF, a lone CR and a lone LF each end one); `pos` never
     // goes back, across avancar too.
     int linha(std::size_t pos);
+    // For a reader that counts its lines itself (the CSV's records): the window then does not
+    // go over every byte a second time to count them, and linha() is not to be asked.
+    void sem_contar_linhas() { contar_ = false; }
 
 private:
     std::unique_ptr<char[]> buf_;  // the file's bytes read: texto() is [de_, ate_) of it
@@ -146,7 +149,7 @@ private:
     int fd_ = -1;
     std::uint64_t desloc_ = 0;  // the file's offset of texto()[0]
     std::uint64_t total_ = 0, inicio_ = 0;
-    bool fim_ = false;
+    bool fim_ = false, contar_ = true;
     std::size_t contado_ = 0;
     int linha_ = 1;
     char anterior_ = 0;

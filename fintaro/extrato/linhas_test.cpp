@@ -220,3 +220,38 @@ TEST(Linhas, AReadingsTextsShareAFewBlocks) {
 
 }  // namespace
 }  // namespace fintaro::extrato
+
+namespace fintaro::extrato {
+namespace {
+
+// The line a window's byte is on, counted by hand: a CR ends a line, an LF too unless it ends a
+// CR LF.
+int linha_contada(std::string_view t, std::size_t pos) {
+    int n = 1;
+    for (std::size_t i = 0; i < pos; ++i)
+        if (t[i] == '\r' || (t[i] == '\n' && (i == 0 || t[i - 1] != '\r'))) ++n;
+    return n;
+}
+
+// The window passes runs of bytes above CR eight at a time: every break (CR, LF, CR LF, and
+// bytes just above and below CR that are none) at every place of a run, asked from several
+// places on, gives the line the bytes say.
+TEST(Linhas, TheWindowCountsEveryBreakWhereverItFalls) {
+    for (const std::string quebra : {"\r", "\n", "\r\n", "\n\r", "\x0E", "\x0C", "\t"}) {
+        for (std::size_t onde = 0; onde < 24; ++onde) {
+            std::string t(40, 'x');
+            for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<char>('A' + i % 50);
+            t.insert(onde, quebra);
+            t.insert(onde + quebra.size() + 9, "\n");
+            for (std::size_t passo : {1, 3, 8, 13, 64}) {
+                detalhe::Janela j{std::string_view(t)};
+                for (std::size_t pos = 0; pos <= t.size(); pos = std::min(t.size() + 1, pos + passo))
+                    ASSERT_EQ(j.linha(pos), linha_contada(t, pos))
+                        << "break " << static_cast<int>(quebra[0]) << " at " << onde << ", asked at " << pos;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fintaro::extrato

@@ -10,8 +10,10 @@ namespace {
 void numa_linha(std::string& s, std::string_view texto) {
     const std::size_t de = s.size();
     s.append(texto);
-    for (std::size_t i = de; i < s.size(); ++i)
-        if (s[i] == '\t' || s[i] == '\n' || s[i] == '\r') s[i] = ' ';
+    // One test a byte for the bytes above CR, which are nearly all of them.
+    char* p = s.data();
+    for (std::size_t i = de, n = s.size(); i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) <= '\r' && (p[i] == '\t' || p[i] == '\n' || p[i] == '\r')) p[i] = ' ';
 }
 
 // The listing into `s`, handed to `cheio` whenever it holds a block's worth (and at the end by

@@ -1,6 +1,7 @@
 #include "platform/base/text.h"
 
 #include <array>
+#include <cstring>
 
 namespace vb {
 namespace {
@@ -179,6 +180,11 @@ void append_mixed_text(std::string& out, std::string_view bytes) {
     while (i < n) {
         // ASCII copied in runs: most of such a file is ASCII.
         std::size_t j = i;
+        // Eight bytes at a time while none has its high bit set.
+        for (std::uint64_t w; j + 8 <= n; j += 8) {
+            std::memcpy(&w, bytes.data() + j, 8);
+            if (w & 0x8080808080808080ULL) break;
+        }
         while (j < n && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
         out.append(bytes.data() + i, j - i);
         if (j == n) break;

@@ -55,6 +55,26 @@ TEST(Text, MixedTextIsReadSequenceBySequence) {
     }
 }
 
+// ASCII is passed over eight bytes at a time: a character outside it is decoded wherever it
+// falls in a run, at its start, inside a word of eight, across one's end or as the last byte.
+TEST(Text, MixedTextFindsEveryCharacterOutsideAsciiWhereverItFalls) {
+    for (std::size_t tamanho = 1; tamanho <= 20; ++tamanho) {
+        for (std::size_t onde = 0; onde < tamanho; ++onde) {
+            for (const auto& [byte, texto] : {std::pair<std::string, std::string>{"\xE7", "ç"},
+                                              {"\xC3\xA7", "ç"}, {"\xE2\x82\xAC", "€"}}) {
+                std::string bytes(tamanho, 'a'), esperado(tamanho, 'a');
+                for (std::size_t i = 0; i < tamanho; ++i) bytes[i] = esperado[i] = static_cast<char>('a' + i % 26);
+                bytes.replace(onde, 1, byte);
+                esperado.replace(onde, 1, texto);
+                EXPECT_EQ(vb::decode_mixed_text(bytes), esperado) << tamanho << " bytes, at " << onde;
+                std::string junto = "x";
+                vb::append_mixed_text(junto, bytes);
+                EXPECT_EQ(junto, "x" + esperado);
+            }
+        }
+    }
+}
+
 // Names of classes, members and MIME types compare so in every locale: only A to Z fold.
 TEST(Text, AsciiCaseBlindEquality) {
     struct Case {
