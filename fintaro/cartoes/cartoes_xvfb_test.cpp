@@ -176,23 +176,11 @@ TEST_F(CartoesXvfb, APurchaseSplitByTheKeyboardInTheInvoiceWindow) {
         aberta = true;
         t::settle(300);
         na_tela(janela);
-        ASSERT_EQ(com_teclado(janela), "txtParteCategoria(0)");
-        tecla("Tab");
-        tecla("ctrl+a");
-        digitar("700,00");
-        tecla("Tab");  // the note
-        tecla("Tab");  // the part's tags
-        tecla("Tab");
-        EXPECT_EQ(com_teclado(janela), "txtParteCategoria(1)");
-        digitar("Cas");
-        tecla("Return");
-        t::settle(200);
-        tecla("alt+r");
-        t::settle(200);
-        restante = ctl<vb::Label>(janela, "lblRestante").Caption();
-        foto("cartao_desdobrar_0.png");
-        tecla("alt+o");
-        t::settle(300);
+        DigitarDuasPartes(janela,
+                          {.valor = "700,00",
+                           .segunda = "Cas",
+                           .foto_restante = [&] { foto("cartao_desdobrar_0.png"); }},
+                          restante);
     };
     tecla("alt+e");
     ASSERT_TRUE(t::pump_until([&] { return aberta; }, 10000));

@@ -60,30 +60,16 @@ TEST_F(DesdobrarXvfb, ByKeyboardAMarketReceiptIsSplitInTwoAndSaved) {
         aberta = true;
         t::settle(300);
         na_tela(janela);
-        // The first line starts as the entry's category with the whole amount.
-        ASSERT_EQ(com_teclado(janela), "txtParteCategoria(0)");
-        tecla("Tab");
-        EXPECT_EQ(com_teclado(janela), "txtParteValor(0)");
-        tecla("ctrl+a");
-        digitar("210,00");
-        tecla("Tab");
-        digitar("comida");
-        tecla("Tab");
-        // The part's own tags.
-        EXPECT_EQ(com_teclado(janela), "txtParteEtiquetas(0)");
-        digitar("feira, casa");
-        tecla("Tab");
-        EXPECT_EQ(com_teclado(janela), "txtParteCategoria(1)");
-        digitar("Limp");
-        tecla("Return");
-        t::settle(200);
-        foto("desdobrar_0_partes.png");
-        tecla("alt+r");  // "O &restante"
-        t::settle(200);
-        restante = ctl<vb::Label>(janela, "lblRestante").Caption();
-        foto("desdobrar_1_restante.png");
-        tecla("alt+o");  // "&OK"
-        t::settle(300);
+        // The first line starts as the entry's category with the whole amount; the part's
+        // own tags after its note.
+        DigitarDuasPartes(janela,
+                          {.valor = "210,00",
+                           .observacao = "comida",
+                           .etiquetas = "feira, casa",
+                           .segunda = "Limp",
+                           .foto_partes = [&] { foto("desdobrar_0_partes.png"); },
+                           .foto_restante = [&] { foto("desdobrar_1_restante.png"); }},
+                          restante);
     };
     tecla("alt+e");  // "D&esdobrar..."
     ASSERT_TRUE(t::pump_until([&] { return aberta; }, 10000));

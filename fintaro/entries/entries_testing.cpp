@@ -1,5 +1,7 @@
 #include "fintaro/entries/entries_testing.h"
 
+#include <gtest/gtest.h>
+
 #include <charconv>
 #include <cstdio>
 #include <utility>
@@ -26,6 +28,7 @@
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/user/xvfb_testing.h"
+#include "platform/vb/intrinsics.h"
 #include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
@@ -251,12 +254,7 @@ void LancamentosXvfbTest::tecla(const std::string& k) {
 
 void LancamentosXvfbTest::foto(const char* nome) { win::testing::screenshot_if_asked(nome); }
 
-std::string LancamentosXvfbTest::com_teclado(vb::Form& f) {
-    const win::HWND foco = win::GetFocus();
-    for (auto& c : f.controls().items())
-        if (c->hWnd() && foco && (c->hWnd() == foco || win::IsChild(c->hWnd(), foco))) return c->display_name();
-    return "";
-}
+std::string LancamentosXvfbTest::com_teclado(vb::Form& f) { return ComTeclado(f); }
 
 void LancamentosXvfbTest::na_tela(vb::Form& f) {
     win::RECT r{};
@@ -313,6 +311,52 @@ vb::Form* FormularioAberto(const std::string& nome) {
     for (vb::Form* f : vb::Forms())
         if (f->loaded() && f->Name() == nome) return f;
     return nullptr;
+}
+
+std::string ComTeclado(vb::Form& f) {
+    const win::HWND foco = win::GetFocus();
+    for (auto& c : f.controls().items())
+        if (c->hWnd() && foco && (c->hWnd() == foco || win::IsChild(c->hWnd(), foco))) return c->display_name();
+    return "";
+}
+
+void DigitarDuasPartes(vb::Form& janela, const DuasPartes& partes, std::string& restante) {
+    namespace t = win::testing;
+    // Each key is taken before the next box is looked at: the keyboard moves as the window
+    // handles them.
+    auto em = [&](const std::string& nome) { return t::pump_until([&] { return ComTeclado(janela) == nome; }, 20000); };
+    auto digitar = [](const std::string& texto) {
+        t::xdo("type --delay 30 '" + texto + "'");
+        t::settle(250);
+    };
+    ASSERT_TRUE(em("txtParteCategoria(0)")) << ComTeclado(janela);
+    if (partes.categoria.empty()) {
+        t::x_keys("Tab");
+    } else {
+        digitar(partes.categoria);
+        // Enter in a box goes to the next one, as Tab does.
+        t::x_keys("Return");
+    }
+    EXPECT_TRUE(em("txtParteValor(0)")) << ComTeclado(janela);
+    t::x_keys("ctrl+a");
+    digitar(partes.valor);
+    t::x_keys("Tab");
+    if (!partes.observacao.empty()) digitar(partes.observacao);
+    t::x_keys("Tab");
+    EXPECT_TRUE(em("txtParteEtiquetas(0)")) << ComTeclado(janela);
+    if (!partes.etiquetas.empty()) digitar(partes.etiquetas);
+    t::x_keys("Tab");
+    EXPECT_TRUE(em("txtParteCategoria(1)")) << ComTeclado(janela);
+    digitar(partes.segunda);
+    t::x_keys("Return");
+    t::settle(200);
+    if (partes.foto_partes) partes.foto_partes();
+    t::x_keys("alt+r");  // "O &restante"
+    t::settle(300);
+    restante = dynamic_cast<vb::Label&>(janela.controls().Item("lblRestante")).Caption();
+    if (partes.foto_restante) partes.foto_restante();
+    t::x_keys("alt+o");  // "&OK"
+    t::settle(300);
 }
 
 EscolhendoArquivo::~EscolhendoArquivo() { win::set_dialog_hook({}); }

@@ -164,6 +164,29 @@ protected:
 // The loaded form named `nome`, or null.
 vb::Form* FormularioAberto(const std::string& nome);
 
+// The name of the control of `f` that holds the keyboard (a combo box's edit belongs to its
+// box); empty where none of the form's does.
+std::string ComTeclado(vb::Form& f);
+
+// Two parts typed by the X server's keys in the window "Desdobrar" just shown, its first line's
+// category holding the keyboard: that category typed over by `categoria` and Enter (kept, left
+// by Tab, where it is empty), the first part's amount over its text, its note and its own tags,
+// then the second part's category found by typing `segunda` (part of its name) and Enter, "O
+// restante" (Alt+R) and OK (Alt+O). Each box is checked to hold the keyboard as it is reached.
+// `foto_partes` and `foto_restante`, where given, take the test's screenshots before and after
+// "O restante".
+struct DuasPartes {
+    std::string categoria;
+    std::string valor;
+    std::string observacao;
+    std::string etiquetas;
+    std::string segunda;
+    std::function<void()> foto_partes;
+    std::function<void()> foto_restante;
+};
+// `restante` is what the window said was left, once "O restante" filled the second part.
+void DigitarDuasPartes(vb::Form& janela, const DuasPartes& partes, std::string& restante);
+
 // Every file dialog answered with the file `caminho()` names (cancelled when it is empty),
 // counted in `pedidos` when given, until the value returned goes.
 struct EscolhendoArquivo {

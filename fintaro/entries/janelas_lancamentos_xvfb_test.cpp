@@ -574,5 +574,37 @@ TEST_F(LancamentosXvfb, UmContatoDeOutroComputadorChegaNaListaAbertaNumaTelaPequ
     outro->Close();
 }
 
+// At 1024x600, a date typed by its keys as people write it: "5/3/26" left by Tab shows
+// 05/03/2026 (each "/" closes its day or month, the short year widened on leaving), and
+// "1/1/2026" typed over it is the day the expense is saved on. The "/" was refused, and
+// "1/1/26" became "11/26/".
+TEST_F(LancamentosXvfb, UmaDataDigitadaComBarrasNumaTelaPequenaESalvaNesseDia) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    ASSERT_TRUE(t::wait_shown(f.hWnd()));
+    na_tela(f);
+    auto& data = ctl<pelisk::USTextBoxEx>(f, "txtData");
+    data.SetFocus();
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtData"; }, 5000)) << com_teclado(f);
+    t::x_keys("5 slash 3 slash 2 6 Tab");
+    EXPECT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtDocumento"; }, 5000)) << com_teclado(f);
+    EXPECT_EQ(data.Text(), "05/03/2026");
+    t::x_keys("shift+Tab");  // back in the date, wholly selected
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtData"; }, 5000)) << com_teclado(f);
+    t::x_keys("1 slash 1 slash 2 0 2 6");
+    EXPECT_TRUE(t::pump_until([&] { return data.Text() == "01/01/2026"; }, 5000)) << data.Text();
+    foto("data_com_barras.png");
+    clicar(ctl<pelisk::USTextBoxEx>(f, "txtValor"));
+    digitar("12,50");
+    tecla("alt+s");
+    ASSERT_TRUE(t::pump_until([&] { return !linhas("SELECT C_CODFIN FROM tbl_financeiro").empty(); }, 10000))
+        << "nothing saved";
+    EXPECT_EQ(linhas("SELECT C_DATA, C_VALOR FROM tbl_financeiro_comp"),
+              (std::vector<std::vector<std::string>>{{"2026-01-01", "12.5"}}));
+    f.Lembrar();
+    f.Unload();
+    t::settle(200);
+}
+
 }  // namespace
 }  // namespace fintaro::testing

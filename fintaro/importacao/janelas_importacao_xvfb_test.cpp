@@ -1393,27 +1393,14 @@ TEST_F(ImportacaoXvfb, ALineIsSplitByTheKeyboardAndSavedWithItsParts) {
     AoMostrarModal = [&](vb::Form& janela) {
         aberta = true;
         t::settle(300);
-        auto no = [&](const char* nome, int i) {
-            auto& c = janela.controls().Item(nome, i);
-            const win::HWND k = win::GetFocus();
-            return k == c.hWnd() || win::IsChild(c.hWnd(), k);
-        };
-        EXPECT_TRUE(until([&] { return no("txtParteCategoria", 0); }));
-        // Enter in a box goes to the next one, as Tab does.
-        t::x_keys("a l u g Return");
-        EXPECT_TRUE(until([&] { return no("txtParteValor", 0); }));
-        t::x_keys("ctrl+a 2 1 0 comma 0 0 Tab c o m i d a Tab");
-        EXPECT_TRUE(until([&] { return no("txtParteEtiquetas", 0); }));
-        t::x_keys("Tab");
-        EXPECT_TRUE(until([&] { return no("txtParteCategoria", 1); }));
-        t::x_keys("l i m p Return");
-        t::settle(200);
-        t::x_keys("alt+r");
-        t::settle(300);
-        restante = static_cast<vb::Label&>(janela.controls().Item("lblRestante")).Caption();
-        foto("importacao_desdobrar_0.png");
-        t::x_keys("alt+o");
-        t::settle(300);
+        // The first line's category found by part of its name too.
+        DigitarDuasPartes(janela,
+                          {.categoria = "alug",
+                           .valor = "210,00",
+                           .observacao = "comida",
+                           .segunda = "limp",
+                           .foto_restante = [&] { foto("importacao_desdobrar_0.png"); }},
+                          restante);
     };
     t::x_keys("alt+e");
     ASSERT_TRUE(until([&] { return aberta && !f.Revisao().linhas[0].partes.empty(); }));

@@ -603,25 +603,12 @@ TEST_F(RecorrenciasXvfb, ASplitSeriesTypedByTheKeyboardSplitsEachBill) {
         aberta = true;
         t::settle(300);
         na_tela(janela);
-        ASSERT_EQ(com_teclado(janela), "txtParteCategoria(0)");
-        tecla("Tab");
-        tecla("ctrl+a");
-        digitar("650,00");
-        tecla("Tab");
-        digitar("taxa");
-        tecla("Tab");
-        EXPECT_EQ(com_teclado(janela), "txtParteEtiquetas(0)");
-        tecla("Tab");
-        EXPECT_EQ(com_teclado(janela), "txtParteCategoria(1)");
-        digitar("Port");
-        tecla("Return");
-        t::settle(200);
-        tecla("alt+r");
-        t::settle(200);
-        restante = ctl<vb::Label>(janela, "lblRestante").Caption();
-        foto("recorrente_desdobrar_0.png");
-        tecla("alt+o");
-        t::settle(300);
+        DigitarDuasPartes(janela,
+                          {.valor = "650,00",
+                           .observacao = "taxa",
+                           .segunda = "Port",
+                           .foto_restante = [&] { foto("recorrente_desdobrar_0.png"); }},
+                          restante);
     };
     tecla("alt+e");
     ASSERT_TRUE(t::pump_until([&] { return aberta; }, 10000));

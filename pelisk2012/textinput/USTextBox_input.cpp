@@ -198,8 +198,15 @@ void USTextBoxBase::OnEditKeyPress(vb::TextBox& box, std::int16_t& KeyAscii) {
     busy_ = true;
     TextBoxTarget target(box);
     if (format_type_ == ENUM_FORMAT_TYPE::To_Text) {
+        // A "/" typed after the "1" of a date closes the day ("01/"): the digit filters would
+        // drop it and the month's digits would run into the day.
+        bool closes_section = false;
         step([&] {
-            if (!cut_pending_ && number_only_)
+            closes_section = !mask_.empty() && !cut_pending_ &&
+                             closes_mask_section(target, mask_, static_cast<std::int32_t>(mask_type_), KeyAscii);
+        });
+        step([&] {
+            if (!cut_pending_ && number_only_ && !closes_section)
                 FilterNumericKey(KeyAscii, false, static_cast<std::int32_t>(format_type_), text_n_->Text(), decimals_);
         });
         step([&] {
@@ -214,7 +221,7 @@ void USTextBoxBase::OnEditKeyPress(vb::TextBox& box, std::int16_t& KeyAscii) {
         });
         if (!mask_.empty() && !cut_pending_) {
             step([&] {
-                if (mask_type_ == ENUM_MASK_TYPE::Only_Number)
+                if (mask_type_ == ENUM_MASK_TYPE::Only_Number && !closes_section)
                     FilterNumericKey(KeyAscii, false, static_cast<std::int32_t>(format_type_), text_n_->Text(), decimals_);
             });
             step([&] { mask_caret_ = static_cast<std::int16_t>(box.SelStart()); });

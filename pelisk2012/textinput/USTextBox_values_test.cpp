@@ -271,6 +271,12 @@ TEST_F(TextBoxValues, ADateIsPutInShapeButNeverRewrittenIntoAnotherDate) {
         {"01010000", "01/01/0000", false},
         {"01010099", "01/01/0099", false},
         {"0101", "01/01/    ", false},
+        // Typed as people write it, with the "/": day and month closed by it, the short year
+        // widened on leaving.
+        {"1/1/26", "01/01/2026", true},
+        {"5/3/2026", "05/03/2026", true},
+        {"12/1/26", "12/01/2026", true},
+        {"31/2/26", "31/02/26  ", false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.typed);

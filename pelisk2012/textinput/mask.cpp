@@ -1,6 +1,7 @@
 #include "pelisk2012/textinput/mask.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "pelisk2012/foundation/date_text.h"
 #include "platform/base/text.h"
@@ -50,6 +51,36 @@ std::string keep_bytes(std::string_view text, Keep keep) {
 
 bool typed_char(char32_t c) {
     return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= 96 && c <= U'z');
+}
+
+// The section a typed literal closes: [start, end) of 0-based places, `end` the literal's own
+// place. Only a literal the mask type would not take as a character (a "/" in digits), typed
+// with nothing selected, equal to the literal that ends the section at the caret, after digits
+// typed from the section's start up to the caret, with places still blank before the literal.
+// Anything else stays refused, as a key the mask does not take.
+struct ClosedSection {
+    long long start = 0, end = 0;
+};
+std::optional<ClosedSection> section_closed_by(const EditTarget& box, const std::u32string& nm, std::int32_t mask_type,
+                                               std::int32_t key) {
+    if (key <= 0 || key == 8 || key == 13 || mask_admits(mask_type, key) || box.sel_length() != 0) return std::nullopt;
+    const std::u32string text = vb::utf8_to_u32(box.text());
+    const auto len = static_cast<long long>(nm.size());
+    const long long caret = box.sel_start();
+    if (static_cast<long long>(text.size()) != len || caret <= 0 || caret >= len) return std::nullopt;
+    long long end = caret;
+    while (end < len && nm[static_cast<std::size_t>(end)] == U' ') ++end;
+    if (end == caret || end == len || nm[static_cast<std::size_t>(end)] != vb::char_of_key_ascii(key) ||
+        text[static_cast<std::size_t>(end)] != nm[static_cast<std::size_t>(end)])
+        return std::nullopt;
+    long long start = caret;
+    while (start > 0 && nm[static_cast<std::size_t>(start - 1)] == U' ') --start;
+    if (start == caret) return std::nullopt;
+    for (long long i = start; i < end; ++i) {
+        const char32_t c = text[static_cast<std::size_t>(i)];
+        if (i < caret ? (c < U'0' || c > U'9') : c != U' ') return std::nullopt;
+    }
+    return ClosedSection{start, end};
 }
 
 }  // namespace
@@ -184,6 +215,19 @@ void MaskTypeChar(EditTarget& box, std::string_view mask, std::int32_t mask_type
         return;
     }
     if (k == 13) return;
+    if (auto closed = section_closed_by(box, nm, mask_type, k)) {
+        // "1/" in a date means the 1st: the section's digits go to its right end behind zeros,
+        // and the caret goes on past the literal (and any that follow it) as after a full section.
+        for (long long i = closed->start; i < closed->end; ++i) {
+            const long long from = p - (closed->end - i);
+            t[static_cast<std::size_t>(i)] = from >= closed->start ? text[static_cast<std::size_t>(from)] : U'0';
+        }
+        const long long next = first_blank_from(nm, closed->end + 2);
+        if (t != text) box.set_text(vb::u32_to_utf8(t));
+        mask_caret = static_cast<std::int16_t>(next ? next - 1 : len);
+        box.set_sel_start(mask_caret);
+        return;
+    }
     if (!mask_admits(mask_type, k)) return;
 
     long long c = mask_caret + 1;
@@ -217,6 +261,10 @@ void MaskTypeChar(EditTarget& box, std::string_view mask, std::int32_t mask_type
     if (t != text) box.set_text(vb::u32_to_utf8(t));
     mask_caret = static_cast<std::int16_t>(c + skip);
     box.set_sel_start(mask_caret);
+}
+
+bool closes_mask_section(const EditTarget& box, std::string_view mask, std::int32_t mask_type, std::int32_t key_ascii) {
+    return section_closed_by(box, null_mask32(mask), mask_type, key_ascii).has_value();
 }
 
 void RestoreNullMask(EditTarget& box, std::string_view mask, std::int16_t& mask_caret, std::int16_t& key_code) {

@@ -42,8 +42,16 @@ std::string relay_after_cut(std::string_view text, std::string_view mask);
 // Places one typed character (KeyAscii, a Windows-1252 code) into the masked box; KeyAscii
 // ends at 0 so the box inserts nothing itself. Backspace (8) blanks, Enter (13) is
 // swallowed, a refused character changes nothing. `mask_caret` is where the character goes.
+// A literal typed where it closes a section (closes_mask_section) pads the section's digits
+// with zeros on the left and puts the caret past the literal: "1/" in "##/##/####" is "01/".
 void MaskTypeChar(EditTarget& box, std::string_view mask, std::int32_t mask_type, std::int16_t& mask_caret,
                   std::int16_t& key_ascii);
+
+// The key is the literal that ends the section at the caret, the mask type takes no such
+// character, nothing is selected and the section holds digits typed from its start up to the
+// caret with places still blank: the key closes the section rather than being refused, so
+// the box's digit filters must let it through to MaskTypeChar.
+bool closes_mask_section(const EditTarget& box, std::string_view mask, std::int32_t mask_type, std::int32_t key_ascii);
 
 // A wholly selected masked text goes back to the null mask, caret at 0 (key_code ends at 0).
 void RestoreNullMask(EditTarget& box, std::string_view mask, std::int16_t& mask_caret, std::int16_t& key_code);

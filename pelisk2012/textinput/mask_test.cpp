@@ -77,6 +77,64 @@ TEST(Mask, TypingElevenDigitsMovesTheCaretOverTheLiterals) {
     EXPECT_EQ(box.text(), "987.654.321-00");
 }
 
+// A literal typed as people write it ("1/1/2026") closes the section it ends: the section's
+// digits are padded with zeros on the left and the caret goes past the literal. Where it closes
+// nothing (an empty or full section, another literal, letters) it stays refused as before.
+TEST(Mask, ATypedLiteralClosesAPartlyTypedSection) {
+    const char* date = "##/##/####";
+    struct Row {
+        const char* mask;
+        int type;
+        const char* keys;
+        const char* text;
+        std::int32_t caret;
+    } rows[] = {
+        {date, 1, "1/1/2026", "01/01/2026", 10},
+        {date, 1, "01/01/2026", "01/01/2026", 10},
+        {date, 1, "1/12/2026", "01/12/2026", 10},
+        {date, 1, "12/1/26", "12/01/26  ", 8},
+        {date, 1, "31/12/2026", "31/12/2026", 10},
+        {date, 1, "1/1/", "01/01/    ", 6},
+        {date, 1, "/", "  /  /    ", 0},
+        {date, 1, "1//", "01/  /    ", 3},
+        {date, 1, "12/", "12/  /    ", 3},
+        {date, 1, "123/", "12/03/    ", 6},
+        {date, 1, "1/1/2026/", "01/01/2026", 10},
+        {date, 1, "1-", "1 /  /    ", 1},
+        {date, 2, "1/1/2026", "01/01/2026", 10},
+        {cpf, 1, "987.654.321-00", "987.654.321-00", 14},
+        {cpf, 1, "1.", "001.   .   -  ", 4},
+        {cpf, 1, "1-", "1  .   .   -  ", 1},
+        {cpf, 1, "123.456.7-00", "123.456.007-00", 14},
+        {"##.###-###", 1, "1.2-", "01.002-   ", 7},
+        {"@@-@@", 0, "a-", "a -  ", 1},
+        // Where the mask takes every key, "/" is a character of its own, as before.
+        {"##/##", 3, "1/", "1//  ", 3},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.mask) + " typed " + r.keys);
+        FakeBox box(NullMask(r.mask));
+        for (const char* k = r.keys; *k; ++k) type(box, r.mask, r.type, *k);
+        EXPECT_EQ(box.text(), r.text);
+        EXPECT_EQ(box.sel_start(), r.caret);
+    }
+}
+
+TEST(Mask, ATypedLiteralOverASelectionOrAnOverwrittenLiteralIsRefused) {
+    FakeBox selected("1 /  /    ", 1, 1);
+    type(selected, "##/##/####", 1, '/');
+    EXPECT_EQ(selected.text(), "1 /  /    ");
+    EXPECT_EQ(selected.changes, 0);
+    std::int16_t caret = 1, key = '/';
+    EXPECT_FALSE(closes_mask_section(selected, "##/##/####", 1, key));
+    FakeBox caret_only("1 /  /    ", 1);
+    EXPECT_TRUE(closes_mask_section(caret_only, "##/##/####", 1, key));
+    // The text no longer has the mask's "/" where the section ends: nothing to close.
+    FakeBox overwritten("1 5  /    ", 1);
+    MaskTypeChar(overwritten, "##/##/####", 1, caret, key);
+    EXPECT_EQ(overwritten.text(), "1 5  /    ");
+}
+
 TEST(Mask, RefusedKeysAndEnterChangeNothing) {
     for (int key : {int{'a'}, int{'-'}, 13}) {
         FakeBox box("98 .   .   -  ", 2);

@@ -116,6 +116,7 @@ protected:
             if (c == '.') vk = 0xBE;
             if (c == '-') vk = 0xBD;
             if (c == '\'') vk = 0xDE;
+            if (c == '/') vk = 0xBF;
             key(vk, std::string(1, c));
         }
     }
