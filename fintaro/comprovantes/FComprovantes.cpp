@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "fintaro/comprovantes/imagem_colada.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/grid/USFlexGrid.h"
@@ -178,6 +179,28 @@ void FComprovantes::AnexarArquivos(const std::vector<std::string>& arquivos) {
     if (loaded()) mostrar_miniatura();
 }
 
+void FComprovantes::Colar() {
+    FecharBalao();
+    const std::uint64_t limite = comprovantes::LimiteConfigurado();
+    const comprovantes::ImagemColada imagem = comprovantes::ler_imagem_colada(limite);
+    if (!imagem.bytes) {
+        MsgBoxEx("<b>Atenção</b>: " + imagem.erro, vb::vbExclamation);
+        return;
+    }
+    comprovantes::Anexado a;
+    passo("colar", [&] {
+        ExigirConexao("FComprovantes");
+        a = comprovantes::anexar_bytes(*ConexaoDb, lancamento_, comprovantes::nome_da_imagem_colada(imagem.extensao),
+                                       *imagem.bytes, limite);
+    });
+    if (a.codigo == 0 && !a.erro.empty()) MsgBoxEx("<b>Atenção</b>: A imagem não foi anexada: " + a.erro, vb::vbExclamation);
+    if (!loaded()) return;
+    preencher();
+    for (std::size_t i = 0; grid_ && i < lista_.size(); ++i)
+        if (lista_[i].codigo == a.codigo) grid_->Row(static_cast<std::int32_t>(i));
+    if (loaded()) mostrar_miniatura();
+}
+
 void FComprovantes::abrir() {
     const comprovantes::Comprovante* c = escolhido();
     if (!c) return;
@@ -215,6 +238,12 @@ void FComprovantes::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
         Unload();
         return;
     }
+    // The keys that paste anywhere paste the clipboard's picture here, wherever the focus is.
+    if ((KeyCode == 'V' && Shift == 2) || (KeyCode == win::VK_INSERT && Shift == 1)) {
+        KeyCode = 0;
+        Colar();
+        return;
+    }
     JanelaCadastro::Form_KeyDown(KeyCode, Shift);
 }
 
@@ -225,6 +254,7 @@ void FComprovantes::USBtn_Click(int Index) {
     case 1: abrir(); break;
     case 2: remover(); break;
     case 3: Unload(); break;
+    case 4: Colar(); break;
     default: break;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// FComprovantes: an entry's receipts (name, kind, size), attached from the file dialog or by
-// files dropped on the list or the thumbnail, the one chosen shown as a thumbnail (a photo
+// FComprovantes: an entry's receipts (name, kind, size), attached from the file dialog, by
+// files dropped on the list or the thumbnail, or pasted from the clipboard's picture, the one chosen shown as a thumbnail (a photo
 // drawn by the library's image engine, a PDF by its name), opened with the desktop's viewer
 // from a private copy or removed after a question.
 
@@ -30,7 +30,7 @@ public:
 
     void Preparar(std::int32_t lancamento) { lancamento_ = lancamento; }
     const std::vector<comprovantes::Comprovante>& Lista() const { return lista_; }
-    // 0 Anexar, 1 Abrir, 2 Remover, 3 Sair.
+    // 0 Anexar, 1 Abrir, 2 Remover, 3 Sair, 4 Colar.
     void USBtn_Click(int Index);
 
     void Form_Load() override;
@@ -40,6 +40,8 @@ public:
     // Attaches each file (a drop brings several), the settings' limit applying; those refused
     // are said in one box.
     void AnexarArquivos(const std::vector<std::string>& arquivos);
+    // Attaches the clipboard's picture (Colar, Ctrl+V, Shift+Insert); why not, in a box.
+    void Colar();
     // The box that names the files refused and why (nothing when none was), of `arquivos` given.
     static void AvisarRecusados(const std::vector<comprovantes::Recusado>& recusados, std::size_t arquivos);
     // What the thumbnail's line says now: empty under a photo shown.

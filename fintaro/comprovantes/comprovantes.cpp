@@ -33,12 +33,12 @@ vb::Ref<ado::Recordset> executar(ado::Connection& db, const std::string& sql, co
 // Keys and lengths pass 2^31; a double carries them exactly (below 2^53).
 std::int64_t inteiro(const vb::Variant& v) { return static_cast<std::int64_t>(v.to_double()); }
 
+}  // namespace
+
 std::string megabytes(std::uint64_t bytes) {
     const std::uint64_t mb = bytes / (1024 * 1024);
     return mb * 1024 * 1024 == bytes ? std::to_string(mb) + " MB" : std::to_string(bytes) + " bytes";
 }
-
-}  // namespace
 
 std::uint64_t LimiteConfigurado() {
     const std::string t = vb::ini_read(ArquivoConfig(), "Comprovantes", "TamanhoMaximoMB", "");

@@ -24,6 +24,8 @@ inline constexpr std::uint64_t LimitePadrao = 10ull * 1024 * 1024;
 // The size allowed: Config.ini, [Comprovantes] "TamanhoMaximoMB", a whole number of megabytes
 // from 1 to 1024; LimitePadrao when unset or anything else.
 std::uint64_t LimiteConfigurado();
+// A limit as the messages say it: "10 MB", or its bytes when not whole megabytes.
+std::string megabytes(std::uint64_t bytes);
 // The longest name kept, in characters.
 inline constexpr std::size_t MaximoNome = 120;
 

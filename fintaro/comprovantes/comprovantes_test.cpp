@@ -238,6 +238,21 @@ TEST_F(Comprovantes, DroppedFilesAttachAndTheChosenOneShowsItsThumbnail) {
     f->Unload();
 }
 
+// Where the display has no clipboard of pictures (no X server), pasting attaches nothing and
+// says there is no picture, never a silent nothing.
+TEST_F(Comprovantes, WithoutAPictureOnTheClipboardPastingSaysSo) {
+    com::Ref<FComprovantes> f = com::make_ref<FComprovantes>();
+    f->Preparar(10);
+    f->Show();
+    mensagens_.clear();
+    f->USBtn_Click(4);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("Não há imagem na área de transferência"), std::string::npos) << mensagens_[0].prompt;
+    EXPECT_TRUE(f->Lista().empty());
+    EXPECT_TRUE(listar(*ConexaoDb, 10).empty());
+    f->Unload();
+}
+
 TEST_F(Comprovantes, BooksMadeBeforeTheTableGetItAtTheirNextStart) {
     ConexaoDb->Execute("DROP TABLE tbl_comprovantes");
     CriarTabelasQueFaltam(*ConexaoDb);

@@ -1,24 +1,29 @@
 // An entry's receipts on a real X server through the sdl display at 1024x600, without a window
 // manager and under openbox, by the keyboard alone: Alt+T on each entry form (single and in
 // instalments, expense and income) opens them, Alt+A attaches a PDF chosen in the file dialog (stored in the books under its name),
-// Alt+R removes it after the question, Esc closes. PELISK_SCREENSHOTS names a folder for
-// screenshots of each step.
+// Alt+R removes it after the question, Esc closes; a picture another program holds on the
+// clipboard is pasted by Ctrl+V, and what cannot be pasted is said. PELISK_SCREENSHOTS names a
+// folder for screenshots of each step.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "fintaro/comprovantes/FComprovantes.h"
+#include "fintaro/comprovantes/comprovantes.h"
+#include "fintaro/startup/conexao.h"
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/leitura_imagem/desenho_testing.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
+#include "platform/display/x11_clipboard_owner_testing.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/user/xvfb_testing.h"
@@ -52,6 +57,17 @@ protected:
         escolha_.reset();
         std::filesystem::remove_all(pasta_);
         LancamentosXvfbTest::TearDown();
+    }
+    // Runs `passo` every 150 ms while the value returned lives: the steps taken inside the
+    // receipts window, whose modal loop holds the test until it closes.
+    struct Vigia {
+        win::UINT_PTR id = 0;
+        ~Vigia() { win::KillTimer(win::HWND{}, id); }
+    };
+    [[nodiscard]] std::unique_ptr<Vigia> vigiar(std::function<void()> passo) {
+        auto v = std::make_unique<Vigia>();
+        v->id = win::SetTimer(win::HWND(), 0, 150, [passo](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) { passo(); });
+        return v;
     }
     std::filesystem::path pasta_;
     std::string escolhido_ = "nota fiscal.pdf";
@@ -106,7 +122,7 @@ TEST_F(ComprovantesXvfb, ByTheKeyboardAReceiptIsAttachedListedAndRemoved) {
         std::vector<std::string> linha;
         bool pintada = false;
         std::vector<std::vector<std::string>> guardados;
-        const win::UINT_PTR vigia = win::SetTimer(win::HWND(), 0, 150, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        const auto vigia = vigiar([&] {
             auto* c = static_cast<FComprovantes*>(FormularioAberto("FComprovantes"));
             if (!c || win::GetActiveWindow() != c->hWnd()) return;
             auto& g = static_cast<pelisk::USFlexGrid&>(c->controls().Item("GridComprovantes"));
@@ -129,10 +145,6 @@ TEST_F(ComprovantesXvfb, ByTheKeyboardAReceiptIsAttachedListedAndRemoved) {
                 t::x_keys("Escape");
             }
         });
-        struct Parar {
-            win::UINT_PTR id;
-            ~Parar() { win::KillTimer(win::HWND{}, id); }
-        } parar{vigia};
         t::x_keys("alt+t");
         ASSERT_TRUE(t::pump_until([&] { return passo == 3 && !FormularioAberto("FComprovantes"); }, 30000))
             << "stopped at step " << passo;
@@ -148,6 +160,97 @@ TEST_F(ComprovantesXvfb, ByTheKeyboardAReceiptIsAttachedListedAndRemoved) {
         s.Unload();
         t::settle(200);
     }
+}
+
+// A screenshot copied in another program (large enough to come in pieces) is pasted by Ctrl+V
+// and kept byte for byte; a damaged picture (by "Colar", Alt+C), a clipboard of text only (by
+// Shift+Insert) and an empty one attach nothing and say why.
+TEST_F(ComprovantesXvfb, APictureOnTheClipboardIsPastedAsAReceipt) {
+    namespace d = leitura_imagem::testing;
+    despesas_vizinhas_parcelada_e_simples();
+    auto im = d::branca(900, 600);
+    d::retangulo(im, 40, 40, 600, 200);
+    d::ruido(im, 30, 7);
+    const auto v = d::como_png(im);
+    const std::string png(v.begin(), v.end());
+    ASSERT_GT(png.size(), 4u * 16 * 1024) << "the picture must come in several pieces";
+    const std::string danificada = png.substr(0, png.size() / 3);
+    using display::testing::ClipboardOffer;
+    using display::testing::ClipboardOwner;
+    std::unique_ptr<ClipboardOwner> dono;
+    const auto oferecer = [&](ClipboardOffer o) {
+        dono.reset();
+        o.piece = 16 * 1024;
+        dono = std::make_unique<ClipboardOwner>(std::move(o));
+        ASSERT_TRUE(dono->owns());
+    };
+
+    FLanDespesasS& s = FLanDespesasS::Obter();
+    s.Show();
+    s.CarregarTbl(10, false, nullptr);
+    ASSERT_TRUE(t::wait_shown(s.hWnd()));
+    t::settle(300);
+    int passo = 0, pedacos = 0;
+    std::vector<std::string> ditos;
+    std::vector<std::vector<std::string>> guardados;
+    bool mostrada = false, iguais = false;
+    const auto dito = [&] {
+        ditos.push_back(mensagens_.empty() ? std::string() : mensagens_.back().prompt);
+        mensagens_.clear();
+    };
+    const auto vigia = vigiar([&] {
+        auto* c = static_cast<FComprovantes*>(FormularioAberto("FComprovantes"));
+        if (!c || win::GetActiveWindow() != c->hWnd()) return;
+        auto& g = static_cast<pelisk::USFlexGrid&>(c->controls().Item("GridComprovantes"));
+        if (passo == 0) {
+            passo = 1;
+            t::settle(200);
+            na_tela(*c);
+            oferecer({{{"UTF8_STRING", "texto"}, {"image/png", png}}});
+            mensagens_.clear();
+            t::x_keys("ctrl+v");
+        } else if (passo == 1 && (g.ListCount() == 1 || !mensagens_.empty())) {
+            passo = 2;
+            pedacos = dono->pieces();
+            guardados = linhas("SELECT C_NOME, C_TIPO, C_TAMANHO FROM tbl_comprovantes");
+            for (const auto& k : comprovantes::listar(*ConexaoDb, 10)) iguais = comprovantes::conteudo(*ConexaoDb, k.codigo) == png;
+            mostrada = c->Miniatura()->imageWidth() > 0;
+            t::settle(300);
+            foto("comprovantes_colado.png");
+            oferecer({{{"image/png", danificada}}});
+            t::x_keys("alt+c");
+        } else if (passo == 2 && !mensagens_.empty()) {
+            passo = 3;
+            dito();
+            oferecer({{{"UTF8_STRING", "só texto"}}});
+            t::x_keys("shift+Insert");
+        } else if (passo == 3 && !mensagens_.empty()) {
+            passo = 4;
+            dito();
+            dono.reset();
+            t::x_keys("ctrl+v");
+        } else if (passo == 4 && !mensagens_.empty()) {
+            passo = 5;
+            dito();
+            t::x_keys("Escape");
+        }
+    });
+    t::x_keys("alt+t");
+    ASSERT_TRUE(t::pump_until([&] { return passo == 5 && !FormularioAberto("FComprovantes"); }, 40000))
+        << "stopped at step " << passo;
+    ASSERT_EQ(guardados.size(), 1u) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
+    EXPECT_EQ(guardados[0], (std::vector<std::string>{"Imagem colada em 20-05-2024 00h00.png", "2",
+                                                      std::to_string(png.size())}));
+    EXPECT_TRUE(iguais) << "the picture is kept byte for byte";
+    EXPECT_GT(pedacos, 2);
+    EXPECT_TRUE(mostrada) << "the pasted picture is drawn beside the list";
+    ASSERT_EQ(ditos.size(), 3u);
+    EXPECT_NE(ditos[0].find("danificada"), std::string::npos) << ditos[0];
+    EXPECT_NE(ditos[1].find("Não há imagem na área de transferência"), std::string::npos) << ditos[1];
+    EXPECT_NE(ditos[2].find("Não há imagem na área de transferência"), std::string::npos) << ditos[2];
+    EXPECT_EQ(contar("tbl_comprovantes"), 1);
+    s.Unload();
+    t::settle(200);
 }
 
 }  // namespace

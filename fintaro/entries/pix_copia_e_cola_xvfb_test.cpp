@@ -17,6 +17,7 @@
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
+#include "platform/display/x11_clipboard_owner_testing.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/system/common_dialogs.h"
@@ -24,6 +25,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 
 namespace fintaro::testing {
 namespace {
@@ -156,6 +159,58 @@ TEST_F(PixCopiaEColaXvfb, ThePictureButtonIsReachedByTabAndReadsTheChosenPicture
     foto("pix_5_imagem_lida.png");
     win::set_dialog_hook({});
     std::filesystem::remove(arquivo);
+}
+
+// A QR code on the clipboard's picture (a screenshot of a bank's app copied in another program)
+// is read by the paste keys in the Pix box as one chosen by "Imagem..."; a damaged picture, one
+// without a code and an empty clipboard leave the box as it was and say why.
+TEST_F(PixCopiaEColaXvfb, APictureOnTheClipboardIsReadByThePasteKeys) {
+    namespace d = leitura_imagem::testing;
+    using display::testing::ClipboardOwner;
+    const std::string codigo = PixEstatico("padaria@example.com", "PADARIA EXEMPLO", "45.60", "TELA7");
+    auto qr = d::branca(360, 360);
+    d::desenhar_qr(qr, codigo, 4, 40, 40);
+    const auto v = d::como_png(qr);
+    const std::string png(v.begin(), v.end());
+    const auto b = d::como_png(d::branca(200, 100));
+    const std::string sem_codigo(b.begin(), b.end());
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    t::settle(400);
+    auto& pix = ctl<pelisk::USTextBoxEx>(f, "txtPix");
+    pix.SetFocus();
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtPix"; }, 5000)) << com_teclado(f);
+    const struct {
+        const char* nome;
+        std::optional<std::string> imagem;  // none: no owner at all
+        const char* teclas;
+        const char* dito;                   // a piece of the box's sentence
+    } recusas[] = {
+        {"an empty clipboard", std::nullopt, "ctrl+v", "Não há imagem na área de transferência"},
+        {"a picture cut short", png.substr(0, png.size() / 2), "shift+Insert", "danificada"},
+        {"a picture without a code", sem_codigo, "ctrl+v", "Nenhum QR code"},
+    };
+    for (const auto& r : recusas) {
+        SCOPED_TRACE(r.nome);
+        // Whatever owned the clipboard before (text the program copied) lets it go.
+        { ClipboardOwner passa(display::testing::ClipboardOffer{{{"image/png", "x"}}}); }
+        std::unique_ptr<ClipboardOwner> dono;
+        if (r.imagem) dono = std::make_unique<ClipboardOwner>(display::testing::ClipboardOffer{{{"image/png", *r.imagem}}});
+        mensagens_.clear();
+        tecla(r.teclas);
+        ASSERT_TRUE(t::pump_until([&] { return !mensagens_.empty(); }, 10000));
+        EXPECT_NE(mensagens_.back().prompt.find(r.dito), std::string::npos) << mensagens_.back().prompt;
+        EXPECT_EQ(pix.Text(), "");
+    }
+    ClipboardOwner dono(display::testing::ClipboardOffer{{{"image/png", png}}});
+    ASSERT_TRUE(dono.owns());
+    mensagens_.clear();
+    tecla("ctrl+v");
+    ASSERT_TRUE(t::pump_until([&] { return pix.Text() == codigo || !mensagens_.empty(); }, 10000));
+    EXPECT_EQ(pix.Text(), codigo) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtValor").Amount().value, vb::Currency::from_scaled(456000));
+    EXPECT_EQ(ctl<pelisk::USComboBox>(f, "txtContato").CurrentItemData(), 70);
+    foto("pix_6_imagem_colada.png");
 }
 
 // The instalment expense form: the row's Pix box comes by Tab after the amount, a code pasted

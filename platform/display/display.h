@@ -5,6 +5,7 @@
 // backends feed input through the same queue, so tests that inject input into the headless
 // backend walk the same path as a real mouse does.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -80,6 +81,21 @@ struct WindowSetup {
 
 enum class Cursor : int { Arrow = 0, IBeam, Wait, Cross, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No, Hand, AppStarting };
 
+// A picture on the desktop's clipboard (a screenshot copied, an image copied in a browser), as
+// the program that copied it hands it over.
+struct ClipboardImage {
+    enum class Outcome : int {
+        Image = 0,     // `bytes` hold it, of the MIME type `type`
+        NoImage = 1,   // nothing on the clipboard, or nothing but text or other kinds
+        TooLarge = 2,  // past the size asked for: not read further
+        NoAnswer = 3,  // the program that holds it did not hand it over by the time allowed,
+                       // or stopped halfway
+    };
+    Outcome outcome = Outcome::NoImage;
+    std::string type;
+    std::string bytes;
+};
+
 // A 32-bpp frame: pixels 0x00RRGGBB (the alpha byte is ignored), rows top-down.
 struct FrameView {
     const std::uint32_t* pixels = nullptr;
@@ -143,6 +159,12 @@ public:
 
     virtual std::optional<std::string> clipboard_text() = 0;
     virtual bool set_clipboard_text(const std::string& text) = 0;
+    // The clipboard's picture, a PNG first, else a JPEG, else a BMP, of at most `max_bytes`,
+    // handed over within `timeout_ms`. A display without such a clipboard says NoImage.
+    virtual ClipboardImage clipboard_image(std::size_t max_bytes, int timeout_ms) {
+        (void)max_bytes, (void)timeout_ms;
+        return {};
+    }
 
     // Milliseconds since the backend started.
     virtual std::uint32_t now() const = 0;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/display/display.h"
+#include "platform/display/x11_clipboard.h"
 #include "platform/display/x11_input.h"
 
 namespace display {
@@ -353,6 +354,12 @@ public:
         return s;
     }
     bool set_clipboard_text(const std::string& text) override { return SDL_SetClipboardText(text.c_str()) == 0; }
+    ClipboardImage clipboard_image(std::size_t max_bytes, int timeout_ms) override {
+        if (!x11_pointer_) return {};
+        // Text this program copied is owned by SDL's own window, which answers only while its
+        // events are read: they are read (and kept for the queue) during the wait.
+        return read_x11_clipboard_image(nullptr, max_bytes, timeout_ms, [] { SDL_PumpEvents(); });
+    }
 
     std::uint32_t now() const override { return SDL_GetTicks(); }
 

@@ -337,6 +337,10 @@ BOOL SetClipboardText(const std::string& text) {
     return display::current().set_clipboard_text(clean) ? TRUE : FALSE;
 }
 
+display::ClipboardImage GetClipboardImage(std::size_t max_bytes, int timeout_ms) {
+    return display::current().clipboard_image(max_bytes, timeout_ms);
+}
+
 std::string GetClipboardText() {
     auto t = display::current().clipboard_text();
     return t ? *t : std::string();

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/display/display.h"
 #include "platform/user/user.h"
 
 namespace win {
@@ -53,6 +54,12 @@ HANDLE GetClipboardData(UINT format);
 // The format after `format` (0 = the first); 0 at the end or when the clipboard is closed.
 UINT EnumClipboardFormats(UINT format);
 int CountClipboardFormats();
+
+// The desktop's clipboard picture (a screenshot copied, an image copied in a browser) as the
+// program holding it hands it over: PNG first, else JPEG, else BMP, of at most `max_bytes`,
+// within `timeout_ms`. It does not pass through the store above (which holds this process's
+// own formats); without a desktop clipboard of pictures (headless), none.
+display::ClipboardImage GetClipboardImage(std::size_t max_bytes, int timeout_ms);
 
 // ---- file lists of a drop ---------------------------------------------------------------
 // The record at the start of a CF_HDROP block; the zero-terminated names follow at
