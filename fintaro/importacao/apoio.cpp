@@ -1,5 +1,7 @@
 #include "fintaro/importacao/apoio.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -171,29 +173,46 @@ vb::Ref<ado::Recordset> Sql::operator()(const std::string& texto, const std::vec
 
 namespace {
 
-// A value as the server reads it in a statement's text; nothing for a kind the batches do not
-// write (the statement then goes with its values bound).
-std::optional<std::string> literal_de(const vb::Variant& v, const ado::Connection& c) {
-    if (v.is_null()) return "NULL";
-    if (const auto* t = v.get_if<std::string>()) return "'" + c.escape(*t) + "'";
-    if (const auto* b = v.get_if<vb::ByteArray>())
-        return literal_bytes(std::string_view(reinterpret_cast<const char*>(b->data()), b->size()));
-    if (const auto* i = v.get_if<std::int32_t>()) return std::to_string(*i);
-    if (const auto* i = v.get_if<std::int16_t>()) return std::to_string(*i);
-    if (const auto* i = v.get_if<std::uint8_t>()) return std::to_string(*i);
-    if (const auto* b = v.get_if<bool>()) return *b ? "1" : "0";
-    if (const auto* m = v.get_if<vb::Currency>()) {
+// A value written as the server reads it in a statement's text, at the end of `t`; false (and
+// `t` as it was) for a kind the batches do not write (the statement then goes with its values
+// bound). Written in place: a batch's statement holds tens of thousands of values.
+bool escrever_literal(std::string& t, const vb::Variant& v, const ado::Connection& c) {
+    auto inteiro = [&t](long long n) {
+        char b[24];
+        t.append(b, std::to_chars(b, b + sizeof b, n).ptr);
+    };
+    if (v.is_null()) {
+        t += "NULL";
+    } else if (const auto* s = v.get_if<std::string>()) {
+        // Only a text that needs it goes through the connection's escaping.
+        const bool simples = std::none_of(s->begin(), s->end(), [](char ch) {
+            return ch == '\'' || ch == '\\' || ch == '"' || ch == '\0' || ch == '\n' || ch == '\r' || ch == '\x1a';
+        });
+        ((t += '\'') += simples ? *s : c.escape(*s)) += '\'';
+    } else if (const auto* b = v.get_if<vb::ByteArray>()) {
+        t += literal_bytes(std::string_view(reinterpret_cast<const char*>(b->data()), b->size()));
+    } else if (const auto* i = v.get_if<std::int32_t>()) {
+        inteiro(*i);
+    } else if (const auto* i = v.get_if<std::int16_t>()) {
+        inteiro(*i);
+    } else if (const auto* i = v.get_if<std::uint8_t>()) {
+        inteiro(*i);
+    } else if (const auto* b = v.get_if<bool>()) {
+        t += *b ? '1' : '0';
+    } else if (const auto* m = v.get_if<vb::Currency>()) {
         // Exact: the four places of the runtime's amount.
         const std::int64_t s = m->scaled;
         const std::uint64_t u = s < 0 ? static_cast<std::uint64_t>(-(s + 1)) + 1 : static_cast<std::uint64_t>(s);
         char b[40];
         std::snprintf(b, sizeof b, "%s%llu.%04llu", s < 0 ? "-" : "", static_cast<unsigned long long>(u / 10000),
                       static_cast<unsigned long long>(u % 10000));
-        return std::string(b);
+        t += b;
+    } else if (const auto* d = v.get_if<double>(); d && std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 9e15) {
+        inteiro(static_cast<long long>(*d));
+    } else {
+        return false;
     }
-    if (const auto* d = v.get_if<double>(); d && std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 9e15)
-        return std::to_string(static_cast<long long>(*d));
-    return std::nullopt;
+    return true;
 }
 
 }  // namespace
@@ -201,16 +220,14 @@ std::optional<std::string> literal_de(const vb::Variant& v, const ado::Connectio
 vb::Ref<ado::Recordset> Sql::em_texto(const std::string& texto, const std::vector<vb::Variant>& valores,
                                       std::int64_t* afetadas) {
     std::string t;
-    t.reserve(texto.size() + valores.size() * 12);
+    t.reserve(texto.size() + valores.size() * 16);
     std::size_t i = 0;
-    for (const char ch : texto) {
-        if (ch != '?') {
-            t += ch;
-            continue;
-        }
-        std::optional<std::string> l = i < valores.size() ? literal_de(valores[i++], c) : std::nullopt;
-        if (!l) return (*this)(texto, valores, afetadas);
-        t += *l;
+    for (std::size_t de = 0; de < texto.size();) {
+        const std::size_t marca = texto.find('?', de);
+        t.append(texto, de, marca == std::string::npos ? std::string::npos : marca - de);
+        if (marca == std::string::npos) break;
+        if (i >= valores.size() || !escrever_literal(t, valores[i++], c)) return (*this)(texto, valores, afetadas);
+        de = marca + 1;
     }
     if (i != valores.size()) return (*this)(texto, valores, afetadas);
     return (*this)(t, {}, afetadas);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/currency.h"
@@ -88,6 +89,35 @@ inline std::function<void(const std::string& texto, double segundos)> AoExecutar
 std::string marcas(std::size_t linhas, const char* linha);
 
 inline constexpr std::size_t Bloco = 500;  // rows per statement of the bulk writes and reads
+// Rows per statement of a batch's inserts and reads whose values are written into the text (no
+// markers to bind): as many as a program that knew its rows would send at once, each statement
+// kept to about 1 MiB of text whatever its rows carry, well within the packet any server takes.
+// Fewer, larger statements: the server plans, and the trip is made, once for thousands of rows.
+inline constexpr std::size_t LinhasPorTexto = 5000;
+// A long statement asked of an account that holds little (often its first import, years of
+// history at once): from this many values asked (keys, amounts), what the account holds is read
+// whole when it holds fewer than a quarter as many, each of its rows read costing about what a
+// value looked up does. Whether it holds so few is asked of an index, read no further than that.
+inline constexpr std::size_t LerAContaAPartirDe = 2000, ValoresPorLinhaDaConta = 4;
+inline constexpr std::size_t TamanhoDoTexto = std::size_t(1) << 20;
+// Rows `ini` to `fim` (not included) cut into such statements, first row and count each: at most
+// LinhasPorTexto rows, and TamanhoDoTexto bytes by `tamanho(i)` (about row i's text; a row
+// that alone passes it goes alone).
+template <class F>
+std::vector<std::pair<std::size_t, std::size_t>> blocos_de_texto(std::size_t ini, std::size_t fim, F&& tamanho) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    while (ini < fim) {
+        std::size_t n = 0, soma = 0;
+        for (; ini + n < fim && n < LinhasPorTexto; ++n) {
+            const std::size_t t = tamanho(ini + n);
+            if (n && soma + t > TamanhoDoTexto) break;
+            soma += t;
+        }
+        out.emplace_back(ini, n);
+        ini += n;
+    }
+    return out;
+}
 inline constexpr int ErroChaveDuplicada = 1062, ErroImpasse = 1213;
 
 // A digest of an entry row and its header as they are, for telling whether a row the batch

@@ -15,17 +15,24 @@ namespace {
 
 // The rows of the account (income and transfers in counting positive, the rest negative) that
 // no key of the account holds. A transfer from the account to itself is none of its movements.
-// `RowsDe` then how the rows are reached, then `rows_da_conta`.
-constexpr const char* RowsDe =
+constexpr const char* Colunas =
     "SELECT c.C_CODFIN_COMP, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS SIGNED), c.C_HISTORICO, "
     "f.C_TIPO, f.C_CODCTA, c.C_CONCLUIDO, c.C_PIX, (SELECT n.C_NOME FROM tbl_contatos n WHERE n.C_CODCON = "
-    "f.C_CODCON) FROM tbl_financeiro_comp c ";
-// Its days and account as markers ("?") or as the program's own literals.
+    "f.C_CODCON) ";
+// Reached from the rows (`RowsDe` then how the entries are joined, then `rows_da_conta`), or
+// from the account's entries (`DasEntradas`, the rows joined, `da_conta`).
+const std::string RowsDe = std::string(Colunas) + "FROM tbl_financeiro_comp c ";
+const std::string DasEntradas = std::string(Colunas) + "FROM tbl_financeiro f ";
+// What makes a row one of the account's, past how it is reached, with its days and account as
+// markers ("?") or as the program's own literals.
+std::string da_conta(const std::string& de, const std::string& ate, const std::string& conta) {
+    return "c.C_DATA BETWEEN " + de + " AND " + ate + " AND f.C_TIPO IN (0, 1, 2) AND (f.C_CODCTA = " + conta +
+           " OR (f.C_TIPO = 2 AND f.C_CODCTA_DEST = " + conta + ")) AND NOT (f.C_TIPO = 2 AND f.C_CODCTA_DEST = "
+           "f.C_CODCTA) AND NOT EXISTS (SELECT 1 FROM tbl_importacao_chaves k WHERE k.C_CODFIN_COMP = "
+           "c.C_CODFIN_COMP AND k.C_CODCTA = " + conta + ")";
+}
 std::string rows_da_conta(const std::string& de, const std::string& ate, const std::string& conta) {
-    return " tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE c.C_DATA BETWEEN " + de + " AND " + ate +
-           " AND f.C_TIPO IN (0, 1, 2) AND (f.C_CODCTA = " + conta + " OR (f.C_TIPO = 2 AND f.C_CODCTA_DEST = " + conta +
-           ")) AND NOT (f.C_TIPO = 2 AND f.C_CODCTA_DEST = f.C_CODCTA) AND NOT EXISTS (SELECT 1 FROM "
-           "tbl_importacao_chaves k WHERE k.C_CODFIN_COMP = c.C_CODFIN_COMP AND k.C_CODCTA = " + conta + ")";
+    return " tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE " + da_conta(de, ate, conta);
 }
 
 Candidato candidato_da_linha(ado::Recordset& rs, std::int32_t conta) {
@@ -69,16 +76,43 @@ Casamento::Casamento(Sql& sql, std::int32_t conta, std::int64_t de, std::int64_t
         if (v != 0) absolutos.push_back(v < 0 ? -v : v);
     std::sort(absolutos.begin(), absolutos.end());
     absolutos.erase(std::unique(absolutos.begin(), absolutos.end()), absolutos.end());
+    const std::string de_txt = literal_data(de - tolerancia_dias), ate_txt = literal_data(ate + tolerancia_dias),
+                      conta_txt = literal(conta);
+    // Many amounts into an account of few entries: the account's rows are read once, from its
+    // entries (their rows of every year), instead of each amount's rows of every account looked
+    // up; only the rows of the lines' amounts are kept.
+    if (absolutos.size() >= LerAContaAPartirDe) {
+        const std::string limite = literal(static_cast<std::int64_t>(absolutos.size() / ValoresPorLinhaDaConta));
+        const std::int64_t entradas =
+            i64(sql("SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM tbl_financeiro WHERE C_CODCTA = " + conta_txt +
+                    " LIMIT " + limite + ") a) + (SELECT COUNT(*) FROM (SELECT 1 FROM tbl_financeiro WHERE "
+                    "C_CODCTA_DEST = " + conta_txt + " LIMIT " + limite + ") b)")
+                    ->Fields(0)
+                    .Value());
+        if (entradas < static_cast<std::int64_t>(absolutos.size() / ValoresPorLinhaDaConta)) {
+            auto rs = sql(DasEntradas + "FORCE INDEX (ix_financeiro_conta) STRAIGHT_JOIN tbl_financeiro_comp c ON "
+                          "c.C_CODFIN = f.C_CODFIN WHERE f.C_CODCTA = " + conta_txt + " AND " + da_conta(de_txt, ate_txt, conta_txt) +
+                          " UNION ALL " + DasEntradas + "FORCE INDEX (ix_financeiro_destino) STRAIGHT_JOIN "
+                          "tbl_financeiro_comp c ON c.C_CODFIN = f.C_CODFIN WHERE "
+                          "f.C_CODCTA_DEST = " + conta_txt + " AND f.C_CODCTA <> " + conta_txt + " AND " +
+                          da_conta(de_txt, ate_txt, conta_txt));
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                Candidato k = candidato_da_linha(*rs, conta);
+                if (std::binary_search(absolutos.begin(), absolutos.end(), k.valor < 0 ? -k.valor : k.valor))
+                    linhas_.incluir(std::move(k));
+            }
+            linhas_.ordenar();
+            return;
+        }
+    }
     // The amount-and-date index named, and the rows reached from it: with more than a couple of
     // hundred amounts the server estimates each amount's rows instead of looking, and could
     // otherwise read the whole period of every account; named, it takes each amount's days
     // straight from the index without looking first. A few thousand amounts a statement.
     // The amounts, days and account are the program's own numbers, written into the text.
     constexpr std::size_t Valores = 5000;
-    const std::string texto = std::string(RowsDe) + "FORCE INDEX (ix_financeiro_comp_valor_data) STRAIGHT_JOIN" +
-                              rows_da_conta(literal_data(de - tolerancia_dias), literal_data(ate + tolerancia_dias),
-                                            literal(conta)) +
-                              " AND c.C_VALOR IN (";
+    const std::string texto = RowsDe + "FORCE INDEX (ix_financeiro_comp_valor_data) STRAIGHT_JOIN" +
+                              rows_da_conta(de_txt, ate_txt, conta_txt) + " AND c.C_VALOR IN (";
     for (std::size_t ini = 0; ini < absolutos.size(); ini += Valores) {
         const std::size_t n = std::min(Valores, absolutos.size() - ini);
         std::string lista;
@@ -119,7 +153,7 @@ std::vector<Candidata> candidatas(ado::Connection& c, std::int32_t conta, const 
     // Income and transfers in for a line of money in; expenses and transfers out for one of money out.
     const std::string lado = v < 0 ? " AND ((f.C_TIPO = 1 AND f.C_CODCTA = ?) OR (f.C_TIPO = 2 AND f.C_CODCTA = ?))"
                                    : " AND ((f.C_TIPO = 0 AND f.C_CODCTA = ?) OR (f.C_TIPO = 2 AND f.C_CODCTA_DEST = ?))";
-    auto rs = sql(std::string(RowsDe) + "JOIN" + rows_da_conta("?", "?", "?") + " AND c.C_VALOR = ?" + lado +
+    auto rs = sql(RowsDe + "JOIN" + rows_da_conta("?", "?", "?") + " AND c.C_VALOR = ?" + lado +
                       " ORDER BY ABS(DATEDIFF(c.C_DATA, ?)), c.C_CONCLUIDO, c.C_CODFIN_COMP LIMIT ?",
                   {data_sql(d - 60), data_sql(d + 60), conta, conta, conta, de_centavos(std::llabs(v)), conta, conta,
                    data_sql(d), quantas});

@@ -125,6 +125,69 @@ TEST_F(Casar, AStatementOfThousandsOfAmountsFindsTheRowsOfEveryAmount) {
     EXPECT_EQ(livros(), antes);
 }
 
+// A long statement into an account of few entries reads the account's rows from its entries;
+// into one of many, each amount's rows are looked up. Both find the same rows: those at the
+// tolerance's very edge before the first line and after the last, a transfer in from another
+// account and one out, an income, an instalment of an entry of several, and none of a transfer
+// to itself, of another account, held by an imported line or a day past the tolerance.
+TEST_F(Casar, ALongStatementFindsTheSameRowsReadFromTheAccountsEntriesOrLookedUpByAmount) {
+    guardar_tolerancia(*ConexaoDb, 3);
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (1, 1, 1, NULL), "
+        "(2, 1, 1, NULL), (3, 1, 1, NULL), (4, 2, 2, 1), (5, 2, 1, 2), (6, 2, 1, 1), (7, 1, 2, NULL), "
+        "(8, 1, 1, NULL), (9, 0, 1, NULL), (10, 1, 1, NULL)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(21, 1, '2026-02-26', 'Tres dias antes', 11.11, 0), (22, 2, '2026-02-25', 'Quatro dias antes', 22.22, 0), "
+        "(23, 3, '2026-04-03', 'Tres dias depois', 33.33, 0), (24, 4, '2026-03-10', 'Da poupanca', 44.44, 1), "
+        "(25, 5, '2026-03-11', 'Para a poupanca', 55.55, 1), (26, 6, '2026-03-12', 'Para si mesma', 66.66, 1), "
+        "(27, 7, '2026-03-13', 'Da outra conta', 77.77, 0), (28, 8, '2026-03-14', 'Ja importada', 88.88, 1), "
+        "(29, 9, '2026-03-15', 'Salario', 99.99, 0), (30, 10, '2026-03-05', 'Parcela 1', 12.34, 0), "
+        "(31, 10, '2026-04-05', 'Parcela 2', 12.34, 0)");
+    sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_ACAO, C_DATA, C_CODFIN, C_CODFIN_COMP) VALUES "
+        "(1, 'outra linha', 5, '2026-03-14', 8, 28)");
+    struct Caso {
+        extrato::Lancamento l;
+        Acao acao;
+        std::int32_t parcela;
+    };
+    const std::vector<Caso> casos = {
+        {linha(data(2026, 3, 1), -1111, "TRES DIAS ANTES"), P, 21},
+        {linha(data(2026, 3, 1), -2222, "QUATRO DIAS ANTES"), N, 0},
+        {linha(data(2026, 3, 31), -3333, "TRES DIAS DEPOIS"), P, 23},
+        {linha(data(2026, 3, 10), 4444, "DA POUPANCA"), C, 24},
+        {linha(data(2026, 3, 11), -5555, "PARA A POUPANCA"), C, 25},
+        {linha(data(2026, 3, 12), -6666, "PARA SI MESMA"), N, 0},
+        {linha(data(2026, 3, 13), -7777, "DA OUTRA CONTA"), N, 0},
+        {linha(data(2026, 3, 14), -8888, "JA IMPORTADA"), N, 0},
+        {linha(data(2026, 3, 15), 9999, "SALARIO"), P, 29},
+        {linha(data(2026, 3, 5), -1234, "PARCELA"), P, 30},
+    };
+    // Enough amounts of their own (none a row's) for the account's rows to be read whole.
+    extrato::Extrato e;
+    for (const Caso& c : casos) e.lancamentos.push_back(c.l);
+    for (int i = 0; i < 2400; ++i)
+        e.lancamentos.push_back(linha(data(2026, 3, 1 + i % 31), -(500000 + i * 7), "Compra " + std::to_string(i)));
+    for (const bool muitas : {false, true}) {
+        SCOPED_TRACE(muitas ? "looked up by amount" : "read from the account's entries");
+        // Entries of the account without rows: many of them make its rows be looked up by amount.
+        if (muitas)
+            sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) SELECT 1000 + seq, 1, 1 FROM seq_1_to_1000");
+        std::string consultas;
+        detalhe::AoExecutarSql = [&](const std::string& texto, double) {
+            if (texto.find("FORCE INDEX (ix_financeiro_conta)") != std::string::npos) consultas += "entradas ";
+            if (texto.find("FORCE INDEX (ix_financeiro_comp_valor_data)") != std::string::npos) consultas += "valores ";
+        };
+        const Revisao r = revisar(*ConexaoDb, 1, e);
+        detalhe::AoExecutarSql = nullptr;
+        EXPECT_EQ(consultas, muitas ? "valores " : "entradas ");
+        for (std::size_t i = 0; i < casos.size(); ++i) {
+            SCOPED_TRACE(casos[i].l.descricao);
+            EXPECT_EQ(r.linhas[i].acao, casos[i].acao);
+            EXPECT_EQ(r.linhas[i].parcela, casos[i].parcela);
+        }
+        for (std::size_t i = casos.size(); i < r.linhas.size(); ++i) ASSERT_EQ(r.linhas[i].acao, N) << i;
+    }
+}
+
 TEST_F(Casar, EveryRowOfTheAccountWithinTheToleranceIsACandidateAndTheDescriptionBreaksTies) {
     // Account 1: two paid rows of 100 on the 5th, an open one on the 9th, a paid 77 on the 5th;
     // account 2: a paid 50 on the 6th.

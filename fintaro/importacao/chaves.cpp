@@ -62,28 +62,45 @@ std::vector<std::optional<Importada>> importadas(Sql& sql, std::int32_t conta,
     for (const std::string& k : anteriores)
         if (!k.empty() && vistas.insert(k).second) unicas.push_back(k);
     std::unordered_map<std::string, Guardada> achadas;
+    const std::string colunas =
+        "SELECT HEX(k.C_CHAVE), IFNULL(c.C_HISTORICO, ''), IFNULL(DATEDIFF(c.C_DATA, '1899-12-30'), "
+        "DATEDIFF(k.C_DATA, '1899-12-30')), IFNULL(CAST(c.C_VALOR * 100 AS SIGNED), 0), "
+        "IFNULL(DATEDIFF(k.C_DATA, '1899-12-30'), 0) FROM ";
+    const std::string row = " LEFT JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = k.C_CODFIN_COMP";
+    auto guardar = [&](ado::Recordset& rs) {
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            std::string chave = de_hex(rs.Fields(0).Value().to_string());
+            if (!vistas.contains(chave)) continue;
+            achadas.emplace(std::move(chave), Guardada{Importada{rs.Fields(1).Value().to_string(), i64(rs.Fields(2).Value()),
+                                                                 i64(rs.Fields(3).Value())},
+                                                       i64(rs.Fields(4).Value())});
+        }
+    };
+    // Many keys of an account that holds few: its keys are read whole from their index.
+    if (unicas.size() >= LerAContaAPartirDe) {
+        const std::string limite = literal(static_cast<std::int64_t>(unicas.size() / ValoresPorLinhaDaConta));
+        if (i64(sql("SELECT COUNT(*) FROM (SELECT 1 FROM tbl_importacao_chaves WHERE C_CODCTA = " + literal(conta) +
+                    " LIMIT " + limite + ") a")
+                    ->Fields(0)
+                    .Value()) < static_cast<std::int64_t>(unicas.size() / ValoresPorLinhaDaConta)) {
+            guardar(*sql(colunas + "tbl_importacao_chaves k FORCE INDEX (ux_importacao_chaves_conta_chave)" + row +
+                         " WHERE k.C_CODCTA = " + literal(conta)));
+            unicas.clear();
+        }
+    }
     // The keys are the program's own digests and the line's identifiers, written into the text
     // as hex (apoio.h: a long list reads faster so), as a table of values the keys' index is
     // looked up from, key by key: as a list of IN the server would first weigh and sort every key
     // as a range of the index, which cost more than the lookups themselves.
-    const std::string texto =
-        ") SELECT HEX(k.C_CHAVE), IFNULL(c.C_HISTORICO, ''), IFNULL(DATEDIFF(c.C_DATA, '1899-12-30'), "
-        "DATEDIFF(k.C_DATA, '1899-12-30')), IFNULL(CAST(c.C_VALOR * 100 AS SIGNED), 0), "
-        "IFNULL(DATEDIFF(k.C_DATA, '1899-12-30'), 0) FROM v STRAIGHT_JOIN tbl_importacao_chaves k ON k.C_CODCTA = " +
-        literal(conta) + " AND k.C_CHAVE = v.C_CHAVE LEFT JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = k.C_CODFIN_COMP";
-    // A statement of at most `Bloco` keys and about 1 MiB of text (keys run to 3,000 bytes, twice
-    // that in hex), well within the packet any server takes.
-    constexpr std::size_t Texto = std::size_t(1) << 20;
+    const std::string texto = ") " + colunas + "v STRAIGHT_JOIN tbl_importacao_chaves k ON k.C_CODCTA = " +
+                              literal(conta) + " AND k.C_CHAVE = v.C_CHAVE" + row;
+    // A statement of at most LinhasPorTexto keys and about 1 MiB of text (keys run to 3,000
+    // bytes, twice that in hex).
     for (std::size_t ini = 0, n = 0; ini < unicas.size(); ini += n) {
         std::string lista = "WITH v (C_CHAVE) AS (VALUES ";
-        for (n = 0; ini + n < unicas.size() && n < Bloco && lista.size() < Texto; ++n)
+        for (n = 0; ini + n < unicas.size() && n < LinhasPorTexto && lista.size() < TamanhoDoTexto; ++n)
             ((lista += n ? ", (" : "(") += literal_bytes(unicas[ini + n])) += ')';
-        auto rs = sql(lista + texto);
-        for (; !rs->EOF_(); rs->MoveNext())
-            achadas.emplace(de_hex(rs->Fields(0).Value().to_string()),
-                            Guardada{Importada{rs->Fields(1).Value().to_string(), i64(rs->Fields(2).Value()),
-                                               i64(rs->Fields(3).Value())},
-                                     i64(rs->Fields(4).Value())});
+        guardar(*sql(lista + texto));
     }
     std::vector<std::optional<Importada>> out(linhas.size());
     for (std::size_t i = 0; i < linhas.size(); ++i) {

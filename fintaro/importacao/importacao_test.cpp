@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "fintaro/extrato/extrato.h"
@@ -200,6 +201,51 @@ TEST_F(Importacao, KeysOfAnyBytesAreFoundAgainAndADifferentByteIsAnotherLine) {
     detalhe::AoExecutarSql = nullptr;
     EXPECT_EQ(acoes(de_novo), std::vector<Acao>(longas.lancamentos.size(), J));
     EXPECT_GE(consultas, 3);
+}
+
+// A long statement's keys asked of an account that holds few keys are read whole from the
+// account's index; of one that holds many, looked up. Either way the lines the account holds
+// (keys of any bytes among them, and lines in every statement's part of the lookup) are found
+// and no other: not the lines another account holds, nor a line repeated in the file twice.
+TEST_F(Importacao, ALongStatementsKeysAreFoundTheSameReadWholeFromTheAccountOrLookedUp) {
+    constexpr int Linhas = 12000;
+    extrato::Extrato todas;
+    for (int i = 0; i < Linhas; ++i) {
+        extrato::Lancamento l = linha(data(2026, 3, 1 + i % 28), -(100 + i), "Linha " + std::to_string(i));
+        if (i % 97 == 0) l.definir_chave("k'\\" + std::string(1, '\0') + "\xff" + std::to_string(i));
+        todas.lancamentos.push_back(l);
+    }
+    auto parte = [&](int de, int ate) {
+        extrato::Extrato e;
+        e.lancamentos.assign(todas.lancamentos.begin() + de, todas.lancamentos.begin() + ate);
+        return e;
+    };
+    // Another account holds lines 0 to 999: nothing of account 1.
+    ASSERT_GT(importar(2, parte(0, 1000)), 0);
+    // Account 1 holds lines 1,000 to 1,499 (fewer than a quarter of the keys asked), then also
+    // lines 5,000 to 9,999 (more: spread over two statements' worth of keys).
+    for (const auto& [de, ate, inteira] : {std::tuple{1000, 1500, true}, std::tuple{5000, 10000, false}}) {
+        SCOPED_TRACE(inteira ? "read whole" : "looked up");
+        ASSERT_GT(importar(1, parte(de, ate)), 0);
+        extrato::Extrato e = todas;
+        e.lancamentos.push_back(todas.lancamentos[Linhas - 1]);  // the last line twice in the file
+        bool lida = false, procurada = false;
+        detalhe::AoExecutarSql = [&](const std::string& texto, double) {
+            lida = lida || texto.find("FORCE INDEX (ux_importacao_chaves_conta_chave)") != std::string::npos;
+            procurada = procurada || texto.find("WITH v (C_CHAVE)") != std::string::npos;
+        };
+        const Revisao r = revisar(*ConexaoDb, 1, e);
+        detalhe::AoExecutarSql = nullptr;
+        EXPECT_EQ(lida, inteira);
+        EXPECT_EQ(procurada, !inteira);
+        ASSERT_EQ(r.linhas.size(), static_cast<std::size_t>(Linhas + 1));
+        for (int i = 0; i < Linhas; ++i) {
+            const bool guardada = (i >= 1000 && i < 1500) || (!inteira && i >= 5000 && i < 10000);
+            ASSERT_EQ(r.linhas[i].acao == J, guardada) << i;
+            if (guardada) ASSERT_EQ(r.linhas[i].casado, "Linha " + std::to_string(i)) << i;
+        }
+        EXPECT_EQ(r.linhas[Linhas].acao, J);
+    }
 }
 
 // The matching asks for the rows of the lines' amounts written into the statement; from a

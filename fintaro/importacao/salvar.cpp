@@ -91,11 +91,19 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
     // A block's entries take their keys from the one the server gave the first only where a
     // multi-row insert gets consecutive keys; elsewhere one entry a statement, the triggers
     // counting each.
-    const std::size_t bloco = em_sequencia ? Bloco : 1;
+    std::vector<std::pair<std::size_t, std::size_t>> blocos;
+    if (em_sequencia) {
+        // The texts at most escaped to twice their bytes, besides the row's numbers and day.
+        blocos = blocos_de_texto(0, novas.size(), [&](std::size_t i) {
+            const NovaLinha& l = novas[i];
+            return 2 * (l.documento.size() + l.historico.size() + l.observacoes.size()) + 96;
+        });
+    } else {
+        for (std::size_t i = 0; i < novas.size(); ++i) blocos.emplace_back(i, 1);
+    }
     std::optional<SomasDoLote> saldos;
     if (em_sequencia && !novas.empty()) saldos.emplace(sql);
-    for (std::size_t ini = 0; ini < novas.size(); ini += bloco) {
-        const std::size_t n = std::min(bloco, novas.size() - ini);
+    for (const auto& [ini, n] : blocos) {
         // A block without transfers leaves the other account to its default (NULL), as the
         // income and expense forms do: a value less a row to send.
         const bool transferencias =
@@ -524,8 +532,10 @@ void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vec
     ordem.insert(ordem.end(), outras.begin(), outras.end());
     std::move(de_antes_outras.begin(), de_antes_outras.end(), std::back_inserter(de_antes));
     std::vector<std::pair<std::size_t, std::size_t>> blocos;  // first line, count
+    // A key's bytes go as hex; its digest, day, codes and what it held before, under 160 bytes.
     for (const auto& [inicio, fim] : {std::pair{std::size_t{0}, primeiras}, std::pair{primeiras, ordem.size()}})
-        for (std::size_t ini = inicio; ini < fim; ini += Bloco) blocos.emplace_back(ini, std::min(Bloco, fim - ini));
+        for (const auto& b : blocos_de_texto(inicio, fim, [&](std::size_t i) { return 2 * ordem[i]->chave.size() + 160; }))
+            blocos.push_back(b);
     for (const auto& [ini, n] : blocos) {
         std::array<bool, NAntes> usa{};
         bool uma_acao = true, um_criado = true;
