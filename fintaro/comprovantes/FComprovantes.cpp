@@ -169,7 +169,7 @@ void FComprovantes::AnexarArquivos(const std::vector<std::string>& arquivos) {
     std::vector<comprovantes::Recusado> recusados;
     passo("anexar", [&] {
         ExigirConexao("FComprovantes");
-        ultimo = comprovantes::anexar_varios(*ConexaoDb, lancamento_, arquivos, comprovantes::LimiteConfigurado(), recusados);
+        ultimo = comprovantes::anexar_varios(lancamento_, arquivos, comprovantes::LimiteConfigurado(), recusados);
     });
     AvisarRecusados(recusados, arquivos.size());
     if (!loaded()) return;
@@ -227,7 +227,7 @@ void FComprovantes::remover() {
         return;
     passo("remover", [&] {
         ExigirConexao("FComprovantes");
-        comprovantes::remover(*ConexaoDb, alvo.codigo);
+        comprovantes::remover_com_reconexao(alvo.codigo);
     });
     if (loaded()) preencher();
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/gravacao.h"
+#include "fintaro/startup/linha_lida.h"
 #include "platform/base/file_io.h"
 #include "platform/base/ini.h"
 #include "platform/base/text.h"
@@ -78,12 +80,24 @@ std::string nome_seguro(std::string_view nome) {
     return s.empty() ? std::string("comprovante") : vb::u32_to_utf8(s);
 }
 
-Anexado anexar(ado::Connection& db, std::int32_t lancamento, const std::filesystem::path& caminho, std::uint64_t limite) {
+namespace {
+
+// The file's bytes, up to `limite`; nothing with `erro` saying why.
+std::optional<std::string> ler_arquivo(const std::filesystem::path& caminho, std::uint64_t limite, std::string& erro) {
     errno = 0;
-    const std::optional<std::string> bytes = vb::read_file_bytes(caminho, limite);
+    std::optional<std::string> bytes = vb::read_file_bytes(caminho, limite);
     if (!bytes)
-        return {0, errno == EFBIG ? "O arquivo passa do tamanho permitido para um comprovante (" + megabytes(limite) + ")."
-                                  : "Não foi possível ler o arquivo: " + std::string(std::strerror(errno)) + "."};
+        erro = errno == EFBIG ? "O arquivo passa do tamanho permitido para um comprovante (" + megabytes(limite) + ")."
+                              : "Não foi possível ler o arquivo: " + std::string(std::strerror(errno)) + ".";
+    return bytes;
+}
+
+}  // namespace
+
+Anexado anexar(ado::Connection& db, std::int32_t lancamento, const std::filesystem::path& caminho, std::uint64_t limite) {
+    std::string erro;
+    const std::optional<std::string> bytes = ler_arquivo(caminho, limite, erro);
+    if (!bytes) return {0, erro};
     return anexar_bytes(db, lancamento, caminho.filename().string(), *bytes, limite);
 }
 
@@ -108,13 +122,35 @@ Anexado anexar_bytes(ado::Connection& db, std::int32_t lancamento, std::string_v
     return {inteiro(id), {}};
 }
 
-std::int64_t anexar_varios(ado::Connection& db, std::int32_t lancamento, const std::vector<std::string>& arquivos,
-                           std::uint64_t limite, std::vector<Recusado>& recusados) {
+std::int64_t anexar_varios(std::int32_t lancamento, const std::vector<std::string>& arquivos, std::uint64_t limite,
+                           std::vector<Recusado>& recusados) {
     std::int64_t ultimo = 0;
     for (const std::string& arquivo : arquivos) {
-        const Anexado a = anexar(db, lancamento, arquivo, limite);
-        if (a.codigo != 0) ultimo = a.codigo;
-        else recusados.push_back({nome_seguro(std::filesystem::path(arquivo).filename().string()), a.erro});
+        const std::filesystem::path caminho(arquivo);
+        std::string erro;
+        const std::optional<std::string> bytes = ler_arquivo(caminho, limite, erro);
+        // A receipt is stored as an entry is: a link lost on the way is asked about with the
+        // form left as it is, and "Sim" stores it once, also when only its commit's answer was
+        // lost (before, the program ended at the first lost link, and a repeat would have
+        // stored it twice).
+        std::int64_t codigo = 0;
+        if (bytes)
+            codigo = GravarComReconexao<std::int64_t>(
+                         "FComprovantes", "anexar",
+                         [&] {
+                             TransacaoDb tx;
+                             const Anexado a =
+                                 anexar_bytes(*ConexaoDb, lancamento, caminho.filename().string(), *bytes, limite);
+                             erro = a.erro;
+                             if (a.codigo == 0) return std::int64_t{0};
+                             MarcarResultado(a.codigo);
+                             tx.confirmar();
+                             return a.codigo;
+                         },
+                         Pendente::Acao)
+                         .valor();
+        if (codigo != 0) ultimo = codigo;
+        else recusados.push_back({nome_seguro(caminho.filename().string()), erro});
     }
     return ultimo;
 }
@@ -148,6 +184,20 @@ bool remover(ado::Connection& db, std::int64_t codigo) {
     std::int64_t afetadas = 0;
     executar(db, "DELETE FROM tbl_comprovantes WHERE C_CODCOMP = ?", {vb::Variant(codigo)}, &afetadas);
     return afetadas == 1;
+}
+
+bool remover_com_reconexao(std::int64_t codigo) {
+    return GravarComReconexao<bool>(
+               "FComprovantes", "remover",
+               [&] {
+                   TransacaoDb tx;
+                   const bool removido = remover(*ConexaoDb, codigo);
+                   MarcarResultado(removido);
+                   tx.confirmar();
+                   return removido;
+               },
+               Pendente::Acao)
+        .valor();
 }
 
 std::optional<std::filesystem::path> copia_privada(ado::Connection& db, std::int64_t codigo, std::string& erro) {

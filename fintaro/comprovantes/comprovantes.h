@@ -64,10 +64,11 @@ struct Recusado {
     std::string nome;  // as nome_seguro gives it
     std::string erro;
 };
-// Attaches each file in turn (a drop brings several); returns the key of the last one kept (0:
-// none), those refused in `recusados`.
-std::int64_t anexar_varios(ado::Connection& db, std::int32_t lancamento, const std::vector<std::string>& arquivos,
-                           std::uint64_t limite, std::vector<Recusado>& recusados);
+// Attaches each file in turn (a drop brings several) through the program's link, each as a save
+// of its own on the lost link's road (gravacao.h): asked about, stored once. Returns the key of
+// the last one kept (0: none), those refused in `recusados`.
+std::int64_t anexar_varios(std::int32_t lancamento, const std::vector<std::string>& arquivos, std::uint64_t limite,
+                           std::vector<Recusado>& recusados);
 
 // The entry's receipts, first attached first; their bytes are not read.
 std::vector<Comprovante> listar(ado::Connection& db, std::int32_t lancamento);
@@ -75,6 +76,8 @@ std::vector<Comprovante> listar(ado::Connection& db, std::int32_t lancamento);
 std::optional<std::string> conteudo(ado::Connection& db, std::int64_t codigo);
 // False when it was gone already.
 bool remover(ado::Connection& db, std::int64_t codigo);
+// The same through the program's link, on the lost link's road (asked about, done once).
+bool remover_com_reconexao(std::int64_t codigo);
 
 // A private copy to open with the desktop's viewer: a new file of a random name in the
 // program's private temporary folder (0600), with the kind's extension. Nothing when the

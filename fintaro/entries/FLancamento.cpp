@@ -20,6 +20,7 @@
 #include "fintaro/registers/cadastro.h"
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/arquivos_soltos.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/livros_compartilhados.h"
@@ -558,6 +559,11 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
         MsgBoxEx(MsgLancamentoAlterado, vb::vbExclamation);
         mostrar_atual();
         return false;
+    } catch (const categorias::CategoriaExcluida& e) {
+        GravarComOLancamento = nullptr;
+        // The typing stays: the person picks a category that still exists and saves again.
+        MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbExclamation);
+        return false;
     } catch (const CampoRecusado& e) {
         MsgBoxEx("<b>Atenção</b>: A base de dados não aceitou o valor do campo <b>" + e.rotulo +
                      "</b>. Nenhuma alteração foi salva.",
@@ -704,7 +710,7 @@ void FLancamento::comprovantes_soltos(const std::vector<std::string>& arquivos) 
         if (!loaded() || !win::IsWindowEnabled(hWnd()) || arquivos.empty() || !salvo_para_comprovantes()) return;
         std::vector<comprovantes::Recusado> recusados;
         ExigirConexao(perfil_.nome);
-        comprovantes::anexar_varios(*ConexaoDb, codigo_atual_, arquivos, comprovantes::LimiteConfigurado(), recusados);
+        comprovantes::anexar_varios(codigo_atual_, arquivos, comprovantes::LimiteConfigurado(), recusados);
         FComprovantes::AvisarRecusados(recusados, arquivos.size());
         // The person sees what the entry keeps now.
         if (loaded() && recusados.size() < arquivos.size()) FComprovantes::Mostrar(codigo_atual_);

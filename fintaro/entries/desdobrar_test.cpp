@@ -16,6 +16,7 @@
 #include "fintaro/entries/partes.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/registers/cadastro.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/linha_lida.h"
 #include "fintaro/startup/mensagens.h"
@@ -211,6 +212,52 @@ TEST_F(Desdobrar, AnotherUsersSplitMeanwhileIsKeptAndThePersonTold) {
     f.USBtn_Click(1);
     EXPECT_EQ(gravadas(e), (std::vector<std::string>{"250: 3=220 4=30"}));
     f.Unload();
+}
+
+// Another computer merges a category into another while this one's form still offers it, as the
+// entry's category or a part's: the save is refused saying so, nothing is written (before, the
+// entry or part kept the key of a category that no longer exists, out of every report and
+// budget by category), and the typing stays for a category that exists.
+TEST_F(Desdobrar, ACategoryMergedAwayByAnotherComputerIsRefusedAndTheTypingKept) {
+    constexpr std::int32_t CatFeira = 7;
+    const struct {
+        const char* nome;
+        bool dividido;
+        std::vector<Parte> partes, partes_depois;
+    } casos[] = {
+        {"the entry's category", false, {}, {}},
+        {"a part's category", true, {{CatLimpeza, R(21000), ""}, {CatFeira, R(4000), ""}},
+         {{CatLimpeza, R(21000), ""}, {CatMercado, R(4000), ""}}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (7, 'Feira')");
+        const std::int64_t antes = contar("tbl_financeiro") + contar("tbl_financeiro_partes");
+        FLanDespesasS& f = FLanDespesasS::Obter();
+        digitar(f, false, {25000});
+        if (caso.dividido) desdobrar(f, caso.partes);
+        else setItemIndexByData(ctl<pelisk::USComboBox>(f, "txtCategoria"), CatFeira);
+        ASSERT_EQ(categorias::Mesclar(CatFeira, CatMercado), "");
+        avisos();
+        f.USBtn_Click(1);
+        const auto ditos = avisos();
+        ASSERT_FALSE(ditos.empty());
+        EXPECT_NE(ditos.back().find("excluída ou mesclada com outra por outro usuário"), std::string::npos) << ditos.back();
+        EXPECT_EQ(f.CodigoAtual(), 0);
+        EXPECT_TRUE(f.TemAlteracoes());
+        EXPECT_EQ(contar("tbl_financeiro") + contar("tbl_financeiro_partes"), antes);
+        // The typing is still there: with a category that exists it is saved.
+        if (caso.dividido) desdobrar(f, caso.partes_depois);
+        else setItemIndexByData(ctl<pelisk::USComboBox>(f, "txtCategoria"), CatMercado);
+        f.USBtn_Click(1);
+        const std::int32_t e = f.CodigoAtual();
+        ASSERT_GT(e, 0) << ::testing::PrintToString(avisos());
+        EXPECT_EQ(gravadas(e), (std::vector<std::string>{caso.dividido ? "250: 4=210 3=40" : "250:"}));
+        EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro f LEFT JOIN tbl_categorias c ON c.C_CODCAT = f.C_CODCAT "
+                         "WHERE c.C_CODCAT IS NULL")[0][0],
+                  "0");
+        f.Unload();
+    }
 }
 
 // The window by its boxes: the rest shown as typed, "O restante" fills the last part, OK

@@ -4,6 +4,7 @@
 
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/lixeira/lixeira.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "platform/data/ado_error.h"
@@ -256,6 +257,9 @@ ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab_entrada, std::vector
             if (!(*atual == lido)) return ResultadoGravacao::Alterado;
             for (const auto& [chave, linha] : atual->parcelas) guardadas.push_back(chave);
         }
+        // The category as the form offered it may have gone with another computer's merge or
+        // delete since: the entry would keep the key of none.
+        if (cab.tipo != TipoTransferencia && cab.categoria) categorias::ExigirExistentes({*cab.categoria});
         gravar_cabecalho(cab, novo);
         if (AntesDasParcelas) AntesDasParcelas();
         if (modo == GravacaoParcelas::PrimeiraDoLancamento) {

@@ -5,6 +5,7 @@
 
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/etiquetas/etiquetas.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/identidade.h"
 #include "fintaro/startup/valores.h"
@@ -219,6 +220,12 @@ void GravarPartesDoLancamento(const std::vector<std::int32_t>& parcelas, const s
         if (rs->EOF_()) continue;
         if (LerPartes(codigo) != lidas_da_linha) throw PartesAlteradas();
     }
+    // The categories as the split window offered them may have gone with another computer's
+    // merge or delete since: a part would keep the key of none.
+    std::vector<std::int32_t> escolhidas;
+    for (const std::vector<Parte>& da_linha : partes)
+        for (const Parte& p : da_linha) escolhidas.push_back(p.categoria);
+    categorias::ExigirExistentes(escolhidas);
     for (std::size_t i = 0; i < parcelas.size(); ++i)
         GravarPartes(parcelas[i], i < partes.size() ? partes[i] : std::vector<Parte>{}, historico);
 }

@@ -23,45 +23,17 @@ namespace {
 
 using Linhas = std::vector<std::vector<std::string>>;
 
-// The ways the link goes: those of every save, and the server killed at the COMMIT.
-enum class Perda { ServidorParado, AntesDoCommit, DepoisDoCommit, ServidorMorto };
-constexpr Perda Perdas[] = {Perda::ServidorParado, Perda::AntesDoCommit, Perda::DepoisDoCommit, Perda::ServidorMorto};
-const char* nome(Perda p) {
-    switch (p) {
-    case Perda::ServidorParado: return "servidor parado";
-    case Perda::AntesDoCommit: return "cortada antes do COMMIT";
-    case Perda::DepoisDoCommit: return "resposta do COMMIT perdida";
-    case Perda::ServidorMorto: return "servidor morto no COMMIT";
-    }
-    return "";
-}
-
 class QuedaNaLixeira : public LigacaoPerdidaTest<LancamentosTest> {
 protected:
     void SetUp() override {
         LigacaoPerdidaTest::SetUp();
         NomeUsuario = "Ana";
-        relay_.matar = [] { ado::testing::PrivateServer::shared().server().Kill(); };
         LigacaoPerdidaTest::ligar("fintaro_entries");
     }
     void TearDown() override {
         lixeira::AposTravarItem = nullptr;
-        relay_.corte = Corte::Nenhum;
         NomeUsuario.clear();
         LigacaoPerdidaTest::TearDown();
-    }
-    void perder(Perda p) {
-        switch (p) {
-        case Perda::ServidorParado: armar(Queda::ServidorParado); break;
-        case Perda::AntesDoCommit: armar(Queda::AntesDoCommit); break;
-        case Perda::DepoisDoCommit: armar(Queda::DepoisDoCommit); break;
-        case Perda::ServidorMorto:
-            armar(Queda::Nenhuma);
-            relay_.corte = Corte::ServidorMorto;
-            // Started again while the person reads the question.
-            ao_perguntar_ = [] { ReligarServidor(); };
-            break;
-        }
     }
     // The entry's rows in the books and in the bin, and the bin's items, as text.
     struct Onde {

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "fintaro/registers/registros.h"
 #include "fintaro/startup/mensagens.h"
@@ -274,11 +276,26 @@ void FCadCategorias::guardar_junto(lixeira::Item& item, std::int32_t chave) {
     item.guardar("tbl_categorias", "C_CODCAT_PAI = ?", {vb::Variant(chave)});
 }
 
+// A category that only split entries' parts, series, the import's rules or a card's IOF use is in
+// use as much as one of entries: deleted, all of them would be left with the key of none.
+bool FCadCategorias::em_uso(std::int32_t chave) { return categorias::ContarUso(chave).em_uso(); }
+
 bool FCadCategorias::liberar_uso(std::int32_t chave, const std::string& nome) {
     const categorias::Uso uso = categorias::ContarUso(chave);
+    std::vector<std::string> usos;
+    auto item = [&](std::int64_t n, const char* um, const char* varios) {
+        if (n > 0) usos.push_back(std::to_string(n) + " " + (n == 1 ? um : varios));
+    };
+    item(uso.lancamentos, "lançamento", "lançamentos");
+    item(uso.partes, "parte de lançamento desdobrado", "partes de lançamentos desdobrados");
+    item(uso.recorrencias, "conta recorrente", "contas recorrentes");
+    item(uso.regras, "regra de importação", "regras de importação");
+    item(uso.cartoes_iof, "cartão que lança o IOF nela", "cartões que lançam o IOF nela");
+    std::string por;
+    for (std::size_t i = 0; i < usos.size(); ++i)
+        por += (i == 0 ? "" : i + 1 == usos.size() ? " e " : ", ") + usos[i];
     const std::string pergunta =
-        "<b>Atenção</b>: A categoria <b>" + nome + "</b> é usada por " + std::to_string(uso.lancamentos) +
-        (uso.lancamentos == 1 ? " lançamento" : " lançamentos") +
+        "<b>Atenção</b>: A categoria <b>" + nome + "</b> é usada por " + por +
         " e só pode ser excluída depois que o que é dela passar para outra categoria.<br><br>Deseja escolher a "
         "categoria que o recebe?";
     if (MsgBoxEx(pergunta, vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes) return false;

@@ -1,6 +1,12 @@
 // The categories' tree: paths, moves refused where they would close a cycle, merges that take
 // everything of a category to another in one transaction, and the register that shows them.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "fintaro/registers/cadastro_testing.h"
 #include "fintaro/registers/listas.h"
@@ -8,6 +14,8 @@
 #include "fintaro/startup/categorias.h"
 #include "fintaro/startup/modCombo.h"
 #include "pelisk2012/toolbartree/USTreeView.h"
+#include "platform/data/connection.h"
+#include "platform/data/private_server_testing.h"
 
 namespace fintaro {
 namespace {
@@ -291,6 +299,67 @@ TEST_F(ArvoreCategorias, AMergeIntoOneOfItsOwnLeavesNoCycle) {
     EXPECT_EQ(categorias::Mesclar(1, 1), "<b>Atenção</b>: Escolha outra categoria para receber o que é desta.");
 }
 
+// Two computers at once, each a program with its own link: one moves Lazer under Casa: Aluguel
+// while the other moves Casa under Lazer; both would close a cycle. Held behind a third link's
+// lock until both wait on it, so that they overlap: one is done, the other refused, and the
+// tree holds no cycle.
+TEST_F(ArvoreCategorias, TwoComputersMovingEachUnderTheOtherNeverCloseACycle) {
+    const std::string cs = ado::testing::PrivateServer::shared().connection_string("fintaro_cadastros");
+    auto conectar = [&] {
+        vb::Ref<ado::Connection> c(new ado::Connection());
+        c->CursorLocation = ado::adUseClient;
+        c->Open(cs);
+        return c;
+    };
+    vb::Ref<ado::Connection> trava = conectar();
+    trava->BeginTrans();
+    trava->Execute("SELECT C_CODCAT FROM tbl_categorias FOR UPDATE");
+    struct Outro {
+        pid_t pid;
+        int saida;
+    };
+    auto mover = [&](std::int32_t codigo, std::int32_t pai) -> Outro {
+        int p[2];
+        EXPECT_EQ(::pipe(p), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The other program: a link of its own (this process's stays open, untouched, for
+            // the parent), and an end that runs none of the parent's destructors.
+            std::string r = "erro";
+            try {
+                new vb::Ref<ado::Connection>(ConexaoDb);
+                ConexaoDb = conectar();
+                r = categorias::Mover(codigo, pai).empty() ? "movida" : "recusada";
+            } catch (const vb::Error& e) {
+                r = e.description();
+            }
+            (void)!::write(p[1], r.data(), r.size());
+            ::_exit(0);
+        }
+        ::close(p[1]);
+        return {pid, p[0]};
+    };
+    const Outro outros[] = {mover(5, 4), mover(1, 5)};
+    for (int i = 0; i < 600 && um("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'") != "2";
+         ++i)
+        ::usleep(100 * 1000);
+    EXPECT_EQ(um("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'"), "2");
+    trava->CommitTrans();
+    std::vector<std::string> ditos;
+    for (const Outro& o : outros) {
+        std::string r;
+        char b[256];
+        for (ssize_t n; (n = ::read(o.saida, b, sizeof b)) > 0;) r.append(b, static_cast<std::size_t>(n));
+        ::close(o.saida);
+        int status = 0;
+        ::waitpid(o.pid, &status, 0);
+        ditos.push_back(r);
+    }
+    std::sort(ditos.begin(), ditos.end());
+    EXPECT_EQ(ditos, (std::vector<std::string>{"movida", "recusada"}));
+    EXPECT_EQ(categorias::EmCiclo(categorias::Ler()), 0);
+}
+
 // A category in use is deleted only once its entries went to another; one not in use takes
 // its categories' place for them.
 TEST_F(ArvoreCategorias, DeletingACategoryInUseMovesItsEntriesFirst) {
@@ -320,6 +389,62 @@ TEST_F(ArvoreCategorias, DeletingACategoryInUseMovesItsEntriesFirst) {
     f.USBtn_Click(2);
     EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_categorias WHERE C_CODCAT = 2"), "0");
     EXPECT_EQ(pais(), "1|0|\n3|1|\n5|0|\n6|1|\n");
+}
+
+// A category no entry uses but a split entry's part, a series (or its split), an import rule
+// (or its learnt split) or a card's IOF does is in use too: its delete asks for the category
+// that receives them, and answered No leaves the category and what uses it as they were
+// (before, it was deleted and they kept the key of none).
+TEST_F(ArvoreCategorias, ACategoryUsedOnlyByPartsSeriesRulesOrCardsIsInUse) {
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
+    const struct {
+        const char* dito;
+        std::vector<std::string> uso;
+        const char* contagem;
+    } casos[] = {
+        {"1 parte de lançamento desdobrado",
+         {"INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (1, 1, 1, 5)",
+          "INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR) VALUES (1, 1, '2026-03-05', 100)",
+          "INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) VALUES (1, 1, 5, 60), (1, 2, 6, 40)"},
+         "SELECT COUNT(*) FROM tbl_financeiro_partes WHERE C_CODCAT = 6"},
+        {"1 conta recorrente",
+         {"INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_CODCAT, C_INICIO) VALUES (1, 1, 6, '2026-01-10')"},
+         "SELECT COUNT(*) FROM tbl_recorrencias WHERE C_CODCAT = 6"},
+        {"1 conta recorrente",
+         {"INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_CODCAT, C_INICIO) VALUES (1, 1, 5, '2026-01-10')",
+          "INSERT INTO tbl_recorrencias_partes (C_CODREC, C_ORDEM, C_CODCAT, C_VALOR) VALUES (1, 1, 5, 10), (1, 2, 6, 5)"},
+         "SELECT COUNT(*) FROM tbl_recorrencias_partes WHERE C_CODCAT = 6"},
+        {"1 regra de importação",
+         {"INSERT INTO tbl_importacao_regras (C_CODREGRA, C_TEXTO, C_CODCAT) VALUES (1, 'MERCADO', 6)"},
+         "SELECT COUNT(*) FROM tbl_importacao_regras WHERE C_CODCAT = 6"},
+        {"1 regra de importação",
+         {"INSERT INTO tbl_importacao_regras (C_CODREGRA, C_TEXTO) VALUES (1, 'MERCADO')",
+          "INSERT INTO tbl_importacao_regras_partes (C_CODREGRA, C_ORDEM, C_CODCAT, C_VALOR) VALUES (1, 1, 6, 1)"},
+         "SELECT COUNT(*) FROM tbl_importacao_regras_partes WHERE C_CODCAT = 6"},
+        {"1 cartão que lança o IOF nela",
+         {"INSERT INTO tbl_cartoes (C_CODCTA, C_CODCAT_IOF) VALUES (1, 6)"},
+         "SELECT COUNT(*) FROM tbl_cartoes WHERE C_CODCAT_IOF = 6"},
+    };
+    FCadCategorias::Mostrar();
+    auto& f = *FCadCategorias::Instancia();
+    auto& g = f.Grid();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.contagem);
+        for (const std::string& s : c.uso) sql(s);
+        mensagens_.clear();
+        for (std::int32_t i = 0; i < g.ListCount(); ++i) g.RowChecked(i, g.RowData(i) == 6);
+        responder({vb::vbYes, vb::vbNo});
+        f.USBtn_Click(2);
+        ASSERT_GE(mensagens_.size(), 2u);
+        EXPECT_NE(mensagens_[1].prompt.find("Casa: Contas: Água é usada por " + std::string(c.dito) + " e só pode ser excluída"),
+                  std::string::npos)
+            << mensagens_[1].prompt;
+        EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_categorias WHERE C_CODCAT = 6"), "1");
+        EXPECT_EQ(um(c.contagem), "1");
+        for (const char* t : {"tbl_financeiro_partes", "tbl_financeiro_comp", "tbl_financeiro", "tbl_recorrencias_partes",
+                              "tbl_recorrencias", "tbl_importacao_regras_partes", "tbl_importacao_regras", "tbl_cartoes"})
+            sql(std::string("DELETE FROM ") + t);
+    }
 }
 
 }  // namespace

@@ -466,6 +466,11 @@ void CadastroLista::USBtn_Click(int Index) {
     });
 }
 
+bool CadastroLista::em_uso(std::int32_t chave) {
+    return !Executar({std::string("Select 1 From ") + textos_.tabela_uso + " Where " + chave_ + "=? Limit 1", {chave}})
+                ->EOF_();
+}
+
 void CadastroLista::excluir() {
     auto& g = Grid();
     if (g.CheckedCount() == 0 || g.ListCount() == 0) {
@@ -478,8 +483,7 @@ void CadastroLista::excluir() {
     for (std::int32_t i = 0; i <= ultimo; ++i) {
         if (!g.RowChecked(i)) continue;
         std::int32_t chave = g.RowData(i);
-        auto uso = Executar({std::string("Select * From ") + textos_.tabela_uso + " Where " + chave_ + "=?", {chave}});
-        if (!uso->EOF_()) {
+        if (em_uso(chave)) {
             if (liberar_uso(chave, g.CellText(i, 0))) {
                 alterado_ = true;
                 continue;

@@ -177,6 +177,8 @@ protected:
     virtual bool conferir_extra() { return true; }
     virtual bool preencher_extra(ado::Recordset& rs) { (void)rs; return true; }
     // A row in use: true when the register dealt with it (its uses moved and the row gone).
+    // Whether anything keeps record `chave` from going (by default a row of the table of use).
+    virtual bool em_uso(std::int32_t chave);
     virtual bool liberar_uso(std::int32_t chave, const std::string& nome) { (void)chave, (void)nome; return false; }
     // Inside a delete's transaction, before the row goes.
     virtual void excluir_junto(std::int32_t chave) { (void)chave; }
@@ -232,6 +234,7 @@ protected:
     bool conferir_extra() override;
     bool preencher_extra(ado::Recordset& rs) override;
     bool escrever(bool& novo) override;
+    bool em_uso(std::int32_t chave) override;
     bool liberar_uso(std::int32_t chave, const std::string& nome) override;
     void excluir_junto(std::int32_t chave) override;
     void guardar_junto(lixeira::Item& item, std::int32_t chave) override;

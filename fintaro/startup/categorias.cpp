@@ -266,6 +266,19 @@ std::string PerguntaMesclar(const std::string& origem, const std::string& destin
            "</b> será excluída. Esta operação não poderá ser desfeita. Confirma?";
 }
 
+CategoriaExcluida::CategoriaExcluida(std::int32_t c)
+    : vb::Error(vb::ErrorNumber::InvalidProcedureCall,
+                "A categoria escolhida foi excluída ou mesclada com outra por outro usuário. Escolha outra categoria. "
+                "Nenhuma alteração foi salva.",
+                "Categorias"),
+      codigo(c) {}
+
+void ExigirExistentes(const std::vector<std::int32_t>& codigos) {
+    for (const std::int32_t c : codigos)
+        if (c != 0 && executar("SELECT C_CODCAT FROM tbl_categorias WHERE C_CODCAT = ? LOCK IN SHARE MODE", {c})->EOF_())
+            throw CategoriaExcluida(c);
+}
+
 void SubirFilhas(std::int32_t codigo) {
     executar("UPDATE tbl_categorias c JOIN (SELECT C_CODCAT_PAI FROM tbl_categorias WHERE C_CODCAT = ?) p "
              "SET c.C_CODCAT_PAI = p.C_CODCAT_PAI WHERE c.C_CODCAT_PAI = ?",

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/error.h"
+
 namespace fintaro::categorias {
 
 struct Categoria {
@@ -117,6 +119,19 @@ std::string PerguntaMesclar(const std::string& origem, const std::string& destin
 // IOF category; its categories go under `destino` (when `destino` was under `origem`, it takes
 // the place of `origem` first). Empty when done, else why not.
 std::string Mesclar(std::int32_t origem, std::int32_t destino);
+
+// A category chosen on a form that another computer deleted, or merged into another, since the
+// form read it: nothing is saved, and the person chooses another.
+struct CategoriaExcluida : vb::Error {
+    explicit CategoriaExcluida(std::int32_t codigo);
+    std::int32_t codigo;
+};
+
+// Inside the caller's transaction: each of `codigos` (0 aside) is still in the books, and stays
+// so until the transaction ends (a merge or delete on another computer waits for it, or it for
+// them); otherwise CategoriaExcluida for the first one gone. Without it an entry saved while
+// another computer merged its category would keep the key of one that no longer exists.
+void ExigirExistentes(const std::vector<std::int32_t>& codigos);
 
 // Deletes `codigo` inside the caller's transaction: the categories under it go up to its
 // parent.

@@ -43,6 +43,22 @@ inline const char* nome(Queda q) {
     return "";
 }
 
+// The ways a write's link goes that a test of whole-or-nothing takes in turn: those of every
+// save, and the server killed as the COMMIT is on its way (it never gets it).
+enum class Perda { ServidorParado, AntesDoCommit, DepoisDoCommit, ServidorMorto };
+inline constexpr Perda Perdas[] = {Perda::ServidorParado, Perda::AntesDoCommit, Perda::DepoisDoCommit,
+                                   Perda::ServidorMorto};
+
+inline const char* nome(Perda p) {
+    switch (p) {
+    case Perda::ServidorParado: return "servidor parado";
+    case Perda::AntesDoCommit: return "cortada antes do COMMIT";
+    case Perda::DepoisDoCommit: return "resposta do COMMIT perdida";
+    case Perda::ServidorMorto: return "servidor morto no COMMIT";
+    }
+    return "";
+}
+
 class QuedaArmada {
 public:
     explicit QuedaArmada(Retransmissor& relay) : relay_(relay) {}
@@ -85,6 +101,7 @@ class LigacaoPerdidaTest : public Base {
 protected:
     void SetUp() override {
         Base::SetUp();
+        relay_.matar = [] { ado::testing::PrivateServer::shared().server().Kill(); };
         vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
             this->mensagens_.push_back(r);
             if (r.prompt.find("perdeu a conexão") == std::string::npos) return outra_caixa(r);
@@ -96,6 +113,7 @@ protected:
         });
     }
     void TearDown() override {
+        relay_.corte = Corte::Nenhum;
         QuedaArmada::religar();
         ReconectarDb = nullptr;
         Base::TearDown();
@@ -112,6 +130,21 @@ protected:
     void armar(Queda q) {
         perguntas_ = 0;
         queda_.armar(q);
+    }
+
+    // The next write's link lost as `p` says; the server killed at the COMMIT is started again
+    // while the person reads the question.
+    void perder(Perda p) {
+        switch (p) {
+        case Perda::ServidorParado: armar(Queda::ServidorParado); break;
+        case Perda::AntesDoCommit: armar(Queda::AntesDoCommit); break;
+        case Perda::DepoisDoCommit: armar(Queda::DepoisDoCommit); break;
+        case Perda::ServidorMorto:
+            armar(Queda::Nenhuma);
+            relay_.corte = Corte::ServidorMorto;
+            ao_perguntar_ = [] { ReligarServidor(); };
+            break;
+        }
     }
 
     Retransmissor relay_{ado::testing::PrivateServer::shared().port()};

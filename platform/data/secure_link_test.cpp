@@ -284,6 +284,64 @@ TEST_F(OffTheLoopback, TlsIsNeverDroppedForTheServer) {
     EXPECT_EQ(outcome(true), "certificate");
 }
 
+// A link made through TLS is made again by the client library itself, or by the session after
+// a lost transaction, whenever the server went away meanwhile: the server back without TLS, or
+// with a certificate for another host, gets no link from either, and no statement or row goes
+// in clear; back as it was, the link is made again through TLS.
+TEST_F(OffTheLoopback, ALinkMadeAgainHoldsToTheFirstLinksTls) {
+    start(cert_, key_);
+    ado::testing::TrustedAuthority trust(ca_->certificate());
+    server_->fresh_database("religada");
+    ado::Connection db;
+    db.ConnectionTimeout = 10;
+    db.Open(link() + ";Database=religada;Auto_Reconnect=1");
+    // "tls", "plain", or "refused" for the next statement on the link.
+    auto next = [&]() -> std::string {
+        try {
+            return db.Execute("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE VARIABLE_NAME = "
+                              "'Ssl_cipher'")
+                           ->Fields(0)
+                           .Value()
+                           .to_string()
+                           .empty()
+                       ? "plain"
+                       : "tls";
+        } catch (const vb::Error&) {
+            return "refused";
+        }
+    };
+    auto in_transaction = [&]() -> std::string {
+        try {
+            db.BeginTrans();
+            db.Execute("SELECT 1");
+            db.CommitTrans();
+        } catch (const vb::Error&) {
+            try {
+                db.RollbackTrans();
+            } catch (const vb::Error&) {
+            }
+        }
+        return next();
+    };
+    ASSERT_EQ(next(), "tls");
+    const auto [outro, outra_chave] = ca_->issue("outro", {"IP:192.0.2.99", "DNS:outro.exemplo"});
+    const struct {
+        const char* what;
+        std::string options;
+    } cases[] = {
+        {"without TLS", "skip-ssl"},
+        {"with another host's certificate", "ssl\nssl-cert=" + outro.string() + "\nssl-key=" + outra_chave.string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server_->restart(c.options);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(next(), "refused") << "try " << i;
+        EXPECT_EQ(in_transaction(), "refused");
+        server_->restart("ssl\nssl-cert=" + cert_.string() + "\nssl-key=" + key_.string());
+        EXPECT_EQ(next(), "tls");
+    }
+}
+
 // Over TLS, as to a shared server: a statement that runs longer than the command's timeout is
 // waited for while the server works on it; a frozen server is told as a lost link.
 TEST_F(OffTheLoopback, AStatementLongerThanTheTimeoutIsWaitedForAndAFrozenServerIsNot) {
