@@ -11,7 +11,8 @@
 //   for the same rows: one transaction that deletes the same entries, rows and keys with the
 //   rows' triggers left out of the figures as a batch leaves them and sets the balances, the
 //   budget's sums and the change counter right with one statement each, from sums it knew
-//   already. The undo also keeps the batch whole in the bin, which the peer does not.
+//   already. The undo also keeps the batch whole in the bin (blocks of its rows), which this peer
+//   does not; a second peer keeps the same blocks first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/importacao_testing.h"
+#include "fintaro/lixeira/lixeira.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/modCombo.h"
 #include "pelisk2012/grid/USFlexGrid.h"
@@ -253,9 +255,14 @@ public:
                     objeto += (objeto.empty() ? "'" : ", '") + nome + "', " + (binaria ? "HEX(t." + nome + ")" : "t." + nome);
                     if (rs->Fields(2).Value().to_string() == "PRI") ordem += (ordem.empty() ? " ORDER BY t." : ", t.") + nome;
                 }
-                lixeira_.push_back("INSERT INTO tbl_lixeira_linhas (C_CODLIX, C_TABELA, C_VOLTA, C_VALORES) SELECT @lixeira, '" +
-                                   std::string(t.tabela) + "', " + std::to_string(t.volta) + ", JSON_OBJECT(" + objeto +
-                                   ") FROM " + t.tabela + " t WHERE " + t.onde + ordem);
+                // Blocks of rows, as the undo keeps them.
+                const std::string bloco = std::to_string(lixeira::LinhasPorBloco);
+                lixeira_.push_back("SET STATEMENT group_concat_max_len = 4294967295 FOR INSERT INTO tbl_lixeira_linhas "
+                                   "(C_CODLIX, C_TABELA, C_VOLTA, C_VALORES) SELECT @lixeira, '" + std::string(t.tabela) +
+                                   "', " + std::to_string(t.volta) + ", CONCAT('[', GROUP_CONCAT(x.o ORDER BY x.n SEPARATOR "
+                                   "','), ']') FROM (SELECT ROW_NUMBER() OVER (" + ordem.substr(1) + ") - 1 AS n, JSON_OBJECT(" +
+                                   objeto + ") AS o FROM " + t.tabela + " t WHERE " + t.onde + ") x GROUP BY x.n DIV " + bloco +
+                                   " ORDER BY x.n DIV " + bloco);
             }
         }
         const std::string das_entradas =

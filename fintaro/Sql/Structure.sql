@@ -1659,8 +1659,8 @@ END IF;
 -- The bin: each thing a person deleted (an entry, an instalment, a series' bills, a card
 -- purchase, an import's batch, a register's row) is one item, with when, which user and which
 -- PC deleted it and what the list shows of it; its rows, of whichever tables, whole in
--- tbl_lixeira_linhas (C_VALORES: every column's value by name, bytes as hexadecimal), in the
--- order they come back; C_VOLTA says what the restore does where the row's key is taken by
+-- tbl_lixeira_linhas (C_VALORES: every column's value by name, bytes as hexadecimal; for an
+-- import undone a block, an array of up to 500 such rows of one table), in the order they come back; C_VOLTA says what the restore does where the row's key is taken by
 -- then: 0 sets the row back to its values, 1 leaves it (the header of an instalment deleted
 -- alone), 2 gives the row a new key (a register's key given to another row since). Shared by the PCs of a shared server; items older than the setting
 -- leave at a start. An item counts as a change of the books (the other PCs' bin shows it);

@@ -100,6 +100,7 @@ void guardar_lote(ado::Connection& c, std::int64_t lote) {
     lixeira::Item item(lixeira::Tipo::Importacao,
                        rs->Fields(0).Value().to_string() + " (" + rs->Fields(1).Value().to_string() + " linhas)",
                        soma.is_null() ? std::nullopt : std::optional<vb::Currency>(soma.to_currency()), &c);
+    item.em_blocos();
     item.guardar("tbl_importacao_lotes", "C_CODLOTE = ?", {n});
     // The accounts, categories and contacts it made, before the entries that point at them
     // (a parent category before its children, as made): the undo deletes those nothing else

@@ -18,8 +18,10 @@
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/importacao_testing.h"
+#include "fintaro/lixeira/lixeira.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
+#include "fintaro/startup/lixeira_antiga.h"
 #include "fintaro/startup/startup_testing.h"
 #include "platform/base/error.h"
 #include "platform/data/connection.h"
@@ -131,6 +133,75 @@ TEST_F(ImportacaoSaldos, EveryAccountIsTheFullSumOfItsPaidRowsAfterABatchAndAfte
     EXPECT_EQ(orcamento(), orcamento_completo());
     EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_orcamento_realizado WHERE C_ANO = 2026 AND C_MES = 5 AND C_VALOR <> 0"),
               "0");
+}
+
+// The batch undone is in the bin as blocks, a few rows of it for 1,200 lines, and comes back from
+// it whole: its entries, rows, parts and tags, the rows it paid, its keys and its own row, the
+// balances and the budget's sums as before the undo; a receipt of one of its entries stays while
+// it is in the bin. A batch an earlier version kept a row of the bin for each of its rows comes
+// back the same.
+TEST_F(ImportacaoSaldos, ABatchUndoneComesBackFromTheBinWholeAsThisVersionOrAnEarlierOneKeptIt) {
+    sql("INSERT INTO tbl_etiquetas (C_CODETQ, C_NOME) VALUES (1, 'Viagem')");
+    const auto tabelas = [&] {
+        std::string out;
+        for (const char* q : {"SELECT * FROM tbl_financeiro ORDER BY C_CODFIN",
+                              "SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP",
+                              "SELECT * FROM tbl_financeiro_partes ORDER BY C_CODPAR",
+                              "SELECT * FROM tbl_financeiro_etiquetas ORDER BY C_CODFIN, C_CODETQ",
+                              "SELECT * FROM tbl_importacao_chaves ORDER BY C_CODCHAVE",
+                              "SELECT * FROM tbl_importacao_lotes ORDER BY C_CODLOTE",
+                              "SELECT C_CODCOMP, C_CODFIN, C_NOME FROM tbl_comprovantes ORDER BY C_CODCOMP"})
+            for (auto rs = ConexaoDb->Execute(q); !rs->EOF_(); rs->MoveNext()) {
+                for (std::size_t i = 0; i < rs->FieldCount(); ++i) {
+                    const vb::Variant v = rs->Fields(i).Value();
+                    out += (v.is_null() ? std::string("NULL") : v.to_string()) + "|";
+                }
+                out += "\n";
+            }
+        return out;
+    };
+    for (const bool anterior : {false, true}) {
+        SCOPED_TRACE(anterior ? "a row of the bin each" : "blocks");
+        Revisao r = lote_grande();
+        // The fourth line (79.20 out) told in parts: the budget counts them by their categories
+        // (which the recount of whole rows does not).
+        r.linhas[3].partes = {Parte{3, vb::Currency::from_scaled(600000), "Casa"},
+                              Parte{1, vb::Currency::from_scaled(192000), ""}};
+        const std::int64_t lote = salvar(*ConexaoDb, r);
+        ASSERT_GT(lote, 0);
+        const std::string l = std::to_string(lote);
+        sql("INSERT INTO tbl_financeiro_etiquetas (C_CODFIN, C_CODETQ) SELECT C_CODFIN, 1 FROM tbl_importacao_chaves WHERE "
+            "C_CODLOTE = " + l + " AND C_CRIADO = 1 ORDER BY C_CODFIN LIMIT 3");
+        sql("INSERT INTO tbl_comprovantes (C_CODFIN, C_NOME, C_TIPO, C_TAMANHO, C_DADOS, C_DATA) SELECT MAX(C_CODFIN), "
+            "'nota.pdf', 3, 5, '%PDF-', NOW() FROM tbl_importacao_chaves WHERE C_CODLOTE = " + l + " AND C_CRIADO = 1");
+        ASSERT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro_partes"), "2");
+        const std::string antes = tabelas(), saldos_antes = saldos(), orcamento_antes = orcamento();
+        desfazer(*ConexaoDb, lote);
+        EXPECT_NE(tabelas(), antes);
+        EXPECT_LT(std::stoi(valor("SELECT COUNT(*) FROM tbl_lixeira_linhas")), 30) << "a row of the bin for each row";
+        if (anterior) {
+            sql("INSERT INTO tbl_lixeira_linhas (C_CODLIX, C_TABELA, C_VOLTA, C_VALORES) SELECT g.C_CODLIX, g.C_TABELA, "
+                "g.C_VOLTA, j.o FROM tbl_lixeira_linhas g, JSON_TABLE(g.C_VALORES, '$[*]' COLUMNS (n FOR ORDINALITY, o JSON "
+                "PATH '$')) j WHERE JSON_TYPE(g.C_VALORES) = 'ARRAY' ORDER BY g.C_CODLIN, j.n");
+            sql("DELETE FROM tbl_lixeira_linhas WHERE JSON_TYPE(C_VALORES) = 'ARRAY'");
+            ASSERT_GT(std::stoi(valor("SELECT COUNT(*) FROM tbl_lixeira_linhas")), 2400);
+        }
+        // A start clears nothing of it.
+        DescartarLixeiraAntiga(*ConexaoDb, DiasNaLixeiraPadrao);
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_comprovantes"), "1");
+        const auto itens = lixeira::Listar(ConexaoDb.get());
+        ASSERT_EQ(itens.size(), 1u);
+        EXPECT_TRUE(lixeira::Faltas(itens[0].codigo, ConexaoDb.get()).empty());
+        ASSERT_EQ(lixeira::Restaurar(itens[0].codigo, {}, ConexaoDb.get()), lixeira::ResultadoRestauracao::Restaurado);
+        EXPECT_EQ(tabelas(), antes);
+        EXPECT_EQ(saldos(), saldos_antes);
+        EXPECT_EQ(orcamento(), orcamento_antes);
+        EXPECT_EQ(saldos(), completos());
+        // Undone again and the bin emptied, for the next form: the receipt goes with it for good.
+        desfazer(*ConexaoDb, lote);
+        lixeira::Esvaziar(ConexaoDb.get());
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_comprovantes"), "0");
+    }
 }
 
 // A statement of an account left out of the budget: the batch adds none of its lines to the

@@ -26,6 +26,7 @@
 #include "fintaro/importacao/importacao_testing.h"
 #include "fintaro/importacao/pareamento.h"
 #include "fintaro/importacao/livros_importacao_testing.h"
+#include "fintaro/lixeira/lixeira.h"
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
@@ -1282,6 +1283,36 @@ TEST_F(ImportacaoCopia, TheNewTablesRoundTripThroughTheBackupAndTheUndoWorksAfte
     desfazer(*ConexaoDb, lote);
     EXPECT_EQ(linhas("SELECT C_CODFIN_COMP, CAST(C_DATA AS CHAR), C_CONCLUIDO FROM tbl_financeiro_comp"),
               "1|2026-03-05|0|\n2|2026-03-08|1|\n");
+}
+
+// A batch undone is in the bin as blocks of its rows: a backup carries them as they are, and
+// from the restored bin the batch comes back whole, its balance with it.
+TEST_F(ImportacaoCopia, AnUndoneBatchGoesThroughTheBackupInTheBinAndComesBackFromIt) {
+    std::vector<Trn> trns;
+    char dia[16], quantia[32];
+    for (int i = 0; i < 1100; ++i) {
+        std::snprintf(dia, sizeof dia, "202603%02d", 1 + i % 28);
+        std::snprintf(quantia, sizeof quantia, "-%d.%02d", 1 + i % 90, i % 100);
+        trns.push_back({dia, quantia, "B" + std::to_string(i), "Compra " + std::to_string(i)});
+    }
+    const std::int64_t lote = importar(1, ler(ofx("0237", "98765-4", trns)));
+    ASSERT_GT(lote, 0);
+    const std::string importados = livros() + tabelas_novas();
+    desfazer(*ConexaoDb, lote);
+    const auto lixeira_inteira = [&] {
+        return linhas("SELECT * FROM tbl_lixeira ORDER BY C_CODLIX") + linhas("SELECT * FROM tbl_lixeira_linhas ORDER BY C_CODLIN");
+    };
+    const std::string bin = lixeira_inteira();
+    ASSERT_LT(contar("tbl_lixeira_linhas"), 20);
+    const fs::path ict = arquivo_de_backup("lote_desfeito");
+    lixeira::Esvaziar(ConexaoDb.get());
+    restaurar(ict);
+    EXPECT_EQ(lixeira_inteira(), bin);
+    const auto itens = lixeira::Listar(ConexaoDb.get());
+    ASSERT_EQ(itens.size(), 1u);
+    ASSERT_EQ(lixeira::Restaurar(itens[0].codigo, {}, ConexaoDb.get()), lixeira::ResultadoRestauracao::Restaurado);
+    EXPECT_EQ(livros() + tabelas_novas(), importados);
+    EXPECT_EQ(saldo(1), saldo_completo(1));
 }
 
 // A backup of the round before (batches without their folder, rules without an account, none

@@ -47,6 +47,7 @@ struct Coluna {
     std::string nome;
     bool binaria = false;
     bool chave = false;  // part of the primary key
+    bool inteira = false;
 };
 
 // The table's columns as the structure now has them; a name that is no table of the books is
@@ -64,6 +65,7 @@ std::vector<Coluna> colunas(ado::Connection& c, std::string_view tabela) {
         const std::string tipo = rs->Fields(std::size_t{1}).Value().to_string();
         col.binaria = tipo.find("binary") != std::string::npos || tipo.find("blob") != std::string::npos;
         col.chave = rs->Fields(std::size_t{2}).Value().to_string() == "PRI";
+        col.inteira = tipo == "tinyint" || tipo == "smallint" || tipo == "mediumint" || tipo == "int" || tipo == "bigint";
         if (identificador(col.nome)) out.push_back(std::move(col));
     }
     if (out.empty()) throw vb::Error(5, "Tabela inválida para a lixeira: " + std::string(tabela), "Lixeira");
@@ -76,6 +78,13 @@ std::string caminho(const std::string& coluna) { return "'$.\"" + coluna + "\"'"
 std::string valor_guardado(const Coluna& col) {
     const std::string v = "JSON_VALUE(l.C_VALORES, " + caminho(col.nome) + ")";
     return col.binaria ? "UNHEX(" + v + ")" : v;
+}
+
+// The same from a block's rows as a table aliased l, a column each.
+std::string valor_do_bloco(const Coluna& col) { return col.binaria ? "UNHEX(l." + col.nome + ")" : "l." + col.nome; }
+// A key's value so, of the key's own type: the row is then found by its index.
+std::string chave_do_bloco(const Coluna& col) {
+    return col.inteira ? "CAST(l." + col.nome + " AS SIGNED)" : valor_do_bloco(col);
 }
 
 std::string lista_de(const std::vector<std::int32_t>& codigos) {
@@ -157,6 +166,20 @@ std::int64_t Item::guardar(std::string_view tabela, const std::string& onde, con
     for (const Coluna& col : cols)
         if (col.chave) ordem += (ordem.empty() ? " ORDER BY t." : ", t.") + col.nome;
     std::int64_t n = 0;
+    if (em_blocos_ && volta != Volta::NovaChave) {
+        // Thousands of rows: the bin's own row for each would cost as much as their delete, so
+        // they go as arrays of LinhasPorBloco objects. The concatenation's limit raised for this
+        // statement alone, past what a block can take: a block cut short would not read back.
+        const std::string por_chave = ordem.empty() ? std::string() : ordem.substr(1);
+        executar(*conexao_,
+                 "SET STATEMENT group_concat_max_len = 4294967295 FOR INSERT INTO tbl_lixeira_linhas (C_CODLIX, C_TABELA, "
+                 "C_VOLTA, C_VALORES) SELECT ?, ?, ?, CONCAT('[', GROUP_CONCAT(x.o ORDER BY x.n SEPARATOR ','), ']') FROM "
+                 "(SELECT ROW_NUMBER() OVER (" + por_chave + ") - 1 AS n, JSON_OBJECT(" + objeto + ") AS o FROM " +
+                     std::string(tabela) + " t WHERE " + onde + ") x GROUP BY x.n DIV " + std::to_string(LinhasPorBloco) +
+                     " ORDER BY x.n DIV " + std::to_string(LinhasPorBloco),
+                 todos, &n);
+        return n;
+    }
     executar(*conexao_,
              "INSERT INTO tbl_lixeira_linhas (C_CODLIX, C_TABELA, C_VOLTA, C_VALORES) SELECT ?, ?, ?, JSON_OBJECT(" + objeto +
                  ") FROM " +
@@ -323,11 +346,13 @@ std::vector<Falta> Faltas(std::int64_t item, ado::Connection* conexao) {
         const std::string v = "CAST(JSON_VALUE(l.C_VALORES, " + caminho(k.coluna) + ") AS SIGNED)";
         // The register's own rows in the item (a contact the undone import made) count as there.
         auto rs = executar(c,
-                           "SELECT DISTINCT " + v + " FROM tbl_lixeira_linhas l WHERE l.C_CODLIX = ? AND l.C_TABELA <> ? AND " +
-                               v + " <> 0 AND NOT EXISTS (SELECT 1 FROM " + k.tabela + " r WHERE r." + k.chave + " = " + v +
-                               ") AND NOT EXISTS (SELECT 1 FROM tbl_lixeira_linhas m WHERE m.C_CODLIX = l.C_CODLIX AND "
-                               "m.C_TABELA = ? AND CAST(JSON_VALUE(m.C_VALORES, " + caminho(k.chave) + ") AS SIGNED) = " + v + ")",
-                           {vb::Variant(item), vb::Variant(std::string(k.tabela)), vb::Variant(std::string(k.tabela))});
+                           "SELECT DISTINCT " + v + " FROM " + LinhasGuardadas("g.C_CODLIX = ? AND g.C_TABELA <> ?") +
+                               " l WHERE " + v + " <> 0 AND NOT EXISTS (SELECT 1 FROM " + k.tabela + " r WHERE r." + k.chave +
+                               " = " + v + ") AND NOT EXISTS (SELECT 1 FROM " +
+                               LinhasGuardadas("g.C_CODLIX = ? AND g.C_TABELA = ?") + " m WHERE CAST(JSON_VALUE(m.C_VALORES, " +
+                               caminho(k.chave) + ") AS SIGNED) = " + v + ")",
+                           {vb::Variant(item), vb::Variant(std::string(k.tabela)), vb::Variant(item),
+                            vb::Variant(std::string(k.tabela))});
         for (; !rs->EOF_(); rs->MoveNext()) {
             const auto codigo = static_cast<std::int64_t>(rs->Fields(std::size_t{0}).Value().to_double());
             if (vistas.emplace(k.tabela, codigo).second) out.push_back({k.tabela, k.rotulo, codigo});
@@ -346,6 +371,35 @@ ResultadoRestauracao Restaurar(const Resumo& visto, const Substituicoes& trocas,
 
 namespace {
 
+// A block's rows back in one statement or two, in their order: those still there set back
+// (Regravar), the others written; `linhas` the block as a derived table aliased l ("?" its key),
+// `expressoes` each column's value from it ("?" each of `valores`), `onde` " AND t.key <=> ..."
+// for each column of the table's key.
+void restaurar_bloco(ado::Connection& c, const std::string& tabela, std::int64_t codigo, Volta volta,
+                     const std::vector<std::string>& nomes, const std::vector<std::string>& expressoes,
+                     const std::vector<vb::Variant>& valores, const std::string& onde, const std::string& linhas) {
+    // Written only as the delete's rows: a register's row, which may take a new key, goes alone.
+    if (volta == Volta::NovaChave) throw vb::Error(5, "Linhas da lixeira que não se leem em " + tabela, "Lixeira");
+    std::string lista, sel, sets;
+    for (std::size_t i = 0; i < nomes.size(); ++i) {
+        lista += (i ? ", " : "") + nomes[i];
+        sel += (i ? ", " : "") + expressoes[i];
+        sets += (i ? ", t." : "t.") + nomes[i] + " = " + expressoes[i];
+    }
+    const vb::Variant bloco(codigo);
+    if (!onde.empty() && volta == Volta::Regravar) {
+        std::vector<vb::Variant> v{bloco};
+        v.insert(v.end(), valores.begin(), valores.end());
+        executar(c, "UPDATE " + tabela + " t JOIN " + linhas + " ON 1 = 1" + onde + " SET " + sets, v);
+    }
+    std::vector<vb::Variant> v = valores;
+    v.push_back(bloco);
+    const std::string faltam =
+        onde.empty() ? std::string() : " WHERE NOT EXISTS (SELECT 1 FROM " + tabela + " t WHERE 1 = 1" + onde + ")";
+    executar(c, "INSERT INTO " + tabela + " (" + lista + ") SELECT " + sel + " FROM " + linhas + faltam + " ORDER BY l.n_lixeira",
+             v);
+}
+
 ResultadoRestauracao restaurar(std::int64_t item, const Resumo* visto, const Substituicoes& trocas, ado::Connection* conexao) {
     ado::Connection& c = ligacao(conexao);
     c.BeginTrans();
@@ -363,8 +417,9 @@ ResultadoRestauracao restaurar(std::int64_t item, const Resumo* visto, const Sub
                 c.RollbackTrans();
                 return ResultadoRestauracao::FaltaCadastro;
             }
-        auto rs = executar(c, "SELECT C_CODLIN, C_TABELA, JSON_KEYS(C_VALORES), C_VOLTA FROM tbl_lixeira_linhas WHERE "
-                              "C_CODLIX = ? "
+        // A block's rows all have the columns of its first.
+        auto rs = executar(c, "SELECT C_CODLIN, C_TABELA, IF(JSON_TYPE(C_VALORES) = 'ARRAY', JSON_KEYS(C_VALORES, '$[0]'), "
+                              "JSON_KEYS(C_VALORES)), C_VOLTA, JSON_TYPE(C_VALORES) = 'ARRAY' FROM tbl_lixeira_linhas WHERE C_CODLIX = ? "
                               "ORDER BY C_CODLIN",
                            {vb::Variant(item)});
         struct Linha {
@@ -372,11 +427,13 @@ ResultadoRestauracao restaurar(std::int64_t item, const Resumo* visto, const Sub
             std::string tabela;
             std::set<std::string> chaves;
             std::int32_t volta = 0;
+            bool bloco = false;
         };
         std::vector<Linha> linhas;
         for (; !rs->EOF_(); rs->MoveNext()) {
             Linha l{static_cast<std::int64_t>(rs->Fields(std::size_t{0}).Value().to_double()),
-                    rs->Fields(std::size_t{1}).Value().to_string(), {}, rs->Fields(std::size_t{3}).Value().to_int32()};
+                    rs->Fields(std::size_t{1}).Value().to_string(), {}, rs->Fields(std::size_t{3}).Value().to_int32(),
+                    rs->Fields(std::size_t{4}).Value().to_int32() != 0};
             // ["C_A", "C_B", ...]: names of the structure, no quote inside.
             const std::string k = rs->Fields(std::size_t{2}).Value().to_string();
             for (std::size_t p = k.find('"'); p != std::string::npos;) {
@@ -396,9 +453,14 @@ ResultadoRestauracao restaurar(std::int64_t item, const Resumo* visto, const Sub
                 std::vector<bool> de_chave;
                 std::vector<vb::Variant> valores;
                 std::string onde;  // the row's key, as stored
+                std::string bloco;  // a block's rows as a table, one column each (aliased l)
                 for (const Coluna& col : e->second) {
                     if (!l.chaves.count(col.nome)) continue;  // a column made after the delete keeps its default
-                    std::string x = valor_guardado(col);
+                    // MEDIUMTEXT: as LONGTEXT the server's temporary copy of the block (the insert
+                    // reads the table it writes) loses the bytes UNHEX makes.
+                    if (l.bloco)
+                        bloco += ", " + col.nome + " MEDIUMTEXT CHARACTER SET utf8mb4 PATH " + caminho(col.nome);
+                    std::string x = l.bloco ? valor_do_bloco(col) : valor_guardado(col);
                     for (const Cadastro& k : CadastrosLigados)
                         if (col.nome == k.coluna && l.tabela != k.tabela) {
                             std::string casos;
@@ -413,9 +475,15 @@ ResultadoRestauracao restaurar(std::int64_t item, const Resumo* visto, const Sub
                     nomes.push_back(col.nome);
                     expressoes.push_back(x);
                     de_chave.push_back(col.chave);
-                    if (col.chave) onde += " AND t." + col.nome + " <=> " + valor_guardado(col);
+                    if (col.chave) onde += " AND t." + col.nome + " <=> " + (l.bloco ? chave_do_bloco(col) : valor_guardado(col));
                 }
                 if (nomes.empty()) continue;
+                if (l.bloco) {
+                    restaurar_bloco(c, l.tabela, l.codigo, static_cast<Volta>(l.volta), nomes, expressoes, valores, onde,
+                                    "(SELECT j.* FROM tbl_lixeira_linhas b, JSON_TABLE(b.C_VALORES, '$[*]' COLUMNS (n_lixeira "
+                                    "FOR ORDINALITY" + bloco + ")) j WHERE b.C_CODLIN = ?) l");
+                    continue;
+                }
                 const bool existe = !onde.empty() &&
                                     !executar(c, "SELECT 1 FROM " + l.tabela + " t JOIN tbl_lixeira_linhas l ON l.C_CODLIN = ?" +
                                                      onde + " FOR UPDATE",

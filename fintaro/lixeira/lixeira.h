@@ -101,7 +101,8 @@ public:
          ado::Connection* conexao = nullptr);
     std::int64_t codigo() const { return codigo_; }
     // Keeps the rows of `tabela` (a table of the structure) that `onde` selects (the program's
-    // own condition on the table's columns, "?" for each of `valores`); returns how many.
+    // own condition on the table's columns, "?" for each of `valores`); returns how many rows of
+    // the bin it wrote (a block counting one).
     std::int64_t guardar(std::string_view tabela, const std::string& onde, const std::vector<vb::Variant>& valores = {},
                          Volta volta = Volta::Regravar);
     // Entries whole with every table linked to them (LigadasAoLancamento). With no description
@@ -117,12 +118,23 @@ public:
     // A register's row (`coluna` its key): described by its register and name.
     std::int64_t guardar_cadastro(std::string_view tabela, std::string_view coluna, std::int64_t chave);
     void descrever(const std::string& descricao, std::optional<vb::Currency> valor);
+    // From here on each statement's rows go as blocks (a row of the bin holding an array of up to
+    // LinhasPorBloco rows, in their order) rather than a row of the bin each: an import undone
+    // keeps tens of thousands. A register's row, which may come back under a new key, still
+    // goes alone.
+    void em_blocos() { em_blocos_ = true; }
 
 private:
     ado::Connection* conexao_;
     std::int64_t codigo_ = 0;
     bool descrito_ = false;
+    bool em_blocos_ = false;
 };
+
+// Rows a block holds at most: some hundred kilobytes of text, well within what the server and a
+// backup take in one value.
+inline constexpr int LinhasPorBloco = 500;
+
 
 // One item as the list shows it.
 struct Resumo {

@@ -461,7 +461,8 @@ const Regra RegrasPartes[] = {
 };
 
 // The bin: an item of a kind the program names, each row of an item there, of a table of the
-// books, its values an object the restore can read.
+// books, its values an object the restore can read, or a block of such objects (an import
+// undone keeps its rows so; never a register's row, which may come back under a new key).
 const Regra RegrasLixeira[] = {
     {"tbl_lixeira", "C_CODLIX", "tem o tipo", "C_TIPO", "t.C_TIPO NOT BETWEEN 0 AND 6"},
     {"tbl_lixeira_linhas", "C_CODLIN", "tem a volta", "C_VOLTA", "t.C_VOLTA NOT IN (0, 1, 2)"},
@@ -471,7 +472,10 @@ const Regra RegrasLixeira[] = {
      "NOT EXISTS (SELECT 1 FROM information_schema.TABLES b WHERE b.TABLE_SCHEMA = DATABASE() AND b.TABLE_NAME = "
      "t.C_TABELA AND b.TABLE_TYPE = 'BASE TABLE') OR t.C_TABELA LIKE 'tbl\\_lixeira%'"},
     {"tbl_lixeira_linhas", "C_CODLIN", "tem os valores", "C_CODLIX",
-     "NOT JSON_VALID(t.C_VALORES) OR JSON_TYPE(t.C_VALORES) <> 'OBJECT'", "que não se leem"},
+     "NOT JSON_VALID(t.C_VALORES) OR (JSON_TYPE(t.C_VALORES) <> 'OBJECT' AND NOT (JSON_TYPE(t.C_VALORES) = 'ARRAY' AND "
+     "JSON_LENGTH(t.C_VALORES) > 0 AND t.C_VOLTA <> 2 AND NOT EXISTS (SELECT 1 FROM JSON_TABLE(t.C_VALORES, '$[*]' COLUMNS "
+     "(o JSON PATH '$')) j WHERE NOT (JSON_TYPE(j.o) <=> 'OBJECT'))))",
+     "que não se leem"},
 };
 
 // A receipt: a JPEG, PNG or PDF as its first bytes say, of the size kept with it, under a name

@@ -55,9 +55,12 @@ protected:
                linhas("SELECT C_CODCTA, C_SALDO FROM SALDOCONTAS ORDER BY C_CODCTA") +
                linhas("SELECT * FROM tbl_orcamento_realizado WHERE C_VALOR <> 0 ORDER BY 1, 2, 3, 4");
     }
-    void excluir() {
+    // `em_blocos`: the rows kept as an import undone keeps its thousands.
+    void excluir(bool em_blocos = false) {
         fintaro::ConexaoDb->BeginTrans();
-        fintaro::lixeira::Item(fintaro::lixeira::Tipo::Lancamento).guardar_lancamentos({5});
+        fintaro::lixeira::Item item(fintaro::lixeira::Tipo::Lancamento);
+        if (em_blocos) item.em_blocos();
+        item.guardar_lancamentos({5});
         fintaro::ConexaoDb->Execute("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN = 5");
         fintaro::ConexaoDb->Execute("DELETE FROM tbl_financeiro WHERE C_CODFIN = 5");
         fintaro::ConexaoDb->CommitTrans();
@@ -80,6 +83,39 @@ TEST_F(CopiaLixeira, TheBinComesBackWholeAndItsItemsRestore) {
     EXPECT_EQ(itens[0].descricao, "Feira 1");
     ASSERT_EQ(fintaro::lixeira::Restaurar(itens[0].codigo), fintaro::lixeira::ResultadoRestauracao::Restaurado);
     EXPECT_EQ(livros(), com_lancamento);
+}
+
+// A block the restore of the bin could not write back: an element that is no row, or a
+// register's row (which comes back alone, maybe under a new key).
+TEST_F(CopiaLixeira, ABinBlockThatDoesNotReadIsRefusedAsDamaged) {
+    const struct {
+        const char* nome;
+        const char* mudanca;
+        const char* desfeita;  // back as the delete kept it, for the next case
+    } casos[] = {
+        {"an element that is no row", "SET C_VALORES = JSON_ARRAY_APPEND(C_VALORES, '$', 7)",
+         "SET C_VALORES = JSON_REMOVE(C_VALORES, '$[2]')"},
+        {"a register's row", "SET C_VOLTA = 2", "SET C_VOLTA = 0"},
+    };
+    preparar("fintaro_rest_lixeira_bloco");
+    excluir(true);
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ++n;
+        fintaro::ConexaoDb->Execute(std::string("UPDATE tbl_lixeira_linhas ") + caso.mudanca +
+                                    " WHERE C_TABELA = 'tbl_financeiro_comp'");
+        const fs::path ict = arquivo_de_backup("lixeira_bloco_" + std::to_string(n));
+        bool ok = true;
+        caixas_.clear();
+        restaurar(ict, ok);
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(caixas_.size(), 1u);
+        EXPECT_NE(caixas_[0].texto.find("na tabela tbl_lixeira_linhas"), std::string::npos) << caixas_[0].texto;
+        EXPECT_NE(caixas_[0].texto.find("que não se leem"), std::string::npos) << caixas_[0].texto;
+        fintaro::ConexaoDb->Execute(std::string("UPDATE tbl_lixeira_linhas ") + caso.desfeita +
+                                    " WHERE C_TABELA = 'tbl_financeiro_comp'");
+    }
 }
 
 // On a shared server: the other PC's bin list was read before this PC restored a backup, and

@@ -16,6 +16,12 @@ int DiasNaLixeira() {
     return std::stoi(t);
 }
 
+std::string LinhasGuardadas(const std::string& onde) {
+    return "(SELECT g.C_CODLIN, g.C_CODLIX, g.C_TABELA, j.C_VALORES FROM tbl_lixeira_linhas g, JSON_TABLE(IF(JSON_TYPE("
+           "g.C_VALORES) = 'ARRAY', g.C_VALORES, CONCAT('[', g.C_VALORES, ']')), '$[*]' COLUMNS (C_VALORES JSON PATH '$')) j "
+           "WHERE " + onde + ")";
+}
+
 void DescartarLixeiraAntiga(ado::Connection& conexao, std::optional<int> dias) {
     // A whole number from the program, never outside text.
     const std::string onde =
@@ -34,8 +40,8 @@ void DescartarLixeiraAntiga(ado::Connection& conexao, std::optional<int> dias) {
         // Receipts of entries gone before this rule existed go at the same time.
         conexao.Execute(
             "DELETE t FROM tbl_comprovantes t WHERE NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODFIN = "
-            "t.C_CODFIN) AND NOT EXISTS (SELECT 1 FROM tbl_lixeira_linhas l WHERE l.C_TABELA = 'tbl_financeiro' AND "
-            "CAST(JSON_VALUE(l.C_VALORES, '$.C_CODFIN') AS SIGNED) = t.C_CODFIN)");
+            "t.C_CODFIN) AND NOT EXISTS (SELECT 1 FROM " + LinhasGuardadas("g.C_TABELA = 'tbl_financeiro'") +
+            " l WHERE CAST(JSON_VALUE(l.C_VALORES, '$.C_CODFIN') AS SIGNED) = t.C_CODFIN)");
         conexao.CommitTrans();
     } catch (...) {
         try {
