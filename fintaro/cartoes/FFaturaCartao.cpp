@@ -10,8 +10,10 @@
 #include "fintaro/cartoes/plano_do_emissor.h"
 #include "fintaro/cartoes/texto_da_fatura.h"
 #include "fintaro/entries/FLancamento.h"
+#include "fintaro/entries/campo_etiquetas.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/etiquetas/etiquetas.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/reports/exportar_pdf.h"
 #include "fintaro/reports/relatorios.h"
@@ -147,6 +149,7 @@ void FFaturaCartao::Form_Load() {
     ligar_botoes([this](int i) { USBtn_Click(i); });
     if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("btnDesdobrarL")))
         conexoes_.emplace_back(b->Click.connect([this] { passo("btnDesdobrarL_Click", [this] { desdobrar(); }); }));
+    if (auto* e = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtEtiquetasL"))) LigarCampoEtiquetas(*e, conexoes_);
     grid_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridItens"));
     preenchendo_ = true;
     auto& cartao = lista("txtCartao");
@@ -272,7 +275,8 @@ const std::vector<const char*>& campos_da_parte(int parte) {
     static const std::vector<const char*> nomes[] = {
         {"txtDiaFechamento", "txtDiaVencimento", "txtIof", "txtCategoriaIof", "txtMinimo"},
         {"txtFechamento", "txtVencimento"},
-        {"txtDataL", "txtValorL", "txtParcelasL", "txtHistoricoL", "txtContaL", "txtContatoL", "txtTotalL"},
+        {"txtDataL", "txtValorL", "txtParcelasL", "txtHistoricoL", "txtContaL", "txtContatoL", "txtTotalL",
+         "txtEtiquetasL"},
     };
     return nomes[parte];
 }
@@ -596,6 +600,10 @@ void FFaturaCartao::tipo_mudou() {
     const bool com_partes = !pagamento && !estorno && !plano;
     if (!com_partes) partes_.clear();
     achar("btnDesdobrarL", -1).Visible(com_partes);
+    // The tags go where a line of its own is made: a refund follows its purchase, a plan is the
+    // issuer's.
+    for (const char* nome : {"lblEtiquetasL", "txtEtiquetasL"})
+        if (vb::Control* c = controls().find(nome)) c->Visible(com_partes);
     mostrar_desdobramento();
     if (!parcelado) caixa("txtParcelasL").Text("1");
     if (plano) sugerir_plano();
@@ -754,6 +762,14 @@ bool FFaturaCartao::lancar(bool perguntar) {
                 BalaoAtencao(lista("txtContatoL"), "Escolha o fornecedor.", 3);
                 return false;
             }
+            if (auto* e = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtEtiquetasL"))) {
+                const etiquetas::Lista lidas = etiquetas::Ler(e->Text());
+                if (!lidas.erro.empty()) {
+                    BalaoAtencao(*e, lidas.erro, 2);
+                    return false;
+                }
+                lan.etiquetas = lidas.nomes;
+            }
             lan.categoria = cat;
             lan.contato = contato;
             lan.partes = partes_;
@@ -775,6 +791,7 @@ bool FFaturaCartao::lancar(bool perguntar) {
     }
     alterado_ = true;
     caixa("txtValorL").Text("0,00");
+    if (vb::Control* e = controls().find("txtEtiquetasL")) dynamic_cast<pelisk::USTextBoxEx&>(*e).Text("");
     partes_.clear();
     ler_faturas(f->mes);
     tipo_mudou();

@@ -9,6 +9,7 @@
 
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/etiquetas/etiquetas.h"
 #include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
@@ -1044,9 +1045,11 @@ std::int32_t Lancar(const LancamentoDoCartao& l, Dia hoje, std::string_view obje
     LancamentoLido lido;
     const Plano plano = l.plano;
     const std::vector<Parte> partes = l.partes;
+    const std::vector<std::string> nomes = l.plano.tipo == TipoLinha::Estorno ? std::vector<std::string>{} : l.etiquetas;
     // Every read of the books inside the save's transaction: a link lost there is asked about
     // as the save's own is.
-    GravarComOLancamento = [plano, partes, hoje](const CabecalhoLancamento& c, const std::vector<ParcelaLancamento>& ps) {
+    GravarComOLancamento = [plano, partes, nomes, hoje](const CabecalhoLancamento& c,
+                                                        const std::vector<ParcelaLancamento>& ps) {
         const auto cartao = travar_cartao(c.conta);
         if (!cartao) recusar("A conta escolhida não é um cartão de crédito.");
         if (plano.tipo == TipoLinha::Estorno) {
@@ -1055,13 +1058,20 @@ std::int32_t Lancar(const LancamentoDoCartao& l, Dia hoje, std::string_view obje
                                    "f.C_CODFIN = d.C_CODFIN Where d.C_CODFIN_COMP=? And f.C_CODCTA=? And f.C_TIPO=1",
                                    {inteiro(plano.origem), inteiro(c.conta)});
             if (plano.origem != 0 && compra->EOF_()) recusar("A compra estornada não é deste cartão.");
-            if (!compra->EOF_())
+            if (!compra->EOF_()) {
                 Executar("Update tbl_financeiro Set C_CODCON=?, C_CODCAT=? Where C_CODFIN=?",
                          {c.contato ? inteiro(*c.contato) : compra->Fields("C_CODCON").Value(),
                           c.categoria ? inteiro(*c.categoria) : compra->Fields("C_CODCAT").Value(), inteiro(c.codigo)});
+                // And its tags: the refund takes back from the tag's total what the purchase put in it.
+                Executar("Insert Ignore Into tbl_financeiro_etiquetas (C_CODFIN, C_CODETQ) Select ?, l.C_CODETQ From "
+                         "tbl_financeiro_etiquetas l Join tbl_financeiro_comp d On d.C_CODFIN = l.C_CODFIN Where "
+                         "d.C_CODFIN_COMP=?",
+                         {inteiro(c.codigo), inteiro(plano.origem)});
+            }
         }
         GravarPlano(c, ps, plano);
         if (!partes.empty() && !ps.empty()) GravarPartes(ps[0].codigo, partes, false);
+        if (!nomes.empty()) etiquetas::GravarDoLancamento(*ConexaoDb, c.codigo, nomes);
         sincronizar_travado(*cartao, hoje, true);
     };
     GravarLancamentoRepetindo(objeto, cab, parcelas, GravacaoParcelas::PrimeiraDoLancamento, lido);

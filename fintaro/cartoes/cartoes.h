@@ -197,6 +197,8 @@ struct LancamentoDoCartao {
     // A purchase or charge split by category: its parts, adding up to `valor` (none: whole in
     // `categoria`); each instalment's share is theirs divided to the cent (PartesDasParcelas).
     std::vector<Parte> partes;
+    // Its tags (a refund's are its purchase's): the entry's, so every instalment carries them.
+    std::vector<std::string> etiquetas;
 };
 // Saves it as one entry of the card (a refund takes its purchase's contact and category
 // where it names none), through the lost-link road of every save, then Sincronizar. Returns

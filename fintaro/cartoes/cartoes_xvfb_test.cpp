@@ -152,8 +152,10 @@ TEST_F(CartoesXvfb, EscFromATypedFieldLeavesTheInvoiceWindowAskingFirst) {
 }
 // A purchase typed in the invoice window split by the keyboard: Alt+E opens the window
 // "Desdobrar" over the amount, the second part's category found by part of its name, "O
-// restante", OK, and Alt+L enters the purchase with its parts.
+// restante", OK; its tags typed after the supplier; and Alt+L enters the purchase with its
+// parts and its tags.
 TEST_F(CartoesXvfb, APurchaseSplitByTheKeyboardInTheInvoiceWindow) {
+    sql("INSERT INTO tbl_etiquetas (C_NOME) VALUES ('viagem-2027')");
     FFaturaCartao::Mostrar(nullptr, cartoes::testing::ContaCartao);
     FFaturaCartao& w = *FFaturaCartao::Instancia();
     t::settle(500);
@@ -187,9 +189,22 @@ TEST_F(CartoesXvfb, APurchaseSplitByTheKeyboardInTheInvoiceWindow) {
     AoMostrarModal = nullptr;
     t::settle(300);
     EXPECT_EQ(restante, "Restante: 0,00");
+    // The tags after the supplier, completed from a stored one, then the button that enters.
+    ASSERT_NO_FATAL_FAILURE(ate(w, "txtContatoL"));
+    tecla("Tab");
+    ASSERT_EQ(com_teclado(w), "txtEtiquetasL");
+    digitar("viag");
+    tecla("comma");
+    digitar("notebook novo");
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(w, "txtEtiquetasL").Text(), "viagem-2027, notebook novo");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(w), "USBtn(4)");
     foto("cartao_desdobrar_1.png");
     tecla("alt+l");
     t::settle(600);
+    EXPECT_EQ(linhas("SELECT t.C_NOME FROM tbl_financeiro_etiquetas l JOIN tbl_etiquetas t ON t.C_CODETQ = l.C_CODETQ "
+                     "ORDER BY t.C_NOME"),
+              (std::vector<std::vector<std::string>>{{"notebook novo"}, {"viagem-2027"}}));
     EXPECT_EQ(linhas("SELECT p.C_CODCAT, p.C_VALOR FROM tbl_financeiro_partes p ORDER BY p.C_ORDEM"),
               (std::vector<std::vector<std::string>>{{std::to_string(cartoes::testing::CatEletronicos), "700"},
                                                      {std::to_string(cartoes::testing::CatCasa), "300"}}));

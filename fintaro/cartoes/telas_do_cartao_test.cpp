@@ -11,12 +11,14 @@
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/etiquetas/etiquetas.h"
 #include "fintaro/recorrencias/avisos.h"
 #include "fintaro/importacao/FContaExtrato.h"
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/identidade.h"
+#include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USButton.h"
@@ -89,6 +91,16 @@ protected:
         f.Show();
         EXPECT_TRUE(f.AbrirArquivo(caminho));
         return f;
+    }
+    // In the invoice window's "Lançar", chosen as a purchase: a notebook of 1.000,00 in three on
+    // 15/01/2027, of electronics from the supplier.
+    void digitar_notebook(FFaturaCartao& f) {
+        caixa(f, "txtDataL").Text("15/01/2027");
+        caixa(f, "txtValorL").Text("1.000,00");
+        caixa(f, "txtParcelasL").Text("3");
+        caixa(f, "txtHistoricoL").Text("Notebook");
+        setItemIndexByData(combo(f, "txtContaL"), testing::CatEletronicos);
+        setItemIndexByData(combo(f, "txtContatoL"), Fornecedor);
     }
     vb::Date hoje_;
     int atualizacoes_ = 0;
@@ -615,12 +627,7 @@ TEST_F(TelasDoCartao, APurchaseSplitInTheInvoiceWindowSharesItsPartsAmongItsInst
     setItemIndexByData(combo(f, "txtTipo"), static_cast<int>(FFaturaCartao::Lancar::Compra));
     auto& botao = ctl<pelisk::USButton>(f, "btnDesdobrarL");
     EXPECT_TRUE(botao.Visible());
-    caixa(f, "txtDataL").Text("15/01/2027");
-    caixa(f, "txtValorL").Text("1.000,00");
-    caixa(f, "txtParcelasL").Text("3");
-    caixa(f, "txtHistoricoL").Text("Notebook");
-    setItemIndexByData(combo(f, "txtContaL"), testing::CatEletronicos);
-    setItemIndexByData(combo(f, "txtContatoL"), Fornecedor);
+    digitar_notebook(f);
     std::vector<Parte> recebidas;
     RespostaDesdobrar = [&](vb::Currency total, const std::vector<Parte>& p) {
         EXPECT_EQ(total, testing::reais("1000.00"));
@@ -657,6 +664,65 @@ TEST_F(TelasDoCartao, APurchaseSplitInTheInvoiceWindowSharesItsPartsAmongItsInst
     for (const auto& it : f.Itens())
         if (it.codfin_comp == compra) celula = it.categoria;
     EXPECT_EQ(celula, "Eletrônicos 233,34; Casa 100,00");
+    f.Unload();
+}
+
+// A purchase tagged in the invoice window: its tags are the entry's, so every instalment carries
+// them; a refund of it takes them with its contact and category, so the tag's total is what was
+// spent less what came back, equal to the sum over the books. The box is where a line of its own
+// is made (a purchase, a charge), not on a payment nor a refund, and empties after each line.
+TEST_F(TelasDoCartao, APurchaseTaggedInTheInvoiceWindowAndItsRefundCountForTheTag) {
+    FFaturaCartao::Mostrar(nullptr, ContaCartao);
+    FFaturaCartao* w = FFaturaCartao::Instancia();
+    ASSERT_TRUE(w);
+    FFaturaCartao& f = *w;
+    auto& tipo = combo(f, "txtTipo");
+    auto& caixa_etiquetas = caixa(f, "txtEtiquetasL");
+    const auto visivel = [&](FFaturaCartao::Lancar l) {
+        setItemIndexByData(tipo, static_cast<int>(l));
+        return caixa_etiquetas.Visible();
+    };
+    EXPECT_FALSE(visivel(FFaturaCartao::Lancar::Pagamento));
+    EXPECT_FALSE(visivel(FFaturaCartao::Lancar::EstornoCreditando));
+    EXPECT_FALSE(visivel(FFaturaCartao::Lancar::Parcelamento));
+    EXPECT_TRUE(visivel(FFaturaCartao::Lancar::Juros));
+    EXPECT_TRUE(visivel(FFaturaCartao::Lancar::Compra));
+    digitar_notebook(f);
+    // A name past the tags' width is refused beside the box, nothing saved.
+    caixa_etiquetas.Text("viagem-2027, " + std::string(61, 'x'));
+    f.USBtn_Click(4);
+    EXPECT_EQ(contar("tbl_financeiro"), 0);
+    EXPECT_TRUE(UltimoBalao().visivel);
+    EXPECT_EQ(UltimoBalao().controle, "txtEtiquetasL");
+    caixa_etiquetas.Text("viagem-2027, Reforma");
+    f.USBtn_Click(4);
+    EXPECT_EQ(caixa_etiquetas.Text(), "");
+    const std::string compra = linhas("SELECT C_CODFIN FROM tbl_financeiro WHERE C_TIPO = 1")[0][0];
+    const auto etiquetas_de = [&](const std::string& codfin) {
+        return linhas("SELECT t.C_NOME FROM tbl_financeiro_etiquetas l JOIN tbl_etiquetas t ON t.C_CODETQ = l.C_CODETQ "
+                      "WHERE l.C_CODFIN = " + codfin + " ORDER BY t.C_NOME");
+    };
+    const std::vector<std::vector<std::string>> marcadas{{"Reforma"}, {"viagem-2027"}};
+    EXPECT_EQ(etiquetas_de(compra), marcadas);
+
+    // 200,00 of it refunded on the 20th.
+    setItemIndexByData(tipo, static_cast<int>(FFaturaCartao::Lancar::EstornoCreditando));
+    const std::string comp = linhas("SELECT C_CODFIN_COMP FROM tbl_financeiro_comp WHERE C_CODFIN = " + compra)[0][0];
+    auto& grid = ctl<pelisk::USFlexGrid>(f, "GridItens");
+    for (std::size_t i = 0; i < f.Itens().size(); ++i)
+        if (std::to_string(f.Itens()[i].codfin_comp) == comp) grid.Row(static_cast<std::int32_t>(i));
+    caixa(f, "txtDataL").Text("20/01/2027");
+    caixa(f, "txtValorL").Text("200,00");
+    f.USBtn_Click(4);
+    const auto estorno = linhas("SELECT C_CODFIN FROM tbl_financeiro WHERE C_TIPO = 1 AND C_CODFIN <> " + compra);
+    ASSERT_EQ(estorno.size(), 1u);
+    EXPECT_EQ(etiquetas_de(estorno[0][0]), marcadas);
+    const std::int32_t reforma = etiquetas::Procurar(*ConexaoDb, "reforma");
+    const etiquetas::Soma soma = etiquetas::Somar(*ConexaoDb, reforma, "2027-01-01", "2027-12-31");
+    EXPECT_EQ(soma.despesas, testing::reais("800.00"));
+    EXPECT_EQ(linhas("SELECT CAST(SUM(d.C_VALOR) AS CHAR) FROM tbl_financeiro_comp d JOIN tbl_financeiro_etiquetas l ON "
+                     "l.C_CODFIN = d.C_CODFIN WHERE l.C_CODETQ = " + std::to_string(reforma)),
+              (std::vector<std::vector<std::string>>{{"800.00"}}));
     f.Unload();
 }
 

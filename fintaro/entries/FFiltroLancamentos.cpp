@@ -53,6 +53,7 @@ void FFiltroLancamentos::Form_Load() {
     if (tipo_ == 2) {
         if (auto* c = achar<pelisk::USComboBox>(*this, "txtContaOri")) setComboContas(*c, true, false);
         if (auto* c = achar<pelisk::USComboBox>(*this, "txtContaDes")) setComboContas(*c, true, false);
+        if (auto* c = achar<pelisk::USComboBox>(*this, "txtEtiqueta")) setComboEtiquetas(*c);
     } else {
         if (auto* c = achar<pelisk::USComboBox>(*this, "txtConta")) setComboContas(*c, true, false);
         if (auto* c = achar<pelisk::USComboBox>(*this, "txtContato")) {
@@ -132,7 +133,7 @@ CriteriosLancamentos FFiltroLancamentos::criterios() const {
     c.conta_destino = tipo_ == 2 ? chave("txtContaDes") : 0;
     c.contato = tipo_ == 2 ? 0 : chave("txtContato");
     c.categoria = tipo_ == 2 ? 0 : chave("txtCategoria");
-    c.etiqueta = tipo_ == 2 ? 0 : std::max(0, chave("txtEtiqueta"));
+    c.etiqueta = std::max(0, chave("txtEtiqueta"));
     return c;
 }
 

@@ -15,6 +15,8 @@
 #include "fintaro/entries/extensao_lancamento.h"
 #include "fintaro/entries/ocorrencias.h"
 #include "fintaro/historico/FHistoricoLancamento.h"
+#include "fintaro/historico/historico.h"
+#include "fintaro/startup/esquema.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/registers/cadastro.h"
@@ -106,7 +108,7 @@ void FLancamento::Form_Load() {
     txtHistorico = achar<pelisk::USTextBoxEx>("txtHistorico");
     txtObservacoes = achar<pelisk::USTextBoxEx>("txtObservacoes");
     txtConcluido = achar<pelisk::USCheckBox>("txtConcluido");
-    txtEtiquetas = perfil_.tipo == TipoTransferencia ? nullptr : achar<pelisk::USTextBoxEx>("txtEtiquetas");
+    txtEtiquetas = achar<pelisk::USTextBoxEx>("txtEtiquetas");
     if (txtEtiquetas) LigarCampoEtiquetas(*txtEtiquetas, conexoes_);
     if (txtData) txtData->Text(TextoDeData(vb::Today()));
     preencher_combos();
@@ -489,12 +491,16 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
     // A due date of a recurring bill is saved through its series, with its split: this one's,
     // or the series' from it on.
     if (ocorrencia && parcelas.size() == 1) {
+        const std::int32_t antes = codigo_atual_;
         if (!gravar_ocorrencia(cab, parcelas[0], perfil_.tipo == TipoTransferencia ? std::vector<Parte>{} : divididas[0]))
             return false;
-        // The series keeps no tags: they go to the entry that now holds this due date.
+        // The series keeps no tags: they go to the entry that now holds this due date (a change
+        // of the entry shown, kept in its history; an entry the new series made has none yet).
         if (etiquetas_digitadas && codigo_atual_ != 0 && loaded()) {
             Rotina(perfil_.nome, "SalvarTbl", [&] {
-                etiquetas::GravarDoLancamento(*ConexaoDb, codigo_atual_, *etiquetas_digitadas);
+                EmTransacao(*ConexaoDb, [&] {
+                    GravarEtiquetasDoLancamento(*ConexaoDb, codigo_atual_, *etiquetas_digitadas, codigo_atual_ == antes);
+                });
                 txtEtiquetas->Text(etiquetas::Juntar(etiquetas::DoLancamento(*ConexaoDb, codigo_atual_)));
                 Lembrar();
             });
@@ -509,7 +515,7 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
         GravarComOLancamento = [do_modulo, divididas, &lidas, com_partes, historico = !novo, etiquetas_digitadas](
                                    const CabecalhoLancamento& c, const std::vector<ParcelaLancamento>& ps) {
             if (do_modulo) do_modulo(c, ps);
-            if (etiquetas_digitadas) etiquetas::GravarDoLancamento(*ConexaoDb, c.codigo, *etiquetas_digitadas);
+            if (etiquetas_digitadas) GravarEtiquetasDoLancamento(*ConexaoDb, c.codigo, *etiquetas_digitadas, historico);
             if (!com_partes) return;
             std::vector<std::int32_t> chaves;
             for (const ParcelaLancamento& p : ps) chaves.push_back(p.codigo);

@@ -1,6 +1,6 @@
 // An entry's tags on a real X server through the sdl display at 1024x600, without a window
 // manager and under openbox, by the keyboard alone, in the single and the instalment expense
-// forms: letters typed complete a stored tag (its rest selected), a comma or Enter takes it
+// forms and the transfer form: letters typed complete a stored tag (its rest selected), a comma or Enter takes it
 // spelled as stored (Enter then goes on to the next box), a new name stays as typed, Alt+S
 // saves; the entry then holds those tags and the new ones are stored. PELISK_SCREENSHOTS names a folder for screenshots.
 #include <gtest/gtest.h>
@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "fintaro/entries/FFiltroLancamentos.h"
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/etiquetas/etiquetas.h"
 #include "fintaro/startup/conexao.h"
@@ -35,6 +37,7 @@ protected:
     void TearDown() override {
         if (auto* f = FLanDespesasS::Instancia(); f && f->loaded()) f->Unload();
         if (auto* f = FLanDespesas::Instancia(); f && f->loaded()) f->Unload();
+        if (auto* f = FLanTransferencias::Instancia(); f && f->loaded()) f->Unload();
         if (auto* f = FLanDemonstrativoFinanceiro::Instancia(); f && f->loaded()) f->Unload();
         LancamentosXvfbTest::TearDown();
     }
@@ -43,22 +46,26 @@ protected:
 TEST_F(EtiquetasXvfb, ByTheKeyboardTagsAreCompletedAndSaved) {
     const struct {
         const char* nome;
-        std::function<vb::Form&()> abrir;
+        std::function<FLancamento&()> abrir;
         std::int32_t codfin;
+        const char* fotos;
     } casos[] = {
-        {"single", [] () -> vb::Form& { return FLanDespesasS::Obter(); }, 10},
-        {"instalments", [] () -> vb::Form& { return FLanDespesas::Obter(); }, 9},
+        {"single", [] () -> FLancamento& { return FLanDespesasS::Obter(); }, 10, "etiquetas_"},
+        {"instalments", [] () -> FLancamento& { return FLanDespesas::Obter(); }, 9, "etiquetas_p"},
+        {"transfer", [] () -> FLancamento& { return FLanTransferencias::Obter(); }, 12, "etiquetas_t"},
     };
     despesas_vizinhas_parcelada_e_simples();
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (12, 2, 1, 2)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(12, '2024-03-06', 'Para o caixa', 80.00, 1)");
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         sql("DELETE FROM tbl_financeiro_etiquetas");
         sql("DELETE FROM tbl_etiquetas");
         sql("INSERT INTO tbl_etiquetas (C_CODETQ, C_NOME) VALUES (1, 'reforma'), (2, 'viagem-2027'), (3, 'Viagens')");
-        vb::Form& f = c.abrir();
+        FLancamento& f = c.abrir();
         f.Show();
-        if (c.codfin == 10) FLanDespesasS::Obter().CarregarTbl(10, false, nullptr);
-        else FLanDespesas::Obter().CarregarTbl(9, false, nullptr);
+        f.CarregarTbl(c.codfin, false, nullptr);
         ASSERT_TRUE(t::wait_shown(f.hWnd()));
         t::settle(300);
         na_tela(f);
@@ -74,7 +81,7 @@ TEST_F(EtiquetasXvfb, ByTheKeyboardTagsAreCompletedAndSaved) {
         digitar("viagem-");
         EXPECT_EQ(caixa.Text(), "viagem-2027");
         EXPECT_EQ(caixa.SelText(), "2027");
-        foto(c.codfin == 10 ? "etiquetas_1_completando.png" : "etiquetas_p1_completando.png");
+        foto((c.fotos + std::string("1_completando.png")).c_str());
         tecla("comma");
         EXPECT_EQ(caixa.Text(), "viagem-2027, ");
         digitar("REF");
@@ -93,7 +100,7 @@ TEST_F(EtiquetasXvfb, ByTheKeyboardTagsAreCompletedAndSaved) {
         EXPECT_EQ(caixa.Text(), "viagem-2027, reforma, Viag");
         digitar(", obra nova");
         EXPECT_EQ(caixa.Text(), "viagem-2027, reforma, Viag, obra nova");
-        foto(c.codfin == 10 ? "etiquetas_2_digitadas.png" : "etiquetas_p2_digitadas.png");
+        foto((c.fotos + std::string("2_digitadas.png")).c_str());
         tecla("alt+s");
         ASSERT_TRUE(t::pump_until(
             [&] {
@@ -110,6 +117,35 @@ TEST_F(EtiquetasXvfb, ByTheKeyboardTagsAreCompletedAndSaved) {
         f.Unload();
         t::settle(200);
     }
+}
+
+// The transfers' list by the keyboard at 1024x600: the tag's box comes right after the
+// description's, its name found by part of it, and Alt+P lists the transfers that carry it.
+TEST_F(EtiquetasXvfb, ByTheKeyboardTheTransfersListFindsATag) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (12, 2, 1, 2), (13, 2, 2, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(12, '2024-03-06', 'Para o caixa', 80.00, 1), (13, '2024-03-07', 'De volta', 80.00, 1)");
+    etiquetas::GravarDoLancamento(*ConexaoDb, 12, {"viagem-2027"});
+    com::Ref<vb::Form> tela(com::make_ref<FFiltroTransferencias>());
+    vb::Form& f = *tela;
+    f.Show();
+    ASSERT_TRUE(t::wait_shown(f.hWnd()));
+    t::settle(300);
+    na_tela(f);
+    DefinirFoco(ctl<pelisk::USTextBoxEx>(f, "txtHistorico"));
+    t::settle(200);
+    tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "txtEtiqueta");
+    digitar("viag");
+    auto& etiqueta = ctl<pelisk::USComboBox>(f, "txtEtiqueta");
+    EXPECT_EQ(etiqueta.CurrentItemData(), etiquetas::Procurar(*ConexaoDb, "viagem-2027"));
+    tecla("alt+p");
+    auto& g = ctl<pelisk::USFlexGrid>(f, "GridConsulta");
+    ASSERT_TRUE(t::pump_until([&] { return g.ListCount() == 1; }, 8000));
+    EXPECT_EQ(g.RowData(0), 12);
+    foto("etiquetas_t3_lista.png");
+    f.Unload();
+    t::settle(200);
 }
 
 // The financial statement of the main window filtered by a tag, by the keyboard at 1024x600:

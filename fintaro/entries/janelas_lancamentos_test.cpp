@@ -575,6 +575,79 @@ TEST_P(CincoFormularios, QuemPerdeOConflitoGuardaOQueDigitou) {
     outro->Close();
 }
 
+// The entry's tags are part of the entry as read: another user who only tagged it (their own
+// table; no column of the entry moves) is met as any other change, never written over unseen.
+// Before, the save wrote the tags the form had read, taking the other's tag off without a word.
+TEST_P(CincoFormularios, AsEtiquetasDoOutroUsuarioTambemSaoAlteracao) {
+    const Formulario& def = GetParam();
+    FLancamento& f = def.obter();
+    const std::int32_t k = salvo(def, f);
+    ASSERT_GT(k, 0);
+    if (!f.controls().find("txtEtiquetas")) GTEST_SKIP() << def.nome << " has no tags";
+    vb::Ref<ado::Connection> outro = outro_programa();
+    const std::string chave = std::to_string(k);
+    const auto etiquetar = [&](const char* nome) {
+        outro->Execute(std::string("INSERT IGNORE INTO tbl_etiquetas (C_NOME) VALUES ('") + nome + "')");
+        outro->Execute("INSERT INTO tbl_financeiro_etiquetas (C_CODFIN, C_CODETQ) SELECT " + chave +
+                       ", C_CODETQ FROM tbl_etiquetas WHERE C_NOME='" + nome + "'");
+    };
+    const auto etiquetas = [&] {
+        return linhas("SELECT t.C_NOME FROM tbl_financeiro_etiquetas l JOIN tbl_etiquetas t ON t.C_CODETQ = l.C_CODETQ "
+                      "WHERE l.C_CODFIN=" + chave + " ORDER BY t.C_NOME");
+    };
+    const auto observacoes = [&] { return linhas("SELECT C_OBSERVACOES FROM tbl_financeiro WHERE C_CODFIN=" + chave); };
+
+    // The other tags it; the person changes the remarks and keeps editing over the other's change:
+    // the form shows the other's tag with the person's remarks, and the next save keeps both.
+    etiquetar("do-outro");
+    caixa(f, "txtObservacoes").Text("B");
+    avisos();
+    respostas_["ainda não foram salvas"] = vb::vbCancel;
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos().back(), TextoSemMarcacao(MsgConflitoLancamento));
+    EXPECT_EQ(etiquetas(), (Linhas{{"do-outro"}}));
+    EXPECT_EQ(observacoes(), (Linhas{{""}}));
+    EXPECT_EQ(caixa(f, "txtEtiquetas").Text(), "do-outro");
+    EXPECT_EQ(caixa(f, "txtObservacoes").Text(), "B");
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos().front(), PerguntaSalvarSobreOutro);
+    EXPECT_EQ(etiquetas(), (Linhas{{"do-outro"}}));
+    EXPECT_EQ(observacoes(), (Linhas{{"B"}}));
+
+    // Both change the tags: the person's typing, put back over the other's, is what the confirmed
+    // save writes.
+    caixa(f, "txtEtiquetas").Text("minha");
+    etiquetar("outra");
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos().back(), TextoSemMarcacao(MsgConflitoLancamento));
+    EXPECT_EQ(etiquetas(), (Linhas{{"do-outro"}, {"outra"}}));
+    EXPECT_EQ(caixa(f, "txtEtiquetas").Text(), "minha");
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos().front(), PerguntaSalvarSobreOutro);
+    EXPECT_EQ(etiquetas(), (Linhas{{"minha"}}));
+    // In the entry's history, each tag the person's save took off or added.
+    EXPECT_EQ(linhas("SELECT IFNULL(C_ANTES, '-'), IFNULL(C_DEPOIS, '-') FROM tbl_financeiro_historico WHERE C_CODFIN=" +
+                     chave + " AND C_CAMPO='C_ETIQUETAS' ORDER BY C_CODHIS"),
+              (Linhas{{"do-outro", "-"}, {"outra", "-"}, {"-", "minha"}}));
+
+    // Descartar: the other's tags shown, nothing of the person's written.
+    caixa(f, "txtEtiquetas").Text("");
+    etiquetar("terceira");
+    respostas_["ainda não foram salvas"] = vb::vbNo;
+    f.USBtn_Click(1);
+    EXPECT_EQ(etiquetas(), (Linhas{{"minha"}, {"terceira"}}));
+    EXPECT_EQ(caixa(f, "txtEtiquetas").Text(), "minha, terceira");
+    EXPECT_FALSE(f.TemAlteracoes());
+
+    // A deletion after the other only tagged it is refused as after any other change.
+    etiquetar("quarta");
+    f.USBtn_Click(3);
+    EXPECT_EQ(avisos().back(), TextoSemMarcacao(MsgExclusaoLancamentoAlterado));
+    EXPECT_EQ(contar("tbl_financeiro"), 1);
+    EXPECT_EQ(finais_, 0);
+    outro->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Lancamentos, CincoFormularios, ::testing::ValuesIn(Formularios),
                          [](const auto& info) { return std::string(info.param.nome); });
 

@@ -68,7 +68,7 @@ TEST_F(LancamentosXvfb, TabPercorreCadaFormularioNaOrdemDoDesenho) {
               {"txtObservacoes"});
     const std::vector<std::string> transferencia =
         junto({"txtContaOri", "USBtn(7)", "USBtn(8)", "txtContaDes", "USBtn(9)", "USBtn(10)", "txtData", "txtDocumento",
-               "txtHistorico", "txtValor", "txtObservacoes", "txtConcluido"},
+               "txtHistorico", "txtValor", "txtEtiquetas", "txtObservacoes", "txtConcluido"},
               barra);
     struct Caso {
         vb::Form* form;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/etiquetas/etiquetas.h"
 #include "fintaro/lixeira/lixeira.h"
 #include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
@@ -148,7 +149,10 @@ std::optional<LancamentoLido> ler_lido(std::int32_t codigo, bool travar) {
     auto cab = Executar("Select * From tbl_financeiro Where C_CODFIN=?" + fim, {vb::Variant(codigo)});
     if (cab->EOF_()) return std::nullopt;
     auto parcelas = Executar("Select * From tbl_financeiro_comp Where C_CODFIN=?" + fim, {vb::Variant(codigo)});
-    return LerLido(*cab, *parcelas);
+    LancamentoLido lido = LerLido(*cab, *parcelas);
+    // Locked too: a tag linked by another program meanwhile waits for this save to end.
+    if (travar) lido.etiquetas = etiquetas::DoLancamento(*ConexaoDb, codigo, true);
+    return lido;
 }
 
 enum class Situacao { Igual, Alterada, Excluida };
@@ -228,6 +232,7 @@ struct MarcaDe<ChavesDoLancamento> {
 LancamentoLido LerLido(ado::Recordset& cab, ado::Recordset& parcelas) {
     LancamentoLido lido;
     lido.cabecalho = LinhaLida(cab);
+    lido.etiquetas = etiquetas::DoLancamento(*ConexaoDb, CampoInteiro(cab, "C_CODFIN"));
     if (parcelas.EOF_() && parcelas.BOF()) return lido;
     parcelas.MoveFirst();
     for (; !parcelas.EOF_(); parcelas.MoveNext())

@@ -82,10 +82,13 @@ enum class ResultadoGravacao {
 struct LancamentoLido {
     LinhaLida cabecalho;
     std::map<std::int32_t, LinhaLida> parcelas;
+    // The entry's tags, by name: a change of them alone (they live in a table of their own) is
+    // a change of the entry as much as one of its columns.
+    std::vector<std::string> etiquetas;
     bool operator==(const LancamentoLido&) const = default;
 };
 // The entry of the header at `cab`'s current row and the rows of `parcelas` (all of them; the
-// recordset is left at its first row).
+// recordset is left at its first row), with its tags as they now stand.
 LancamentoLido LerLido(ado::Recordset& cab, ado::Recordset& parcelas);
 
 // What a save writes beside the entry in its transaction (GravarComOLancamento).

@@ -14,6 +14,8 @@
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/etiquetas/etiquetas.h"
+#include "fintaro/startup/conexao.h"
 #include "fintaro/entries/pesquisa_grid.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/startup/formularios.h"
@@ -154,6 +156,23 @@ TEST_F(Listas, TransferenciasPorOrigemEDestino) {
     setItemIndexByData(ctl<pelisk::USComboBox>(f, "txtContaDes"), 4);
     f.USBtn_Click(0);
     EXPECT_EQ(chaves(g), (std::vector<std::int32_t>{6}));  // not found: kept
+}
+
+// A transfer carries tags too: the transfers' list finds it by one, and leaves out those without.
+TEST_F(Listas, TransferenciasPorEtiqueta) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (7, 2, 2, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(7, '2024-01-06', 'volta', 5, 1)");
+    etiquetas::GravarDoLancamento(*ConexaoDb, 6, {"viagem-2027"});
+    auto ref = com::make_ref<FFiltroTransferencias>();
+    auto& f = *ref;
+    f.Show();
+    auto& g = ctl<pelisk::USFlexGrid>(f, "GridConsulta");
+    f.USBtn_Click(0);
+    EXPECT_EQ(chaves(g), (std::vector<std::int32_t>{7, 6}));
+    setItemIndexByData(ctl<pelisk::USComboBox>(f, "txtEtiqueta"), etiquetas::Procurar(*ConexaoDb, "viagem-2027"));
+    f.USBtn_Click(0);
+    EXPECT_EQ(chaves(g), (std::vector<std::int32_t>{6}));
 }
 
 TEST_F(Listas, FecharPelaCaixaOuSairNaoEscolhe) {

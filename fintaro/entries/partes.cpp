@@ -5,6 +5,7 @@
 
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/etiquetas/etiquetas.h"
+#include "fintaro/historico/historico.h"
 #include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/identidade.h"
@@ -178,6 +179,16 @@ void registrar_partes(std::int32_t codfin, std::int32_t codigo_comp, const std::
     }
 }
 
+// Each tag added to or taken off a part that stays in its place, as stored before and after
+// the write (a name typed in another case is the same tag).
+void registrar_etiquetas_das_partes(std::int32_t codfin, std::int32_t codigo_comp, const std::vector<Parte>& antes,
+                                    const std::vector<Parte>& depois) {
+    for (std::size_t i = 0; i < std::min(antes.size(), depois.size()); ++i)
+        RegistrarEtiquetas(*ConexaoDb, codfin, codigo_comp,
+                           std::string(PrefixoParte) + std::to_string(i + 1) + ":" + CampoEtiquetasDaParte,
+                           antes[i].etiquetas, depois[i].etiquetas);
+}
+
 }  // namespace
 
 void GravarPartes(std::int32_t codigo_comp, const std::vector<Parte>& partes, bool historico) {
@@ -205,6 +216,7 @@ void GravarPartes(std::int32_t codigo_comp, const std::vector<Parte>& partes, bo
             etiquetas::GravarDaParte(*ConexaoDb, CampoInteiro(*Executar("SELECT LAST_INSERT_ID() AS C", {}), "C"),
                                      partes[i].etiquetas);
     }
+    if (historico) registrar_etiquetas_das_partes(CampoInteiro(*rs, "C_CODFIN"), codigo_comp, antes, LerPartes(codigo_comp));
 }
 
 PartesAlteradas::PartesAlteradas()

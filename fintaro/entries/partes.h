@@ -60,6 +60,9 @@ void GravarPartes(std::int32_t codigo_comp, const std::vector<Parte>& partes, bo
 // The history's column name of a part begins so, then its place ("C_PARTE:2"), then the
 // column changed in place (":C_CODCAT", ":C_VALOR"), none for a part added or taken out.
 inline constexpr const char* PrefixoParte = "C_PARTE:";
+// The column of a part's tags after its place ("C_PARTE:2:C_ETIQUETAS"): one change a tag, its
+// name after (added) or before (taken off), none on the other side.
+inline constexpr const char* CampoEtiquetasDaParte = "C_ETIQUETAS";
 
 // Another user changed a row's parts since they were read (GravarPartesDoLancamento).
 struct PartesAlteradas : vb::Error {

@@ -52,11 +52,17 @@ struct Ligacao {
 constexpr Ligacao DoLancamentoL{"tbl_financeiro_etiquetas", "C_CODFIN"};
 constexpr Ligacao DaParteL{"tbl_financeiro_partes_etiquetas", "C_CODPAR"};
 
-std::vector<std::string> ler_ligacoes(ado::Connection& db, Ligacao l, std::int32_t codigo) {
+std::vector<std::string> ler_ligacoes(ado::Connection& db, Ligacao l, std::int32_t codigo, bool travar = false) {
     std::vector<std::string> out;
+    // The links locked alone (and the gap where one would go), so that no other program adds
+    // or takes one meanwhile; the names then read as they now stand, without keeping other
+    // entries' saves of the same tag waiting.
+    if (travar)
+        executar(db, std::string("SELECT C_CODETQ FROM ") + l.tabela + " WHERE " + l.coluna + " = ? FOR UPDATE",
+                 {vb::Variant(codigo)});
     for (auto rs = executar(db,
                             std::string("SELECT t.C_NOME FROM ") + l.tabela + " l JOIN tbl_etiquetas t ON t.C_CODETQ = "
-                                "l.C_CODETQ WHERE l." + l.coluna + " = ? ORDER BY t.C_NOME",
+                                "l.C_CODETQ WHERE l." + l.coluna + " = ? ORDER BY t.C_NOME" + (travar ? " LOCK IN SHARE MODE" : ""),
                             {vb::Variant(codigo)});
          !rs->EOF_(); rs->MoveNext())
         out.push_back(rs->Fields(std::size_t{0}).Value().to_string());
@@ -164,15 +170,17 @@ std::int32_t Obter(ado::Connection& db, std::string_view nome) {
     return Procurar(db, l.nomes[0]);
 }
 
-std::vector<std::string> DoLancamento(ado::Connection& db, std::int32_t codfin) {
-    return ler_ligacoes(db, DoLancamentoL, codfin);
+std::vector<std::string> DoLancamento(ado::Connection& db, std::int32_t codfin, bool travar) {
+    return ler_ligacoes(db, DoLancamentoL, codfin, travar);
 }
 
 void GravarDoLancamento(ado::Connection& db, std::int32_t codfin, const std::vector<std::string>& lista) {
     gravar_ligacoes(db, DoLancamentoL, codfin, lista);
 }
 
-std::vector<std::string> DaParte(ado::Connection& db, std::int32_t codpar) { return ler_ligacoes(db, DaParteL, codpar); }
+std::vector<std::string> DaParte(ado::Connection& db, std::int32_t codpar, bool travar) {
+    return ler_ligacoes(db, DaParteL, codpar, travar);
+}
 
 void GravarDaParte(ado::Connection& db, std::int32_t codpar, const std::vector<std::string>& lista) {
     gravar_ligacoes(db, DaParteL, codpar, lista);

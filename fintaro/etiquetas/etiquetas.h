@@ -52,13 +52,14 @@ std::int32_t Obter(ado::Connection& db, std::string_view nome);
 // The tag of that name, 0 when there is none.
 std::int32_t Procurar(ado::Connection& db, std::string_view nome);
 
-// An entry's tags (C_CODFIN), by name.
-std::vector<std::string> DoLancamento(ado::Connection& db, std::int32_t codfin);
+// An entry's tags (C_CODFIN), by name; with `travar` its links are locked (and none can be
+// added) until the caller's transaction ends.
+std::vector<std::string> DoLancamento(ado::Connection& db, std::int32_t codfin, bool travar = false);
 // Sets an entry's tags to `nomes` (inside the caller's transaction, if any): tags missing are
 // made, links no longer named removed.
 void GravarDoLancamento(ado::Connection& db, std::int32_t codfin, const std::vector<std::string>& nomes);
 // The same for a part of a split row (C_CODPAR).
-std::vector<std::string> DaParte(ado::Connection& db, std::int32_t codpar);
+std::vector<std::string> DaParte(ado::Connection& db, std::int32_t codpar, bool travar = false);
 void GravarDaParte(ado::Connection& db, std::int32_t codpar, const std::vector<std::string>& nomes);
 
 // The condition that a line of a listing counts for tag `codigo`: the row `tbl_financeiro_comp`

@@ -1,7 +1,9 @@
 #include "fintaro/historico/historico.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "fintaro/etiquetas/etiquetas.h"
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/identidade.h"
 #include "platform/base/error.h"
@@ -57,6 +59,7 @@ std::string mostrado(std::string_view v) {
            "ELSE CASE "
            "WHEN h.C_CAMPO LIKE 'C_PARTE:%:C_CODCAT' THEN (SELECT c.C_DESCRICAO FROM tbl_categorias c WHERE c.C_CODCAT = " + x + ") "
            "WHEN h.C_CAMPO LIKE 'C_PARTE:%:C_VALOR' THEN FORMAT(" + x + ", 2, 'de_DE') "
+           "WHEN h.C_CAMPO LIKE 'C_PARTE:%:C_ETIQUETAS' THEN " + x + " "
            "WHEN h.C_CAMPO LIKE 'C_PARTE:%' THEN CONCAT(IFNULL((SELECT c.C_DESCRICAO FROM tbl_categorias c WHERE c.C_CODCAT = "
            "SUBSTRING_INDEX(" + x + ", '|', 1)), ''), ': ', FORMAT(SUBSTRING_INDEX(" + x + ", '|', -1), 2, 'de_DE')) "
            "ELSE " + x + " END END";
@@ -78,7 +81,7 @@ std::optional<CampoDeParte> parte_de(std::string_view campo) {
     if (i == 0 || p.ordem < 1) return std::nullopt;
     campo.remove_prefix(i);
     if (campo.empty()) return p;
-    if (campo == ":C_CODCAT" || campo == ":C_VALOR") {
+    if (campo == ":C_CODCAT" || campo == ":C_VALOR" || campo == ":C_ETIQUETAS") {
         p.coluna = std::string(campo.substr(1));
         return p;
     }
@@ -86,6 +89,19 @@ std::optional<CampoDeParte> parte_de(std::string_view campo) {
 }
 
 std::string texto(const vb::Variant& v) { return v.is_null() ? std::string() : v.to_string(); }
+
+// A change of one tag (its name after when added, before when taken off) undone in `agora`, the
+// tags as they stand: an added one taken off, one taken off put back. False, and `agora` as it
+// was, when the tag is not as the change left it (added or taken off again since).
+bool devolver_etiqueta(std::vector<std::string>& agora, const vb::Variant& antes, const vb::Variant& depois) {
+    const bool incluida = antes.is_null();
+    const std::string nome = texto(incluida ? depois : antes);
+    const auto onde = std::find(agora.begin(), agora.end(), nome);
+    if ((onde != agora.end()) != incluida) return false;
+    if (incluida) agora.erase(onde);
+    else agora.push_back(nome);
+    return true;
+}
 
 vb::Ref<ado::Recordset> executar(ado::Connection& conexao, const std::string& sql, std::vector<vb::Variant> valores,
                                  std::int64_t* afetadas = nullptr) {
@@ -95,17 +111,54 @@ vb::Ref<ado::Recordset> executar(ado::Connection& conexao, const std::string& sq
     return cmd->Execute(afetadas, &valores);
 }
 
+// The put-back of change `codigo` of a part, kept as a change of its own (the triggers keep
+// those of the rows), by the person and computer of the link.
+void guardar_desfeita(ado::Connection& conexao, std::int64_t codigo) {
+    executar(conexao,
+             std::string("INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS, "
+                         "C_USUARIO, C_COMPUTADOR, C_DATA) SELECT C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_DEPOIS, C_ANTES, ") +
+                 QuemOndeQuando + " FROM tbl_financeiro_historico WHERE C_CODHIS = ?",
+             {vb::Variant(static_cast<double>(codigo))});
+}
+
 }  // namespace
 
 std::string RotuloDoCampo(std::string_view campo) {
+    if (campo == CampoEtiquetas) return "Etiquetas";
     if (const auto p = parte_de(campo)) {
         const std::string nome = "Parte " + std::to_string(p->ordem);
         if (p->coluna == "C_CODCAT") return nome + ": categoria";
         if (p->coluna == "C_VALOR") return nome + ": valor";
+        if (p->coluna == "C_ETIQUETAS") return nome + ": etiquetas";
         return nome;
     }
     const Campo* c = campo_de(campo);
     return c ? std::string(c->rotulo) : std::string();
+}
+
+void RegistrarEtiquetas(ado::Connection& conexao, std::int32_t codfin, std::int32_t parcela, const std::string& campo,
+                        const std::vector<std::string>& antes, const std::vector<std::string>& depois) {
+    const auto tem = [](const std::vector<std::string>& l, const std::string& n) {
+        return std::find(l.begin(), l.end(), n) != l.end();
+    };
+    const auto guardar = [&](const vb::Variant& de, const vb::Variant& para) {
+        executar(conexao,
+                 std::string("INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS, "
+                             "C_USUARIO, C_COMPUTADOR, C_DATA) VALUES (?, ?, ?, ?, ?, ") + QuemOndeQuando + ")",
+                 {vb::Variant(codfin), parcela ? vb::Variant(parcela) : vb::Variant::null(), vb::Variant(campo), de, para});
+    };
+    for (const std::string& n : antes)
+        if (!tem(depois, n)) guardar(vb::Variant(n), vb::Variant::null());
+    for (const std::string& n : depois)
+        if (!tem(antes, n)) guardar(vb::Variant::null(), vb::Variant(n));
+}
+
+void GravarEtiquetasDoLancamento(ado::Connection& conexao, std::int32_t codfin, const std::vector<std::string>& nomes,
+                                 bool historico) {
+    const std::vector<std::string> antes = etiquetas::DoLancamento(conexao, codfin, true);
+    etiquetas::GravarDoLancamento(conexao, codfin, nomes);
+    if (historico)
+        RegistrarEtiquetas(conexao, codfin, 0, CampoEtiquetas, antes, etiquetas::DoLancamento(conexao, codfin));
 }
 
 std::vector<AlteracaoLancamento> HistoricoDoLancamento(ado::Connection& conexao, std::int32_t lancamento, int limite) {
@@ -141,6 +194,31 @@ Desfazer DesfazerAlteracao(ado::Connection& conexao, std::int64_t codigo) {
                        {vb::Variant(static_cast<double>(codigo))});
     if (rs->EOF_()) return Desfazer::SemAlteracao;
     if (const auto p = parte_de(texto(rs->Fields(2).Value()))) {
+        if (p->coluna == "C_ETIQUETAS") {
+            const vb::Variant linha = rs->Fields(1).Value();
+            if (linha.is_null()) return Desfazer::SemAlteracao;
+            const vb::Variant antes = rs->Fields(3).Value(), depois = rs->Fields(4).Value();
+            Desfazer r = Desfazer::Feito;
+            EmTransacao(conexao, [&] {
+                auto parte = executar(conexao,
+                                      "SELECT C_CODPAR FROM tbl_financeiro_partes WHERE C_CODFIN_COMP = ? AND C_ORDEM = ? "
+                                      "FOR UPDATE",
+                                      {linha, vb::Variant(static_cast<std::int32_t>(p->ordem))});
+                if (parte->EOF_()) {
+                    r = Desfazer::SemLinha;
+                    return;
+                }
+                const std::int32_t codpar = parte->Fields(std::size_t{0}).Value().to_int32();
+                std::vector<std::string> agora = etiquetas::DaParte(conexao, codpar, true);
+                if (!devolver_etiqueta(agora, antes, depois)) {
+                    r = Desfazer::MudouDepois;
+                    return;
+                }
+                etiquetas::GravarDaParte(conexao, codpar, agora);
+                guardar_desfeita(conexao, codigo);
+            });
+            return r;
+        }
         // A part's amount, or a part added or taken out, put back alone would leave the parts
         // not adding up to the row's amount: that is done in the entry's form.
         if (p->coluna != "C_CODCAT") return Desfazer::PartesNaoSomam;
@@ -157,17 +235,32 @@ Desfazer DesfazerAlteracao(ado::Connection& conexao, std::int64_t codigo) {
                      "CAST(C_CODCAT AS CHAR) = ?",
                      {antes, linha, vb::Variant(static_cast<std::int32_t>(p->ordem)), depois}, &afetadas);
             // The put-back kept as a change of its own, as the triggers keep those of the rows.
-            if (afetadas == 1)
-                executar(conexao,
-                         std::string("INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, "
-                                     "C_DEPOIS, C_USUARIO, C_COMPUTADOR, C_DATA) SELECT C_CODFIN, C_CODFIN_COMP, C_CAMPO, "
-                                     "C_DEPOIS, C_ANTES, ") +
-                             QuemOndeQuando + " FROM tbl_financeiro_historico WHERE C_CODHIS = ?",
-                         {vb::Variant(static_cast<double>(codigo))});
+            if (afetadas == 1) guardar_desfeita(conexao, codigo);
         });
         if (afetadas == 1) return Desfazer::Feito;
         auto existe = executar(conexao, "SELECT 1 FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = ?", {linha});
         return existe->EOF_() ? Desfazer::SemLinha : Desfazer::MudouDepois;
+    }
+    if (texto(rs->Fields(2).Value()) == CampoEtiquetas) {
+        const vb::Variant lancamento = rs->Fields(std::size_t{0}).Value();
+        const vb::Variant antes = rs->Fields(3).Value(), depois = rs->Fields(4).Value();
+        Desfazer r = Desfazer::Feito;
+        EmTransacao(conexao, [&] {
+            // The entry locked, then its tags as they stand: a later change of that tag, here or on
+            // another computer, is never overwritten.
+            if (executar(conexao, "SELECT 1 FROM tbl_financeiro WHERE C_CODFIN = ? FOR UPDATE", {lancamento})->EOF_()) {
+                r = Desfazer::SemLinha;
+                return;
+            }
+            const std::int32_t codfin = lancamento.to_int32();
+            std::vector<std::string> agora = etiquetas::DoLancamento(conexao, codfin, true);
+            if (!devolver_etiqueta(agora, antes, depois)) {
+                r = Desfazer::MudouDepois;
+                return;
+            }
+            GravarEtiquetasDoLancamento(conexao, codfin, agora);
+        });
+        return r;
     }
     const Campo* c = campo_de(texto(rs->Fields(2).Value()));
     if (!c) return Desfazer::SemAlteracao;

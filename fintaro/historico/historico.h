@@ -27,6 +27,21 @@ struct AlteracaoLancamento {
 // The screens' name of a column the history keeps; empty for any other.
 std::string RotuloDoCampo(std::string_view campo);
 
+// The history's column name of an entry's tags: one change a tag, its name after (added) or
+// before (taken off), none on the other side.
+inline constexpr const char* CampoEtiquetas = "C_ETIQUETAS";
+
+// Each tag in only one of `antes` and `depois` kept in entry `codfin`'s history as a change of
+// `campo` (of its row `parcela`; 0 for the entry itself): taken off, or added.
+void RegistrarEtiquetas(ado::Connection& conexao, std::int32_t codfin, std::int32_t parcela, const std::string& campo,
+                        const std::vector<std::string>& antes, const std::vector<std::string>& depois);
+
+// Sets the tags of entry `codfin` to `nomes` (etiquetas::GravarDoLancamento) inside the caller's
+// transaction; with `historico` (not for an entry being made) each tag added or taken off is
+// kept in its history beside its columns' changes, with the person and computer the link names.
+void GravarEtiquetasDoLancamento(ado::Connection& conexao, std::int32_t codfin, const std::vector<std::string>& nomes,
+                                 bool historico = true);
+
 // The changes of entry `lancamento` and of its rows, newest first (at most `limite`).
 std::vector<AlteracaoLancamento> HistoricoDoLancamento(ado::Connection& conexao, std::int32_t lancamento,
                                                        int limite = 500);

@@ -272,6 +272,82 @@ TEST_F(HistoricoTest, JoiningTwoCategoriesKeepsThePartsMovedAndTheirUndoIsRefuse
               (std::vector<std::string>{"1", "1"}));
 }
 
+// An entry's tags: each tag added or taken off is a change, kept in the save's transaction and
+// shown as the field's change; one made with the entry is none. The undo puts a tag taken off
+// back (or takes an added one off) beside the tags the entry has now, itself kept; a tag added
+// or taken off again since, the entry gone, are told and nothing is written.
+TEST_F(HistoricoTest, ATagAddedOrTakenOffIsKeptAndUndone) {
+    const auto do_lancamento = [&] {
+        std::string out;
+        for (const std::string& n : linhas("SELECT t.C_NOME FROM tbl_financeiro_etiquetas l JOIN tbl_etiquetas t ON "
+                                           "t.C_CODETQ = l.C_CODETQ WHERE l.C_CODFIN = 10 ORDER BY t.C_NOME"))
+            out += (out.empty() ? "" : ",") + n;
+        return out;
+    };
+    GravarEtiquetasDoLancamento(*ConexaoDb, 10, {"reforma", "viagem-2027"}, false);
+    EXPECT_TRUE(guardado().empty());
+    GravarEtiquetasDoLancamento(*ConexaoDb, 10, {"viagem-2027", "reforma"});
+    EXPECT_TRUE(guardado().empty()) << "the same tags, in another order, are no change";
+    GravarEtiquetasDoLancamento(*ConexaoDb, 10, {"Viagem-2027", "obra"});
+    ConexaoDb->BeginTrans();
+    GravarEtiquetasDoLancamento(*ConexaoDb, 10, {});
+    ConexaoDb->RollbackTrans();
+    EXPECT_EQ(guardado(), (std::vector<std::string>{"-|C_ETIQUETAS|reforma|NULL|Ana|PC-SALA",
+                                                    "-|C_ETIQUETAS|NULL|obra|Ana|PC-SALA"}));
+    auto h = HistoricoDoLancamento(*ConexaoDb, 10);
+    ASSERT_EQ(h.size(), 2u);
+    EXPECT_EQ(h[0].rotulo + ":" + h[0].antes + ">" + h[0].depois, "Etiquetas:>obra");
+    EXPECT_EQ(h[1].rotulo + ":" + h[1].antes + ">" + h[1].depois, "Etiquetas:reforma>");
+    EXPECT_EQ(h[1].parcela, 0);
+
+    // "reforma" taken off, put back beside what the entry has now; the put-back kept.
+    EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, h[1].codigo), Desfazer::Feito);
+    EXPECT_EQ(do_lancamento(), "obra,reforma,viagem-2027");
+    EXPECT_EQ(guardado().back(), "-|C_ETIQUETAS|NULL|reforma|Ana|PC-SALA");
+    EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, h[1].codigo), Desfazer::MudouDepois);
+    // "obra" taken off on another computer since: its adding is not undone over that.
+    sql("DELETE l FROM tbl_financeiro_etiquetas l JOIN tbl_etiquetas t ON t.C_CODETQ = l.C_CODETQ WHERE t.C_NOME = 'obra'");
+    const auto antes = guardado();
+    EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, h[0].codigo), Desfazer::MudouDepois);
+    EXPECT_EQ(guardado(), antes);
+    EXPECT_EQ(do_lancamento(), "reforma,viagem-2027");
+    // The adding of "reforma" (the put-back) undone: taken off again.
+    EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, HistoricoDoLancamento(*ConexaoDb, 10)[0].codigo), Desfazer::Feito);
+    EXPECT_EQ(do_lancamento(), "viagem-2027");
+    // The entry gone.
+    sql("DELETE FROM tbl_financeiro WHERE C_CODFIN = 10");
+    EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, h[1].codigo), Desfazer::SemLinha);
+}
+
+// A part's tags: each tag added to or taken off a part kept where it is, as the entry's are
+// (a name typed in another case is the tag it names, no change); its undo on the part at that
+// place, refused once the tag changed again or the part is gone.
+TEST_F(HistoricoTest, APartsTagAddedOrTakenOffIsKeptAndUndone) {
+    auto p = partes({{1, 1000}, {2, 500}});
+    GravarPartes(100, p);
+    sql("DELETE FROM tbl_financeiro_historico");
+    p[1].etiquetas = {"reforma"};
+    GravarPartes(100, p);
+    p[1].etiquetas = {"REFORMA", "obra"};
+    GravarPartes(100, p);
+    EXPECT_EQ(guardado(), (std::vector<std::string>{"100|C_PARTE:2:C_ETIQUETAS|NULL|reforma|Ana|PC-SALA",
+                                                    "100|C_PARTE:2:C_ETIQUETAS|NULL|obra|Ana|PC-SALA"}));
+    const auto h = HistoricoDoLancamento(*ConexaoDb, 10);
+    ASSERT_EQ(h.size(), 2u);
+    EXPECT_EQ(h[0].rotulo + ":" + h[0].antes + ">" + h[0].depois, "Parte 2: etiquetas:>obra");
+    const auto da_parte = [&] {
+        return linhas("SELECT t.C_NOME FROM tbl_financeiro_partes p JOIN tbl_financeiro_partes_etiquetas l ON l.C_CODPAR = "
+                      "p.C_CODPAR JOIN tbl_etiquetas t ON t.C_CODETQ = l.C_CODETQ WHERE p.C_CODFIN_COMP = 100 AND "
+                      "p.C_ORDEM = 2 ORDER BY t.C_NOME");
+    };
+    EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, h[1].codigo), Desfazer::Feito);
+    EXPECT_EQ(da_parte(), std::vector<std::string>{"obra"});
+    EXPECT_EQ(guardado().back(), "100|C_PARTE:2:C_ETIQUETAS|reforma|NULL|Ana|PC-SALA");
+    EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, h[1].codigo), Desfazer::MudouDepois);
+    GravarPartes(100, partes({{1, 1500}}));
+    EXPECT_EQ(DesfazerAlteracao(*ConexaoDb, h[0].codigo), Desfazer::SemLinha);
+}
+
 // A stored row that names a column the history does not keep is never written anywhere.
 TEST_F(HistoricoTest, TheUndoWritesOnlyTheColumnsTheHistoryKeeps) {
     sql("INSERT INTO tbl_financeiro_historico (C_CODHIS, C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS, C_DATA) "
