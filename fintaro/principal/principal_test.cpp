@@ -965,6 +965,30 @@ TEST_F(PrincipalTest, TheDueLineCountsAndAddsTheRowsOfTheListItOpens) {
 // This month's budget over the entries list: nothing while the month has no budget; then what
 // is free to spend and the categories past or near their budget, its tip the forecast's sum,
 // and a click opens the budget.
+// A month without a budget shows no line, and the refresh reads no forecast for it (the month's
+// expenses and the cards' invoices): the statements it runs are fewer than with a budget.
+TEST_F(PrincipalTest, AMonthWithoutABudgetShowsNoLineAndReadsNoForecast) {
+    dados();
+    TPrincipal& p = abrir();
+    auto& linha = dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblOrcamento"));
+    auto consultas = [&] {
+        const int antes = ConexaoDb->Execute("SHOW SESSION STATUS LIKE 'Com_select'")->Fields(1).Value().to_int32();
+        p.InicializarFuncoes();
+        return ConexaoDb->Execute("SHOW SESSION STATUS LIKE 'Com_select'")->Fields(1).Value().to_int32() - antes;
+    };
+    const int sem = consultas();
+    EXPECT_FALSE(linha.Visible());
+    EXPECT_EQ(linha.ToolTipText, "");
+    // The budget of another month is none of this one's.
+    sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 1, 2013, 4, 500)");
+    EXPECT_EQ(consultas(), sem);
+    EXPECT_FALSE(linha.Visible());
+    sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 1, 2013, 3, 500)");
+    EXPECT_GT(consultas(), sem);
+    EXPECT_TRUE(linha.Visible());
+    EXPECT_NE(linha.ToolTipText, "");
+}
+
 TEST_F(PrincipalTest, TheBudgetLineSaysWhatIsFreeToSpendAndWhatIsPastTheBudget) {
     dados();
     TPrincipal& p = abrir();
