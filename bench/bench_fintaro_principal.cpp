@@ -183,7 +183,8 @@ void processadores(benchmark::State& state) { bench_livros::contar_processadores
 // The best statements found for the refresh's figures on the same books: the balances read
 // from the kept balances (tbl_saldos_contas, which the program's triggers keep), the open rows
 // due by the limit from the index of open rows by date, and the year's 24 sums in one GROUP BY
-// over the paid rows of the year; whether each open row's entry has receipts, as the list marks.
+// over the paid rows of the year; whether each open row is a bill paid by automatic debit and
+// whether its entry has receipts, as the list marks.
 const std::string SaldosMantidos =
     "SELECT c.C_CODCTA, c.C_NOME AS C_NOME_CONTA, IFNULL(s.C_SALDO, 0) AS C_SALDO, c.C_LIMITE, "
     "IFNULL(s.C_SALDO, 0) + c.C_LIMITE AS C_TOTAL FROM tbl_contas c LEFT JOIN tbl_saldos_contas s ON s.C_CODCTA = "
@@ -202,9 +203,12 @@ const std::string SaldosSomados =
 const std::string AbertasEAno =
     "SELECT f.C_CODFIN, f.C_TIPO, f.C_MODO_FORMULARIO, d.C_CODFIN_COMP, d.C_DATA, c.C_NOME AS C_CONTA, "
     "t.C_NOME AS C_CONTATO, g.C_DESCRICAO AS C_CATEGORIA, CASE WHEN f.C_TIPO = 0 THEN d.C_VALOR ELSE -d.C_VALOR END "
-    "AS C_VALOR, EXISTS (SELECT 1 FROM tbl_comprovantes cp WHERE cp.C_CODFIN = f.C_CODFIN) AS C_COMPROVANTES "
+    "AS C_VALOR, r.C_CODREC IS NOT NULL AS C_DEBITO_AUTOMATICO, EXISTS (SELECT 1 FROM tbl_comprovantes cp WHERE "
+    "cp.C_CODFIN = f.C_CODFIN) AS C_COMPROVANTES "
     "FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN JOIN tbl_contas c ON "
-    "c.C_CODCTA = f.C_CODCTA LEFT JOIN tbl_contatos t ON t.C_CODCON = f.C_CODCON LEFT JOIN tbl_categorias g ON "
+    "c.C_CODCTA = f.C_CODCTA LEFT JOIN tbl_contatos t ON t.C_CODCON = f.C_CODCON LEFT JOIN "
+    "tbl_recorrencias_ocorrencias o ON o.C_CODFIN = f.C_CODFIN LEFT JOIN tbl_recorrencias r ON r.C_CODREC = "
+    "o.C_CODREC AND r.C_DEBITO_AUTOMATICO = 1 AND d.C_DATA >= r.C_DEBITO_DESDE LEFT JOIN tbl_categorias g ON "
     "g.C_CODCAT = f.C_CODCAT WHERE d.C_CONCLUIDO = 0 AND d.C_DATA < '2025-07-16' AND f.C_TIPO < 2 "
     "ORDER BY d.C_DATA DESC;\n"
     "SELECT f.C_TIPO, MONTH(d.C_DATA), SUM(d.C_VALOR) FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON "

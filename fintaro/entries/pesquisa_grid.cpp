@@ -125,16 +125,20 @@ std::string CelulasLancamento(const CamposLancamento& c) {
     std::string linha = CelulaData(c.data);
     for (const ado::Field* campo : {&c.documento, &c.conta, &c.contato, &c.categoria}) {
         linha += '\t';
-        // A text column's value is the server's text itself (nothing for NULL), taken without
-        // the Variant and its copies.
-        const int tipo = campo->info().type;
-        if (tipo == ado::adVarChar || tipo == ado::adChar || tipo == ado::adLongVarChar) {
-            if (auto v = campo->raw_view()) linha += *v;
-        } else {
-            linha += CampoTexto(*campo);
-        }
+        AnexarCelulaTexto(*campo, linha);
     }
     return linha;
+}
+
+void AnexarCelulaTexto(const ado::Field& campo, std::string& linha) {
+    // A text column's value is the server's text itself (nothing for NULL), taken without the
+    // Variant and its copies.
+    const int tipo = campo.info().type;
+    if (tipo == ado::adVarChar || tipo == ado::adChar || tipo == ado::adLongVarChar) {
+        if (auto v = campo.raw_view()) linha += *v;
+    } else {
+        linha += CampoTexto(campo);
+    }
 }
 
 std::string CelulasLancamento(ado::Recordset& rs) { return CelulasLancamento(CamposLancamento(rs)); }

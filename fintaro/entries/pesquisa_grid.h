@@ -41,6 +41,8 @@ bool AnexarCelulaData(std::string_view iso, std::string& linha);
 // appended, for any other text).
 void AnexarCelulaValor(const ado::Field& campo, std::string& linha);
 bool AnexarValorDecimal(std::string_view decimal, std::string& linha);
+// Appends to `linha` a column's text as CampoTexto writes it (nothing for NULL).
+void AnexarCelulaTexto(const ado::Field& campo, std::string& linha);
 // The fields of a row's common cells, found once for all the rows of a search.
 struct CamposLancamento {
     explicit CamposLancamento(ado::Recordset& rs);

@@ -43,11 +43,15 @@ std::string TextoDosAvisos(const Figuras& f) {
     return s;
 }
 
-std::string TextoDoOrcamento(const Figuras& f, const Previsao& p, std::size_t nomeados) {
-    bool orcado = false;
+bool TemOrcamento(const Figuras& f) {
     for (Tipo t : {Tipo::Receita, Tipo::Despesa})
-        for (const Linha& l : f.linhas(t)) orcado = orcado || l.orcado();
-    if (!orcado) return {};
+        for (const Linha& l : f.linhas(t))
+            if (l.orcado()) return true;
+    return false;
+}
+
+std::string TextoDoOrcamento(const Figuras& f, const Previsao& p, std::size_t nomeados) {
+    if (!TemOrcamento(f)) return {};
     std::string s = "<b>Orçamento de " + NomeDoMes(f.mes.mes) + ":</b> livre para gastar ";
     s += p.livre.scaled < 0 ? "<c=128,0,0>" + valor(p.livre) + "</c>" : valor(p.livre);
     const std::vector<const Linha*> avisos = Avisos(f);

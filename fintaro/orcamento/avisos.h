@@ -28,6 +28,8 @@ std::string TextoDosAvisos(const Figuras& f);
 // ("e mais 2"), for a line that has no room for all of them.
 struct Previsao;
 std::string TextoDoOrcamento(const Figuras& f, const Previsao& p, std::size_t avisos = SIZE_MAX);
+// Whether any line of the month has a budget (the line says nothing otherwise).
+bool TemOrcamento(const Figuras& f);
 
 // The share used as the window writes it: "85,3 %" (one decimal, the regional comma).
 std::string TextoDoUso(double uso);

@@ -7,6 +7,7 @@
 #include "fintaro/cartoes/cartoes.h"
 #include "fintaro/cartoes/texto_da_fatura.h"
 #include "fintaro/entries/lancamentos.h"
+#include "fintaro/entries/pesquisa_grid.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/orcamento/avisos.h"
 #include "fintaro/reports/consultas.h"
@@ -88,11 +89,9 @@ const std::string ConsultaBase =
     "tbl_financeiro_comp.C_CODFIN_COMP, tbl_financeiro_comp.C_DATA, tbl_contas.C_NOME AS C_CONTA, "
     "tbl_contatos.C_NOME AS C_CONTATO, ") + CategoriaDaLista("tbl_categorias.C_DESCRICAO") + " AS C_CATEGORIA, CASE WHEN "
     "tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END AS C_VALOR, "
-    // A bill of a series paid by automatic debit says so in its row (one look-up by the
-    // occurrence's unique key on the entry), unless it fell due before the debit was switched on.
-    "EXISTS (SELECT 1 FROM tbl_recorrencias_ocorrencias o INNER JOIN tbl_recorrencias r ON (r.C_CODREC = o.C_CODREC) "
-    "WHERE o.C_CODFIN = tbl_financeiro.C_CODFIN AND r.C_DEBITO_AUTOMATICO = 1 AND tbl_financeiro_comp.C_DATA >= "
-    "r.C_DEBITO_DESDE) AS C_DEBITO_AUTOMATICO, "
+    // A bill of a series paid by automatic debit says so in its row, unless it fell due before
+    // the debit was switched on (the joins below).
+    "(tbl_debito_serie.C_CODREC IS NOT NULL) AS C_DEBITO_AUTOMATICO, "
     // Whether the entry has receipts: one look-up in their index by entry, which holds no byte
     // of them.
     "EXISTS (SELECT 1 FROM tbl_comprovantes cp WHERE cp.C_CODFIN = tbl_financeiro.C_CODFIN) AS C_COMPROVANTES "
@@ -101,6 +100,13 @@ const std::string ConsultaBase =
     // An instalment whose contact or category row is gone is still open money: it is listed
     // with an empty cell rather than hidden.
     "LEFT OUTER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) "
+    // An entry is at most one occurrence of a series (their unique key on the entry), and an
+    // occurrence of one series: joined, not asked as a subquery for each row, which costs the
+    // server a subquery's run per listed row.
+    "LEFT OUTER JOIN tbl_recorrencias_ocorrencias tbl_debito_ocorrencia ON (tbl_debito_ocorrencia.C_CODFIN = "
+    "tbl_financeiro.C_CODFIN) LEFT OUTER JOIN tbl_recorrencias tbl_debito_serie ON (tbl_debito_serie.C_CODREC = "
+    "tbl_debito_ocorrencia.C_CODREC AND tbl_debito_serie.C_DEBITO_AUTOMATICO = 1 AND tbl_financeiro_comp.C_DATA >= "
+    "tbl_debito_serie.C_DEBITO_DESDE) "
     "LEFT OUTER JOIN " + categorias::CaminhosSql +
     " tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) "
     "WHERE tbl_financeiro.C_TIPO < 2 AND tbl_financeiro_comp.C_CONCLUIDO = 0";
@@ -570,6 +576,15 @@ void TPrincipal::MostrarOrcamento() {
     if (!ConexaoDb || !linha) return;
     Rotina("TPrincipal", "MostrarOrcamento", 1, [&] {
         const orcamento::Figuras f = orcamento::FigurasDoMes(orcamento::MesDoDia(vb::Today()));
+        // A month without a budget shows no line: its forecast (the month's expenses and the
+        // cards' invoices read again) would be read for nothing at every refresh.
+        if (!orcamento::TemOrcamento(f)) {
+            texto_orcamento_.clear();
+            linha->Caption(texto_orcamento_);
+            linha->ToolTipText = "";
+            linha->Visible(false);
+            return;
+        }
         const orcamento::Previsao p = orcamento::PrevisaoDoMes(f);
         // As many of the categories near or past their budget as the line holds at its width;
         // the others counted, and all of them named in the tip.
@@ -734,6 +749,18 @@ void TPrincipal::Botao_Click(std::int16_t Index) {
 
 // ---- open instalments ----------------------------------------------------------------------------
 
+namespace {
+
+// A mark's column (0 or 1, NULL for none).
+bool marcado(const ado::Field& campo) {
+    const auto v = campo.raw_view();
+    if (v && v->size() == 1 && ((*v)[0] == '0' || (*v)[0] == '1')) return (*v)[0] == '1';
+    const vb::Variant valor = campo.Value();
+    return !valor.is_null() && !valor.is_empty() && valor.to_double() != 0;
+}
+
+}  // namespace
+
 void TPrincipal::ListarLancamentos(std::int32_t Dias) {
     if (!ConexaoDb || listando_ || !grid_lancamentos_) return;
     Rotina("TPrincipal", "ListarLancamentos", [&](std::int32_t& passo) {
@@ -756,18 +783,29 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
                    &f_categoria = rs->Fields("C_CATEGORIA"), &f_valor = rs->Fields("C_VALOR"),
                    &f_codfin = rs->Fields("C_CODFIN"), &f_modo = rs->Fields("C_MODO_FORMULARIO"),
                    &f_comp = rs->Fields("C_CODFIN_COMP"), &f_tipo = rs->Fields("C_TIPO");
+        std::string celulas;
         for (std::int32_t posicao = 1; !rs->EOF_(); ++posicao) {
-            const vb::Variant data = f_data.Value();
-            std::string celula0 = Qj().QJ_FormatarDataEx(texto(data), "DD/MM/YYYY");
-            if (!data.is_null()) celula0 += " - " + Qj().QJ_NomeDia(data.to_date(), true);
-            std::string contato = texto(f_contato.Value());
-            std::string marcas;
-            if (f_debito.Value().to_double() != 0) marcas = recorrencias::TextoDebitoAutomatico;
-            if (f_comprovantes.Value().to_double() != 0)
-                marcas += (marcas.empty() ? "" : ", ") + std::string(TextoComComprovante);
-            if (!marcas.empty()) contato = contato.empty() ? marcas : contato + " (" + marcas + ")";
-            const std::int32_t r = g.AddItem(celula0 + "\t" + texto(f_conta.Value()) + "\t" + contato + "\t" +
-                                             texto(f_categoria.Value()) + "\t" + texto(f_valor.Value()));
+            // The cells straight from the server's texts, as the statement's rows are written.
+            celulas = CelulaData(f_data);
+            celulas += '\t';
+            AnexarCelulaTexto(f_conta, celulas);
+            celulas += '\t';
+            const bool debito = marcado(f_debito), comprovante = marcado(f_comprovantes);
+            const std::size_t contato = celulas.size();
+            AnexarCelulaTexto(f_contato, celulas);
+            if (debito || comprovante) {
+                const bool com_contato = celulas.size() != contato;
+                if (com_contato) celulas += " (";
+                if (debito) celulas += recorrencias::TextoDebitoAutomatico;
+                if (debito && comprovante) celulas += ", ";
+                if (comprovante) celulas += TextoComComprovante;
+                if (com_contato) celulas += ')';
+            }
+            celulas += '\t';
+            AnexarCelulaTexto(f_categoria, celulas);
+            celulas += '\t';
+            if (!f_valor.is_null()) AnexarCelulaValor(f_valor, celulas);
+            const std::int32_t r = g.AddItem(celulas);
             g.RowData(r, f_codfin.Value().to_int32());
             const vb::Variant modo = f_modo.Value();
             // The highest cell's data first: the row's data is sized once.

@@ -43,6 +43,7 @@
 #include "platform/data/private_server_testing.h"
 #include "platform/system/paths.h"
 #include "pelisk2012/foundation/date_text.h"
+#include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/grid/grid_records.h"
@@ -623,6 +624,81 @@ TEST_F(PrincipalTest, ASplitRowOfTheListShowsItsPartsCategories) {
     EXPECT_EQ(vistas, 2);
 }
 
+// Each row's marks beside its contact and its category cell, in one list: a bill of a series
+// paid by automatic debit is marked from the day the debit was switched on (not before it, not
+// in a series without the debit or without its day), an entry with receipts is marked, and a
+// split row names its parts' categories in their order, however the parts were written.
+TEST_F(PrincipalTest, TheListsContactAndCategoryCellsSayEachRowsMarksAndParts) {
+    dados();
+    sql("INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_CODCON, C_HISTORICO, C_VALOR, C_INICIO, C_FIM, C_QUANTIDADE, "
+        "C_DEBITO_AUTOMATICO, C_DEBITO_DESDE) VALUES (9, 1, 2, 'Luz', 80, '2013-03-06', 2, 2, 1, '2013-03-10'), "
+        "(8, 1, 2, 'Água', 40, '2013-03-07', 2, 1, 0, NULL), (7, 1, 2, 'Gás', 30, '2013-03-08', 2, 1, 1, NULL)");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (5, 1, 1, 2, 1), (6, 1, 1, 2, 1), "
+        "(7, 1, 1, 2, 1), (8, 1, 1, 2, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(50, 5, '2013-03-06', 80, 0), (60, 6, '2013-04-06', 80, 0), (70, 7, '2013-03-07', 40, 0), (80, 8, '2013-03-08', 30, 0)");
+    sql("INSERT INTO tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO, C_CODFIN) VALUES (9, 1, 5), (9, 2, 6), (8, 1, 7), "
+        "(7, 1, 8)");
+    sql("INSERT INTO tbl_comprovantes (C_CODFIN, C_NOME, C_TIPO, C_TAMANHO, C_DADOS, C_DATA) VALUES (6, 'a.pdf', 3, 5, "
+        "'%PDF-', NOW()), (2, 'b.pdf', 3, 5, '%PDF-', NOW())");
+    // The second part written first.
+    sql("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) VALUES (20, 2, 1, 100), "
+        "(20, 1, 2, 200)");
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    p.USBtn_Click(4);
+    std::map<int, std::pair<std::string, std::string>> celulas;
+    for (int r = 0; r < g.ListCount(); ++r) celulas[g.CellData(r, 1)] = {g.CellText(r, 2), g.CellText(r, 3)};
+    const std::map<int, std::pair<std::string, std::string>> esperadas{
+        {11, {"Cliente Um", "Salário"}},
+        {12, {"Cliente Um", "Salário"}},
+        {13, {"Cliente Um", "Salário"}},
+        {20, {"Fornecedor (com comprovante)", "Desdobrado: Salário, Aluguel"}},
+        {40, {"", "Aluguel"}},
+        {50, {"Fornecedor", "Aluguel"}},  // due before the debit was switched on
+        {60, {"Fornecedor (débito automático, com comprovante)", "Aluguel"}},
+        {70, {"Fornecedor", "Aluguel"}},  // a series without the debit
+        {80, {"Fornecedor", "Aluguel"}},  // the debit without its first day pays none
+    };
+    EXPECT_EQ(celulas, esperadas);
+}
+
+// The list's date, account and amount cells, written from the server's texts, are what the
+// long way writes from each value (its Variant's text; the date's text and its weekday), for
+// amounts of every size and sign, under both decimal symbols.
+TEST_F(PrincipalTest, TheListsCellsAreWhatTheLongWayWritesFromEachValue) {
+    dados();
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (5, 0, 1, 1, 2), (6, 1, 2, 2, 1)");
+    const char* valores[] = {"0", "0.01", "0.1", "0.5", "1", "12.3", "1234.56", "1000000", "99999999999.99"};
+    const char* datas[] = {"1999-12-31", "2013-03-06", "2013-03-10", "2024-02-29", "2099-12-31"};
+    int chave = 100;
+    for (const char* v : valores)
+        for (int lancamento : {5, 6}) {
+            ++chave;
+            sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (" +
+                std::to_string(chave) + ", " + std::to_string(lancamento) + ", '" + datas[chave % 5] + "', " + v + ", 0)");
+        }
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    for (const vb::Locale& regiao : {vb::Locale::brazil(), vb::Locale::united_states()}) {
+        vb::LocaleScope escopo(regiao);
+        p.USBtn_Click(4);
+        std::map<int, std::vector<std::string>> longo;
+        auto rs = ConexaoDb->Execute(TPrincipal::ConsultaLancamentos(99999, vb::Now()));
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const vb::Variant data = rs->Fields("C_DATA").Value();
+            longo[rs->Fields("C_CODFIN_COMP").Value().to_int32()] = {
+                TextoDeData(data.to_date()) + " - " + Qj().QJ_NomeDia(data.to_date(), true),
+                rs->Fields("C_CONTA").Value().to_string(), rs->Fields("C_VALOR").Value().to_string()};
+        }
+        std::map<int, std::vector<std::string>> lista;
+        for (int r = 0; r < g.ListCount(); ++r)
+            lista[g.CellData(r, 1)] = {g.CellText(r, 0), g.CellText(r, 1), g.CellText(r, 4)};
+        EXPECT_EQ(lista, longo) << regiao.decimal_symbol;
+        EXPECT_EQ(lista.size(), 23u);
+    }
+}
+
 TEST_F(PrincipalTest, EmptyPeriodsAndEmptyListsSayWhy) {
     TPrincipal& p = abrir();
     mensagens_.clear();
@@ -889,6 +965,30 @@ TEST_F(PrincipalTest, TheDueLineCountsAndAddsTheRowsOfTheListItOpens) {
 // This month's budget over the entries list: nothing while the month has no budget; then what
 // is free to spend and the categories past or near their budget, its tip the forecast's sum,
 // and a click opens the budget.
+// A month without a budget shows no line, and the refresh reads no forecast for it (the month's
+// expenses and the cards' invoices): the statements it runs are fewer than with a budget.
+TEST_F(PrincipalTest, AMonthWithoutABudgetShowsNoLineAndReadsNoForecast) {
+    dados();
+    TPrincipal& p = abrir();
+    auto& linha = dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblOrcamento"));
+    auto consultas = [&] {
+        const int antes = ConexaoDb->Execute("SHOW SESSION STATUS LIKE 'Com_select'")->Fields(1).Value().to_int32();
+        p.InicializarFuncoes();
+        return ConexaoDb->Execute("SHOW SESSION STATUS LIKE 'Com_select'")->Fields(1).Value().to_int32() - antes;
+    };
+    const int sem = consultas();
+    EXPECT_FALSE(linha.Visible());
+    EXPECT_EQ(linha.ToolTipText, "");
+    // The budget of another month is none of this one's.
+    sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 1, 2013, 4, 500)");
+    EXPECT_EQ(consultas(), sem);
+    EXPECT_FALSE(linha.Visible());
+    sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 1, 2013, 3, 500)");
+    EXPECT_GT(consultas(), sem);
+    EXPECT_TRUE(linha.Visible());
+    EXPECT_NE(linha.ToolTipText, "");
+}
+
 TEST_F(PrincipalTest, TheBudgetLineSaysWhatIsFreeToSpendAndWhatIsPastTheBudget) {
     dados();
     TPrincipal& p = abrir();
