@@ -1799,3 +1799,24 @@ ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
 CREATE TRIGGER IF NOT EXISTS trg_alteracao_partes_etiquetas_exclusao AFTER DELETE ON tbl_financeiro_partes_etiquetas FOR EACH ROW
 INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
 ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+-- A recurring series' tags: every bill it makes carries them (tbl_financeiro_etiquetas), as
+-- its parts carry tbl_recorrencias_partes.
+CREATE TABLE IF NOT EXISTS tbl_recorrencias_etiquetas (
+  C_CODREC INT NOT NULL,
+  C_CODETQ INT NOT NULL,
+  PRIMARY KEY (C_CODREC, C_CODETQ),
+  KEY ix_recorrencias_etiquetas_etiqueta (C_CODETQ, C_CODREC)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_recorrencias_etiquetas_inclusao AFTER INSERT ON tbl_recorrencias_etiquetas FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_recorrencias_etiquetas_alteracao AFTER UPDATE ON tbl_recorrencias_etiquetas FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;
+
+CREATE TRIGGER IF NOT EXISTS trg_alteracao_recorrencias_etiquetas_exclusao AFTER DELETE ON tbl_recorrencias_etiquetas FOR EACH ROW
+INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1)
+ON DUPLICATE KEY UPDATE C_CONTADOR = C_CONTADOR + 1;

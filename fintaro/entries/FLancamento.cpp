@@ -463,11 +463,12 @@ bool FLancamento::pela_serie(const char* procedimento, const std::function<void(
 }
 
 bool FLancamento::gravar_ocorrencia(const CabecalhoLancamento& cab, const ParcelaLancamento& parcela,
-                                    const std::vector<Parte>& partes) {
+                                    const std::vector<Parte>& partes,
+                                    const std::optional<std::vector<std::string>>& etiquetas) {
     const std::optional<Alcance> alcance = PerguntarAlcance(AcaoNaOcorrencia::Alterar);
     if (!alcance) return false;
     std::int32_t agora = 0;
-    if (!pela_serie("SalvarTbl", [&] { agora = Ocorrencias().Alterar(codigo_atual_, cab, parcela, partes, *alcance); }))
+    if (!pela_serie("SalvarTbl", [&] { agora = Ocorrencias().Alterar(codigo_atual_, cab, parcela, partes, *alcance, etiquetas); }))
         return false;
     alterado_ = true;
     if (!loaded()) return true;
@@ -490,23 +491,11 @@ bool FLancamento::gravar(bool ocorrencia, bool& novo) {
     if (!partes_por_parcela(parcelas, divididas)) return false;
     // A due date of a recurring bill is saved through its series, with its split: this one's,
     // or the series' from it on.
-    if (ocorrencia && parcelas.size() == 1) {
-        const std::int32_t antes = codigo_atual_;
-        if (!gravar_ocorrencia(cab, parcelas[0], perfil_.tipo == TipoTransferencia ? std::vector<Parte>{} : divididas[0]))
-            return false;
-        // The series keeps no tags: they go to the entry that now holds this due date (a change
-        // of the entry shown, kept in its history; an entry the new series made has none yet).
-        if (etiquetas_digitadas && codigo_atual_ != 0 && loaded()) {
-            Rotina(perfil_.nome, "SalvarTbl", [&] {
-                EmTransacao(*ConexaoDb, [&] {
-                    GravarEtiquetasDoLancamento(*ConexaoDb, codigo_atual_, *etiquetas_digitadas, codigo_atual_ == antes);
-                });
-                txtEtiquetas->Text(etiquetas::Juntar(etiquetas::DoLancamento(*ConexaoDb, codigo_atual_)));
-                Lembrar();
-            });
-        }
-        return true;
-    }
+    // The tags go with the rest, in the series' transaction: this due date's entry's, and the
+    // new series' for "this and the following".
+    if (ocorrencia && parcelas.size() == 1)
+        return gravar_ocorrencia(cab, parcelas[0], perfil_.tipo == TipoTransferencia ? std::vector<Parte>{} : divididas[0],
+                                 etiquetas_digitadas);
     // The parts go in the entry's transaction, after what the form's module writes there.
     const GravacaoJunto do_modulo = std::exchange(GravarComOLancamento, nullptr);
     std::map<std::int32_t, std::vector<Parte>> lidas = partes_lidas_;

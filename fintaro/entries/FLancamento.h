@@ -131,7 +131,8 @@ protected:
     // question). True when saved (`novo`: a new entry); the form then remembers its fields as
     // saved and shows the entry as it is stored.
     bool gravar(bool ocorrencia, bool& novo);
-    bool gravar_ocorrencia(const CabecalhoLancamento& cab, const ParcelaLancamento& parcela, const std::vector<Parte>& partes);
+    bool gravar_ocorrencia(const CabecalhoLancamento& cab, const ParcelaLancamento& parcela, const std::vector<Parte>& partes,
+                           const std::optional<std::vector<std::string>>& etiquetas);
     void avisar_gravado(const CabecalhoLancamento& cab, const std::vector<ParcelaLancamento>& parcelas);
     // A change through the recurring bill's series; its refusals told in a box. True when done.
     bool pela_serie(const char* procedimento, const std::function<void()>& acao);

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "fintaro/entries/partes.h"
 #include "fintaro/formularios/alcance.h"
@@ -26,9 +29,11 @@ struct OcorrenciasDosLancamentos {
     // whole in its category); returns the entry that holds this due date afterwards (the same
     // one for "somente este"; for "este e os seguintes" the new series' first, or 0 when none is
     // made yet). Raises vb::Error (InvalidProcedureCall) with the reason in Portuguese when the
-    // series refuses.
+    // series refuses. `etiquetas`, when the form has the tags box, are the tags typed: written
+    // in the same transaction as the rest (none: the stored ones stay).
     std::function<std::int32_t(std::int32_t codfin, const CabecalhoLancamento& cab, const ParcelaLancamento& parcela,
-                               const std::vector<Parte>& partes, Alcance alcance)>
+                               const std::vector<Parte>& partes, Alcance alcance,
+                               const std::optional<std::vector<std::string>>& etiquetas)>
         Alterar;
     // Deletes it (or it and the following).
     std::function<void(std::int32_t codfin, Alcance alcance)> Excluir;

@@ -51,6 +51,7 @@ struct Ligacao {
 };
 constexpr Ligacao DoLancamentoL{"tbl_financeiro_etiquetas", "C_CODFIN"};
 constexpr Ligacao DaParteL{"tbl_financeiro_partes_etiquetas", "C_CODPAR"};
+constexpr Ligacao DaRecorrenciaL{"tbl_recorrencias_etiquetas", "C_CODREC"};
 
 std::vector<std::string> ler_ligacoes(ado::Connection& db, Ligacao l, std::int32_t codigo, bool travar = false) {
     std::vector<std::string> out;
@@ -184,6 +185,14 @@ std::vector<std::string> DaParte(ado::Connection& db, std::int32_t codpar, bool 
 
 void GravarDaParte(ado::Connection& db, std::int32_t codpar, const std::vector<std::string>& lista) {
     gravar_ligacoes(db, DaParteL, codpar, lista);
+}
+
+std::vector<std::string> DaRecorrencia(ado::Connection& db, std::int32_t codrec) {
+    return ler_ligacoes(db, DaRecorrenciaL, codrec);
+}
+
+void GravarDaRecorrencia(ado::Connection& db, std::int32_t codrec, const std::vector<std::string>& lista) {
+    gravar_ligacoes(db, DaRecorrenciaL, codrec, lista);
 }
 
 std::string CondicaoDaLinha(std::int32_t codigo, bool por_parte) {

@@ -61,6 +61,9 @@ void GravarDoLancamento(ado::Connection& db, std::int32_t codfin, const std::vec
 // The same for a part of a split row (C_CODPAR).
 std::vector<std::string> DaParte(ado::Connection& db, std::int32_t codpar, bool travar = false);
 void GravarDaParte(ado::Connection& db, std::int32_t codpar, const std::vector<std::string>& nomes);
+// The same for a recurring series (C_CODREC): the tags each bill it makes is given.
+std::vector<std::string> DaRecorrencia(ado::Connection& db, std::int32_t codrec);
+void GravarDaRecorrencia(ado::Connection& db, std::int32_t codrec, const std::vector<std::string>& nomes);
 
 // The condition that a line of a listing counts for tag `codigo`: the row `tbl_financeiro_comp`
 // of the entry `tbl_financeiro`, joined to its part as `tbl_parte` (a line per part) when

@@ -286,6 +286,8 @@ const char* const SemDestino[][2] = {
     {"tbl_financeiro_etiquetas", "NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODFIN = t.C_CODFIN)"},
     {"tbl_financeiro_partes_etiquetas",
      "NOT EXISTS (SELECT 1 FROM tbl_financeiro_partes p WHERE p.C_CODPAR = t.C_CODPAR)"},
+    // The same of a series that is gone.
+    {"tbl_recorrencias_etiquetas", "NOT EXISTS (SELECT 1 FROM tbl_recorrencias r WHERE r.C_CODREC = t.C_CODREC)"},
 };
 
 // What the program never writes: an entry kind outside 0 to 2, an instalment neither open (0)
@@ -496,6 +498,8 @@ const Regra RegrasEtiquetas[] = {
     {"tbl_financeiro_etiquetas", "C_CODFIN, C_CODETQ", "é da etiqueta", "C_CODETQ",
      "NOT EXISTS (SELECT 1 FROM tbl_etiquetas e WHERE e.C_CODETQ = t.C_CODETQ)", "que não existe"},
     {"tbl_financeiro_partes_etiquetas", "C_CODPAR, C_CODETQ", "é da etiqueta", "C_CODETQ",
+     "NOT EXISTS (SELECT 1 FROM tbl_etiquetas e WHERE e.C_CODETQ = t.C_CODETQ)", "que não existe"},
+    {"tbl_recorrencias_etiquetas", "C_CODREC, C_CODETQ", "é da etiqueta", "C_CODETQ",
      "NOT EXISTS (SELECT 1 FROM tbl_etiquetas e WHERE e.C_CODETQ = t.C_CODETQ)", "que não existe"},
 };
 

@@ -87,6 +87,7 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_etiquetas", SecaoDaCopia::Posterior},
     {"tbl_financeiro_etiquetas", SecaoDaCopia::Posterior},
     {"tbl_financeiro_partes_etiquetas", SecaoDaCopia::Posterior},
+    {"tbl_recorrencias_etiquetas", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of

@@ -1,4 +1,4 @@
-// Tags go into a backup and come back with their links to entries and parts; a backup of the
+// Tags go into a backup and come back with their links to entries, parts and recurring series; a backup of the
 // version before them restores with none (its import rules too); a tag of no name, or a link to a tag that is not
 // there, makes the backup damaged, naming the row.
 #include <gtest/gtest.h>
@@ -32,6 +32,9 @@ protected:
         db.Execute("INSERT INTO tbl_etiquetas (C_CODETQ, C_NOME) VALUES (3, 'viagem-2027'), (4, 'Reforma ção'), (9, 'sem uso')");
         db.Execute("INSERT INTO tbl_financeiro_etiquetas (C_CODFIN, C_CODETQ) VALUES (1, 4), (2, 3), (2, 4)");
         db.Execute("INSERT INTO tbl_financeiro_partes_etiquetas (C_CODPAR, C_CODETQ) VALUES (6, 3)");
+        db.Execute("INSERT INTO tbl_recorrencias (C_CODREC, C_TIPO, C_CODCTA, C_CODCAT, C_VALOR, C_INICIO) VALUES "
+                   "(7, 1, 1, 1, 900.00, '2026-05-10')");
+        db.Execute("INSERT INTO tbl_recorrencias_etiquetas (C_CODREC, C_CODETQ) VALUES (7, 3), (7, 4)");
     }
     // The backup holding `mudanca` is refused saying `dito`, and the books stay as they were.
     void recusada(const char* mudanca, const char* dito) {
@@ -49,7 +52,8 @@ protected:
     static std::string etiquetas() {
         return linhas_da_base("SELECT 'e', C_CODETQ, C_NOME FROM tbl_etiquetas UNION ALL SELECT 'l', C_CODFIN, C_CODETQ FROM "
                               "tbl_financeiro_etiquetas UNION ALL SELECT 'p', C_CODPAR, C_CODETQ FROM "
-                              "tbl_financeiro_partes_etiquetas ORDER BY 1, 2, 3");
+                              "tbl_financeiro_partes_etiquetas UNION ALL SELECT 'r', C_CODREC, C_CODETQ FROM tbl_recorrencias_etiquetas "
+                              "ORDER BY 1, 2, 3");
     }
 };
 
@@ -60,6 +64,7 @@ TEST_F(CopiaEtiquetas, TheTagsAndTheirLinksComeBack) {
     fintaro::ConexaoDb->Execute("DELETE FROM tbl_financeiro_etiquetas WHERE C_CODFIN = 2");
     fintaro::ConexaoDb->Execute("UPDATE tbl_etiquetas SET C_NOME = 'outra' WHERE C_CODETQ = 3");
     fintaro::ConexaoDb->Execute("DELETE FROM tbl_financeiro_partes_etiquetas");
+    fintaro::ConexaoDb->Execute("DELETE FROM tbl_recorrencias_etiquetas WHERE C_CODETQ = 3");
     bool ok = false;
     restaurar(ict, ok);
     ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
@@ -69,7 +74,8 @@ TEST_F(CopiaEtiquetas, TheTagsAndTheirLinksComeBack) {
 TEST_F(CopiaEtiquetas, ABackupOfTheVersionBeforeThemRestoresWithNone) {
     preparar("fintaro_rest_sem_etiquetas");
     auto& db = *fintaro::ConexaoDb;
-    db.Execute("DROP TABLE tbl_financeiro_partes_etiquetas, tbl_financeiro_etiquetas, tbl_etiquetas");
+    db.Execute("DROP TABLE tbl_recorrencias_etiquetas, tbl_financeiro_partes_etiquetas, tbl_financeiro_etiquetas, "
+               "tbl_etiquetas");
     // Its import rules had no tags either.
     db.Execute("ALTER TABLE tbl_importacao_regras DROP COLUMN C_ETIQUETAS");
     db.Execute("INSERT INTO tbl_importacao_regras (C_TEXTO, C_CODCAT) VALUES ('UBER', 1)");
@@ -81,6 +87,25 @@ TEST_F(CopiaEtiquetas, ABackupOfTheVersionBeforeThemRestoresWithNone) {
     ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
     EXPECT_EQ(etiquetas(), "");
     EXPECT_EQ(linhas_da_base("SELECT C_TEXTO, C_CODCAT, C_ETIQUETAS FROM tbl_importacao_regras"), "UBER|1||\n");
+}
+
+// The version whose entries had tags but whose recurring series had none: the entries' tags
+// come back, the series with none.
+TEST_F(CopiaEtiquetas, ABackupOfTheVersionBeforeSeriesTagsRestoresTheEntriesTags) {
+    preparar("fintaro_rest_sem_etiquetas_da_serie");
+    auto& db = *fintaro::ConexaoDb;
+    db.Execute("DELETE FROM tbl_recorrencias_etiquetas");
+    const std::string esperado = etiquetas();
+    db.Execute("DROP TABLE tbl_recorrencias_etiquetas");
+    const fs::path antigo = arquivo_de_backup("antes_das_etiquetas_da_serie");
+    fintaro::ExecutarScript(db, fintaro::ScriptEstrutura());
+    db.Execute("INSERT INTO tbl_recorrencias_etiquetas (C_CODREC, C_CODETQ) VALUES (7, 9)");
+    db.Execute("DELETE FROM tbl_financeiro_etiquetas");
+    bool ok = false;
+    restaurar(antigo, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(etiquetas(), esperado);
+    EXPECT_EQ(linhas_da_base("SELECT COUNT(*) FROM tbl_recorrencias_etiquetas"), "0|\n");
 }
 
 // One change per test: a refused restore leaves its window open on the file it was given.
@@ -99,6 +124,11 @@ TEST_F(CopiaEtiquetas, ANameThatIsTwoTagsMakesTheBackupDamaged) {
 TEST_F(CopiaEtiquetas, AnEntrysLinkToNoTagMakesTheBackupDamaged) {
     recusada("INSERT INTO tbl_financeiro_etiquetas (C_CODFIN, C_CODETQ) VALUES (1, 77)",
              "a linha de C_CODFIN 1 e C_CODETQ 77 é da etiqueta C_CODETQ 77, que não existe");
+}
+
+TEST_F(CopiaEtiquetas, ASeriesLinkToNoTagMakesTheBackupDamaged) {
+    recusada("INSERT INTO tbl_recorrencias_etiquetas (C_CODREC, C_CODETQ) VALUES (7, 79)",
+             "a linha de C_CODREC 7 e C_CODETQ 79 é da etiqueta C_CODETQ 79, que não existe");
 }
 
 TEST_F(CopiaEtiquetas, APartsLinkToNoTagMakesTheBackupDamaged) {

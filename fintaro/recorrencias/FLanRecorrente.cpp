@@ -4,10 +4,13 @@
 
 #include "fintaro/entries/FDesdobrar.h"
 #include "fintaro/entries/busca_no_combo.h"
+#include "fintaro/entries/campo_etiquetas.h"
 #include "fintaro/entries/FLancamento.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/etiquetas/etiquetas.h"
+#include "fintaro/startup/conexao.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
@@ -58,6 +61,7 @@ void FLanRecorrente::Form_Load() {
     achar(txtDocumento, "txtDocumento");
     achar(txtValor, "txtValor");
     achar(txtLinhaDigitavel, "txtLinhaDigitavel");
+    achar(txtEtiquetas, "txtEtiquetas");
     pelisk::USTextBoxEx* inicio = nullptr;
     achar(inicio, "txtInicio");
 
@@ -92,6 +96,7 @@ void FLanRecorrente::Form_Load() {
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
     for (pelisk::USTextBoxEx* c : {txtValor, txtHistorico}) LigarBalao(*c, conexoes_);
     if (txtCategoria) LigarBuscaPorInicio(*txtCategoria, conexoes_);
+    if (txtEtiquetas) LigarCampoEtiquetas(*txtEtiquetas, conexoes_);
     if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("btnDesdobrar")))
         conexoes_.emplace_back(b->Click.connect([this] { Rotina(Name(), "btnDesdobrar_Click", [&] { abrir_desdobramento(); }); }));
     campos_.ligar(*this, conexoes_);
@@ -163,6 +168,14 @@ std::optional<Recorrencia> FLanRecorrente::montar() {
             return std::nullopt;
         }
         r.partes = partes_;
+    }
+    if (txtEtiquetas) {
+        const etiquetas::Lista nomes = etiquetas::Ler(txtEtiquetas->Text());
+        if (!nomes.erro.empty()) {
+            BalaoAtencao(*txtEtiquetas, nomes.erro, 2);
+            return std::nullopt;
+        }
+        r.etiquetas = nomes.nomes;
     }
     if (!campos_.montar(r, passadas_)) return std::nullopt;
     return r;
@@ -258,7 +271,7 @@ bool FLanRecorrente::SalvarAlteracoes() {
 
 void FLanRecorrente::LimparCampos() {
     editada_ = repetido_ = 0;
-    for (pelisk::USTextBoxEx* c : {txtHistorico, txtDocumento, txtLinhaDigitavel})
+    for (pelisk::USTextBoxEx* c : {txtHistorico, txtDocumento, txtLinhaDigitavel, txtEtiquetas})
         if (c) c->Text("");
     txtValor->Text("0,00");
     partes_.clear();
@@ -301,6 +314,7 @@ void FLanRecorrente::mostrar_base(const Recorrencia& r) {
     txtValor->Text(TextoDeValor(r.valor));
     partes_ = r.tipo == 2 ? std::vector<Parte>{} : r.partes;
     mostrar_desdobramento();
+    if (txtEtiquetas) txtEtiquetas->Text(etiquetas::Juntar(r.etiquetas));
 }
 
 bool FLanRecorrente::EditarRecorrencia(std::int32_t codrec) {
@@ -353,6 +367,8 @@ bool FLanRecorrente::RepetirLancamento(std::int32_t codfin) {
     r.valor = parcelas[0].valor;
     // A split entry repeats its split.
     if (r.tipo != 2) Rotina(Name(), "RepetirLancamento", [&] { r.partes = JuntarPartes(LerPartesDoLancamento(codfin)); });
+    // And its tags, which every bill of the series then carries.
+    Rotina(Name(), "RepetirLancamento", [&] { r.etiquetas = etiquetas::DoLancamento(*ConexaoDb, codfin); });
     mostrar_base(r);
     if (auto* inicio = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtInicio"))) inicio->Text(parcelas[0].data);
     campos_.atualizar();

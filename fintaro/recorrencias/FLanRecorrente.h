@@ -86,7 +86,7 @@ private:
     recorrencias::Passadas passadas_ = recorrencias::Passadas::Abertas;
     pelisk::USComboBox *txtConta = nullptr, *txtContato = nullptr, *txtCategoria = nullptr;
     pelisk::USTextBoxEx *txtHistorico = nullptr, *txtDocumento = nullptr, *txtValor = nullptr,
-                        *txtLinhaDigitavel = nullptr;
+                        *txtLinhaDigitavel = nullptr, *txtEtiquetas = nullptr;
     LinhaDigitavel linha_;
     // The expense's Pix code, beside the boleto's line; both go with the first bill.
     PixCopiaECola pix_;

@@ -23,6 +23,7 @@
 #include "fintaro/entries/ocorrencias.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/formularios/alteracoes.h"
+#include "fintaro/startup/conexao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modGlobal.h"
@@ -32,6 +33,8 @@
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/currency_text.h"
+#include "platform/data/connection.h"
+#include "platform/data/private_server_testing.h"
 #include "platform/base/datetime.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
@@ -171,6 +174,46 @@ TEST_F(JanelasRecorrencias, SavingMakesTheSeriesAndItsOccurrencesOnBusinessDays)
               (Linhas{{"2026-12-21", "Aluguel da sala", "1234.56", "0"},
                       {"2027-01-21", "Aluguel da sala", "1234.56", "0"},
                       {"2027-02-22", "Aluguel da sala", "1234.56", "0"}}));
+}
+
+// The tags typed on the recurring form are the series' and each of its bills'; the series
+// opened from its list shows them, and what is typed there then goes over its bills to come.
+// A name too long is refused on the box with nothing saved.
+TEST_F(JanelasRecorrencias, TheTagsTypedOnTheFormGoOnTheSeriesAndEachBill) {
+    FLanRecorrente& f = despesa();
+    combo(f, "txtContato").ListIndex(1);
+    combo(f, "txtCategoria").ListIndex(0);
+    caixa(f, "txtHistorico").Text("Condomínio");
+    caixa(f, "txtValor").Text("650,00");
+    caixa(f, "txtInicio").Text("05/01/2027");
+    combo(f, "txtFim").ListIndex(2);
+    caixa(f, "txtQuantidade").Text("3");
+    caixa(f, "txtEtiquetas").Text(std::string(61, 'x') + ", casa");
+    f.USBtn_Click(0);
+    EXPECT_EQ(UltimoBalao().controle, "txtEtiquetas");
+    EXPECT_NE(UltimoBalao().mensagem.find("passa de 60 caracteres"), std::string::npos) << UltimoBalao().mensagem;
+    EXPECT_EQ(contar("tbl_recorrencias"), 0);
+    caixa(f, "txtEtiquetas").Text("casa, Apartamento 12");
+    respostas_["cadastrar uma nova"] = vb::vbNo;
+    f.USBtn_Click(0);
+    ASSERT_TRUE(UltimoBalao().controle.empty() || !UltimoBalao().visivel) << UltimoBalao().mensagem;
+    auto por_conta = [&] {
+        return linhas("SELECT d.C_DATA, IFNULL((SELECT GROUP_CONCAT(e.C_NOME ORDER BY e.C_NOME) FROM tbl_financeiro_etiquetas "
+                      "l JOIN tbl_etiquetas e ON e.C_CODETQ = l.C_CODETQ WHERE l.C_CODFIN = d.C_CODFIN), '-') FROM "
+                      "tbl_financeiro_comp d ORDER BY d.C_DATA");
+    };
+    EXPECT_EQ(por_conta(), (Linhas{{"2027-01-05", "Apartamento 12,casa"}, {"2027-02-05", "Apartamento 12,casa"},
+                                   {"2027-03-05", "Apartamento 12,casa"}}));
+    const std::int32_t codrec = std::stoi(linhas("SELECT C_CODREC FROM tbl_recorrencias")[0][0]);
+
+    FLanRecorrente& g = despesa();
+    ASSERT_TRUE(g.EditarRecorrencia(codrec));
+    EXPECT_EQ(caixa(g, "txtEtiquetas").Text(), "Apartamento 12, casa");
+    EXPECT_FALSE(g.TemAlteracoes());
+    caixa(g, "txtEtiquetas").Text("casa");
+    EXPECT_TRUE(g.TemAlteracoes());
+    g.USBtn_Click(0);
+    EXPECT_EQ(por_conta(), (Linhas{{"2027-01-05", "casa"}, {"2027-02-05", "casa"}, {"2027-03-05", "casa"}}));
 }
 
 // The recurring form left with typing asks "Deseja salvar as alterações?" on every road out, as
@@ -498,6 +541,68 @@ TEST_F(OcorrenciaNoFormulario, ABillSplitInItsFormSplitsItOrTheFollowing) {
     EXPECT_EQ(contar("tbl_financeiro_comp"), 4);
     orcamento_confere();
 }
+
+// The tags typed on a due date go with it: its entry's ("somente este"), or the new series'
+// and each of its bills' ("este e os seguintes").
+TEST_F(OcorrenciaNoFormulario, TheTagsTypedOnADueDateGoWithItOrWithTheFollowing) {
+    auto por_data = [&] {
+        return linhas("SELECT d.C_DATA, IFNULL((SELECT GROUP_CONCAT(e.C_NOME ORDER BY e.C_NOME) FROM tbl_financeiro_etiquetas "
+                      "l JOIN tbl_etiquetas e ON e.C_CODETQ = l.C_CODETQ WHERE l.C_CODFIN = d.C_CODFIN), '-') FROM "
+                      "tbl_financeiro_comp d ORDER BY d.C_DATA");
+    };
+    FLancamento& f = abrir(2);
+    caixa(f, "txtEtiquetas").Text("viagem-2027, casa");
+    respostas_[Pergunta] = vb::vbYes;
+    f.USBtn_Click(1);
+    EXPECT_EQ(por_data(), (Linhas{{"2026-12-10", "-"}, {"2027-01-11", "casa,viagem-2027"}, {"2027-02-10", "-"},
+                                  {"2027-03-10", "-"}}));
+    FLancamento& g = abrir(3);
+    caixa(g, "txtEtiquetas").Text("luz");
+    respostas_[Pergunta] = vb::vbNo;
+    g.USBtn_Click(1);
+    EXPECT_EQ(por_data(), (Linhas{{"2026-12-10", "-"}, {"2027-01-11", "casa,viagem-2027"}, {"2027-02-10", "luz"},
+                                  {"2027-03-10", "luz"}}));
+    EXPECT_EQ(caixa(g, "txtEtiquetas").Text(), "luz");
+    EXPECT_EQ(linhas("SELECT l.C_CODREC, e.C_NOME FROM tbl_recorrencias_etiquetas l JOIN tbl_etiquetas e ON e.C_CODETQ = "
+                     "l.C_CODETQ"),
+              (Linhas{{linhas("SELECT MAX(C_CODREC) FROM tbl_recorrencias")[0][0], "luz"}}));
+}
+
+// A due date's tags are written in its save's transaction: the server refusing their write (by
+// either answer) ends the program with nothing of the save kept, the bill and the series as
+// they were.
+class TagsRecusadas : public OcorrenciaNoFormulario {
+protected:
+    void recusada(int resposta, const char* tabela) {
+        auto estado = [&] {
+            return linhas("SELECT (SELECT COUNT(*) FROM tbl_recorrencias), (SELECT COUNT(*) FROM tbl_financeiro_etiquetas), "
+                          "(SELECT COUNT(*) FROM tbl_recorrencias_etiquetas), (SELECT COUNT(*) FROM tbl_etiquetas), "
+                          "(SELECT COUNT(*) FROM tbl_financeiro_historico), (SELECT GROUP_CONCAT(CONCAT(C_DATA, ' ', "
+                          "C_VALOR) ORDER BY C_DATA) FROM tbl_financeiro_comp)");
+        };
+        const Linhas antes = estado();
+        sql(std::string("CREATE TRIGGER trg_teste_recusa BEFORE INSERT ON ") + tabela +
+            " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'recusada pelo teste'");
+        FLancamento& f = abrir(2);
+        caixa(f, "txtValor").Text("120,00");
+        caixa(f, "txtData").Text("12/01/2027");
+        caixa(f, "txtEtiquetas").Text("viagem-2027, casa");
+        respostas_[Pergunta] = resposta;
+        f.USBtn_Click(1);
+        EXPECT_EQ(finais_, 1);
+        // Read through a link of the test's own: the program closed its link as it ended.
+        vb::Ref<ado::Connection> c(new ado::Connection());
+        c->CursorLocation = ado::adUseClient;
+        c->Open(ado::testing::PrivateServer::shared().connection_string("fintaro_entries"));
+        ConexaoDb = c;
+        sql("DROP TRIGGER trg_teste_recusa");
+        EXPECT_EQ(estado(), antes);
+    }
+};
+
+TEST_F(TagsRecusadas, ThisOneAloneKeepsNothing) { recusada(vb::vbYes, "tbl_financeiro_etiquetas"); }
+
+TEST_F(TagsRecusadas, ThisAndTheFollowingKeepNothing) { recusada(vb::vbNo, "tbl_recorrencias_etiquetas"); }
 
 TEST_F(OcorrenciaNoFormulario, DeletingThisOneLeavesItGoneAndTheFollowingEndsTheSeries) {
     FLancamento& f = abrir(2);

@@ -75,6 +75,7 @@ protected:
 };
 
 TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
+    sql("INSERT INTO tbl_etiquetas (C_NOME) VALUES ('escritório')");
     FLanDespesasR& f = FLanDespesasR::Obter();
     f.Show();
     t::settle(400);
@@ -137,6 +138,18 @@ TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
     tecla("Tab");
     EXPECT_EQ(com_teclado(f), "txtQuantidade") << "the date of the end is passed over";
     digitar("3");
+    tecla("Tab");
+    // The tags, beside the end: a stored one completed as it is typed, a new one after it.
+    EXPECT_EQ(com_teclado(f), "txtEtiquetas");
+    {
+        auto& caixa = ctl<pelisk::USTextBoxEx>(f, "txtEtiquetas");
+        digitar("escr");
+        EXPECT_EQ(caixa.Text(), "escritório");
+        EXPECT_EQ(caixa.SelText(), "itório");
+        tecla("comma");
+        digitar("sala 3");
+        EXPECT_EQ(caixa.Text(), "escritório, sala 3");
+    }
     foto("recorrente_3_preenchido.png");
     tecla("Tab");
     EXPECT_EQ(com_teclado(f), "txtLembrete");
@@ -155,6 +168,13 @@ TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
                                                      {"2027-02-22", "NF 7", "Aluguel da sala", "1234.56"}}));
     // Down on the contact chose the supplier, on the category the one after the first.
     EXPECT_EQ(linhas("SELECT C_CODCON, C_CODCAT FROM tbl_recorrencias"), (std::vector<std::vector<std::string>>{{"2", "2"}}));
+    // Each bill carries the tags typed.
+    EXPECT_EQ(linhas("SELECT d.C_DATA, GROUP_CONCAT(e.C_NOME ORDER BY e.C_NOME) FROM tbl_financeiro_comp d JOIN "
+                     "tbl_financeiro_etiquetas l ON l.C_CODFIN = d.C_CODFIN JOIN tbl_etiquetas e ON e.C_CODETQ = l.C_CODETQ "
+                     "GROUP BY d.C_DATA ORDER BY d.C_DATA"),
+              (std::vector<std::vector<std::string>>{{"2026-12-21", "escritório,sala 3"},
+                                                     {"2027-01-21", "escritório,sala 3"},
+                                                     {"2027-02-22", "escritório,sala 3"}}));
 }
 
 // How many months ahead and the automatic debit, set by the keyboard: the series keeps both, and

@@ -45,7 +45,7 @@ bool em_aberto(std::int32_t codfin, AcaoNaOcorrencia acao, bool paga_agora) {
 }
 
 std::int32_t alterar(std::int32_t codfin, const CabecalhoLancamento& cab, const ParcelaLancamento& parcela,
-                     const std::vector<Parte>& partes, Alcance a) {
+                     const std::vector<Parte>& partes, Alcance a, const std::optional<std::vector<std::string>>& etiquetas) {
     std::optional<recorrencias::Ocorrencia> oc;
     std::optional<recorrencias::Recorrencia> serie;
     recorrencias::Dia armazenada = 0;
@@ -87,7 +87,7 @@ std::int32_t alterar(std::int32_t codfin, const CabecalhoLancamento& cab, const 
     std::optional<recorrencias::BoletoDigitado> boleto;
     if (parcela.codigo_barras) boleto = recorrencias::BoletoDigitado{*parcela.codigo_barras, parcela.boleto_vez};
     return recorrencias::AlterarOcorrencia(codfin, novos, alcance, static_cast<recorrencias::Dia>(vb::Today().serial),
-                                           Objeto, boleto);
+                                           Objeto, boleto, etiquetas);
 }
 
 void excluir(std::int32_t codfin, Alcance a) { recorrencias::ExcluirOcorrencia(codfin, da_pergunta(a), Objeto); }

@@ -6,6 +6,8 @@
 
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/etiquetas/etiquetas.h"
+#include "fintaro/historico/historico.h"
 #include "fintaro/lixeira/lixeira.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
@@ -158,6 +160,7 @@ std::int32_t inserir_serie(const Recorrencia& r) {
     std::int64_t chave = 0;
     Executar("Insert Into tbl_recorrencias (" + colunas + ") Values (" + marcas + ")", valores_da_serie(r), nullptr, &chave);
     gravar_partes_da_serie(static_cast<std::int32_t>(chave), r.partes);
+    etiquetas::GravarDaRecorrencia(*ConexaoDb, static_cast<std::int32_t>(chave), r.etiquetas);
     return static_cast<std::int32_t>(chave);
 }
 
@@ -203,6 +206,9 @@ std::int32_t gravar_lancamento(const Recorrencia& r, Dia vencimento, const std::
         if (!partes.empty() && ConferirPartes(partes, r.valor).empty())
             GravarPartes(static_cast<std::int32_t>(codigo_comp), partes, false);
     }
+    // Its tags as the series keeps them now, in the bill's transaction.
+    if (const auto nomes = etiquetas::DaRecorrencia(*ConexaoDb, r.codigo); !nomes.empty())
+        etiquetas::GravarDoLancamento(*ConexaoDb, static_cast<std::int32_t>(codfin), nomes);
     return static_cast<std::int32_t>(codfin);
 }
 
@@ -289,6 +295,8 @@ bool regravar_lancamento(std::int32_t codfin, const Recorrencia& r, int numero, 
              "C_CODIGO_BARRAS=NULL, C_BOLETO_VEZ=0 Where C_CODFIN=?",
              {data(vencimento), vb::Variant(r.documento), vb::Variant(r.historico), vb::Variant(r.valor),
               vb::Variant(static_cast<std::int32_t>(paga ? 1 : 0)), vb::Variant(codfin)});
+    // The series' tags (stored before its bills are written over), a change its history keeps.
+    GravarEtiquetasDoLancamento(*ConexaoDb, codfin, etiquetas::DaRecorrencia(*ConexaoDb, r.codigo));
     return true;
 }
 
@@ -708,6 +716,7 @@ std::optional<Recorrencia> LerRecorrencia(std::int32_t codigo) {
     if (rs->EOF_()) return std::nullopt;
     Recorrencia r = ler(*rs);
     r.partes = partes_da_serie(codigo);
+    r.etiquetas = etiquetas::DaRecorrencia(*ConexaoDb, codigo);
     return r;
 }
 
@@ -827,7 +836,8 @@ std::optional<Ocorrencia> OcorrenciaDoLancamento(std::int32_t codfin) {
 }
 
 std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance alcance, Dia hoje,
-                               std::string_view objeto, const std::optional<BoletoDigitado>& boleto) {
+                               std::string_view objeto, const std::optional<BoletoDigitado>& boleto,
+                               const std::optional<std::vector<std::string>>& etiquetas) {
     if (alcance == Alcance::SoEsta) {
         if (novos.valor.scaled <= 0) recusar("Informe o valor da recorrência.");
         GravarComReconexao<Nada>(objeto, "SalvarTbl", [&] {
@@ -866,6 +876,7 @@ std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Al
                     throw;
                 }
             }
+            if (etiquetas) GravarEtiquetasDoLancamento(*ConexaoDb, codfin, *etiquetas);
             MarcarResultado(Nada{});
             t.confirmar();
             return Nada{};
@@ -874,6 +885,8 @@ std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Al
     }
     validar(novos);
     Recorrencia nova = novos;
+    // The new series' bills, this due date's the first of them, carry the tags typed for it.
+    if (etiquetas) nova.etiquetas = *etiquetas;
     // The split and the new series with its mark in one transaction: a commit whose answer was
     // lost is found by its mark (the new series' key) and not repeated, which would find the
     // entry gone and the person refused.
@@ -1297,6 +1310,7 @@ std::int32_t AlterarRecorrencia(std::int32_t codrec, Recorrencia novos, Dia hoje
             datar_debito(novos, &antiga, hoje);
             regravar_serie(novos);
             gravar_partes_da_serie(codrec, novos.partes);
+            etiquetas::GravarDaRecorrencia(*ConexaoDb, codrec, novos.etiquetas);
             const Calendario cal = CalendarioAtual();
             const Dia horizonte = Horizonte(hoje, novos.horizonte);
             for (const auto& [o, lancamento] : ocorrencias_desde(codrec, 1)) {

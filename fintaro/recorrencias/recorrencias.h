@@ -58,6 +58,8 @@ struct Recorrencia {
     // A split series (income or expense): the parts each bill it makes is told in, adding up to
     // `valor`; none keeps the bills in `categoria` alone.
     std::vector<Parte> partes;
+    // Its tags (etiquetas::Ler's names): every bill it makes carries them.
+    std::vector<std::string> etiquetas;
 };
 
 // Today plus `meses` of horizon.
@@ -180,9 +182,14 @@ struct BoletoDigitado {
 // afterwards: `codfin` (SoEsta), or the new series' first (0 while it is not made yet).
 // `boleto`, from a form that has the boleto's box, is this due date's alone: its entry keeps it
 // by either answer (the following ones are made without one); none leaves the stored one.
+// `etiquetas`, from a form that has the tags box, are this due date's entry's (kept in its
+// history) by either answer, and the new series' (for the following ones) with EstaESeguintes,
+// in the same transaction as the rest; none leaves the stored ones (`novos.etiquetas` then
+// names the new series').
 std::int32_t AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance alcance, Dia hoje,
                                std::string_view objeto = "FLancamento",
-                               const std::optional<BoletoDigitado>& boleto = std::nullopt);
+                               const std::optional<BoletoDigitado>& boleto = std::nullopt,
+                               const std::optional<std::vector<std::string>>& etiquetas = std::nullopt);
 
 // Deletes the occurrence (SoEsta) or it and the following open ones (EstaESeguintes, which
 // also ends the series before it). Paid ones after it are kept. Raises vb::Error when the

@@ -558,6 +558,72 @@ TEST_F(RecorrenciasTest, AnEditFromTheListAppliesFromTheNextDueDate) {
     EXPECT_EQ(ocorrencias(seguinte).front()[2], "1300");
 }
 
+// A series' tags go on every bill it makes, now and as time passes; a due date changed alone
+// takes the tags typed for it (kept in its history), the following ones the new series' tags,
+// and an edit from the list writes its tags over the bills still to come.
+TEST_F(RecorrenciasTest, EveryBillOfASeriesCarriesItsTags) {
+    const Dia hoje = iso("2026-01-01");
+    Recorrencia r = aluguel("2026-01-10");
+    r.etiquetas = {"Reforma", "casa"};
+    const std::int32_t cod = CriarRecorrencia(r, hoje);
+    EXPECT_EQ(LerRecorrencia(cod)->etiquetas, (std::vector<std::string>{"casa", "Reforma"}));
+    // Each made bill's number and tags, of series `c`.
+    auto por_conta = [&](std::int32_t c) {
+        return linhas("SELECT o.C_NUMERO, IFNULL((SELECT GROUP_CONCAT(e.C_NOME ORDER BY e.C_NOME SEPARATOR ',') FROM "
+                      "tbl_financeiro_etiquetas l JOIN tbl_etiquetas e ON e.C_CODETQ = l.C_CODETQ WHERE l.C_CODFIN = "
+                      "o.C_CODFIN), '-') FROM tbl_recorrencias_ocorrencias o WHERE o.C_CODFIN IS NOT NULL AND o.C_CODREC = " +
+                      std::to_string(c) + " ORDER BY o.C_NUMERO");
+    };
+    auto todas = [](int de, int ate, const char* nomes) {
+        std::vector<std::vector<std::string>> out;
+        for (int n = de; n <= ate; ++n) out.push_back({std::to_string(n), nomes});
+        return out;
+    };
+    EXPECT_EQ(por_conta(cod), todas(1, 12, "casa,Reforma"));
+    // A month later the thirteenth is made with them too.
+    EXPECT_EQ(GerarOcorrencias(iso("2026-02-01")), 1);
+    EXPECT_EQ(por_conta(cod), todas(1, 13, "casa,Reforma"));
+
+    // The second alone: its entry takes the tags typed, its history says each change; the third
+    // saved from a form without the box keeps its own.
+    Recorrencia so = aluguel("2026-02-20");
+    AlterarOcorrencia(codfin(cod, 2), so, Alcance::SoEsta, hoje, "FLancamento", std::nullopt,
+                      std::vector<std::string>{"viagem-2027"});
+    so.serie.inicio = iso("2026-03-11");
+    so.etiquetas = {"nada"};
+    AlterarOcorrencia(codfin(cod, 3), so, Alcance::SoEsta, hoje);
+    auto t = por_conta(cod);
+    EXPECT_EQ(t[1], (std::vector<std::string>{"2", "viagem-2027"}));
+    EXPECT_EQ(t[2], (std::vector<std::string>{"3", "casa,Reforma"}));
+    EXPECT_EQ(linhas("SELECT IFNULL(C_ANTES, '-'), IFNULL(C_DEPOIS, '-') FROM tbl_financeiro_historico WHERE C_CAMPO = "
+                     "'C_ETIQUETAS' AND C_CODFIN = " + std::to_string(codfin(cod, 2)) + " ORDER BY 1, 2"),
+              (std::vector<std::vector<std::string>>{{"-", "viagem-2027"}, {"casa", "-"}, {"Reforma", "-"}}));
+    EXPECT_EQ(LerRecorrencia(cod)->etiquetas, (std::vector<std::string>{"casa", "Reforma"})) << "the series stays";
+
+    // From the fourth on: the new series and all its bills have the tags typed.
+    Recorrencia seguintes = *LerRecorrencia(cod);
+    seguintes.codigo = 0;
+    seguintes.serie = vencimentos::parte_seguinte(seguintes.serie, 4);
+    const std::int32_t quarta = AlterarOcorrencia(codfin(cod, 4), seguintes, Alcance::EstaESeguintes, hoje, "FLancamento",
+                                                  std::nullopt, std::vector<std::string>{"luz"});
+    EXPECT_EQ(por_conta(cod), (std::vector<std::vector<std::string>>{
+                                  {"1", "casa,Reforma"}, {"2", "viagem-2027"}, {"3", "casa,Reforma"}}));
+    const std::int32_t nova = std::stoi(linhas("SELECT MAX(C_CODREC) FROM tbl_recorrencias")[0][0]);
+    EXPECT_EQ(LerRecorrencia(nova)->etiquetas, std::vector<std::string>{"luz"});
+    EXPECT_EQ(codfin(nova, 1), quarta);
+    EXPECT_EQ(por_conta(nova), todas(1, 9, "luz"));
+
+    // Its tags changed from the list: every bill still to come is written over.
+    Recorrencia lista = *LerRecorrencia(nova);
+    lista.etiquetas = {"luz", "Casa"};
+    EXPECT_EQ(AlterarRecorrencia(nova, lista, hoje), nova);
+    EXPECT_EQ(por_conta(nova), todas(1, 9, "casa,luz"));
+    lista.etiquetas.clear();
+    AlterarRecorrencia(nova, lista, hoje);
+    EXPECT_EQ(por_conta(nova), todas(1, 9, "-"));
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias_etiquetas WHERE C_CODREC = " + std::to_string(nova))[0][0], "0");
+}
+
 // A series changed from its list writes its bills still to come over under their own keys, so
 // each bill's history shows what the change did to it, under the person and the PC: on a series
 // with nothing of the person's yet (rewritten in place) and on one with its past (the bills from
