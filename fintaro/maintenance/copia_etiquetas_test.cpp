@@ -108,6 +108,24 @@ TEST_F(CopiaEtiquetas, ABackupOfTheVersionBeforeSeriesTagsRestoresTheEntriesTags
     EXPECT_EQ(linhas_da_base("SELECT COUNT(*) FROM tbl_recorrencias_etiquetas"), "0|\n");
 }
 
+// A series' link kept after its series went (a row no trigger took along) is no damage: it comes
+// back and the restore counts it.
+TEST_F(CopiaEtiquetas, ASeriesLinkOfASeriesThatIsGoneComesBackCounted) {
+    preparar("fintaro_rest_etiqueta_serie_solta");
+    fintaro::ConexaoDb->Execute("INSERT INTO tbl_recorrencias_etiquetas (C_CODREC, C_CODETQ) VALUES (99, 3)");
+    const std::string esperado = etiquetas();
+    const fs::path ict = arquivo_de_backup("etiqueta_serie_solta");
+    fintaro::ConexaoDb->Execute("DELETE FROM tbl_recorrencias_etiquetas");
+    bool ok = false;
+    restaurar(ict, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(etiquetas(), esperado);
+    ASSERT_FALSE(caixas_.empty());
+    EXPECT_NE(caixas_.back().texto.find("1 linha aponta para uma conta, um lançamento ou uma categoria que não existe."),
+              std::string::npos)
+        << caixas_.back().texto;
+}
+
 // One change per test: a refused restore leaves its window open on the file it was given.
 TEST_F(CopiaEtiquetas, ATagOfNoNameMakesTheBackupDamaged) {
     recusada("UPDATE tbl_etiquetas SET C_NOME = '' WHERE C_CODETQ = 9", "a linha de C_CODETQ 9 tem o nome C_NOME");

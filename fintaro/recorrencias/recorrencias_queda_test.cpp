@@ -365,7 +365,7 @@ TEST_F(RecorrenciasXvfbQueda, OSalvarSemServidorPerguntaEOSimGravaASerieUmaVez) 
     tecla("Tab");
     ASSERT_EQ(com_teclado(f), "txtQuantidade");
     digitar("3");
-    for (int i = 0; i < 4; ++i) tecla("Tab");  // the days of notice, the months ahead, the automatic debit
+    for (int i = 0; i < 5; ++i) tecla("Tab");  // the tags, the days of notice, the months ahead, the automatic debit
     ASSERT_EQ(com_teclado(f), "USBtn(0)");
     foto("recorrente_queda_digitado.png");
     // The server stops with the series typed.
