@@ -69,6 +69,24 @@ protected:
         v->id = win::SetTimer(win::HWND(), 0, 150, [passo](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) { passo(); });
         return v;
     }
+    // Runs `passo` with the receipts window and its list while that window holds the keyboard,
+    // from the first tick after it was seen drawn on the screen. The timer runs a copy of its
+    // callback, also inside that wait for the screen, which the shared state makes them skip.
+    [[nodiscard]] std::unique_ptr<Vigia> vigiar_comprovantes(std::function<void(FComprovantes&, pelisk::USFlexGrid&)> passo) {
+        enum class Tela { nao_vista, esperando, vista };
+        return vigiar([this, passo, tela = std::make_shared<Tela>(Tela::nao_vista)] {
+            auto* c = static_cast<FComprovantes*>(FormularioAberto("FComprovantes"));
+            if (!c || win::GetActiveWindow() != c->hWnd() || *tela == Tela::esperando) return;
+            if (*tela == Tela::nao_vista) {
+                *tela = Tela::esperando;
+                t::settle(200);
+                na_tela(*c);
+                *tela = Tela::vista;
+                return;
+            }
+            passo(*c, static_cast<pelisk::USFlexGrid&>(c->controls().Item("GridComprovantes")));
+        });
+    }
     std::filesystem::path pasta_;
     std::string escolhido_ = "nota fiscal.pdf";
     std::size_t tamanho_png_ = 0;
@@ -122,20 +140,15 @@ TEST_F(ComprovantesXvfb, ByTheKeyboardAReceiptIsAttachedListedAndRemoved) {
         std::vector<std::string> linha;
         bool pintada = false;
         std::vector<std::vector<std::string>> guardados;
-        const auto vigia = vigiar([&] {
-            auto* c = static_cast<FComprovantes*>(FormularioAberto("FComprovantes"));
-            if (!c || win::GetActiveWindow() != c->hWnd()) return;
-            auto& g = static_cast<pelisk::USFlexGrid&>(c->controls().Item("GridComprovantes"));
+        const auto vigia = vigiar_comprovantes([&](FComprovantes& c, pelisk::USFlexGrid& g) {
             if (passo == 0) {
                 passo = 1;
-                t::settle(200);
-                na_tela(*c);
                 t::x_keys("alt+a");
             } else if (passo == 1 && g.ListCount() == 1) {
                 passo = 2;
                 for (int k = 0; k < 3; ++k) linha.push_back(g.CellText(0, k));
                 pintada = g.Redraw();
-                desenhada = c->Miniatura()->imageWidth() > 0 ? 1 : 0;
+                desenhada = c.Miniatura()->imageWidth() > 0 ? 1 : 0;
                 guardados = linhas("SELECT C_CODFIN, C_NOME, C_TIPO, C_TAMANHO FROM tbl_comprovantes");
                 t::settle(600);
                 foto((std::string("comprovantes_1_anexado_") + std::to_string(caso.codfin) + ".png").c_str());
@@ -198,14 +211,9 @@ TEST_F(ComprovantesXvfb, APictureOnTheClipboardIsPastedAsAReceipt) {
         ditos.push_back(mensagens_.empty() ? std::string() : mensagens_.back().prompt);
         mensagens_.clear();
     };
-    const auto vigia = vigiar([&] {
-        auto* c = static_cast<FComprovantes*>(FormularioAberto("FComprovantes"));
-        if (!c || win::GetActiveWindow() != c->hWnd()) return;
-        auto& g = static_cast<pelisk::USFlexGrid&>(c->controls().Item("GridComprovantes"));
+    const auto vigia = vigiar_comprovantes([&](FComprovantes& c, pelisk::USFlexGrid& g) {
         if (passo == 0) {
             passo = 1;
-            t::settle(200);
-            na_tela(*c);
             oferecer({{{"UTF8_STRING", "texto"}, {"image/png", png}}});
             mensagens_.clear();
             t::x_keys("ctrl+v");
@@ -214,7 +222,7 @@ TEST_F(ComprovantesXvfb, APictureOnTheClipboardIsPastedAsAReceipt) {
             pedacos = dono->pieces();
             guardados = linhas("SELECT C_NOME, C_TIPO, C_TAMANHO FROM tbl_comprovantes");
             for (const auto& k : comprovantes::listar(*ConexaoDb, 10)) iguais = comprovantes::conteudo(*ConexaoDb, k.codigo) == png;
-            mostrada = c->Miniatura()->imageWidth() > 0;
+            mostrada = c.Miniatura()->imageWidth() > 0;
             t::settle(300);
             foto("comprovantes_colado.png");
             oferecer({{{"image/png", danificada}}});

@@ -139,6 +139,7 @@ public:
         int w = std::max(1, setup.rect.width()), h = std::max(1, setup.rect.height());
         SDL_Window* win = SDL_CreateWindow(setup.title.c_str(), setup.rect.left, setup.rect.top, w, h, flags);
         if (!win) return false;
+        without_manager_frame(win);
         // A tip shows over the tool it explains; the pointer must still reach the tool, or
         // the tool would see it leave and take the tip away.
         if (setup.kind == WindowKind::Tip) take_no_pointer_input(win);

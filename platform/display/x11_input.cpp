@@ -566,6 +566,23 @@ void iconify(SDL_Window* window) {
 #endif
 }
 
+void without_manager_frame(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // SDL writes this hint only when the server already knows the hint's name, which a manager
+    // that has run teaches it: a window made before the desktop's manager started (the program
+    // started with the session) had none, and the manager framed it, a second caption above
+    // the program's own. The name is made here if it is new.
+    with_x_window(window, [](::Display* d, ::Window w) {
+        const Atom hints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+        // Flags (the decorations field is given), functions, decorations (none), input mode, status.
+        long value[5] = {2, 0, 0, 0, 0};
+        XChangeProperty(d, w, hints, hints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(value), 5);
+    });
+#else
+    (void)window;
+#endif
+}
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 // Asks the window manager to activate `w` (which brings an iconic window back), as a task bar

@@ -103,6 +103,9 @@ bool window_manager_runs(SDL_Window* window);
 // Asks the window manager to minimise the window: it stays listed, iconic
 // (_NET_WM_STATE_HIDDEN), and the manager brings it back by its own roads.
 void iconify(SDL_Window* window);
+// Tells any window manager, also one started after the window was made, to put no frame of
+// its own around `window` (it draws its own caption).
+void without_manager_frame(SDL_Window* window);
 // Brings an iconic window back (and asks that it be activated): SDL's own restore does
 // nothing when its last word from the server was that the window is still normal.
 void deiconify(SDL_Window* window, bool activate);
