@@ -2,20 +2,23 @@
 // books of 5,000, 50,000 and 500,000 entries (bench/livros_testing.h). The benchmarks' server
 // is started again with the memory settings the program writes into its own server's my.ini
 // (EscreverMyIni at the set-up, PrepararMyIniPrivado at each start; their paths, port and
-// socket left to the benchmarks' server), the books are made on it, the program grows its pool
+// socket left to the benchmarks' server) and the allocator's setting its service gives it in
+// its environment (ComandoComAlocador), the books are made on it, the program grows its pool
 // as it does at each start (AjustarBufferPool), and the main window is refreshed over them.
 // Once as the books were made (the server's pool and caches hold what the load touched, as a
 // server that has worked a while does) and once with the server started again after (second
 // argument 1), as the program finds it at its next start.
 //
 // Counters: the resident memory (VmRSS) of the program ("programa_mb") and of its server
-// ("servidor_mb") after the refreshes, their sum ("total_mb"), and each one's peak (VmHWM:
+// ("servidor_mb") after the refreshes, their sum ("total_mb"), what the program's allocator
+// holds free ("programa_livre_mb"), and each one's peak (VmHWM:
 // "programa_pico_mb", "servidor_pico_mb", the server's over the making of the books too). The
 // time is the main window's whole refresh, as in bench_fintaro_principal, but with the
 // program's own server settings, after one refresh that is not timed; "paginas_lidas" are the
 // pages a timed refresh had to read into the pool (none when the pool holds what it reads). The largest books are for runs by hand:
 // `taskset -c 3 build/bench/bench_memoria --benchmark_filter=/500000`.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +86,9 @@ struct Livros {
     Livros() {
         bench_livros::preparar_janelas();
         fintaro::InstalarPrincipal();
+        // The server's environment as the program's service gives it (ComandoComAlocador); the
+        // server inherits this process's, and every later start of it here takes the same.
+        ::setenv(fintaro::VariavelAlocador, fintaro::ValorAlocador, 1);
         PrivateServer::shared().restart(opcoes_do_programa());
     }
     void usar(int entradas) {
@@ -145,6 +151,8 @@ void BM_MemoriaProgramaEServidor(benchmark::State& state) {
                       .Value()
                       .to_string()) /
         (1 << 20);
+    // What the program's allocator holds free (the rest of its memory is in use or mapped).
+    state.counters["programa_livre_mb"] = static_cast<double>(::mallinfo2().fordblks) / (1 << 20);
     state.counters["programa_pico_mb"] = status_mb(eu, "VmHWM");
     state.counters["servidor_pico_mb"] = status_mb(servidor, "VmHWM");
     state.counters["pool_mb"] =

@@ -148,9 +148,10 @@ std::vector<std::string> comando_servidor(const fs::path& my_ini) {
     if (programa.empty()) falha("mariadbd não foi encontrado");
     // The server carries the program it serves in its environment: removing the package stops
     // the servers of its own program by it (packaging/prerm), and no other user's or build's.
-    std::vector<std::string> c{"/usr/bin/env", std::string(VariavelProgramaServido) + "=" +
-                                                   (vb::executable_folder() / "fintaro-setup").string(),
-                               programa.string(), "--defaults-file=" + my_ini.string()};
+    // Its allocator's setting rides along (ComandoComAlocador).
+    std::vector<std::string> c = ComandoComAlocador(
+        {"/usr/bin/env", std::string(VariavelProgramaServido) + "=" + (vb::executable_folder() / "fintaro-setup").string(),
+         programa.string(), "--defaults-file=" + my_ini.string()});
     if (::geteuid() == 0) c.push_back("--user=root");  // the server refuses root unless told
     return c;
 }

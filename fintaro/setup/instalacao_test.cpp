@@ -324,9 +324,11 @@ TEST_F(Instalacao, FromAnEmptyFolderTheServerRunsOnTheWrittenMyIniAndTheProgramC
     ASSERT_TRUE(def);
     EXPECT_EQ(def->start_type, win::SERVICE_AUTO_START);
     // The server, on the written my.ini, with the program it serves in its environment.
-    ASSERT_GE(def->command.size(), 4u);
+    ASSERT_GE(def->command.size(), 5u);
     EXPECT_EQ(def->command.at(1).rfind(std::string(fintaro::VariavelProgramaServido) + "=/", 0), 0u) << def->command.at(1);
-    EXPECT_EQ(def->command.at(3), "--defaults-file=" + (pasta_ / "Servidor" / "my.ini").string());
+    // Then the allocator's setting (ComandoComAlocador), the server and its my.ini.
+    EXPECT_EQ(def->command.at(2), std::string(fintaro::VariavelAlocador) + "=" + fintaro::ValorAlocador);
+    EXPECT_EQ(def->command.at(4), "--defaults-file=" + (pasta_ / "Servidor" / "my.ini").string());
 
     auto my_ini = pasta_ / "Servidor" / "my.ini";
     EXPECT_EQ(vb::ini_read(my_ini, "mysqld", "bind-address"), "127.0.0.1");
@@ -580,6 +582,72 @@ TEST_F(Instalacao, AnEarlierVersionsServerIsMadePrivateAtTheNextStart) {
     EXPECT_FALSE(fintaro::UltimoRelatoServico.migrado);
     EXPECT_EQ(fintaro::UltimoRelatoServico.partidas, 0);
     fs::remove_all(pasta_ / "Backups");
+}
+
+// Whether the process runs with the allocator's setting in its environment. The C library
+// cuts the variable's text at each ':' in place as it reads it, so /proc shows its parts
+// one after another: each part is looked for whole.
+bool com_ajuste_do_alocador(int pid) {
+    const std::string ambiente = '\0' + conteudo("/proc/" + std::to_string(pid) + "/environ");
+    std::vector<std::string> partes;
+    std::istringstream in(std::string(fintaro::VariavelAlocador) + "=" + fintaro::ValorAlocador);
+    for (std::string v; std::getline(in, v, ':');) partes.push_back(v);
+    std::size_t onde = ambiente.find('\0' + partes.front());
+    if (onde == std::string::npos) return false;
+    ++onde;
+    for (const std::string& parte : partes) {
+        const std::string lido = ambiente.substr(onde, parte.size() + 1);
+        if (lido != parte + ':' && lido != parte + '\0') return false;
+        onde += parte.size() + 1;
+    }
+    return true;
+}
+
+// The server runs with the allocator's setting in its environment: the set-up's service starts
+// it so, and the service of an earlier version (the server started without it) is given it at
+// the program's next start, which starts the server again with it.
+TEST_F(Instalacao, TheServerRunsWithTheAllocatorsSettingAlsoAfterAnEarlierVersion) {
+    const std::string ajuste = std::string(fintaro::VariavelAlocador) + "=" + fintaro::ValorAlocador;
+    ASSERT_TRUE(fintaro::ConectarDb(true));
+    fintaro::DesconectarDb();
+    auto pid = win::ServiceProcess(fintaro::NomeServico);
+    ASSERT_TRUE(pid);
+    EXPECT_TRUE(com_ajuste_do_alocador(*pid));
+
+    auto def = win::FindService(fintaro::NomeServico);
+    ASSERT_TRUE(def);
+    ASSERT_TRUE(win::StopServiceAndWait(fintaro::NomeServico, std::chrono::seconds(60)));
+    const auto sem = std::remove(def->command.begin(), def->command.end(), ajuste);
+    ASSERT_NE(sem, def->command.end());
+    def->command.erase(sem, def->command.end());
+    ASSERT_TRUE(win::RegisterService(*def));
+    {
+        auto scm = win::OpenSCManager(nullptr, nullptr, win::SC_MANAGER_ALL_ACCESS);
+        auto svc = win::OpenService(scm, fintaro::NomeServico, win::SERVICE_START);
+        win::StartService(svc, 0, nullptr);
+        win::CloseServiceHandle(svc);
+        win::CloseServiceHandle(scm);
+    }
+    for (int i = 0; i < 600 && win::ServiceState(fintaro::NomeServico) != win::SERVICE_RUNNING; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pid = win::ServiceProcess(fintaro::NomeServico);
+    ASSERT_TRUE(pid);
+    ASSERT_FALSE(com_ajuste_do_alocador(*pid)) << "the earlier form: the allocator's defaults";
+
+    ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_[0].prompt);
+    EXPECT_EQ(fintaro::ConexaoDb->Execute("SELECT COUNT(*) FROM tbl_bancos")->Fields(0).Value().to_int32(), 27);
+    fintaro::DesconectarDb();
+    def = win::FindService(fintaro::NomeServico);
+    ASSERT_TRUE(def);
+    EXPECT_EQ(std::count(def->command.begin(), def->command.end(), ajuste), 1);
+    pid = win::ServiceProcess(fintaro::NomeServico);
+    ASSERT_TRUE(pid);
+    EXPECT_TRUE(com_ajuste_do_alocador(*pid));
+
+    // The next start finds nothing left to do.
+    ASSERT_TRUE(fintaro::ConectarDb(true));
+    EXPECT_EQ(fintaro::UltimoRelatoServico.partidas, 0);
+    EXPECT_EQ(win::ServiceProcess(fintaro::NomeServico), pid);
 }
 
 // One service per user runs one program folder's server: a set-up of a second folder is

@@ -279,6 +279,21 @@ void AjustarBufferPool(const std::string& socket, const std::string& base) {
         adm.executar("SET GLOBAL innodb_buffer_pool_size = " + std::to_string(alvo));
 }
 
+std::vector<std::string> ComandoComAlocador(std::vector<std::string> comando) {
+    const std::string env = "/usr/bin/env", chave = std::string(VariavelAlocador) + "=",
+                      ajuste = chave + ValorAlocador;
+    if (comando.empty() || comando.front() != env) comando.insert(comando.begin(), env);
+    // env's own assignments run up to the program's name (the first word without a '=').
+    auto fim = std::find_if(comando.begin() + 1, comando.end(),
+                            [](const std::string& a) { return a.find('=') == std::string::npos; });
+    auto velho = std::find_if(comando.begin() + 1, fim, [&](const std::string& a) { return a.rfind(chave, 0) == 0; });
+    if (velho != fim)
+        *velho = ajuste;
+    else
+        comando.insert(fim, ajuste);
+    return comando;
+}
+
 bool GarantirOpcao(const std::string& my_ini, const char* secao, const char* chave, const std::string& valor) {
     // The file's reader takes the quotes around a value off, as the server does.
     std::string lido = valor;
@@ -533,9 +548,16 @@ bool MigrarServidorAntesDePartir(const std::string& pasta) {
                             (::lstat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode));
     if ((mudou && estado != win::SERVICE_STOPPED) || sem_socket)
         win::StopServiceAndWait(NomeServico, std::chrono::seconds(60));
+    // An earlier version's service started the server with the allocator's defaults: it is
+    // started again with the setting (the service runs it as the start that follows asks).
+    std::vector<std::string> comando = ComandoComAlocador(def->command);
+    const bool novo_comando = comando != def->command;
+    if (novo_comando && win::ServiceState(NomeServico) != win::SERVICE_STOPPED)
+        win::StopServiceAndWait(NomeServico, std::chrono::seconds(60));
     // The service is up when the socket my.ini names answers.
-    if (!socket.empty() && def->ready != "unix:" + socket) {
-        def->ready = "unix:" + socket;
+    if (novo_comando || (!socket.empty() && def->ready != "unix:" + socket)) {
+        def->command = std::move(comando);
+        if (!socket.empty()) def->ready = "unix:" + socket;
         win::RegisterService(*def);
     }
     return mudou;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 typedef struct st_mysql MYSQL;
 
@@ -93,6 +94,21 @@ inline constexpr OpcaoServidor OpcoesDesfazer[] = {{"innodb_undo_tablespaces", "
 //   server's own default.
 inline constexpr OpcaoServidor OpcoesMemoria[] = {
     {"aria_pagecache_buffer_size", "8M"}, {"key_buffer_size", "1M"}, {"performance_schema", "OFF"}};
+
+// The server's allocator (the C library's, set only through the server's environment): a
+// large load's statements free tens of megabytes that its defaults keep in the process for
+// good - an arena of their own for each group of the server's threads (up to eight for each
+// processor), only the top of each given back, and the size at which a freed block is given
+// back raised by every large one freed. With two arenas and fixed thresholds of 1 MB what a
+// load frees goes back to the system. A single user's server seldom runs two statements at
+// once, so its threads rarely wait for an arena.
+inline constexpr const char* VariavelAlocador = "GLIBC_TUNABLES";
+inline constexpr const char* ValorAlocador =
+    "glibc.malloc.arena_max=2:glibc.malloc.trim_threshold=1048576:glibc.malloc.mmap_threshold=1048576";
+// The service's command `comando` with that setting in its environment: "/usr/bin/env" and
+// VariavelAlocador=ValorAlocador before the program (in place of any other value it had),
+// the rest as it was.
+std::vector<std::string> ComandoComAlocador(std::vector<std::string> comando);
 
 // The step (MB) the system tablespace grows by when it is full. The server's own step of 64 MB
 // was taken whole for the little a restore's staging tables needed there (their entries in

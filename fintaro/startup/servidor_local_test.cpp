@@ -113,6 +113,26 @@ TEST(ServidorLocal, TheServersOtherMemoryIsWrittenSmall) {
     EXPECT_FALSE(fintaro::PrepararMyIniPrivado(pasta.string(), socket));
 }
 
+// The service's command gets the allocator's setting in env's assignments, before the server,
+// once, in place of another value; the server's own arguments as they were.
+TEST(ServidorLocal, TheServicesCommandCarriesTheAllocatorsSettingOnce) {
+    const std::string a = std::string(fintaro::VariavelAlocador) + "=" + fintaro::ValorAlocador;
+    const std::string env = "/usr/bin/env", srv = "/usr/sbin/mariadbd", ini = "--defaults-file=/p/a=b/my.ini";
+    const std::string prog = "FINTARO_PROGRAMA=/usr/bin/fintaro-setup";
+    const std::vector<std::string> casos[][2] = {
+        {{srv, ini}, {env, a, srv, ini}},
+        {{env, prog, srv, ini}, {env, prog, a, srv, ini}},
+        {{env, prog, srv, ini, "--user=root"}, {env, prog, a, srv, ini, "--user=root"}},
+        {{env, std::string(fintaro::VariavelAlocador) + "=glibc.malloc.arena_max=8", prog, srv, ini},
+         {env, a, prog, srv, ini}},
+        {{env, prog, a, srv, ini}, {env, prog, a, srv, ini}},
+    };
+    for (const auto& [antes, depois] : casos) {
+        EXPECT_EQ(fintaro::ComandoComAlocador(antes), depois) << antes.size() << " " << antes.back();
+        EXPECT_EQ(fintaro::ComandoComAlocador(depois), depois);
+    }
+}
+
 // The program's own server is reached through the socket its my.ini names, and only for
 // this machine's addresses; another host (or a folder without a server) takes TCP.
 TEST(ServidorLocal, TheSocketIsTakenForThisMachineOnly) {
