@@ -181,7 +181,7 @@ bool escrever_literal(std::string& t, const vb::Variant& v, const ado::Connectio
         char b[24];
         t.append(b, std::to_chars(b, b + sizeof b, n).ptr);
     };
-    if (v.is_null()) {
+    if (v.is_null() || v.is_empty()) {  // as a bound value goes
         t += "NULL";
     } else if (const auto* s = v.get_if<std::string>()) {
         // Only a text that needs it goes through the connection's escaping.

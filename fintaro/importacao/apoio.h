@@ -75,8 +75,10 @@ struct Sql {
     // The same with the values written into the text in place of its markers: numbers, exact
     // amounts, hex bytes, NULL, and texts escaped by the connection for a quoted literal. A
     // batch's inserts of thousands of values go so: read once by the server, where a prepared
-    // statement of thousands of markers takes two trips and binds each value apart. `texto`
-    // holds no "?" but its markers.
+    // statement of thousands of markers takes two trips and binds each value apart. So do the
+    // few statements every save sends whatever its size (the locks, the batch, the sums): on a
+    // month's statement those trips are much of what the save adds to its rows. `texto` holds
+    // no "?" but its markers.
     vb::Ref<ado::Recordset> em_texto(const std::string& texto, const std::vector<vb::Variant>& valores,
                                      std::int64_t* afetadas = nullptr);
 };

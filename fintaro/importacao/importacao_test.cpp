@@ -739,6 +739,53 @@ TEST_F(Importacao, TheUndosDigestOfEveryRowOfABatchIsWhatTheServerComputesFromTh
     EXPECT_EQ(linhas("SELECT CAST(C_DATA AS CHAR), C_CONCLUIDO FROM tbl_financeiro_comp ORDER BY C_CODFIN"), "2026-03-10|0|\n2026-03-12|1|\n");
 }
 
+// A save's own statements are the same few whatever the statement's size, each one read by the
+// server as text: none is prepared, which takes a trip of its own before it runs. That fixed
+// cost weighs most on a month's statement, where the rows themselves are few.
+TEST_F(Importacao, ASaveSendsTheSameFewStatementsAsTextWhateverTheStatementsSize) {
+    // Open rows the lines pay.
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (900, 1, 1), (901, 1, 1), (902, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(900, '2026-03-10', '', 'Boleto água', 77.70, 0), (901, '2026-03-11', '', 'Boleto luz', 120.15, 0), "
+        "(902, '2026-03-12', '', 'Boleto gás', 45.01, 0)");
+    salvar_regra(*ConexaoDb, Regra{0, "loja", false, 1, 1, 0, ""});
+    auto preparadas = [&] {
+        return std::stoll(valor("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE VARIABLE_NAME = "
+                                "'COM_STMT_PREPARE'"));
+    };
+    struct Caso {
+        int novas;
+        std::vector<std::tuple<int, std::int64_t>> pagas;  // day of March, cents
+    };
+    std::vector<std::size_t> enviadas;
+    for (const Caso& c : {Caso{3, {{10, -7770}}}, Caso{1500, {{11, -12015}, {12, -4501}}}}) {
+        SCOPED_TRACE(c.novas);
+        extrato::Extrato e;
+        for (const auto& [d, centavos] : c.pagas) e.lancamentos.push_back(linha(data(2026, 3, d), centavos, "Pagamento boleto"));
+        for (int i = 0; i < c.novas; ++i)
+            e.lancamentos.push_back(linha(data(2026, 3, 1 + i % 28), -(1001 + i),
+                                           "Loja " + std::to_string(c.novas) + "-" + std::to_string(i)));
+        const Revisao r = revisar(*ConexaoDb, 1, e);
+        ASSERT_EQ(std::count_if(r.linhas.begin(), r.linhas.end(), [](const LinhaRevisao& l) { return l.acao == P; }),
+                  static_cast<std::ptrdiff_t>(c.pagas.size()));
+        std::size_t n = 0;
+        detalhe::AoExecutarSql = [&](const std::string&, double) { ++n; };
+        const std::int64_t antes = preparadas();
+        const std::int64_t lote = salvar(*ConexaoDb, r);
+        // The read of the counter counts itself as a statement, not as a prepared one.
+        const std::int64_t depois = preparadas();
+        detalhe::AoExecutarSql = nullptr;
+        ASSERT_GT(lote, 0);
+        EXPECT_EQ(depois - antes, 0);
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_importacao_chaves WHERE C_CODLOTE = " + std::to_string(lote)),
+                  std::to_string(c.novas + c.pagas.size()));
+        EXPECT_EQ(saldo(1), saldo_completo(1));
+        enviadas.push_back(n);
+    }
+    EXPECT_EQ(enviadas[0], enviadas[1]);
+    EXPECT_LE(enviadas[0], 17u);
+}
+
 // Books whose rows the server keeps apart from what the save sent - a table of another
 // character set, a trigger of another program's that rewrites the rows' text: the digests the
 // save makes from its values must still be the server's, or every undo would be refused.

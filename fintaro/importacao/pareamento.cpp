@@ -181,14 +181,14 @@ Pareamento::Pareamento(Sql& sql, std::int32_t conta, std::int64_t de, std::int64
     // Known already (a user, a card or an answer names the holder): nothing is asked.
     if (evidencias_.conhece_titular()) respondidos_.insert(std::string());
     // valor as the line of this account would be.
-    auto rs = sql("SELECT c.C_CODFIN_COMP, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS SIGNED), "
-                  "c.C_HISTORICO, f.C_TIPO, f.C_CODCTA, IFNULL(f.C_CODCTA_DEST, 0), k.C_CODCTA "
-                  "FROM tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = k.C_CODFIN_COMP "
-                  "JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE k.C_DATA BETWEEN ? AND ? AND "
-                  "k.C_CODCTA <> ? AND k.C_ACAO IN (0, 2) AND c.C_CONCLUIDO = 1 AND NOT EXISTS (SELECT 1 FROM "
-                  "tbl_importacao_chaves k2 WHERE k2.C_CODFIN_COMP = c.C_CODFIN_COMP AND k2.C_CODCTA = ?) "
-                  "ORDER BY c.C_DATA, c.C_CODFIN_COMP",
-                  {data_sql(de - Alcance), data_sql(ate + Alcance), conta, conta});
+    auto rs = sql.em_texto("SELECT c.C_CODFIN_COMP, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS SIGNED), "
+                           "c.C_HISTORICO, f.C_TIPO, f.C_CODCTA, IFNULL(f.C_CODCTA_DEST, 0), k.C_CODCTA "
+                           "FROM tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = k.C_CODFIN_COMP "
+                           "JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE k.C_DATA BETWEEN ? AND ? AND "
+                           "k.C_CODCTA <> ? AND k.C_ACAO IN (0, 2) AND c.C_CONCLUIDO = 1 AND NOT EXISTS (SELECT 1 FROM "
+                           "tbl_importacao_chaves k2 WHERE k2.C_CODFIN_COMP = c.C_CODFIN_COMP AND k2.C_CODCTA = ?) "
+                           "ORDER BY c.C_DATA, c.C_CODFIN_COMP",
+                           {data_sql(de - Alcance), data_sql(ate + Alcance), conta, conta});
     std::set<std::int32_t> vistos;
     for (; !rs->EOF_(); rs->MoveNext()) {
         Candidato k;

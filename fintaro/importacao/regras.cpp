@@ -63,14 +63,15 @@ std::string nome_transferencia(const std::string& descricao) {
     return {};
 }
 
-std::vector<Regra> regras(ado::Connection& c) {
+std::vector<Regra> regras(ado::Connection& c, bool so_com_etiquetas) {
     Sql sql{c};
     std::vector<Regra> out;
     // A contact, category or account deleted since the rule was made is none: a line never gets it.
     auto rs = sql("SELECT g.C_CODREGRA, g.C_TEXTO, g.C_COMECA_COM, IFNULL(t.C_CODCON, 0), IFNULL(k.C_CODCAT, 0), "
                   "IFNULL(a.C_CODCTA, 0), g.C_ETIQUETAS FROM tbl_importacao_regras g LEFT JOIN tbl_contatos t ON t.C_CODCON = "
                   "g.C_CODCON LEFT JOIN tbl_categorias k ON k.C_CODCAT = g.C_CODCAT LEFT JOIN tbl_contas a ON "
-                  "a.C_CODCTA = g.C_CODCTA ORDER BY g.C_TEXTO, g.C_CODREGRA");
+                  "a.C_CODCTA = g.C_CODCTA" + std::string(so_com_etiquetas ? " WHERE g.C_ETIQUETAS <> ''" : "") +
+                  " ORDER BY g.C_TEXTO, g.C_CODREGRA");
     for (; !rs->EOF_(); rs->MoveNext()) {
         Regra g;
         g.codigo = static_cast<std::int32_t>(i64(rs->Fields(0).Value()));
@@ -82,6 +83,7 @@ std::vector<Regra> regras(ado::Connection& c) {
         g.etiquetas = rs->Fields(6).Value().to_string();
         out.push_back(std::move(g));
     }
+    if (so_com_etiquetas) return out;
     // The learnt splits, by rule; a part of a category deleted since makes the split none.
     std::map<std::int32_t, std::vector<Parte>> partes;
     std::set<std::int32_t> sem_categoria;

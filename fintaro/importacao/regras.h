@@ -29,7 +29,8 @@ struct Regra {
 };
 // Whether the rule fits the description (letter case aside).
 bool regra_serve(const Regra&, std::string_view descricao);
-std::vector<Regra> regras(ado::Connection&);
+// `so_com_etiquetas`: only the rules that tag, without their splits (one read, for a save).
+std::vector<Regra> regras(ado::Connection&, bool so_com_etiquetas = false);
 // codigo 0 adds; the rule's code. Each in a transaction of its own, which carries the mark
 // (the rule's code, "1") when run by GravarComReconexao.
 std::int32_t salvar_regra(ado::Connection&, const Regra&);

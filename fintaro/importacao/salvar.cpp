@@ -52,13 +52,6 @@ std::string descrever(const LinhaRevisao& l) {
     return citar(l.lancamento.descricao, dia(l.lancamento.data), centavos(l.lancamento.valor));
 }
 
-// Whether a bulk insert's rows got consecutive keys from the one the server gave the first:
-// so on a server that gives keys to a multi-row insert in one block.
-bool chaves_em_sequencia(Sql& sql) {
-    auto rs = sql("SELECT @@innodb_autoinc_lock_mode, @@auto_increment_increment");
-    return i64(rs->Fields(0).Value()) <= 1 && i64(rs->Fields(1).Value()) == 1;
-}
-
 // Adds entries of one row each (header, then its row); their keys into `codfin`/`parcela`.
 struct NovaLinha {
     int tipo;
@@ -202,7 +195,7 @@ std::unordered_map<std::int32_t, Travada> travar(Sql& sql, std::int32_t conta, s
         const std::size_t n = std::min(Bloco, parcelas.size() - ini);
         std::vector<vb::Variant> v{conta};
         for (std::size_t j = 0; j < n; ++j) v.emplace_back(parcelas[ini + j]);
-        auto rs = sql("SELECT c.C_CODFIN_COMP, c.C_CONCLUIDO, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS "
+        auto rs = sql.em_texto("SELECT c.C_CODFIN_COMP, c.C_CONCLUIDO, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS "
                       "SIGNED), f.C_TIPO, f.C_CODCTA, IFNULL(f.C_CODCTA_DEST, 0), c.C_CODFIN, c.C_HISTORICO, f.C_CODCON, "
                       "f.C_CODCAT, (SELECT COUNT(*) FROM tbl_financeiro_comp n WHERE n.C_CODFIN = f.C_CODFIN), EXISTS "
                       "(SELECT 1 FROM tbl_importacao_chaves k WHERE k.C_CODFIN_COMP = c.C_CODFIN_COMP AND k.C_CODCTA = ?), "
@@ -278,9 +271,15 @@ std::vector<Gravacao> conferir(const Revisao& r, const std::unordered_set<std::s
 // Saves into one account one after the other: the account's row is held until the commit (and
 // its balance rows are not taken in two orders). Another computer's save of the same lines is
 // then whole before this one writes, and its keys stop this one at its own (gravar_chaves).
-void travar_conta(Sql& sql, std::int32_t conta) {
-    if (sql("SELECT C_CODCTA FROM tbl_contas WHERE C_CODCTA = ? FOR UPDATE", {conta})->EOF_())
-        recusar("A conta escolhida para a importação não existe mais.");
+// Read with the lock, in the same trip: whether a bulk insert's rows get consecutive keys from
+// the one the server gave the first (a server that gives keys to a multi-row insert in one
+// block).
+bool travar_conta(Sql& sql, std::int32_t conta) {
+    auto rs = sql.em_texto("SELECT @@innodb_autoinc_lock_mode <= 1 AND @@auto_increment_increment = 1 FROM tbl_contas "
+                           "WHERE C_CODCTA = ? FOR UPDATE",
+                           {conta});
+    if (rs->EOF_()) recusar("A conta escolhida para a importação não existe mais.");
+    return i64(rs->Fields(0).Value()) != 0;
 }
 
 // The rows the lines pay, match or pair with.
@@ -295,8 +294,8 @@ std::vector<std::int32_t> parcelas_de(const std::vector<Gravacao>& gs) {
 
 // The batch with its count of lines: the transaction stores it whole or not at all.
 std::int64_t abrir_lote(Sql& sql, const Revisao& r, std::size_t linhas) {
-    sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_PASTA, C_LINHAS, C_LAYOUT) VALUES (?, NOW(), "
-        "?, ?, ?, ?)",
+    sql.em_texto("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_PASTA, C_LINHAS, C_LAYOUT) VALUES "
+                 "(?, NOW(), ?, ?, ?, ?)",
         {r.conta, ajustar(r.arquivo, 255), ajustar(r.pasta, 1024), static_cast<std::int64_t>(linhas),
          r.layout.empty() ? vb::Variant() : vb::Variant(bytes(r.layout))});
     const auto lote = static_cast<std::int64_t>(sql.ultimo_id);
@@ -411,9 +410,9 @@ void pagar_todas(Sql& sql, const std::vector<std::pair<std::int32_t, std::int64_
             linhas += j ? " UNION ALL SELECT ?, ?" : "SELECT ? AS p, ? AS d";
             v.insert(v.end(), {pagas[ini + j].first, data_sql(pagas[ini + j].second)});
         }
-        sql("UPDATE tbl_financeiro_comp c JOIN (" + linhas +
-                ") x ON x.p = c.C_CODFIN_COMP SET c.C_DATA = x.d, c.C_CONCLUIDO = 1",
-            v);
+        sql.em_texto("UPDATE tbl_financeiro_comp c JOIN (" + linhas +
+                         ") x ON x.p = c.C_CODFIN_COMP SET c.C_DATA = x.d, c.C_CONCLUIDO = 1",
+                     v);
     }
 }
 
@@ -599,7 +598,7 @@ void fechar_lote(Sql& sql, std::int64_t lote, std::vector<Gravacao>& gs) {
     tomar([](const Gravacao& g) { return !g.criado; });
     tomar([](const Gravacao& g) { return g.texto_alem_do_ascii; });
     if (amostra.size() > 1 &&
-        i64(sql(std::string("SELECT COUNT(*) FROM tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
+        i64(sql.em_texto(std::string("SELECT COUNT(*) FROM tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
                             "k.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE k.C_CODLOTE = ? AND "
                             "k.C_CODFIN_COMP IN (") + marcas(amostra.size() - 1, "?") + ") AND k.C_ESTADO <> " + Estado,
                 amostra)->Fields(0).Value()) != 0)
@@ -612,17 +611,18 @@ void fechar_lote(Sql& sql, std::int64_t lote, std::vector<Gravacao>& gs) {
         const std::size_t n = std::min(Bloco, parcelas.size() - ini);
         std::vector<vb::Variant> v{lote};
         for (std::size_t j = 0; j < n; ++j) v.emplace_back(parcelas[ini + j]);
-        sql(std::string("UPDATE tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
-                        "k.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN SET k.C_ESTADO = ") +
-                Estado + " WHERE k.C_CODLOTE = ? AND k.C_CODFIN_COMP IN (" + marcas(n, "?") + ")",
-            v);
+        sql.em_texto(std::string("UPDATE tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
+                                 "k.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN SET k.C_ESTADO = ") +
+                         Estado + " WHERE k.C_CODLOTE = ? AND k.C_CODFIN_COMP IN (" + marcas(n, "?") + ")",
+                     v);
     }
 }
 
 // One account's lines of a batch, written inside the batch's transaction: its account held
 // until the commit, the rows its lines pay, match or pair with locked, its new entries, then
-// its keys.
-void gravar_revisao(ado::Connection& c, Sql& sql, const Revisao& r, std::int64_t lote, std::vector<Gravacao>& gs) {
+// its keys. `em_sequencia`: as travar_conta found the server.
+void gravar_revisao(ado::Connection& c, Sql& sql, const Revisao& r, std::int64_t lote, std::vector<Gravacao>& gs,
+                    bool em_sequencia) {
     const Travadas ts = travar(sql, r.conta, parcelas_de(gs));
 
     ContatosNovos contatos(sql);
@@ -639,7 +639,7 @@ void gravar_revisao(ado::Connection& c, Sql& sql, const Revisao& r, std::int64_t
         }
     }
     pagar_todas(sql, pagas);
-    inserir_lancamentos(sql, novas, chaves_em_sequencia(sql));
+    inserir_lancamentos(sql, novas, em_sequencia);
     // A new entry's parts by the entry forms' own writer, which checks them against the row as
     // stored. It writes on the program's connection: parts on another link would wait on the
     // rows this transaction holds.
@@ -649,12 +649,11 @@ void gravar_revisao(ado::Connection& c, Sql& sql, const Revisao& r, std::int64_t
             recusar("As partes de um lançamento só podem ser gravadas pela conexão do programa.");
         GravarPartes(g.parcela, g.linha->partes);
     }
-    // The tags of the rules that fit each new entry's line.
-    const std::vector<Regra> com_etiquetas = [&] {
-        std::vector<Regra> rs = regras(c);
-        std::erase_if(rs, [](const Regra& g) { return g.etiquetas.empty(); });
-        return rs;
-    }();
+    // The tags of the rules that fit each new entry's line (the rules read only where an entry
+    // was made).
+    const bool alguma_nova =
+        std::any_of(gs.begin(), gs.end(), [](const Gravacao& g) { return g.criado && g.linha->acao == Acao::Novo; });
+    const std::vector<Regra> com_etiquetas = alguma_nova ? regras(c, true) : std::vector<Regra>{};
     for (const Gravacao& g : gs) {
         if (com_etiquetas.empty()) break;
         if (!g.criado || g.linha->acao != Acao::Novo) continue;
@@ -678,9 +677,9 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
     if (gs.empty()) return 0;
 
     return em_transacao(c, [&]() -> std::int64_t {
-        travar_conta(sql, r.conta);
+        const bool em_sequencia = travar_conta(sql, r.conta);
         const std::int64_t lote = abrir_lote(sql, r, gs.size());
-        gravar_revisao(c, sql, r, lote, gs);
+        gravar_revisao(c, sql, r, lote, gs, em_sequencia);
         // A save repeated after a lost link learns from this mark that the batch is stored.
         MarcarResultado<std::int64_t>(lote);
         return lote;
@@ -735,8 +734,8 @@ std::int64_t salvar_varias(ado::Connection& c, const PrepararLote& preparar, con
                 for (const Revisao* r : ordem) {
                     std::vector<Gravacao> gs = conferir(*r, {});
                     if (gs.empty()) continue;
-                    travar_conta(sql, r->conta);
-                    gravar_revisao(c, sql, *r, lote, gs);
+                    const bool em_sequencia = travar_conta(sql, r->conta);
+                    gravar_revisao(c, sql, *r, lote, gs, em_sequencia);
                     linhas += static_cast<std::int64_t>(gs.size());
                 }
                 if (linhas == 0 &&

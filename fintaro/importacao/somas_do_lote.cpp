@@ -29,18 +29,26 @@ void SomasDoLote::desligar() {
 void SomasDoLote::perguntar_gatilhos() {
     if (!ligado_ || perguntado_) return;
     perguntado_ = true;
-    auto rs = sql_("SELECT IFNULL(@fintaro_lote_saldos, 0), IFNULL(@fintaro_lote_orcamento, 0), IFNULL(@fintaro_lote_partes, "
-                   "0), IFNULL(@fintaro_lote_cartoes, 0)");
-    saldos_ = i64(rs->Fields(0).Value()) == 1;
-    orcamento_ = i64(rs->Fields(1).Value()) == 1;
-    partes_ = i64(rs->Fields(2).Value()) == 1;
-    cartoes_ = i64(rs->Fields(3).Value()) == 1;
-    if (cartoes_)
-        for (auto c = sql_("SELECT C_CODCTA FROM tbl_cartoes"); !c->EOF_(); c->MoveNext())
-            do_cartao_[static_cast<std::int32_t>(i64(c->Fields(0).Value()))];
-    if (orcamento_)
-        for (auto c = sql_("SELECT C_CODCTA FROM tbl_contas WHERE C_FORA_ORCAMENTO = 1"); !c->EOF_(); c->MoveNext())
-            fora_do_orcamento_.insert(static_cast<std::int32_t>(i64(c->Fields(0).Value())));
+    // One trip: the triggers' answers (the row of kind 0), then the cards' accounts (1) where the
+    // triggers left the cards' marks and the accounts out of the budget (2) where they left the
+    // budget's sums.
+    auto rs = sql_("SELECT 0, IFNULL(@fintaro_lote_saldos, 0), IFNULL(@fintaro_lote_orcamento, 0), IFNULL(@fintaro_lote_partes, "
+                   "0), IFNULL(@fintaro_lote_cartoes, 0) UNION ALL SELECT 1, C_CODCTA, 0, 0, 0 FROM tbl_cartoes WHERE "
+                   "@fintaro_lote_cartoes = 1 UNION ALL SELECT 2, C_CODCTA, 0, 0, 0 FROM tbl_contas WHERE C_FORA_ORCAMENTO = 1 "
+                   "AND @fintaro_lote_orcamento = 1");
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const std::int64_t tipo = i64(rs->Fields(0).Value()), valor = i64(rs->Fields(1).Value());
+        if (tipo == 0) {
+            saldos_ = valor == 1;
+            orcamento_ = i64(rs->Fields(2).Value()) == 1;
+            partes_ = i64(rs->Fields(3).Value()) == 1;
+            cartoes_ = i64(rs->Fields(4).Value()) == 1;
+        } else if (tipo == 1) {
+            do_cartao_[static_cast<std::int32_t>(valor)];
+        } else {
+            fora_do_orcamento_.insert(static_cast<std::int32_t>(valor));
+        }
+    }
 }
 
 void SomasDoLote::saldo(std::int32_t conta, std::int64_t centavos) {
@@ -84,7 +92,7 @@ void SomasDoLote::mover_partes() {
         w.insert(w.end(), {e.primeiro, e.ultimo});
     }
     entradas_.clear();
-    if (i64(sql_("SELECT EXISTS (SELECT 1 FROM tbl_financeiro_partes p WHERE " + partes + ") OR EXISTS (SELECT 1 FROM "
+    if (i64(sql_.em_texto("SELECT EXISTS (SELECT 1 FROM tbl_financeiro_partes p WHERE " + partes + ") OR EXISTS (SELECT 1 FROM "
                  "tbl_financeiro_comp d WHERE " + linhas + ")",
                  v)
                 ->Fields(0)
@@ -106,9 +114,9 @@ void SomasDoLote::somar() {
     for (const auto& [conta, centavos] : soma_)
         if (centavos != 0) v.insert(v.end(), {conta, de_centavos(centavos)});
     if (!v.empty())
-        sql_("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES " + marcas(v.size() / 2, "(?, ?)") +
-                 " ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO)",
-             v);
+        sql_.em_texto("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES " + marcas(v.size() / 2, "(?, ?)") +
+                          " ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO)",
+                      v);
     for (auto it = realizado_.begin(); it != realizado_.end();) {
         v.clear();
         std::size_t n = 0;
@@ -116,9 +124,9 @@ void SomasDoLote::somar() {
             const auto& [tipo, categoria, ano, mes] = it->first;
             v.insert(v.end(), {tipo, categoria, ano, mes, de_centavos(it->second)});
         }
-        sql_("INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES " +
-                 marcas(n, "(?, ?, ?, ?, ?)") + " ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR)",
-             v);
+        sql_.em_texto("INSERT INTO tbl_orcamento_realizado (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES " +
+                          marcas(n, "(?, ?, ?, ?, ?)") + " ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR)",
+                      v);
     }
     // A card's marks as its rows' triggers leave them: the rows listed while the list stays short
     // (more than fifty, or a list grown past what is read whole, place the card whole).
