@@ -228,6 +228,32 @@ void descartar_preparos(ado::Connection& db, const std::string& base) {
     }
 }
 
+// The tables of parts, one shape: a row's split (tbl_financeiro_partes), a split series' and the
+// split a statement rule learnt. Each part is of a whole (`dono`, whose key `coluna_dono` the part
+// carries) and of a category, numbered from 1 in its whole, of an amount; the restore holds the
+// three to the same rules from this one list (all added later: a backup of an earlier version has
+// none of them).
+struct TabelaDePartes {
+    const char* tabela;
+    const char* chave;        // the row's key columns (", " between them), to name the row
+    const char* dono;         // the table of the wholes
+    const char* coluna_dono;  // the whole's key, in both tables
+};
+
+constexpr TabelaDePartes TabelasDePartes[] = {
+    {"tbl_financeiro_partes", "C_CODPAR", "tbl_financeiro_comp", "C_CODFIN_COMP"},
+    {"tbl_recorrencias_partes", "C_CODREC, C_ORDEM", "tbl_recorrencias", "C_CODREC"},
+    {"tbl_importacao_regras_partes", "C_CODREGRA, C_ORDEM", "tbl_importacao_regras", "C_CODREGRA"},
+};
+
+// A part of a whole or of a category that is gone (the table as t), as the books may hold one:
+// restored as data and counted, as SemDestino's rows are.
+std::string parte_sem_destino(const TabelaDePartes& p) {
+    const std::string dono = p.coluna_dono;
+    return std::string("NOT EXISTS (SELECT 1 FROM ") + p.dono + " d WHERE d." + dono + " = t." + dono +
+           ") OR NOT EXISTS (SELECT 1 FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)";
+}
+
 // Rows the books may hold although they break what the program means them to keep: an entry of
 // an account, other account or category that is gone, an instalment of an entry that is gone,
 // a date with a month or day of 0. A restore of a file of the first versions (whose tables had
@@ -264,23 +290,9 @@ const char* const SemDestino[][2] = {
      "(SELECT 1 FROM tbl_contatos c WHERE c.C_CODCON = t.C_CODCON)) OR (t.C_CODCAT IS NOT NULL AND NOT EXISTS (SELECT 1 "
      "FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)) OR (t.C_CODCTA_DEST IS NOT NULL AND NOT EXISTS (SELECT 1 "
      "FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA_DEST))"},
-    // A part of a row that is gone, or of a category that is gone (added later: a backup of an
-    // earlier version has none).
-    {"tbl_financeiro_partes",
-     "NOT EXISTS (SELECT 1 FROM tbl_financeiro_comp d WHERE d.C_CODFIN_COMP = t.C_CODFIN_COMP) OR NOT EXISTS (SELECT 1 "
-     "FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)"},
     // A receipt of an entry that is gone: the entry may be in the bin, and comes back to it
     // (added later: a backup of an earlier version has none).
     {"tbl_comprovantes", "NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODFIN = t.C_CODFIN)"},
-    // A split series' part of a series or a category that is gone (added later: a backup of an
-    // earlier version has none).
-    {"tbl_recorrencias_partes",
-     "NOT EXISTS (SELECT 1 FROM tbl_recorrencias r WHERE r.C_CODREC = t.C_CODREC) OR NOT EXISTS (SELECT 1 FROM "
-     "tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)"},
-    // The same of a rule's learnt split.
-    {"tbl_importacao_regras_partes",
-     "NOT EXISTS (SELECT 1 FROM tbl_importacao_regras r WHERE r.C_CODREGRA = t.C_CODREGRA) OR NOT EXISTS (SELECT 1 "
-     "FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)"},
     // A tag of an entry or a part that is gone (its delete took its tags along only where the
     // database ran the triggers; added later: a backup of an earlier version has none).
     {"tbl_financeiro_etiquetas", "NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODFIN = t.C_CODFIN)"},
@@ -451,16 +463,15 @@ const Regra RegrasCartoes[] = {
     {"tbl_cartoes_pagamentos", "C_CODFIN_COMP", "tem a escolha", "C_ESCOLHIDA", "t.C_ESCOLHIDA NOT IN (0, 1)"},
 };
 
-// A row's parts and a split series': numbered from 1, each of an amount (a part of nothing is no
-// part).
-const Regra RegrasPartes[] = {
-    {"tbl_financeiro_partes", "C_CODPAR", "tem a ordem", "C_ORDEM", "t.C_ORDEM < 1"},
-    {"tbl_financeiro_partes", "C_CODPAR", "tem o valor", "C_VALOR", "t.C_VALOR = 0"},
-    {"tbl_recorrencias_partes", "C_CODREC, C_ORDEM", "tem a ordem", "C_ORDEM", "t.C_ORDEM < 1"},
-    {"tbl_recorrencias_partes", "C_CODREC, C_ORDEM", "tem o valor", "C_VALOR", "t.C_VALOR = 0"},
-    {"tbl_importacao_regras_partes", "C_CODREGRA, C_ORDEM", "tem a ordem", "C_ORDEM", "t.C_ORDEM < 1"},
-    {"tbl_importacao_regras_partes", "C_CODREGRA, C_ORDEM", "tem o valor", "C_VALOR", "t.C_VALOR = 0"},
-};
+// Every table of parts: numbered from 1, each of an amount (a part of nothing is no part).
+const std::vector<Regra> RegrasPartes = [] {
+    std::vector<Regra> r;
+    for (const TabelaDePartes& p : TabelasDePartes) {
+        r.push_back({p.tabela, p.chave, "tem a ordem", "C_ORDEM", "t.C_ORDEM < 1"});
+        r.push_back({p.tabela, p.chave, "tem o valor", "C_VALOR", "t.C_VALOR = 0"});
+    }
+    return r;
+}();
 
 // The bin: an item of a kind the program names, each row of an item there, of a table of the
 // books, its values an object the restore can read, or a block of such objects (an import
@@ -545,6 +556,8 @@ LinhasSoltas contar_soltas(ado::Connection& db) {
     LinhasSoltas n;
     for (const auto& [tabela, onde] : SemDestino)
         n.sem_destino += contar(db, "SELECT COUNT(*) FROM " + std::string(tabela) + " t WHERE " + onde);
+    for (const TabelaDePartes& p : TabelasDePartes)
+        n.sem_destino += contar(db, "SELECT COUNT(*) FROM " + std::string(p.tabela) + " t WHERE " + parte_sem_destino(p));
     // Every date column of every table, a row counted once.
     auto colunas = db.Execute(
         "SELECT c.TABLE_NAME, c.COLUMN_NAME FROM information_schema.COLUMNS c JOIN information_schema.TABLES b ON "

@@ -162,4 +162,83 @@ TEST_F(CopiaModelos, APartOfNoAmountInEitherMakesTheBackupDamaged) {
     }
 }
 
+// The three tables of parts under the same rules: a part numbered below 1 makes the backup
+// damaged, naming its row; a part of a whole or of a category that is gone comes back as it was
+// and is counted.
+struct CasoDePartes {
+    const char* tabela;
+    const char* primeira;          // its first part of the fixture
+    const char* linha;             // that part as the refusal names it
+    const char* sem_dono;          // a part of a whole the books lack
+    const char* sem_categoria;     // a part of a category the books lack
+    const char* consulta_soltas;   // those two as they come back
+};
+
+const CasoDePartes CasosDePartes[] = {
+    {"tbl_financeiro_partes", "C_CODFIN_COMP = 1 AND C_ORDEM = 1", "a linha de C_CODPAR 1 tem a ordem C_ORDEM 0",
+     "INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) VALUES (99, 1, 1, 5.00)",
+     "INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) VALUES (3, 1, 98, 810.00)",
+     "SELECT C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR FROM tbl_financeiro_partes WHERE C_CODFIN_COMP IN (3, 99) ORDER BY "
+     "C_CODFIN_COMP"},
+    {"tbl_recorrencias_partes", "C_CODREC = 7 AND C_ORDEM = 1", "a linha de C_CODREC 7 e C_ORDEM 0 tem a ordem C_ORDEM 0",
+     "INSERT INTO tbl_recorrencias_partes (C_CODREC, C_ORDEM, C_CODCAT, C_VALOR) VALUES (99, 1, 1, 5.00)",
+     "INSERT INTO tbl_recorrencias_partes (C_CODREC, C_ORDEM, C_CODCAT, C_VALOR) VALUES (7, 3, 98, 1.00)",
+     "SELECT C_CODREC, C_ORDEM, C_CODCAT, C_VALOR FROM tbl_recorrencias_partes WHERE C_CODREC = 99 OR C_CODCAT = 98 ORDER "
+     "BY C_CODREC"},
+    {"tbl_importacao_regras_partes", "C_CODREGRA = 5 AND C_ORDEM = 1",
+     "a linha de C_CODREGRA 5 e C_ORDEM 0 tem a ordem C_ORDEM 0",
+     "INSERT INTO tbl_importacao_regras_partes (C_CODREGRA, C_ORDEM, C_CODCAT, C_VALOR) VALUES (99, 1, 1, 5.00)",
+     "INSERT INTO tbl_importacao_regras_partes (C_CODREGRA, C_ORDEM, C_CODCAT, C_VALOR) VALUES (5, 3, 98, 1.00)",
+     "SELECT C_CODREGRA, C_ORDEM, C_CODCAT, C_VALOR FROM tbl_importacao_regras_partes WHERE C_CODREGRA = 99 OR C_CODCAT = "
+     "98 ORDER BY C_CODREGRA"},
+};
+
+TEST_F(CopiaModelos, APartNumberedBelowOneInAnyTableOfPartsMakesTheBackupDamaged) {
+    int n = 0;
+    for (const CasoDePartes& c : CasosDePartes) {
+        SCOPED_TRACE(c.tabela);
+        preparar_modelos("fintaro_rest_parte_ordem_" + std::to_string(++n));
+        fintaro::ConexaoDb->Execute(std::string("UPDATE ") + c.tabela + " SET C_ORDEM = 0 WHERE " + c.primeira);
+        const fs::path ict = arquivo_de_backup(std::string("ordem_") + c.tabela);
+        const std::string antes = partes() + modelos();
+        caixas_.clear();
+        bool ok = true;
+        restaurar(ict, ok);
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(caixas_.size(), 1u);
+        EXPECT_NE(caixas_[0].texto.find(std::string("na tabela ") + c.tabela + ", " + c.linha + ", "), std::string::npos)
+            << caixas_[0].texto;
+        EXPECT_EQ(partes() + modelos(), antes);
+        if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) {
+            tela->BloquearBotoes(false);
+            tela->Unload();
+        }
+    }
+}
+
+TEST_F(CopiaModelos, APartOfAWholeOrACategoryThatIsGoneComesBackAndIsCounted) {
+    int n = 0;
+    for (const CasoDePartes& c : CasosDePartes) {
+        SCOPED_TRACE(c.tabela);
+        preparar_modelos("fintaro_rest_parte_solta_" + std::to_string(++n));
+        fintaro::ConexaoDb->Execute(c.sem_dono);
+        fintaro::ConexaoDb->Execute(c.sem_categoria);
+        const std::string soltas = linhas_da_base(c.consulta_soltas);
+        const std::string antes = partes() + modelos();
+        const fs::path ict = arquivo_de_backup(std::string("soltas_") + c.tabela);
+        fintaro::ConexaoDb->Execute(std::string("DELETE FROM ") + c.tabela);
+        caixas_.clear();
+        bool ok = false;
+        restaurar(ict, ok);
+        ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+        EXPECT_EQ(linhas_da_base(c.consulta_soltas), soltas);
+        EXPECT_EQ(partes() + modelos(), antes);
+        ASSERT_EQ(caixas_.size(), 1u);
+        EXPECT_NE(caixas_[0].texto.find("2 linhas apontam para uma conta, um lançamento ou uma categoria que não existe."),
+                  std::string::npos)
+            << caixas_[0].texto;
+        if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) tela->Unload();
+    }
+}
+
 }  // namespace
