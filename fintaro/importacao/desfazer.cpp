@@ -5,7 +5,6 @@
 #include "fintaro/lixeira/lixeira.h"
 #include "fintaro/startup/gravacao.h"
 
-#include <unordered_map>
 #include <unordered_set>
 
 namespace fintaro::importacao {
@@ -196,31 +195,28 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
                           "k.C_CODLOTE), IFNULL(k.C_CRIADO = 1 AND f.C_CODFIN IS NOT NULL, 0), IFNULL(f.C_CODFIN, 0), f.C_TIPO, "
                           "IFNULL(f.C_CODCTA, 0), IFNULL(f.C_CODCTA_DEST, 0), COALESCE(f.C_CODCAT, 0), c.C_DATA IS NOT "
                           "NULL, IFNULL(YEAR(c.C_DATA), 0), IFNULL(MONTH(c.C_DATA), 0), IFNULL(c.C_CONCLUIDO = 1, 0), "
-                          "(SELECT COUNT(*) FROM tbl_financeiro_comp n WHERE n.C_CODFIN = f.C_CODFIN), IFNULL(k.C_CODFIN, 0) FROM "
+                          "IFNULL(k.C_CODFIN, 0) FROM "
                           "tbl_importacao_chaves k LEFT JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = k.C_CODFIN_COMP "
                           "LEFT JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE k.C_CODLOTE = ? AND "
                           "k.C_CODFIN_COMP IS NOT NULL ORDER BY k.C_CODCHAVE FOR UPDATE",
                       {lote});
-        // The rows of the entries the batch added, as this read finds them: what the kept sums
-        // lose is summed from them when they are every row of every such entry (each entry's
-        // rows counted here as many as it holds, and every entry of the batch's keys here).
+        // The rows of the entries the batch added, as this read finds them (each of its key's
+        // entry): what the kept sums lose is summed from them when they are as many as those
+        // entries hold, so every row of every such entry.
         std::vector<LinhaCriada> criadas;
-        std::unordered_map<std::int64_t, std::int64_t> faltam;  // entry: its rows not read yet
         std::unordered_set<std::int64_t> parcelas;
         bool inteiras = true;
         for (; !rs->EOF_(); rs->MoveNext()) {
             if (i64(rs->Fields(7).Value()) == 1) {
                 const auto n = [&](std::size_t i) { return i64(rs->Fields(i).Value()); };
-                const std::int64_t entrada = n(8), parcela = n(0);
-                if (entrada != n(18)) inteiras = false;
-                if (parcelas.insert(parcela).second) {
-                    auto [it, nova] = faltam.try_emplace(entrada, n(17));
-                    if (--it->second < 0) inteiras = false;
+                const std::int64_t parcela = n(0);
+                if (n(8) != n(17))
+                    inteiras = false;
+                else if (parcelas.insert(parcela).second)
                     criadas.push_back({static_cast<int>(n(9)), static_cast<std::int32_t>(n(10)),
                                        static_cast<std::int32_t>(n(11)), static_cast<std::int32_t>(n(12)),
                                        static_cast<std::int32_t>(parcela), n(13) != 0, static_cast<int>(n(14)),
                                        static_cast<int>(n(15)), n(16) != 0, n(5)});
-                }
             }
             const std::string linha = citar(rs->Fields(3).Value().to_string(), i64(rs->Fields(4).Value()),
                                             i64(rs->Fields(5).Value()));
@@ -234,13 +230,12 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
             if (rs->Fields(2).Value().to_string() != rs->Fields(1).Value().to_string())
                 recusar("Não foi possível desfazer a importação: o lançamento " + linha + " foi alterado depois dela.");
         }
-        for (const auto& [entrada, falta] : faltam) inteiras = inteiras && falta == 0;
         if (inteiras)
-            inteiras = i64(sql("SELECT COUNT(DISTINCT k.C_CODFIN) FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND "
-                               "k.C_CRIADO = 1",
+            inteiras = i64(sql("SELECT COUNT(*) FROM tbl_financeiro_comp d WHERE d.C_CODFIN IN (SELECT k.C_CODFIN FROM "
+                               "tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1)",
                                {lote})
                                ->Fields(0)
-                               .Value()) == static_cast<std::int64_t>(faltam.size());
+                               .Value()) == static_cast<std::int64_t>(criadas.size());
         guardar_lote(c, lote);
         // Entries the batch added go, rows it paid are open again on their former date, entries
         // it made transfers are as they were.
