@@ -9,7 +9,8 @@
 // - The undo of a batch of 10,000 and of 100,000 lines (new entries of 30 categories over the
 //   year; aim: within 1.3x of its peer, program and server on one core), against the best SQL
 //   for the same rows: one transaction that deletes the same entries, rows and keys with the
-//   rows' triggers left out of the figures as a batch leaves them and sets the balances, the
+//   rows' triggers left out of the figures as a batch leaves them (the rows' parts and the
+//   entries' tags deleted by one statement each, as the undo deletes them) and sets the balances, the
 //   budget's sums and the change counter right with one statement each, from sums it knew
 //   already. The undo also keeps the batch whole in the bin (blocks of its rows), which this peer
 //   does not; a second peer keeps the same blocks first.
