@@ -168,33 +168,16 @@ std::int64_t Item::guardar(std::string_view tabela, const std::string& onde, con
     std::int64_t n = 0;
     if (em_blocos_ && volta != Volta::NovaChave) {
         // Thousands of rows: the bin's own row for each would cost as much as their delete, so
-        // they go as arrays of LinhasPorBloco objects. The objects are read in key order and
-        // cut into blocks here: made by the server (numbered, grouped, each group's text
-        // joined) every block went through a temporary table on its disk, its text being too
-        // long for one in memory. Read as the rows stand now and locked until the item is
-        // written, as a copy by INSERT ... SELECT reads them: what is deleted next is what the
-        // bin holds.
-        auto rs = executar(*conexao_, "SELECT JSON_OBJECT(" + objeto + ") FROM " + std::string(tabela) + " t WHERE " + onde +
-                                          ordem + " LOCK IN SHARE MODE",
-                           valores);
-        std::vector<vb::Variant> bloco{todos[0], todos[1], todos[2], vb::Variant()};
-        std::string texto;
-        std::size_t linhas = 0;
-        const auto gravar = [&] {
-            texto += ']';
-            bloco[3] = vb::Variant(std::move(texto));
-            executar(*conexao_, "INSERT INTO tbl_lixeira_linhas (C_CODLIX, C_TABELA, C_VOLTA, C_VALORES) VALUES (?, ?, ?, ?)",
-                     bloco);
-            texto.clear();
-            linhas = 0;
-            ++n;
-        };
-        for (; !rs->EOF_(); rs->MoveNext()) {
-            texto += linhas ? ',' : '[';
-            texto += rs->Fields(std::size_t{0}).Value().to_string();
-            if (++linhas == LinhasPorBloco) gravar();
-        }
-        if (linhas) gravar();
+        // they go as arrays of LinhasPorBloco objects. The concatenation's limit raised for this
+        // statement alone, past what a block can take: a block cut short would not read back.
+        const std::string por_chave = ordem.empty() ? std::string() : ordem.substr(1);
+        executar(*conexao_,
+                 "SET STATEMENT group_concat_max_len = 4294967295 FOR INSERT INTO tbl_lixeira_linhas (C_CODLIX, C_TABELA, "
+                 "C_VOLTA, C_VALORES) SELECT ?, ?, ?, CONCAT('[', GROUP_CONCAT(x.o ORDER BY x.n SEPARATOR ','), ']') FROM "
+                 "(SELECT ROW_NUMBER() OVER (" + por_chave + ") - 1 AS n, JSON_OBJECT(" + objeto + ") AS o FROM " +
+                     std::string(tabela) + " t WHERE " + onde + ") x GROUP BY x.n DIV " + std::to_string(LinhasPorBloco) +
+                     " ORDER BY x.n DIV " + std::to_string(LinhasPorBloco),
+                 todos, &n);
         return n;
     }
     executar(*conexao_,
