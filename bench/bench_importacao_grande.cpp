@@ -9,7 +9,8 @@
 // - The undo of a batch of 10,000 and of 100,000 lines (new entries of 30 categories over the
 //   year; aim: within 1.3x of its peer, program and server on one core), against the best SQL
 //   for the same rows: one transaction that deletes the same entries, rows and keys with the
-//   rows' triggers left out of the figures as a batch leaves them and sets the balances, the
+//   rows' triggers left out of the figures as a batch leaves them (the rows' parts and the
+//   entries' tags deleted by one statement each, as the undo deletes them) and sets the balances, the
 //   budget's sums and the change counter right with one statement each, from sums it knew
 //   already. The undo also keeps the batch whole in the bin (blocks of its rows), which this peer
 //   does not; a second peer keeps the same blocks first.
@@ -287,11 +288,19 @@ public:
             c_.Execute("SET @lixeira = LAST_INSERT_ID()");
             for (const std::string& t : lixeira_) c_.Execute(t);
         }
-        c_.Execute("SET @fintaro_lote_soma = 1, @fintaro_lote_linhas = 1");
+        // The rows' parts and the entries' tags by one statement each, the delete triggers
+        // leaving them, as the undo does.
+        c_.Execute("SET @fintaro_lote_soma = 1, @fintaro_lote_linhas = 1, @fintaro_lote_apagar = 1");
+        sql("DELETE p FROM tbl_financeiro_partes p JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = p.C_CODFIN_COMP JOIN "
+            "tbl_importacao_chaves k ON k.C_CODFIN = d.C_CODFIN WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1",
+            l);
         sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE k.C_CODLOTE = ? "
             "AND k.C_CRIADO = 1",
             l);
         sql("DELETE c FROM tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN = c.C_CODFIN WHERE "
+            "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
+            l);
+        sql("DELETE e FROM tbl_financeiro_etiquetas e JOIN tbl_importacao_chaves k ON k.C_CODFIN = e.C_CODFIN WHERE "
             "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
             l);
         sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
@@ -310,7 +319,7 @@ public:
         c_.Execute("INSERT INTO tbl_alteracoes (C_ORIGEM, C_CONTADOR) VALUES (CONNECTION_ID() MOD 1024, 1) ON DUPLICATE "
                    "KEY UPDATE C_CONTADOR = C_CONTADOR + 1");
         c_.Execute("SET @fintaro_lote_soma = NULL, @fintaro_lote_linhas = NULL, @fintaro_lote_saldos = NULL, "
-                   "@fintaro_lote_orcamento = NULL, @fintaro_lote_partes = NULL, @fintaro_lote_cartoes = NULL");
+                   "@fintaro_lote_orcamento = NULL, @fintaro_lote_partes = NULL, @fintaro_lote_cartoes = NULL, @fintaro_lote_apagar = NULL");
         c_.CommitTrans();
     }
 

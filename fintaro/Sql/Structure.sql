@@ -934,9 +934,15 @@ ORDER BY f.C_TIPO, IF(k.C_LADO = 1, p.C_CODCAT, COALESCE(f.C_CODCAT, 0)), YEAR(m
 ON DUPLICATE KEY UPDATE C_VALOR = C_VALOR + VALUES(C_VALOR);
 
 -- A row deleted takes its parts with it (whichever program or road deletes it), before it goes:
--- their own trigger then finds the row and its entry and takes their moves out.
+-- their own trigger then finds the row and its entry and takes their moves out. The undo of an
+-- import's batch (@fintaro_lote_apagar set) deletes its rows' parts itself, in one statement
+-- before the rows, instead of a statement for each of thousands of rows that almost never have
+-- any; under a trigger of an earlier version that still deletes them row by row, there is
+-- nothing left for it to find.
 CREATE TRIGGER IF NOT EXISTS trg_saldos_orcamento_partes_parcela_exclusao BEFORE DELETE ON tbl_financeiro_comp FOR EACH ROW
+IF @fintaro_lote_apagar IS NULL THEN
 DELETE FROM tbl_financeiro_partes WHERE C_CODFIN_COMP = OLD.C_CODFIN_COMP;
+END IF;
 
 -- An entry's kind, category or account changed (or the entry made over rows already there, or
 -- deleted before them): its rows' parts move with it.
@@ -1757,9 +1763,13 @@ CREATE TABLE IF NOT EXISTS tbl_financeiro_partes_etiquetas (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- An entry or a part deleted takes its tags with it, whichever program or road deletes it (the
--- bin keeps them beforehand, to come back with it).
+-- bin keeps them beforehand, to come back with it). The undo of an import's batch
+-- (@fintaro_lote_apagar set) deletes its entries' tags itself, in one statement once the
+-- entries are gone, as it does their rows' parts.
 CREATE TRIGGER IF NOT EXISTS trg_etiquetas_lancamento_exclusao AFTER DELETE ON tbl_financeiro FOR EACH ROW
+IF @fintaro_lote_apagar IS NULL THEN
 DELETE FROM tbl_financeiro_etiquetas WHERE C_CODFIN = OLD.C_CODFIN;
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_etiquetas_parte_exclusao AFTER DELETE ON tbl_financeiro_partes FOR EACH ROW
 DELETE FROM tbl_financeiro_partes_etiquetas WHERE C_CODPAR = OLD.C_CODPAR;

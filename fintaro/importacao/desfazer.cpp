@@ -5,65 +5,70 @@
 #include "fintaro/lixeira/lixeira.h"
 #include "fintaro/startup/gravacao.h"
 
+#include <unordered_set>
+
 namespace fintaro::importacao {
 
 using namespace detalhe;
 
 namespace {
 
+// What a row of an entry the batch added counts in the kept sums, as the full sums count it.
+struct LinhaCriada {
+    int tipo;
+    std::int32_t conta, destino, categoria, parcela;
+    bool datado;
+    int ano, mes;
+    bool pago;
+    std::int64_t centavos;
+};
+
 // The entries the batch added, and their rows, deleted; the kept sums lose what they counted
 // once, as the batch's save added it, instead of by a trigger's statement for each of
-// thousands of entries and rows. What the entries' rows count is read before they go, in one
-// grouped read that locks them, and summed here as the full sums count it: a paid row in its
-// account's balance (income in, expense out, a transfer out of one account and into the
-// other), an income or expense row with a date, open or paid, in its category's month. The
-// headers go before their rows: a row whose header is gone counts for nothing, so under a
-// header's trigger of another version (which takes its rows out itself) the rows' triggers, of
-// whichever version, take nothing more.
-void apagar_entradas(Sql& sql, std::int64_t lote) {
-    struct Grupo {
-        int tipo;
-        std::int32_t conta, destino, categoria;
-        bool datado;
-        int ano, mes;
-        bool pago;
-        std::int64_t centavos;
-    };
+// thousands of entries and rows. What the entries' rows count is what the check of every row
+// read (and locked) already, when it read every row of those entries (`lidas`); otherwise it
+// is read here, in one grouped read that locks them. Summed here as the full sums count it: a
+// paid row in its account's balance (income in, expense out, a transfer out of one account and
+// into the other), an income or expense row with a date, open or paid, in its category's
+// month. The headers go before their rows: a row whose header is gone counts for nothing, so
+// under a header's trigger of another version (which takes its rows out itself) the rows'
+// triggers, of whichever version, take nothing more.
+void apagar_entradas(Sql& sql, std::int64_t lote, const std::vector<LinhaCriada>* lidas) {
     // Parts go first, through their own trigger, while their rows and entries still tell
     // which month and category they moved: the rows' and entries' triggers leave them to the
     // batch.
     sql("DELETE p FROM tbl_financeiro_partes p JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = p.C_CODFIN_COMP JOIN "
         "tbl_importacao_chaves k ON k.C_CODFIN = d.C_CODFIN WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1",
         {lote});
-    // The rows of a card's account the batch added, for the card's marks.
-    struct DoCartao {
-        std::int32_t conta, destino, parcela;
-    };
-    std::vector<DoCartao> do_cartao;
-    if (!sql("SELECT 1 FROM tbl_cartoes LIMIT 1")->EOF_())
-        for (auto rs = sql("SELECT IFNULL(f.C_CODCTA, 0), IFNULL(f.C_CODCTA_DEST, 0), d.C_CODFIN_COMP FROM tbl_financeiro f "
-                           "JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN JOIN tbl_importacao_chaves k ON "
-                           "k.C_CODFIN = f.C_CODFIN WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1 AND EXISTS (SELECT 1 FROM "
-                           "tbl_cartoes a WHERE a.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST))",
+    std::vector<LinhaCriada> lidas_aqui;
+    if (!lidas) {
+        // The rows of a card's account the batch added, for the card's marks.
+        if (!sql("SELECT 1 FROM tbl_cartoes LIMIT 1")->EOF_())
+            for (auto rs = sql("SELECT IFNULL(f.C_CODCTA, 0), IFNULL(f.C_CODCTA_DEST, 0), d.C_CODFIN_COMP FROM tbl_financeiro f "
+                               "JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN JOIN tbl_importacao_chaves k ON "
+                               "k.C_CODFIN = f.C_CODFIN WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1 AND EXISTS (SELECT 1 FROM "
+                               "tbl_cartoes a WHERE a.C_CODCTA IN (f.C_CODCTA, f.C_CODCTA_DEST))",
+                               {lote});
+                 !rs->EOF_(); rs->MoveNext())
+                lidas_aqui.push_back({-1, static_cast<std::int32_t>(i64(rs->Fields(0).Value())),
+                                      static_cast<std::int32_t>(i64(rs->Fields(1).Value())), 0,
+                                      static_cast<std::int32_t>(i64(rs->Fields(2).Value())), false, 0, 0, false, 0});
+        for (auto rs = sql("SELECT f.C_TIPO, IFNULL(f.C_CODCTA, 0), IFNULL(f.C_CODCTA_DEST, 0), COALESCE(f.C_CODCAT, 0), d.C_DATA IS NOT "
+                           "NULL, IFNULL(YEAR(d.C_DATA), 0), IFNULL(MONTH(d.C_DATA), 0), IFNULL(d.C_CONCLUIDO = 1, 0), "
+                           "CAST(SUM(d.C_VALOR) * 100 AS SIGNED) FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON "
+                           "d.C_CODFIN = f.C_CODFIN WHERE f.C_CODFIN IN (SELECT k.C_CODFIN FROM tbl_importacao_chaves k WHERE "
+                           "k.C_CODLOTE = ? AND k.C_CRIADO = 1) GROUP BY 1, 2, 3, 4, 5, 6, 7, 8 FOR UPDATE",
                            {lote});
-             !rs->EOF_(); rs->MoveNext())
-            do_cartao.push_back({static_cast<std::int32_t>(i64(rs->Fields(0).Value())),
-                                 static_cast<std::int32_t>(i64(rs->Fields(1).Value())),
-                                 static_cast<std::int32_t>(i64(rs->Fields(2).Value()))});
-    std::vector<Grupo> grupos;
-    for (auto rs = sql("SELECT f.C_TIPO, IFNULL(f.C_CODCTA, 0), IFNULL(f.C_CODCTA_DEST, 0), COALESCE(f.C_CODCAT, 0), d.C_DATA IS NOT "
-                       "NULL, IFNULL(YEAR(d.C_DATA), 0), IFNULL(MONTH(d.C_DATA), 0), IFNULL(d.C_CONCLUIDO = 1, 0), "
-                       "CAST(SUM(d.C_VALOR) * 100 AS SIGNED) FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON "
-                       "d.C_CODFIN = f.C_CODFIN WHERE f.C_CODFIN IN (SELECT k.C_CODFIN FROM tbl_importacao_chaves k WHERE "
-                       "k.C_CODLOTE = ? AND k.C_CRIADO = 1) GROUP BY 1, 2, 3, 4, 5, 6, 7, 8 FOR UPDATE",
-                       {lote});
-         !rs->EOF_(); rs->MoveNext()) {
-        const auto n = [&](std::size_t i) { return i64(rs->Fields(i).Value()); };
-        grupos.push_back({static_cast<int>(n(0)), static_cast<std::int32_t>(n(1)), static_cast<std::int32_t>(n(2)),
-                          static_cast<std::int32_t>(n(3)), n(4) != 0, static_cast<int>(n(5)), static_cast<int>(n(6)),
-                          n(7) != 0, n(8)});
+             !rs->EOF_(); rs->MoveNext()) {
+            const auto n = [&](std::size_t i) { return i64(rs->Fields(i).Value()); };
+            lidas_aqui.push_back({static_cast<int>(n(0)), static_cast<std::int32_t>(n(1)), static_cast<std::int32_t>(n(2)),
+                                  static_cast<std::int32_t>(n(3)), 0, n(4) != 0, static_cast<int>(n(5)),
+                                  static_cast<int>(n(6)), n(7) != 0, n(8)});
+        }
+        lidas = &lidas_aqui;
     }
     SomasDoLote somas(sql);
+    somas.apagando();
     std::int64_t apagadas = 0;
     sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE k.C_CODLOTE = ? "
         "AND k.C_CRIADO = 1",
@@ -71,16 +76,22 @@ void apagar_entradas(Sql& sql, std::int64_t lote) {
     sql("DELETE c FROM tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN = c.C_CODFIN WHERE "
         "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
         {lote});
+    // The entries' tags once the entries are gone: one a second computer gave an entry
+    // meanwhile goes too, as the entry's own trigger would have taken it.
+    sql("DELETE e FROM tbl_financeiro_etiquetas e JOIN tbl_importacao_chaves k ON k.C_CODFIN = e.C_CODFIN WHERE "
+        "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
+        {lote});
     if (apagadas == 0) return;
     somas.perguntar_gatilhos();
-    for (const Grupo& g : grupos) {
-        if (g.pago && g.tipo >= 0 && g.tipo <= 2) {
+    for (const LinhaCriada& g : *lidas) {
+        if (g.parcela) somas.linha(g.conta, g.destino, g.parcela);
+        if (g.tipo < 0) continue;
+        if (g.pago && g.tipo <= 2) {
             if (g.conta) somas.saldo(g.conta, g.tipo == 0 ? -g.centavos : g.centavos);
             if (g.tipo == 2 && g.destino) somas.saldo(g.destino, -g.centavos);
         }
         if ((g.tipo == 0 || g.tipo == 1) && g.datado) somas.realizado(g.conta, g.tipo, g.categoria, g.ano, g.mes, -g.centavos);
     }
-    for (const DoCartao& d : do_cartao) somas.linha(d.conta, d.destino, d.parcela);
     somas.mudou();
     somas.somar();
     somas.desligar();
@@ -181,11 +192,32 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
                           ", IFNULL(c.C_HISTORICO, ''), DATEDIFF(IFNULL(c.C_DATA, k.C_DATA), '1899-12-30'), "
                           "IFNULL(CAST(c.C_VALOR * 100 AS SIGNED), 0), (SELECT MAX(k2.C_CODLOTE) FROM "
                           "tbl_importacao_chaves k2 WHERE k2.C_CODFIN_COMP = k.C_CODFIN_COMP AND k2.C_CODLOTE > "
-                          "k.C_CODLOTE) FROM tbl_importacao_chaves k LEFT JOIN tbl_financeiro_comp c ON "
-                          "c.C_CODFIN_COMP = k.C_CODFIN_COMP LEFT JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN "
-                          "WHERE k.C_CODLOTE = ? AND k.C_CODFIN_COMP IS NOT NULL ORDER BY k.C_CODCHAVE FOR UPDATE",
+                          "k.C_CODLOTE), IFNULL(k.C_CRIADO = 1 AND f.C_CODFIN IS NOT NULL, 0), IFNULL(f.C_CODFIN, 0), f.C_TIPO, "
+                          "IFNULL(f.C_CODCTA, 0), IFNULL(f.C_CODCTA_DEST, 0), COALESCE(f.C_CODCAT, 0), c.C_DATA IS NOT "
+                          "NULL, IFNULL(YEAR(c.C_DATA), 0), IFNULL(MONTH(c.C_DATA), 0), IFNULL(c.C_CONCLUIDO = 1, 0), "
+                          "IFNULL(k.C_CODFIN, 0) FROM "
+                          "tbl_importacao_chaves k LEFT JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = k.C_CODFIN_COMP "
+                          "LEFT JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE k.C_CODLOTE = ? AND "
+                          "k.C_CODFIN_COMP IS NOT NULL ORDER BY k.C_CODCHAVE FOR UPDATE",
                       {lote});
+        // The rows of the entries the batch added, as this read finds them (each of its key's
+        // entry): what the kept sums lose is summed from them when they are as many as those
+        // entries hold, so every row of every such entry.
+        std::vector<LinhaCriada> criadas;
+        std::unordered_set<std::int64_t> parcelas;
+        bool inteiras = true;
         for (; !rs->EOF_(); rs->MoveNext()) {
+            if (i64(rs->Fields(7).Value()) == 1) {
+                const auto n = [&](std::size_t i) { return i64(rs->Fields(i).Value()); };
+                const std::int64_t parcela = n(0);
+                if (n(8) != n(17))
+                    inteiras = false;
+                else if (parcelas.insert(parcela).second)
+                    criadas.push_back({static_cast<int>(n(9)), static_cast<std::int32_t>(n(10)),
+                                       static_cast<std::int32_t>(n(11)), static_cast<std::int32_t>(n(12)),
+                                       static_cast<std::int32_t>(parcela), n(13) != 0, static_cast<int>(n(14)),
+                                       static_cast<int>(n(15)), n(16) != 0, n(5)});
+            }
             const std::string linha = citar(rs->Fields(3).Value().to_string(), i64(rs->Fields(4).Value()),
                                             i64(rs->Fields(5).Value()));
             if (rs->Fields(2).Value().is_null())
@@ -198,10 +230,16 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
             if (rs->Fields(2).Value().to_string() != rs->Fields(1).Value().to_string())
                 recusar("Não foi possível desfazer a importação: o lançamento " + linha + " foi alterado depois dela.");
         }
+        if (inteiras)
+            inteiras = i64(sql("SELECT COUNT(*) FROM tbl_financeiro_comp d WHERE d.C_CODFIN IN (SELECT k.C_CODFIN FROM "
+                               "tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1)",
+                               {lote})
+                               ->Fields(0)
+                               .Value()) == static_cast<std::int64_t>(criadas.size());
         guardar_lote(c, lote);
         // Entries the batch added go, rows it paid are open again on their former date, entries
         // it made transfers are as they were.
-        apagar_entradas(sql, lote);
+        apagar_entradas(sql, lote, inteiras ? &criadas : nullptr);
         sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
             "c.C_CONCLUIDO = 0, c.C_DATA = k.C_DATA_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 1",
             {lote});

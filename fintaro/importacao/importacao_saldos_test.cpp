@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fintaro/extrato/extrato.h"
+#include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/importacao_testing.h"
 #include "fintaro/lixeira/lixeira.h"
@@ -73,6 +75,35 @@ protected:
     std::string orcamento() { return testing::orcamento(*ConexaoDb); }
     std::string orcamento_completo() { return testing::orcamento_completo(*ConexaoDb); }
     std::string alteracoes() { return valor("SELECT IFNULL(SUM(C_CONTADOR), 0) FROM tbl_alteracoes"); }
+    // Trigger `g` made again as a version before the setting `variavel` wrote it: its statement
+    // for each row whatever the setting (this version's next start makes it again).
+    void como_antes(const char* g, const std::string& variavel) {
+        for (std::string texto : DividirScript(ScriptEstrutura())) {
+            if (texto.find(std::string("CREATE TRIGGER IF NOT EXISTS ") + g + " ") != 0) continue;
+            const std::string se = "IF " + variavel + " IS NULL THEN\n";
+            ASSERT_NE(texto.find(se), std::string::npos) << g;
+            texto.erase(texto.find(se), se.size());
+            texto = texto.substr(0, std::min(texto.find("\nELSE\n"), texto.rfind("\nEND IF")));
+            while (texto.back() == ';' || texto.back() == '\n') texto.pop_back();
+            sql(std::string("DROP TRIGGER ") + g);
+            sql(texto);
+        }
+    }
+    // The budget's sums recounted from every row and every part: each part of a row moves its
+    // amount, in the row's month, from its entry's category to its own.
+    std::string orcamento_com_partes() {
+        const char* das_linhas = " FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN";
+        const char* do_orcamento = " WHERE f.C_TIPO IN (0, 1) AND d.C_DATA IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+                                   "tbl_contas c WHERE c.C_CODCTA = f.C_CODCTA AND c.C_FORA_ORCAMENTO = 1)";
+        return valor(std::string("SELECT IFNULL(GROUP_CONCAT(CONCAT_WS('/', t, cat, a, m), '=', v ORDER BY t, cat, a, m "
+                                 "SEPARATOR ';'), '') FROM (SELECT t, cat, a, m, SUM(v) AS v FROM (SELECT f.C_TIPO AS t, "
+                                 "IFNULL(f.C_CODCAT, 0) AS cat, YEAR(d.C_DATA) AS a, MONTH(d.C_DATA) AS m, d.C_VALOR AS v") +
+                     das_linhas + do_orcamento + " UNION ALL SELECT f.C_TIPO, p.C_CODCAT, YEAR(d.C_DATA), MONTH(d.C_DATA), "
+                     "p.C_VALOR" + das_linhas + " JOIN tbl_financeiro_partes p ON p.C_CODFIN_COMP = d.C_CODFIN_COMP" +
+                     do_orcamento + " UNION ALL SELECT f.C_TIPO, IFNULL(f.C_CODCAT, 0), YEAR(d.C_DATA), MONTH(d.C_DATA), "
+                     "-p.C_VALOR" + das_linhas + " JOIN tbl_financeiro_partes p ON p.C_CODFIN_COMP = d.C_CODFIN_COMP" +
+                     do_orcamento + ") u GROUP BY 1, 2, 3, 4 HAVING v <> 0) x");
+    }
     // 1,200 lines (more than two blocks) over three months: entries in and out, every tenth a
     // transfer to account 2 or 3 chosen in the grid, the others of no category or of one of
     // three, every seventh stored open, and the two open rows paid.
@@ -427,17 +458,7 @@ TEST_F(ImportacaoSaldos, ABatchTellsItsCardsItsRowsAndTakesItsPartsOutOfTheBudge
                                     "trg_saldos_orcamento_partes_lancamento_exclusao", "trg_cartoes_parcela_inclusao",
                                     "trg_cartoes_parcela_exclusao", "trg_cartoes_lancamento_exclusao"};
         if (caso.anteriores)
-            for (const char* g : anteriores)
-                for (std::string texto : DividirScript(ScriptEstrutura())) {
-                    if (texto.find(std::string("CREATE TRIGGER IF NOT EXISTS ") + g + " ") != 0) continue;
-                    const std::string se = "IF @fintaro_lote_linhas IS NULL THEN\n";
-                    ASSERT_NE(texto.find(se), std::string::npos) << g;
-                    texto.erase(texto.find(se), se.size());
-                    texto = texto.substr(0, texto.find("\nELSE\n"));
-                    while (texto.back() == ';' || texto.back() == '\n') texto.pop_back();
-                    sql(std::string("DROP TRIGGER ") + g);
-                    sql(texto);
-                }
+            for (const char* g : anteriores) como_antes(g, "@fintaro_lote_linhas");
         extrato::Extrato e;
         for (int i = 0; i < caso.linhas; ++i)
             e.lancamentos.push_back(linha(data(2026, 3 + i % 3, 1 + i % 28), -(1001 + i * 7LL), "Compra " + std::to_string(i)));
@@ -504,6 +525,127 @@ TEST_F(ImportacaoSaldos, ABatchTellsItsCardsItsRowsAndTakesItsPartsOutOfTheBudge
         EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro_partes"), "0");
         ManterSaldos(*ConexaoDb);
     }
+}
+
+// The undo deletes its entries' tags and its rows' parts itself, one statement each, where the
+// delete triggers of this version leave them to it: none left behind, nobody else's taken, and
+// the kept sums equal to the full sums, whether the undo sums what it deletes from its check of
+// every row or reads it again (a key of an added entry that names no row; an added entry with a
+// row of no key), under this version's triggers or an earlier version's, which delete each
+// row's parts and each entry's tags themselves. Another link writes while the undo runs (a new
+// entry with a tag, a tag on an entry of the books): its writes and their sums stay. After the
+// undo a delete on the same link takes its tags and parts again.
+TEST_F(ImportacaoSaldos, AnUndoTakesItsTagsAndPartsAloneAndTheSumsStayWholeWhileAnotherLinkWrites) {
+    sql("INSERT INTO tbl_etiquetas (C_CODETQ, C_NOME) VALUES (1, 'Viagem'), (2, 'Casa')");
+    // An entry of the books with a tag and a row in parts, each part tagged.
+    sql("INSERT INTO tbl_financeiro_etiquetas (C_CODFIN, C_CODETQ) VALUES (3, 2)");
+    sql("INSERT INTO tbl_financeiro_partes (C_CODPAR, C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) VALUES (1, 3, 1, 2, 70.00), "
+        "(2, 3, 2, 3, 7.70)");
+    sql("INSERT INTO tbl_financeiro_partes_etiquetas (C_CODPAR, C_CODETQ) VALUES (1, 1), (2, 2)");
+    const std::string cs = ConexaoDb->ConnectionString;
+    vb::Ref<ado::Connection> outra(new ado::Connection());
+    outra->CursorLocation = ado::adUseClient;
+    outra->Open(cs);
+    enum class Leitura { DaConferencia, ChaveSemLinha, LinhaSemChave };
+    struct Caso {
+        const char* nome;
+        bool anteriores;
+        Leitura leitura;
+    };
+    for (const Caso& caso : {Caso{"this version", false, Leitura::DaConferencia},
+                             Caso{"a key of no row", false, Leitura::ChaveSemLinha},
+                             Caso{"a row of no key", false, Leitura::LinhaSemChave},
+                             Caso{"earlier triggers", true, Leitura::DaConferencia},
+                             Caso{"earlier triggers, a row of no key", true, Leitura::LinhaSemChave}}) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.anteriores)
+            for (const char* g : {"trg_saldos_orcamento_partes_parcela_exclusao", "trg_etiquetas_lancamento_exclusao"})
+                como_antes(g, "@fintaro_lote_apagar");
+        const std::int64_t lote = salvar(*ConexaoDb, lote_grande());
+        ASSERT_GT(lote, 0);
+        const std::string l = std::to_string(lote);
+        const int primeiro = std::stoi(
+            valor("SELECT MIN(C_CODFIN) FROM tbl_importacao_chaves WHERE C_CRIADO = 1 AND C_CODLOTE = " + l));
+        const auto e = [&](int i) { return std::to_string(primeiro + i); };
+        // Tags on two of its entries; the row of a third in parts, a part tagged.
+        sql("INSERT INTO tbl_financeiro_etiquetas (C_CODFIN, C_CODETQ) VALUES (" + e(0) + ", 1), (" + e(0) + ", 2), (" +
+            e(1) + ", 2)");
+        const std::string linha3 = valor("SELECT MIN(C_CODFIN_COMP) FROM tbl_financeiro_comp WHERE C_CODFIN = " + e(3));
+        sql("INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) SELECT C_CODFIN_COMP, 1, 3, 0.01 "
+            "FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = " + linha3 + " UNION ALL SELECT C_CODFIN_COMP, 2, 2, C_VALOR - "
+            "0.01 FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = " + linha3);
+        sql("INSERT INTO tbl_financeiro_partes_etiquetas (C_CODPAR, C_CODETQ) SELECT C_CODPAR, 1 FROM tbl_financeiro_partes "
+            "WHERE C_CODFIN_COMP = " + linha3);
+        if (caso.leitura == Leitura::ChaveSemLinha)
+            sql("UPDATE tbl_importacao_chaves SET C_CODFIN_COMP = NULL WHERE C_CODLOTE = " + l + " AND C_CODFIN = " + e(5));
+        if (caso.leitura == Leitura::LinhaSemChave) {
+            // A second row of an added entry, paid, in another month, its key's digest made anew
+            // as the save would have made it for an entry of two rows.
+            sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (" + e(6) +
+                ", '2026-06-15', 123.45, 1)");
+            sql(std::string("UPDATE tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
+                            "k.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN SET k.C_ESTADO = ") +
+                detalhe::Estado + " WHERE k.C_CODLOTE = " + l + " AND k.C_CODFIN = " + e(6));
+        }
+        ASSERT_EQ(saldos(), completos());
+        ASSERT_EQ(orcamento(), orcamento_com_partes());
+        // The other link's writes begin once the undo has deleted its entries, and wait for
+        // whatever the undo holds.
+        std::string nova;
+        std::string erro;
+        std::thread escrita;
+        detalhe::AoExecutarSql = [&](const std::string& texto, double) {
+            if (escrita.joinable() || texto.rfind("DELETE f FROM tbl_financeiro f", 0) != 0) return;
+            escrita = std::thread([&] {
+                try {
+                    outra->Execute("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_CODCAT) VALUES (1, 4, 3)");
+                    nova = testing::valor(*outra, "SELECT LAST_INSERT_ID()");
+                    outra->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (" +
+                                   nova + ", '2026-04-03', 9.99, 1)");
+                    outra->Execute("INSERT INTO tbl_financeiro_etiquetas (C_CODFIN, C_CODETQ) VALUES (" + nova +
+                                   ", 2), (3, 1)");
+                } catch (const vb::Error& x) {
+                    erro = x.what();
+                }
+            });
+        };
+        desfazer(*ConexaoDb, lote);
+        detalhe::AoExecutarSql = nullptr;
+        ASSERT_TRUE(escrita.joinable());
+        escrita.join();
+        ASSERT_EQ(erro, "");
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODFIN BETWEEN " + e(0) + " AND " + e(6)), "0");
+        EXPECT_EQ(saldos(), completos());
+        EXPECT_EQ(orcamento(), orcamento_com_partes());
+        EXPECT_EQ(valor("SELECT CONCAT_WS(',', @fintaro_lote_apagar, @fintaro_lote_soma, @fintaro_lote_linhas)"), "");
+        // Nothing left on what is gone; the books' own and the other link's kept.
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro_etiquetas e WHERE NOT EXISTS (SELECT 1 FROM tbl_financeiro f "
+                        "WHERE f.C_CODFIN = e.C_CODFIN)"),
+                  "0");
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro_partes p WHERE NOT EXISTS (SELECT 1 FROM tbl_financeiro_comp "
+                        "d WHERE d.C_CODFIN_COMP = p.C_CODFIN_COMP)"),
+                  "0");
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro_partes_etiquetas t WHERE NOT EXISTS (SELECT 1 FROM "
+                        "tbl_financeiro_partes p WHERE p.C_CODPAR = t.C_CODPAR)"),
+                  "0");
+        EXPECT_EQ(valor("SELECT GROUP_CONCAT(C_CODETQ ORDER BY C_CODETQ) FROM tbl_financeiro_etiquetas WHERE C_CODFIN = 3"),
+                  "1,2");
+        EXPECT_EQ(valor("SELECT GROUP_CONCAT(C_CODETQ) FROM tbl_financeiro_etiquetas WHERE C_CODFIN = " + nova), "2");
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro_partes_etiquetas"), "2");
+        // The same link's next deletes take their tags and parts through the triggers again.
+        sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN = " + nova);
+        sql("DELETE FROM tbl_financeiro WHERE C_CODFIN = " + nova);
+        sql("DELETE FROM tbl_financeiro_etiquetas WHERE C_CODFIN = 3 AND C_CODETQ = 1");
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro_etiquetas WHERE C_CODFIN = " + nova), "0");
+        EXPECT_EQ(saldos(), completos());
+        EXPECT_EQ(orcamento(), orcamento_com_partes());
+        ManterSaldos(*ConexaoDb);
+    }
+    // A row of the books deleted takes its parts (and they their tags) with it.
+    sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 3");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro_partes"), "0");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro_partes_etiquetas"), "0");
+    EXPECT_EQ(orcamento(), orcamento_com_partes());
 }
 
 }  // namespace

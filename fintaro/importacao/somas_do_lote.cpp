@@ -23,7 +23,12 @@ void SomasDoLote::desligar() {
     if (!ligado_) return;
     ligado_ = false;
     sql_("SET @fintaro_lote_soma = NULL, @fintaro_lote_linhas = NULL, @fintaro_lote_saldos = NULL, "
-         "@fintaro_lote_orcamento = NULL, @fintaro_lote_partes = NULL, @fintaro_lote_cartoes = NULL");
+         "@fintaro_lote_orcamento = NULL, @fintaro_lote_partes = NULL, @fintaro_lote_cartoes = NULL, @fintaro_lote_apagar = "
+         "NULL");
+}
+
+void SomasDoLote::apagando() {
+    if (ligado_) sql_("SET @fintaro_lote_apagar = 1");
 }
 
 void SomasDoLote::perguntar_gatilhos() {

@@ -28,8 +28,13 @@ public:
     ~SomasDoLote();
     SomasDoLote(const SomasDoLote&) = delete;
     SomasDoLote& operator=(const SomasDoLote&) = delete;
-    // The triggers count again on this connection.
+    // The triggers count again on this connection (and delete the parts and tags of what is
+    // deleted again, after apagando()).
     void desligar();
+    // From here the delete triggers of the rows and entries leave their parts and tags to the
+    // batch (@fintaro_lote_apagar): the undo deletes them itself, one statement each, instead of
+    // two statements for each of thousands of rows that almost never have any.
+    void apagando();
     // Which of the triggers left their rows to the batch: each of this version's says so on
     // the link that wrote the rows. Asked once rows were written: the triggers cannot be
     // replaced before the commit (that waits for this transaction), so every row of the batch
