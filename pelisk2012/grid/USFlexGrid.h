@@ -671,9 +671,6 @@ private:
     std::vector<grid::TotalLineColumn> total_line_columns_;
     mutable std::vector<grid::ColumnTotal> column_totals_;
     std::vector<grid::GridRow> rows_;
-    // The records of the rows the last Clear let go, by record: their cells' memory goes to the
-    // rows that take their places, what they held never shows again.
-    std::vector<grid::GridRow> spare_rows_;
     std::vector<std::int32_t> row_order_;
     grid::FormatPool pool_;
     std::int32_t default_format_ = grid::no_format;  // the entry of the grid's own colours and font

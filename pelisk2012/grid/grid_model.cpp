@@ -511,19 +511,6 @@ std::int32_t USFlexGrid::AddItem(const std::string& vstrItem, std::int32_t vRow,
     }
     GridRow& row = rows_[static_cast<std::size_t>(r)];
     row = GridRow{};
-    // A list filled again after a Clear takes the memory of the cells it had there: its cells'
-    // texts and the caller data are written in place, without an allocation (and, at the Clear,
-    // a release) for each.
-    if (static_cast<std::size_t>(r) < spare_rows_.size()) {
-        GridRow& antes = spare_rows_[static_cast<std::size_t>(r)];
-        row.Cells = std::move(antes.Cells);
-        if (antes.Extras) {
-            antes.Extras->Tags.clear();
-            antes.Extras->Data.clear();
-            antes.Extras->Pictures.clear();
-            row.Extras = std::move(antes.Extras);
-        }
-    }
     row.Height = default_row_height_;
     row.Cells.resize(static_cast<std::size_t>(c) + 1);
     std::string_view rest = vstrItem;
@@ -537,7 +524,6 @@ std::int32_t USFlexGrid::AddItem(const std::string& vstrItem, std::int32_t vRow,
         cell.Flags = col.DataType == TypeProgressBar ? std::int16_t{0} : col.DefaultCellFlags;
         pool_.add_ref(look);
         cell.FormatIndex = look;
-        cell.Text.clear();
         if (!more) continue;
         std::size_t tab = rest.find('\t');
         std::string_view text = rest.substr(0, tab);
@@ -635,7 +621,6 @@ std::int32_t USFlexGrid::CheckedCount() const {
 void USFlexGrid::Clear() {
     const auto keep = com::hold(this);
     require_live("Clear");
-    spare_rows_.swap(rows_);
     rows_.clear();
     rows_.resize(1);
     row_order_.assign(1, 0);
