@@ -1155,14 +1155,20 @@ std::string TextoDaFatura(std::int32_t conta, Dia dia, const vencimentos::Calend
 }
 
 std::vector<FaturaAVencer> FaturasAVencer(Dia hoje, const vencimentos::Calendario& cal) {
+    return FaturasAVencer(hoje, [&] { return cal; });
+}
+
+std::vector<FaturaAVencer> FaturasAVencer(Dia hoje, const std::function<vencimentos::Calendario()>& calendario) {
     std::vector<FaturaAVencer> r;
+    std::optional<vencimentos::Calendario> lido;
     for (const Cartao& c : Cartoes()) {
         const auto faturas = Faturas(c.conta, hoje);
         const Fatura* ultima = nullptr;
         for (const Fatura& f : faturas)
             if (f.datas.fechamento <= hoje) ultima = &f;
         if (!ultima || ultima->restante.scaled <= 0) continue;
-        r.push_back({c.conta, c.nome, ultima->mes, pagavel_ate(ultima->datas.vencimento, cal), ultima->restante,
+        if (!lido) lido = calendario();
+        r.push_back({c.conta, c.nome, ultima->mes, pagavel_ate(ultima->datas.vencimento, *lido), ultima->restante,
                      ultima->datas.vencimento});
     }
     return r;

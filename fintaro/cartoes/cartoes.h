@@ -239,6 +239,9 @@ struct FaturaAVencer {
     Dia vencimento = 0;  // as the invoice states it (pagavel is the next business day when it falls on none)
 };
 std::vector<FaturaAVencer> FaturasAVencer(Dia hoje, const vencimentos::Calendario& cal);
+// The same with the calendar asked for only when an invoice is left to pay (its holidays are a
+// read of the books).
+std::vector<FaturaAVencer> FaturasAVencer(Dia hoje, const std::function<vencimentos::Calendario()>& calendario);
 
 // The open invoice of a card on `hoje` (the main window's row of the card).
 struct Resumo {

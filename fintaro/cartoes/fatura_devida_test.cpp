@@ -180,6 +180,21 @@ TEST_F(FaturaDevida, TheInvoiceIsListedByItsDateAmongTheEntries) {
     EXPECT_EQ(datas().size(), 3u);
 }
 
+// An invoice due on a holiday of the person's is listed on the next business day, its own due
+// date said, and counted by the due line.
+TEST_F(FaturaDevida, AnInvoiceDueOnTheirHolidayIsListedOnTheNextBusinessDay) {
+    comprar(dia(2027, 1, 20), "299.83");
+    sql("INSERT INTO tbl_feriados (C_ANO, C_MES, C_DIA, C_NOME) VALUES (2027, 2, 10, 'Aniversário da cidade')");
+    no_dia(2027, 2, 5);
+    TPrincipal& p = principal();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    p.ListarLancamentos(30);
+    ASSERT_EQ(g.ListCount(), 1);
+    EXPECT_EQ(g.CellText(0, 0).substr(0, 10), "11/02/2027");
+    EXPECT_NE(g.CellText(0, 2).find("(vence 10/02/2027)"), std::string::npos) << g.CellText(0, 2);
+    EXPECT_EQ(texto(p.AVencer().total_despesas), "299.83");
+}
+
 // The line counts an invoice as far as the list it opens goes: a series of fifteen days'
 // notice takes the list to fifteen days, and the invoice due in ten is counted with it.
 TEST_F(FaturaDevida, TheLineCountsTheInvoiceAsFarAsItsListGoes) {

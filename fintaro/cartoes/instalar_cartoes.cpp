@@ -23,7 +23,7 @@ void InstalarCartoes() {
     // Each card's last closed invoice with something left to pay, on the day it can be paid.
     recorrencias::OutrosVencimentos = [](Dia hoje) {
         std::vector<recorrencias::Vencimento> v;
-        for (const FaturaAVencer& f : FaturasAVencer(hoje, recorrencias::CalendarioAtual())) {
+        for (const FaturaAVencer& f : FaturasAVencer(hoje, recorrencias::CalendarioAtual)) {
             recorrencias::Vencimento x;
             x.tipo = 1;
             x.data = f.pagavel;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/orcamento/avisos.h"
 #include "fintaro/startup/categorias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
@@ -155,7 +156,45 @@ std::string ConsultaRealizadoMantido() {
            "C_ANO * 12 + C_MES - 1 BETWEEN ? AND ? AND C_MES BETWEEN 1 AND 12 AND C_VALOR <> 0";
 }
 
-Dados LerDados(Mes de, Mes ate) {
+namespace {
+
+// The categories' codes in order, to tell whether a row's category is still there.
+std::vector<std::int32_t> codigos(const Dados& d) {
+    std::vector<std::int32_t> r;
+    for (const Categoria& c : d.categorias) r.push_back(c.codigo);
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+using Previstos = std::map<Chave, std::map<int, Previsto>>;
+
+// The budget's rows, of every category the rows name.
+Previstos ler_orcamento() {
+    Previstos r;
+    auto rs = Executar("SELECT C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR, C_ACUMULAR FROM tbl_orcamento");
+    const ado::Field &tipo = rs->Fields("C_TIPO"), &cat = rs->Fields("C_CODCAT"), &ano = rs->Fields("C_ANO"),
+                     &mes = rs->Fields("C_MES"), &valor = rs->Fields("C_VALOR"), &acumular = rs->Fields("C_ACUMULAR");
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const int t = CampoInteiro(tipo), m = CampoInteiro(mes), a = CampoInteiro(ano);
+        if ((t != 0 && t != 1) || m < 1 || m > 12 || a < 1) continue;
+        r[Chave{static_cast<Tipo>(t), CampoInteiro(cat)}][Mes{a, m}.indice()] = {moeda(valor), CampoInteiro(acumular) != 0};
+    }
+    return r;
+}
+
+// Whether some line of month `m` may be a budget: planned above nothing in it, or carried into
+// it from the month before. When none is, no sum of the books can make one.
+bool pode_ter_orcamento(const Previstos& previstos, int m) {
+    for (const auto& par : previstos) {
+        const auto& meses = par.second;
+        if (auto c = meses.find(m); c != meses.end() && c->second.valor.scaled > 0) return true;
+        if (Acumula(meses, m - 1)) return true;
+    }
+    return false;
+}
+
+// The budget's rows with the categories, without the sums of the books.
+Dados com_categorias(Previstos previstos, Mes de, Mes ate) {
     Dados d;
     // In the tree's order, each by its path.
     // The parent as the tree's order places it (the one before at a level above), not as the row
@@ -168,22 +207,12 @@ Dados LerDados(Mes de, Mes ate) {
         d.categorias.push_back({n.categoria.codigo, n.caminho, pai, pai ? static_cast<std::int32_t>(nivel) : 0});
         if (acima.size() == nivel) acima.push_back(n.categoria.codigo);
     }
-    std::vector<std::int32_t> existentes;
-    for (const Categoria& c : d.categorias) existentes.push_back(c.codigo);
-    std::sort(existentes.begin(), existentes.end());
-    auto existe = [&](std::int32_t c) { return std::binary_search(existentes.begin(), existentes.end(), c); };
-    {
-        auto rs = Executar("SELECT C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR, C_ACUMULAR FROM tbl_orcamento");
-        const ado::Field &tipo = rs->Fields("C_TIPO"), &cat = rs->Fields("C_CODCAT"), &ano = rs->Fields("C_ANO"),
-                         &mes = rs->Fields("C_MES"), &valor = rs->Fields("C_VALOR"), &acumular = rs->Fields("C_ACUMULAR");
-        for (; !rs->EOF_(); rs->MoveNext()) {
-            const int t = CampoInteiro(tipo), m = CampoInteiro(mes), a = CampoInteiro(ano);
-            const std::int32_t c = CampoInteiro(cat);
-            // A row of a category deleted since is no line of the budget any more.
-            if ((t != 0 && t != 1) || m < 1 || m > 12 || a < 1 || !existe(c)) continue;
-            d.previstos[Chave{static_cast<Tipo>(t), c}][Mes{a, m}.indice()] = {moeda(valor), CampoInteiro(acumular) != 0};
-        }
-    }
+    const std::vector<std::int32_t> existentes = codigos(d);
+    // A row of a category deleted since is no line of the budget any more.
+    std::erase_if(previstos, [&](const auto& par) {
+        return !std::binary_search(existentes.begin(), existentes.end(), par.first.categoria);
+    });
+    d.previstos = std::move(previstos);
     // Back to where the chains that carry into `de` start.
     int desde = de.indice();
     for (const auto& [k, meses] : d.previstos) {
@@ -192,6 +221,15 @@ Dados LerDados(Mes de, Mes ate) {
     }
     d.desde = desde;
     d.ate = ate.indice();
+    return d;
+}
+
+// The sums of the books of the months `d` covers.
+void ler_realizados(Dados& d) {
+    const int desde = d.desde;
+    const Mes ate = Mes::de_indice(d.ate);
+    const std::vector<std::int32_t> existentes = codigos(d);
+    auto existe = [&](std::int32_t c) { return std::binary_search(existentes.begin(), existentes.end(), c); };
     // The kept sums while they can be trusted; every row of the months added here otherwise (a
     // restore under way, triggers another program dropped), which the next start sets right.
     ExigirConexao("Orcamento");
@@ -209,6 +247,13 @@ Dados LerDados(Mes de, Mes ate) {
         vb::Currency& soma = d.realizados[Chave{static_cast<Tipo>(CampoInteiro(tipo)), c}][CampoInteiro(mes)];
         soma = Somar(soma, moeda(valor));
     }
+}
+
+}  // namespace
+
+Dados LerDados(Mes de, Mes ate) {
+    Dados d = com_categorias(ler_orcamento(), de, ate);
+    ler_realizados(d);
     return d;
 }
 
@@ -278,6 +323,19 @@ Figuras Calcular(const Dados& d, Mes m) {
 }
 
 Figuras FigurasDoMes(Mes m) { return Calcular(LerDados(m, m), m); }
+
+std::optional<Figuras> FigurasDoMesOrcado(Mes m) {
+    // The budget's rows first: a month none of them plans or carries into needs neither the
+    // categories nor the sums.
+    Previstos previstos = ler_orcamento();
+    if (!pode_ter_orcamento(previstos, m.indice())) return std::nullopt;
+    Dados d = com_categorias(std::move(previstos), m, m);
+    if (!pode_ter_orcamento(d.previstos, m.indice())) return std::nullopt;
+    ler_realizados(d);
+    Figuras f = Calcular(d, m);
+    if (!TemOrcamento(f)) return std::nullopt;
+    return f;
+}
 
 std::vector<Figuras> FigurasDoAno(int ano) {
     const Dados d = LerDados(Mes{ano, 1}, Mes{ano, 12});

@@ -167,6 +167,10 @@ Figuras Calcular(const Dados& d, Mes m);
 
 // LerDados and Calcular for one month, and for every month of a year.
 Figuras FigurasDoMes(Mes m);
+// FigurasDoMes when month `m` has a budget (TemOrcamento); nothing when it has none, and then,
+// where no row of the budget is planned in `m` or carried into it, without reading the sums of
+// the books (nor checking that their kept copy can be trusted).
+std::optional<Figuras> FigurasDoMesOrcado(Mes m);
 std::vector<Figuras> FigurasDoAno(int ano);
 
 // Amounts in the budget's arithmetic: an overflow of Currency raises vb::Error 6.

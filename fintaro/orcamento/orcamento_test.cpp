@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "fintaro/orcamento/avisos.h"
@@ -169,6 +170,54 @@ TEST_F(Orcamento, CarryOverRunsAcrossMonthsAndTheYearsEnd) {
     orcar(Tipo::Despesa, CatMercado, Mes{2027, 4}, "800.00", false);
     EXPECT_EQ(FigurasDoMes(Mes{2027, 5}).linha(Tipo::Despesa, CatMercado)->acumulado, reais("0.00"));
     EXPECT_EQ(FigurasDoMes(Mes{2027, 4}).linha(Tipo::Despesa, CatMercado)->acumulado, reais("346.85"));
+}
+
+// The figures of a month with a budget, read only when some row plans or carries into it, are
+// those of the whole read; a month whose rows plan nothing (none, another month's, nothing
+// above zero, a category deleted since, a chain whose rest is spent) has none, whatever its
+// expenses.
+TEST_F(Orcamento, AMonthsBudgetReadOnlyWhenARowPlansOrCarriesIntoItIsTheWholeReadsOne) {
+    casa(false);
+    // 2029: Transporte planned at nothing in May and below nothing in June; a category deleted
+    // since planned in July; Lazer planned in August and carried into September (20,00 left),
+    // which carries no further; Transporte carried from November, spent whole there; Freelance's
+    // income planned in January 2030.
+    ConexaoDb->Execute("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR, C_ACUMULAR) VALUES "
+                       "(1, " + std::to_string(CatTransporte) + ", 2029, 5, 0, 0), (1, " + std::to_string(CatTransporte) +
+                       ", 2029, 6, -10, 0), (1, 999, 2029, 7, 100, 0), (1, " + std::to_string(CatLazer) +
+                       ", 2029, 8, 50, 1), (1, " + std::to_string(CatLazer) + ", 2029, 9, 0, 0), (1, " +
+                       std::to_string(CatTransporte) + ", 2029, 11, 40, 1), (0, " + std::to_string(CatFreelance) +
+                       ", 2030, 1, 1000, 0)");
+    lancar(1, ContaBanco, CatLazer, {{"2029-08-10", "30.00"}});
+    lancar(1, ContaBanco, CatTransporte, {{"2029-11-10", "40.00"}, {"2029-12-10", "15.00"}});
+    lancar(1, ContaBanco, CatMercado, {{"2029-05-10", "80.00"}, {"2029-07-10", "80.00"}, {"2029-10-10", "80.00"}});
+    const struct {
+        Mes mes;
+        bool orcado;
+    } casos[] = {
+        {{2025, 1}, false},  {{2029, 5}, false}, {{2029, 6}, false},  {{2029, 7}, false}, {{2029, 8}, true},
+        {{2029, 9}, true},   {{2029, 10}, false}, {{2029, 11}, true}, {{2029, 12}, false}, {{2030, 1}, true},
+    };
+    for (const auto& c : casos) {
+        const std::string onde = TextoDoMes(c.mes);
+        const Figuras inteiro = FigurasDoMes(c.mes);
+        EXPECT_EQ(TemOrcamento(inteiro), c.orcado) << onde;
+        const std::optional<Figuras> orcado = FigurasDoMesOrcado(c.mes);
+        ASSERT_EQ(orcado.has_value(), c.orcado) << onde;
+        if (!orcado) continue;
+        for (Tipo t : {Tipo::Receita, Tipo::Despesa}) {
+            ASSERT_EQ(orcado->linhas(t).size(), inteiro.linhas(t).size()) << onde;
+            for (std::size_t i = 0; i < inteiro.linhas(t).size(); ++i) {
+                const Linha &a = orcado->linhas(t)[i], &b = inteiro.linhas(t)[i];
+                EXPECT_EQ(a.chave.categoria, b.chave.categoria) << onde;
+                EXPECT_EQ(a.disponivel, b.disponivel) << onde << " " << b.nome;
+                EXPECT_EQ(a.realizado, b.realizado) << onde << " " << b.nome;
+                EXPECT_EQ(a.nivel, b.nivel) << onde << " " << b.nome;
+            }
+            EXPECT_EQ(orcado->totais(t).disponivel, inteiro.totais(t).disponivel) << onde;
+            EXPECT_EQ(orcado->totais(t).realizado, inteiro.totais(t).realizado) << onde;
+        }
+    }
 }
 
 // The carry-over mark is the category's until a month says otherwise: a year not typed yet

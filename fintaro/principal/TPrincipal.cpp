@@ -575,16 +575,17 @@ void TPrincipal::MostrarOrcamento() {
     auto* linha = dynamic_cast<pelisk::USLabel*>(controls().find("lblOrcamento"));
     if (!ConexaoDb || !linha) return;
     Rotina("TPrincipal", "MostrarOrcamento", 1, [&] {
-        const orcamento::Figuras f = orcamento::FigurasDoMes(orcamento::MesDoDia(vb::Today()));
-        // A month without a budget shows no line: its forecast (the month's expenses and the
-        // cards' invoices read again) would be read for nothing at every refresh.
-        if (!orcamento::TemOrcamento(f)) {
+        // A month without a budget shows no line: its sums and its forecast (the month's
+        // expenses and the cards' invoices read again) would be read for nothing at every refresh.
+        const std::optional<orcamento::Figuras> orcado = orcamento::FigurasDoMesOrcado(orcamento::MesDoDia(vb::Today()));
+        if (!orcado) {
             texto_orcamento_.clear();
             linha->Caption(texto_orcamento_);
             linha->ToolTipText = "";
             linha->Visible(false);
             return;
         }
+        const orcamento::Figuras& f = *orcado;
         const orcamento::Previsao p = orcamento::PrevisaoDoMes(f);
         // As many of the categories near or past their budget as the line holds at its width;
         // the others counted, and all of them named in the tip.

@@ -148,6 +148,51 @@ TEST_F(GridTest, AddItemWithoutColumnsAndInsertion) {
     EXPECT_EQ(g.CellText(5, 1), "");
 }
 
+// A list filled again after a Clear shows only what the new rows say: none of the texts, caller
+// data, tags, pictures, looks or marks the rows before had in those places, however the new
+// rows are added (shorter, fewer cells said, in another order) and whatever columns came since.
+TEST_F(GridTest, RowsAddedAfterAClearKeepNothingOfTheRowsThatWereThere) {
+    USFlexGrid& g = grid();
+    g.AddColumn("a");
+    g.AddColumn("b", 1000, 6, 1);
+    g.AddColumn("c");
+    for (int i = 0; i < 40; ++i) {
+        const std::int32_t r = g.AddItem("uma descrição bem mais longa que o texto curto " + std::to_string(i) + "\t" +
+                                             std::to_string(1000 + i) + ",50\tcategoria > subcategoria > folha",
+                                         -1, true, true, true, true, 7);
+        g.CellData(r, 2, 30 + i);
+        g.CellTag(r, 1, "marca");
+        g.CellPicture(com::make_ref<com::Picture>(), r, 0);
+        g.CellFontBold(r, 1, true);
+        g.RowForeColor(r, 0x0000FF);
+        g.CellAlignment(r, 0, pelisk::grid::AlignToRightCenter);
+    }
+    for (const bool colunas_novas : {false, true}) {
+        g.Clear();
+        if (colunas_novas) g.AddColumn("d");
+        const std::int32_t ultima = g.Cols() - 1;
+        for (int i = 0; i < 25; ++i) g.AddItem(i % 2 ? "x" : "y\t2", i % 3 == 0 ? 0 : -1);
+        ASSERT_EQ(g.ListCount(), 25);
+        EXPECT_DOUBLE_EQ(g.TotalColumns(1), 26.0);
+        for (int r = 0; r < 25; ++r) {
+            const bool curta = g.CellText(r, 0) == "x";
+            EXPECT_TRUE(curta || g.CellText(r, 0) == "y") << r;
+            EXPECT_EQ(g.CellText(r, 1), curta ? "" : "2") << r;
+            for (int c = 2; c <= ultima; ++c) EXPECT_EQ(g.CellText(r, c), "") << r << " " << c;
+            EXPECT_EQ(g.RowData(r), 0) << r;
+            EXPECT_FALSE(g.RowChecked(r)) << r;
+            for (int c = 0; c <= ultima; ++c) {
+                EXPECT_EQ(g.CellData(r, c), 0) << r << " " << c;
+                EXPECT_EQ(g.CellTag(r, c), "") << r << " " << c;
+                EXPECT_EQ(g.CellPictureGet(r, c), nullptr) << r << " " << c;
+                EXPECT_FALSE(g.CellFontBold(r, c)) << r << " " << c;
+                EXPECT_EQ(g.CellForeColor(r, c), g.CellForeColor(0, 0)) << r << " " << c;
+                EXPECT_EQ(g.CellAlignment(r, c), g.ColAlignment(c)) << r << " " << c;
+            }
+        }
+    }
+}
+
 TEST_F(GridTest, RowArraysGrowByCacheIncrement) {
     USFlexGrid& g = grid();
     g.AddColumn("a");
