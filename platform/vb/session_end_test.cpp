@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/display/headless.h"
 #include "platform/user/session_end.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
@@ -62,6 +64,44 @@ TEST_F(SessionEndTest, SigtermUnloadsEveryFormWithModeTwoTheLatestFirst) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"hidden:QueryUnload 2", "hidden:Unload", "screen:QueryUnload 2",
                                                "screen:Unload", "main:QueryUnload 2", "main:Unload"}));
     EXPECT_TRUE(vb::Forms().empty());
+}
+
+// The display as a signal can meet it: the signal comes while the pump reads the display,
+// after the pump looked for one, and the wake the watcher sends for it is among the events
+// that read takes.
+class SignalDuringTheRead : public display::HeadlessBackend {
+public:
+    bool wait_event(display::Event& out, int timeout_ms) override {
+        if (!armed) return HeadlessBackend::wait_event(out, timeout_ms);
+        armed = false;
+        ::raise(SIGTERM);
+        out = {};
+        out.kind = display::EventKind::Wake;
+        return true;
+    }
+    bool armed = false;
+};
+
+// The pass that took the signal's wake answers the signal: the wait its caller goes into next
+// (the program's main loop, a modal loop) would not hear of it, and, with no input and no
+// timer, would sleep for good while the session ends.
+TEST_F(SessionEndTest, ASignalWhoseWakeThePumpTookIsAnsweredBeforeTheNextWait) {
+    auto owned = std::make_unique<SignalDuringTheRead>();
+    SignalDuringTheRead* d = owned.get();
+    display::replace(std::move(owned));
+    auto main = com::make_ref<Logged>("main");
+    main->Show();
+    t::pump();
+    d->armed = true;
+    win::MSG m;
+    while (win::PeekMessage(&m, win::HWND{}, 0, 0, win::PM_REMOVE)) {
+        win::TranslateMessage(&m);
+        win::DispatchMessage(&m);
+    }
+    EXPECT_FALSE(d->armed);
+    EXPECT_FALSE(win::session_end_pending());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"main:QueryUnload 2", "main:Unload"}));
+    EXPECT_FALSE(main->loaded());
 }
 
 TEST_F(SessionEndTest, AFormThatCancelsStaysAndTheNextSignalAsksAgain) {
