@@ -5,9 +5,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/display/headless.h"
@@ -102,6 +104,29 @@ TEST_F(SessionEndTest, ASignalWhoseWakeThePumpTookIsAnsweredBeforeTheNextWait) {
     EXPECT_FALSE(win::session_end_pending());
     EXPECT_EQ(g_log, (std::vector<std::string>{"main:QueryUnload 2", "main:Unload"}));
     EXPECT_FALSE(main->loaded());
+}
+
+// A signal before the program made its display (between its handlers and its first window):
+// the watcher's thread makes none (one made there would be the program's for good, on a thread
+// that does not draw), and the program's first pump answers the signal.
+TEST_F(SessionEndTest, ASignalBeforeTheDisplayExistsIsAnsweredByTheFirstPumpAndMakesNoDisplay) {
+    display::replace(nullptr);
+    ::raise(SIGTERM);
+    std::unique_ptr<display::Backend> made;
+    for (int i = 0; i < 100 && !made; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        made = display::replace(nullptr);
+    }
+    EXPECT_EQ(made, nullptr) << "a display was made on the watcher's thread";
+    display::replace(display::make_headless());
+    EXPECT_TRUE(win::session_end_pending());
+    auto main = com::make_ref<Logged>("main");
+    main->Show();
+    t::pump();
+    EXPECT_FALSE(win::session_end_pending());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"main:QueryUnload 2", "main:Unload"}));
+    // The display the old watcher made is let go only now that no wake can reach it.
+    made.release();
 }
 
 TEST_F(SessionEndTest, AFormThatCancelsStaysAndTheNextSignalAsksAgain) {
