@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_shards.h"
 #include "fintaro/entries/consultas.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/principal/TPrincipal.h"
@@ -81,6 +82,9 @@ std::string mes_grafico_antigo(int tipo, int ano, int mes) {
 }
 
 long long centavos(double v) { return std::llround(v * 100); }
+
+// Its cases share the books: one shard makes them once.
+const bool juntos = pelisk_test::deal_together("ConsultasPeriodo");
 
 class ConsultasPeriodo : public testing::ProgramaTest {
 protected:
