@@ -8,18 +8,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 
 #include "test_home.h"
+#include "test_shards.h"
 
 namespace {
+
+std::set<std::string>& dealt_together() {
+    static std::set<std::string> suites;
+    return suites;
+}
 
 // A long program runs as several CTest entries side by side (project_test_shards), each with
 // PELISK_TEST_SHARD "<i>/<n>": the program's cases are dealt to n shards in turn, in their
 // registered order, and shard i runs its own. Every entry of one build deals alike, so each case
-// runs in exactly one; a suite's set-up for all its cases (SetUpTestSuite) runs in each shard
-// that has one of them, so a program with a costly one is no candidate. The setting is taken out
+// runs in exactly one; a suite's set-up for all its cases (SetUpTestSuite, books made once)
+// runs in each shard that has one of them, so such a suite is dealt whole to one shard when its
+// file says so (cmake/test_shards.h). The setting is taken out
 // of the environment at once: a case that starts this program again for one case of its own
 // must run that case, not a shard of it. Returns false on a setting that cannot be followed.
 bool keep_this_shard() {
@@ -49,9 +57,12 @@ bool keep_this_shard() {
     unsigned dealt = 0;
     for (int i = 0; i < unit.total_test_suite_count(); ++i) {
         const auto* suite = unit.GetTestSuite(i);
+        // A suite that shares what it makes takes one turn for all its cases.
+        const bool together = dealt_together().count(suite->name()) > 0;
+        const unsigned turn = together ? dealt++ : 0;
         for (int j = 0; j < suite->total_test_count(); ++j) {
             const auto* info = suite->GetTestInfo(j);
-            if (dealt++ % count + 1 != index) continue;
+            if ((together ? turn : dealt++) % count + 1 != index) continue;
             if (!own.empty()) own += ':';
             own += std::string(info->test_suite_name()) + "." + info->name();
         }
@@ -62,6 +73,11 @@ bool keep_this_shard() {
 }
 
 }  // namespace
+
+bool pelisk_test::deal_together(const char* suite) {
+    dealt_together().insert(suite);
+    return true;
+}
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_shards.h"
 #include "fintaro/entries/consultas.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/principal/TPrincipal.h"
@@ -82,11 +83,23 @@ std::string mes_grafico_antigo(int tipo, int ano, int mes) {
 
 long long centavos(double v) { return std::llround(v * 100); }
 
+// Its cases share the books: one shard makes them once.
+const bool juntos = pelisk_test::deal_together("ConsultasPeriodo");
+
 class ConsultasPeriodo : public testing::ProgramaTest {
 protected:
     void SetUp() override {
         ProgramaTest::SetUp();
-        abrir_base("fintaro_periodos");
+        // The books are made once for the program and each case works on a copy of its own.
+        static bool feitos = false;
+        if (!feitos) fazer_livros();
+        feitos = true;
+        abrir_copia("fintaro_periodos_modelo", "fintaro_periodos");
+        sql("ANALYZE TABLE tbl_financeiro, tbl_financeiro_comp");
+    }
+
+    void fazer_livros() {
+        abrir_base("fintaro_periodos_modelo");
         // 3,000 entries of ten rows from 2019 to 2024: income, expenses and every fifteenth a
         // transfer; contacts and categories that are gone; rows without a date and with the
         // zero date; amounts with cents; paid before the middle of 2023 but one in fifty.
@@ -101,7 +114,6 @@ protected:
             "DATE_ADD('2019-01-01', INTERVAL (seq * 7919) % 2190 DAY))), CONCAT('D', seq % 50), CONCAT('Parcela ', seq), "
             "(seq % 997) + (seq % 10) / 10 + 0.05, seq % 50 <> 0 AND DATE_ADD('2019-01-01', INTERVAL (seq * 7919) % 2190 "
             "DAY) < '2023-06-15' FROM seq_1_to_30000");
-        sql("ANALYZE TABLE tbl_financeiro, tbl_financeiro_comp");
     }
 
     void sql(const std::string& texto) { ConexaoDb->Execute(texto); }

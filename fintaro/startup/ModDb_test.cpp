@@ -99,6 +99,38 @@ TEST_F(Programa, TheStructureMakesTheSameDatabaseWhateverItsLineEnds) {
     }
 }
 
+// A case's copy of books made once is what the model is: its columns, views, triggers in
+// their order and rows, and the next key; and it is the case's own.
+TEST_F(Programa, ACopyOfBooksHasTheModelsTablesViewsTriggersAndRows) {
+    abrir_base("fintaro_copia_modelo");
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_NOME) VALUES ('Conta 1'), ('Conta 2')");
+    ConexaoDb->Execute("DELETE FROM tbl_contas WHERE C_NOME = 'Conta 2'");
+    const auto gatilhos = [] {
+        std::string s;
+        auto rs = ConexaoDb->Execute(
+            "SELECT EVENT_OBJECT_TABLE, EVENT_MANIPULATION, ACTION_TIMING, ACTION_ORDER, TRIGGER_NAME, "
+            "ACTION_STATEMENT, SQL_MODE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() "
+            "ORDER BY 1, 2, 3, 4");
+        for (; !rs->EOF_(); rs->MoveNext())
+            for (std::size_t i = 0; i < rs->FieldCount(); ++i) s += fintaro::NuloParaVazio(rs->Fields(i).Value()) + "|";
+        return s;
+    };
+    // A view names its tables with the database's name.
+    std::string esquema = estado();
+    for (std::size_t p = esquema.find("`fintaro_copia_modelo`"); p != std::string::npos; p = esquema.find("`fintaro_copia_modelo`", p))
+        esquema.replace(p, 22, "`fintaro_copia`");
+    const std::string disparos = gatilhos();
+    ASSERT_NE(disparos, "");
+    abrir_copia("fintaro_copia_modelo", "fintaro_copia");
+    EXPECT_EQ(um("SELECT DATABASE()"), "fintaro_copia");
+    EXPECT_EQ(estado(), esquema);
+    EXPECT_EQ(gatilhos(), disparos);
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_NOME) FROM tbl_contas"), "Conta 1");
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_NOME) VALUES ('Conta 3')");
+    EXPECT_EQ(um("SELECT C_CODCTA FROM tbl_contas WHERE C_NOME = 'Conta 3'"), "3");
+    EXPECT_EQ(um("SELECT COUNT(*) FROM fintaro_copia_modelo.tbl_contas"), "1");
+}
+
 TEST_F(Programa, StructureRunsTwiceWithoutChangeAndHasTheBanks) {
     abrir_base("fintaro_schema");
     std::string antes = estado();

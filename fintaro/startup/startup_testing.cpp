@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/conexao.h"
@@ -26,6 +27,7 @@
 #include "platform/base/ini.h"
 #include "platform/base/test_folder_testing.h"
 #include "platform/data/private_server_testing.h"
+#include "platform/data/recordset.h"
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
 #include "platform/user/user.h"
@@ -172,13 +174,82 @@ void ProgramaTest::TearDown() {
     std::filesystem::remove_all(pasta_, ec);
 }
 
-std::string ProgramaTest::abrir_base(const std::string& nome) {
-    std::string cs = ado::testing::PrivateServer::shared().fresh_database(nome);
+namespace {
+
+vb::Ref<ado::Connection> conectar(const std::string& cs) {
     vb::Ref<ado::Connection> c(new ado::Connection());
     c->CursorLocation = ado::adUseClient;
     c->Open(cs);
+    return c;
+}
+
+}  // namespace
+
+std::string ProgramaTest::abrir_base(const std::string& nome) {
+    std::string cs = ado::testing::PrivateServer::shared().fresh_database(nome);
+    vb::Ref<ado::Connection> c = conectar(cs);
     ExecutarScript(*c, ScriptEstrutura());
     ConexaoDb = c;
+    return cs;
+}
+
+std::string ProgramaTest::abrir_copia(const std::string& modelo, const std::string& nome) {
+    std::string cs = ado::testing::PrivateServer::shared().fresh_database(nome);
+    const auto texto = [](ado::Recordset& rs, std::size_t i) { return rs.Fields(i).raw().value_or(""); };
+    {
+        vb::Ref<ado::Connection> c = conectar(cs);
+        std::vector<std::string> tabelas;
+        for (auto rs = c->Execute("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + modelo +
+                                  "' AND TABLE_TYPE = 'BASE TABLE'");
+             !rs->EOF_(); rs->MoveNext())
+            tabelas.push_back(texto(*rs, 0));
+        for (const auto& t : tabelas) {
+            // The table's own text keeps its keys, defaults and next AUTO_INCREMENT value.
+            auto rs = c->Execute("SHOW CREATE TABLE `" + modelo + "`.`" + t + "`");
+            c->Execute(texto(*rs, 1));
+            c->Execute("INSERT INTO `" + t + "` SELECT * FROM `" + modelo + "`.`" + t + "`");
+        }
+        // A view's text names the model's tables with their database, which the copy's leave
+        // out; one on another view is made after it (each round makes those whose views exist).
+        std::vector<std::string> vistas;
+        for (auto rs = c->Execute("SELECT TABLE_NAME FROM information_schema.VIEWS WHERE TABLE_SCHEMA = '" + modelo + "'");
+             !rs->EOF_(); rs->MoveNext()) {
+            std::string v = texto(*rs, 0);
+            auto def = c->Execute("SHOW CREATE VIEW `" + modelo + "`.`" + v + "`");
+            std::string sql = texto(*def, 1);
+            const std::string nome_modelo = "`" + modelo + "`.";
+            for (std::size_t p = sql.find(nome_modelo); p != std::string::npos; p = sql.find(nome_modelo, p))
+                sql.erase(p, nome_modelo.size());
+            vistas.push_back(std::move(sql));
+        }
+        while (!vistas.empty()) {
+            std::vector<std::string> faltam;
+            for (auto& v : vistas) {
+                try {
+                    c->Execute(v);
+                } catch (const vb::Error&) {
+                    faltam.push_back(std::move(v));
+                }
+            }
+            // A round that made none would make none again: the next one says why.
+            if (faltam.size() == vistas.size()) c->Execute(faltam.front());
+            vistas = std::move(faltam);
+        }
+        // In the model's order of each table's event and time, so that the copies run in its
+        // order too; each under the SQL mode it was made with.
+        std::vector<std::string> gatilhos;
+        for (auto rs = c->Execute("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '" +
+                                  modelo +
+                                  "' ORDER BY EVENT_OBJECT_TABLE, EVENT_MANIPULATION, ACTION_TIMING, ACTION_ORDER");
+             !rs->EOF_(); rs->MoveNext())
+            gatilhos.push_back(texto(*rs, 0));
+        for (const auto& g : gatilhos) {
+            auto rs = c->Execute("SHOW CREATE TRIGGER `" + modelo + "`.`" + g + "`");
+            c->Execute("SET SESSION sql_mode = '" + texto(*rs, 1) + "'");
+            c->Execute(texto(*rs, 2));
+        }
+    }
+    ConexaoDb = conectar(cs);
     return cs;
 }
 

@@ -48,6 +48,11 @@ protected:
 
     // A fresh database with the structure, opened as ConexaoDb; its connection string.
     std::string abrir_base(const std::string& nome = "fintaro_test");
+    // A fresh database `nome` that is a copy of `modelo` (one that abrir_base made and the test
+    // filled), opened as ConexaoDb; its connection string. Large books are made once in
+    // `modelo` and each case gets its own copy: the rows go in before the copy's triggers are
+    // made, a fraction of the time they took through them.
+    std::string abrir_copia(const std::string& modelo, const std::string& nome);
     // Config.ini of the program folder pointing at the private server's database `nome` (on
     // `porta` where given: a relay's, or a server of the test's own).
     void escrever_config(const std::string& nome, const std::string& senha_cifrada_de = {}, unsigned porta = 0);

@@ -1,5 +1,6 @@
 #include "platform/display/display.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +13,10 @@ std::unique_ptr<Backend>& slot() {
     static std::unique_ptr<Backend> backend;
     return backend;
 }
+
+// The backend in use, for threads other than the one that draws (which alone makes and
+// replaces it).
+std::atomic<Backend*> g_in_use{nullptr};
 
 std::string& name_of_instance() {
     static std::string name;
@@ -45,14 +50,22 @@ const std::string& instance_name() { return name_of_instance(); }
 
 Backend& current() {
     auto& b = slot();
-    if (!b) b = choose();
+    if (!b) {
+        b = choose();
+        g_in_use = b.get();
+    }
     return *b;
 }
 
 std::unique_ptr<Backend> replace(std::unique_ptr<Backend> backend) {
     auto old = std::move(slot());
     slot() = std::move(backend);
+    g_in_use = slot().get();
     return old;
+}
+
+void wake_current() {
+    if (Backend* b = g_in_use.load()) b->wake();
 }
 
 }  // namespace display

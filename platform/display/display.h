@@ -205,6 +205,9 @@ const std::string& instance_name();
 Backend& current();
 // Replaces the backend in use (tests); returns the previous one.
 std::unique_ptr<Backend> replace(std::unique_ptr<Backend> backend);
+// Wakes the wait of the backend in use, from any thread; makes none when none is in use yet
+// (nothing waits then, and a backend is made on the thread that draws).
+void wake_current();
 
 std::unique_ptr<Backend> make_headless();
 std::unique_ptr<Backend> make_sdl();  // null when SDL cannot reach a display

@@ -265,6 +265,12 @@ bool find_message(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
         process_backend_event(ev);
         if (take(s.posted, out, hwnd, lo, hi, remove)) return true;
     }
+    // A signal that came after the look above may have had its wake taken with these events:
+    // the caller's wait that follows would not hear of it, and would sleep through it.
+    if (session_end_pending()) {
+        deliver_session_end();
+        if (take(s.posted, out, hwnd, lo, hi, remove)) return true;
+    }
     if ((lo == 0 && hi == 0) || (WM_PAINT >= lo && WM_PAINT <= hi)) {
         if (Window* w = next_paint_window()) {
             MSG m;

@@ -41,14 +41,15 @@ void on_signal(int sig) {
 }
 
 // Blocks on the pipe and wakes the display's wait for each signal, so that a pump asleep in
-// the display hears it at once.
+// the display hears it at once. A signal before the program made its display wakes nothing: the
+// display is made on the program's own thread, and its first pump finds the signal waiting.
 void watcher() {
     char buf[16];
     for (;;) {
         ssize_t n = ::read(g_pipe[0], buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
-        display::current().wake();
+        display::wake_current();
     }
 }
 

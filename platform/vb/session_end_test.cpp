@@ -5,10 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/display/headless.h"
 #include "platform/user/session_end.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
@@ -62,6 +66,67 @@ TEST_F(SessionEndTest, SigtermUnloadsEveryFormWithModeTwoTheLatestFirst) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"hidden:QueryUnload 2", "hidden:Unload", "screen:QueryUnload 2",
                                                "screen:Unload", "main:QueryUnload 2", "main:Unload"}));
     EXPECT_TRUE(vb::Forms().empty());
+}
+
+// The display as a signal can meet it: the signal comes while the pump reads the display,
+// after the pump looked for one, and the wake the watcher sends for it is among the events
+// that read takes.
+class SignalDuringTheRead : public display::HeadlessBackend {
+public:
+    bool wait_event(display::Event& out, int timeout_ms) override {
+        if (!armed) return HeadlessBackend::wait_event(out, timeout_ms);
+        armed = false;
+        ::raise(SIGTERM);
+        out = {};
+        out.kind = display::EventKind::Wake;
+        return true;
+    }
+    bool armed = false;
+};
+
+// The pass that took the signal's wake answers the signal: the wait its caller goes into next
+// (the program's main loop, a modal loop) would not hear of it, and, with no input and no
+// timer, would sleep for good while the session ends.
+TEST_F(SessionEndTest, ASignalWhoseWakeThePumpTookIsAnsweredBeforeTheNextWait) {
+    auto owned = std::make_unique<SignalDuringTheRead>();
+    SignalDuringTheRead* d = owned.get();
+    display::replace(std::move(owned));
+    auto main = com::make_ref<Logged>("main");
+    main->Show();
+    t::pump();
+    d->armed = true;
+    win::MSG m;
+    while (win::PeekMessage(&m, win::HWND{}, 0, 0, win::PM_REMOVE)) {
+        win::TranslateMessage(&m);
+        win::DispatchMessage(&m);
+    }
+    EXPECT_FALSE(d->armed);
+    EXPECT_FALSE(win::session_end_pending());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"main:QueryUnload 2", "main:Unload"}));
+    EXPECT_FALSE(main->loaded());
+}
+
+// A signal before the program made its display (between its handlers and its first window):
+// the watcher's thread makes none (one made there would be the program's for good, on a thread
+// that does not draw), and the program's first pump answers the signal.
+TEST_F(SessionEndTest, ASignalBeforeTheDisplayExistsIsAnsweredByTheFirstPumpAndMakesNoDisplay) {
+    display::replace(nullptr);
+    ::raise(SIGTERM);
+    std::unique_ptr<display::Backend> made;
+    for (int i = 0; i < 100 && !made; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        made = display::replace(nullptr);
+    }
+    EXPECT_EQ(made, nullptr) << "a display was made on the watcher's thread";
+    display::replace(display::make_headless());
+    EXPECT_TRUE(win::session_end_pending());
+    auto main = com::make_ref<Logged>("main");
+    main->Show();
+    t::pump();
+    EXPECT_FALSE(win::session_end_pending());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"main:QueryUnload 2", "main:Unload"}));
+    // The display the old watcher made is let go only now that no wake can reach it.
+    made.release();
 }
 
 TEST_F(SessionEndTest, AFormThatCancelsStaysAndTheNextSignalAsksAgain) {
