@@ -139,14 +139,9 @@ void FLancamento::Form_Load() {
     criar_extensao();
     if (auto* pix = achar<pelisk::USTextBoxEx>("txtPix"); pix && txtValor && txtContato)
         pix_.ligar(*pix, *txtValor, *txtContato, perfil_.grupo_contato, conexoes_);
-    if (auto* b = achar<pelisk::USButton>("btnImagemCodigo"); b && pix_.ligada()) {
-        conexoes_.emplace_back(b->Click.connect([this] {
-            Rotina(perfil_.nome, "btnImagemCodigo_Click", [&] {
-                LerCodigoDeImagem(*this, achar<pelisk::USTextBoxEx>("txtLinhaDigitavel"), *achar<pelisk::USTextBoxEx>("txtPix"));
-            });
-        }));
-        LigarColarImagem(achar<pelisk::USTextBoxEx>("txtLinhaDigitavel"), *achar<pelisk::USTextBoxEx>("txtPix"), conexoes_);
-    }
+    if (auto* b = achar<pelisk::USButton>("btnImagemCodigo"); b && pix_.ligada())
+        LigarLeituraDeImagem(*this, perfil_.nome, *b, achar<pelisk::USTextBoxEx>("txtLinhaDigitavel"),
+                             *achar<pelisk::USTextBoxEx>("txtPix"), conexoes_);
     Lembrar();
 }
 

@@ -8,7 +8,9 @@
 #include "fintaro/comprovantes/imagem_colada.h"
 #include "fintaro/leitura_imagem/leitura_imagem.h"
 #include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/file_io.h"
 #include "platform/system/common_dialogs.h"
@@ -83,6 +85,14 @@ void LigarColarImagem(pelisk::USTextBoxEx* linha, pelisk::USTextBoxEx& pix, std:
             LerCodigoDaAreaDeTransferencia(linha, pix);
         }));
     }
+}
+
+void LigarLeituraDeImagem(vb::Form& dono, const std::string& rotina, pelisk::USButton& botao, pelisk::USTextBoxEx* linha,
+                          pelisk::USTextBoxEx& pix, std::vector<com::ScopedConnection>& conexoes) {
+    conexoes.emplace_back(botao.Click.connect([&dono, rotina, linha, &pix] {
+        Rotina(rotina, "btnImagemCodigo_Click", [&] { LerCodigoDeImagem(dono, linha, pix); });
+    }));
+    LigarColarImagem(linha, pix, conexoes);
 }
 
 }  // namespace fintaro

@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <fstream>
+#include <optional>
 #include <utility>
 
 #include "fintaro/entries/FFiltroLancamentos.h"
@@ -18,12 +20,16 @@
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/identidade.h"
 #include "fintaro/startup/mensagens.h"
+#include "fintaro/leitura_imagem/desenho_testing.h"
 #include "fintaro/vencimentos/boleto.h"
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/frame/USLabel.h"
+#include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/convert.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
+#include "platform/display/x11_clipboard_owner_testing.h"
+#include "platform/base/test_folder_testing.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
@@ -359,6 +365,54 @@ void DigitarDuasPartes(vb::Form& janela, const DuasPartes& partes, std::string& 
     t::settle(300);
 }
 
+void LancamentosXvfbTest::imagem_pelo_teclado(vb::Form& f, const char* nome_foto) {
+    namespace t = win::testing;
+    dynamic_cast<pelisk::USTextBoxEx&>(f.controls().Item("txtPix", -1)).SetFocus();
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtPix"; }, 5000)) << com_teclado(f);
+    tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "btnImagemCodigo");
+    foto(nome_foto);
+    tecla("space");
+    t::settle(300);
+}
+
+void LancamentosXvfbTest::colar_imagens(pelisk::USTextBoxEx& caixa, const std::string& png, const std::string& codigo,
+                                        const std::function<void()>& recusada) {
+    namespace t = win::testing;
+    using display::testing::ClipboardOffer;
+    using display::testing::ClipboardOwner;
+    const auto b = leitura_imagem::testing::como_png(leitura_imagem::testing::branca(200, 100));
+    const struct {
+        const char* nome;
+        std::optional<std::string> imagem;  // none: no owner at all
+        const char* teclas;
+        const char* dito;                   // a piece of the box's sentence
+    } recusas[] = {
+        {"an empty clipboard", std::nullopt, "ctrl+v", "Não há imagem na área de transferência"},
+        {"a picture cut short", png.substr(0, png.size() / 2), "shift+Insert", "danificada"},
+        {"a picture without a code", std::string(b.begin(), b.end()), "ctrl+v", "Nenhum QR code"},
+    };
+    for (const auto& r : recusas) {
+        SCOPED_TRACE(r.nome);
+        // Whatever owned the clipboard before (text the program copied) lets it go.
+        { ClipboardOwner passa(ClipboardOffer{{{"image/png", "x"}}}); }
+        std::unique_ptr<ClipboardOwner> dono;
+        if (r.imagem) dono = std::make_unique<ClipboardOwner>(ClipboardOffer{{{"image/png", *r.imagem}}});
+        mensagens_.clear();
+        tecla(r.teclas);
+        ASSERT_TRUE(t::pump_until([&] { return !mensagens_.empty(); }, 10000));
+        EXPECT_NE(mensagens_.back().prompt.find(r.dito), std::string::npos) << mensagens_.back().prompt;
+        EXPECT_EQ(caixa.Text(), "");
+        if (recusada) recusada();
+    }
+    ClipboardOwner dono(ClipboardOffer{{{"image/png", png}}});
+    ASSERT_TRUE(dono.owns());
+    mensagens_.clear();
+    tecla("ctrl+v");
+    ASSERT_TRUE(t::pump_until([&] { return caixa.Text() == codigo || !mensagens_.empty(); }, 10000));
+    EXPECT_EQ(caixa.Text(), codigo) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
+}
+
 EscolhendoArquivo::~EscolhendoArquivo() { win::set_dialog_hook({}); }
 
 std::unique_ptr<EscolhendoArquivo> EscolherArquivo(std::function<std::string()> caminho, int* pedidos) {
@@ -371,6 +425,46 @@ std::unique_ptr<EscolhendoArquivo> EscolherArquivo(std::function<std::string()> 
         return a;
     });
     return std::make_unique<EscolhendoArquivo>();
+}
+
+ImagensEscolhidas::ImagensEscolhidas()
+    : pasta_(vb::testing::test_folder("fintaro_imagens")),
+      escolha_(EscolherArquivo([this] { return escolhido; }, &pedidos)) {
+    std::filesystem::create_directories(pasta_);
+}
+
+ImagensEscolhidas::~ImagensEscolhidas() {
+    escolha_.reset();
+    std::error_code e;
+    std::filesystem::remove_all(pasta_, e);
+}
+
+std::string ImagensEscolhidas::gravar(const std::string& nome, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(pasta_ / nome, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return (pasta_ / nome).string();
+}
+
+std::string ImagensEscolhidas::gravar(const std::string& nome, const leitura_imagem::ImagemCinza& im) {
+    namespace d = leitura_imagem::testing;
+    return gravar(nome, std::string_view(nome).ends_with(".pdf") ? d::como_pdf({d::branca(10, 10), im}) : d::como_png(im));
+}
+
+CodigosDesenhados DesenharCodigos(const std::string& pix) {
+    namespace d = leitura_imagem::testing;
+    CodigosDesenhados c{d::branca(400, 400), d::branca(600, 120), d::branca(1100, 420)};
+    d::desenhar_qr(c.qr, pix, 5, 40, 40);
+    d::desenhar_itf(c.barras, BoletoBancarioBarras, 1, 40, 20, 80);
+    d::desenhar_qr(c.duas, pix, 4, 20, 20);
+    d::desenhar_itf(c.duas, BoletoBancarioBarras, 1, 460, 150, 80);
+    return c;
+}
+
+std::string PngDoQr(const std::string& texto) {
+    auto qr = leitura_imagem::testing::branca(360, 360);
+    leitura_imagem::testing::desenhar_qr(qr, texto, 4, 40, 40);
+    const auto png = leitura_imagem::testing::como_png(qr);
+    return {png.begin(), png.end()};
 }
 
 }  // namespace fintaro::testing

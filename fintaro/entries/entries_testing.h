@@ -3,6 +3,7 @@
 // categories, the statements of the entry screens recorded, and helpers that read rows back.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,9 +12,14 @@
 
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/leitura_imagem/leitura_imagem.h"
 #include "fintaro/startup/startup_testing.h"
 #include "platform/base/datetime.h"
 #include "platform/vb/form.h"
+
+namespace pelisk {
+class USTextBoxEx;
+}
 
 namespace fintaro::testing {
 
@@ -150,6 +156,15 @@ protected:
     // The program's own boxes left to the X server (no hook answers them): the text of each
     // one shown, in order, in `caixas_`.
     void caixas_na_tela();
+    // "Imagem..." of `f` reached by Tab from its Pix box and pressed by the space bar; `nome_foto`
+    // the screenshot of it holding the keyboard.
+    void imagem_pelo_teclado(vb::Form& f, const char* nome_foto);
+    // The paste keys in `caixa` (holding the keyboard) while the clipboard offers no picture,
+    // `png` cut short, or a picture without a code: each said in a message box and the box left
+    // empty, `recusada` (where given) checking the rest after each. Then `png` on the clipboard
+    // and pasted: the box holds `codigo`.
+    void colar_imagens(pelisk::USTextBoxEx& caixa, const std::string& png, const std::string& codigo,
+                       const std::function<void()>& recusada = {});
     // ResponderComEnter on `caixas_` and `respondidas_`.
     using Respondendo = RespondendoComEnter;
     [[nodiscard]] Respondendo responder_com_enter(const char* foto, std::function<bool()> na_pergunta = {},
@@ -196,5 +211,34 @@ struct EscolhendoArquivo {
     ~EscolhendoArquivo();
 };
 [[nodiscard]] std::unique_ptr<EscolhendoArquivo> EscolherArquivo(std::function<std::string()> caminho, int* pedidos = nullptr);
+
+// Pictures for the forms' "Imagem...": files in a folder of the test's own (gone with the
+// value), every file dialog answered with `escolhido` (cancelled while it is empty) and
+// counted in `pedidos`.
+class ImagensEscolhidas {
+public:
+    ImagensEscolhidas();
+    ~ImagensEscolhidas();
+    // `bytes` written as the file `nome`; its path.
+    std::string gravar(const std::string& nome, const std::vector<std::uint8_t>& bytes);
+    // `im` as a PNG, or where `nome` ends in ".pdf" as a PDF's second page after a blank one.
+    std::string gravar(const std::string& nome, const leitura_imagem::ImagemCinza& im);
+
+    std::string escolhido;
+    int pedidos = 0;
+
+private:
+    std::filesystem::path pasta_;
+    std::unique_ptr<EscolhendoArquivo> escolha_;
+};
+
+// A PNG of 360x360 white pixels holding the QR code of `texto`, 4 pixels a module.
+std::string PngDoQr(const std::string& texto);
+// The pictures "Imagem..." is tried on: the QR code of the Pix code `pix`, the bar code of
+// BoletoBancarioBarras, and both in one picture.
+struct CodigosDesenhados {
+    leitura_imagem::ImagemCinza qr, barras, duas;
+};
+CodigosDesenhados DesenharCodigos(const std::string& pix);
 
 }  // namespace fintaro::testing

@@ -232,28 +232,10 @@ TEST_F(PixDespesa, TheCodeAndItsTxidAreKeptAndTheSameCodeTwiceIsAsked) {
 TEST_F(PixDespesa, APictureChosenFillsTheBoxOfTheCodeItHolds) {
     namespace d = leitura_imagem::testing;
     FLanDespesasS& f = despesa();
-    const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "fintaro_pix_imagens";
-    std::filesystem::create_directories(pasta);
-    auto arquivo = [&](const char* nome, const leitura_imagem::ImagemCinza& im) {
-        const auto bytes = std::string_view(nome).ends_with(".pdf") ? d::como_pdf({d::branca(10, 10), im}) : d::como_png(im);
-        std::ofstream(pasta / nome, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return (pasta / nome).string();
-    };
+    ImagensEscolhidas imagens;
     const std::string codigo = PixEstatico("contato@padaria.example", "PADARIA", "8.75", "FOTO1");
-    auto qr = d::branca(400, 400);
-    d::desenhar_qr(qr, codigo, 5, 40, 40);
-    auto barras = d::branca(600, 120);
-    d::desenhar_itf(barras, BoletoBancarioBarras, 1, 40, 20, 80);
-    auto duas = d::branca(1100, 420);
-    d::desenhar_qr(duas, codigo, 4, 20, 20);
-    d::desenhar_itf(duas, BoletoBancarioBarras, 1, 460, 150, 80);
-    std::string escolhido;
-    win::set_dialog_hook([&](const win::DialogRequest&) {
-        win::DialogAnswer a;
-        a.accepted = !escolhido.empty();
-        if (a.accepted) a.paths = {escolhido};
-        return a;
-    });
+    const auto [qr, barras, duas] = DesenharCodigos(codigo);
+    auto arquivo = [&](const char* nome, const leitura_imagem::ImagemCinza& im) { return imagens.gravar(nome, im); };
     struct Caso {
         const char* oque;
         std::string arquivo;
@@ -273,15 +255,13 @@ TEST_F(PixDespesa, APictureChosenFillsTheBoxOfTheCodeItHolds) {
         SCOPED_TRACE(c.oque);
         f.USBtn_Click(0);
         avisos();
-        escolhido = c.arquivo;
+        imagens.escolhido = c.arquivo;
         ctl<pelisk::USButton>(f, "btnImagemCodigo").Click.raise();
         EXPECT_EQ(caixa(f, "txtPix").Text(), std::string(c.pix) == "codigo" ? codigo : std::string(c.pix));
         EXPECT_EQ(caixa(f, "txtLinhaDigitavel").Text(), c.linha);
         EXPECT_EQ(caixa(f, "txtValor").Amount().value.value_or(vb::Currency{}), *vb::currency_from_decimal_text(c.valor));
         um_aviso(c.aviso);
     }
-    win::set_dialog_hook({});
-    std::filesystem::remove_all(pasta);
 }
 
 // The instalment expense form: a code pasted goes with the row added next (and leaves the box

@@ -145,13 +145,7 @@ TEST_F(PixCopiaEColaXvfb, ThePictureButtonIsReachedByTabAndReadsTheChosenPicture
     FLanDespesasS& f = FLanDespesasS::Obter();
     f.Show();
     t::settle(400);
-    ctl<pelisk::USTextBoxEx>(f, "txtPix").SetFocus();
-    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtPix"; }, 5000)) << com_teclado(f);
-    tecla("Tab");
-    ASSERT_EQ(com_teclado(f), "btnImagemCodigo");
-    foto("pix_4_botao_imagem.png");
-    tecla("space");
-    t::settle(300);
+    ASSERT_NO_FATAL_FAILURE(imagem_pelo_teclado(f, "pix_4_botao_imagem.png"));
     EXPECT_EQ(pedidos, 1);
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtPix").Text(), codigo);
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtValor").Amount().value, vb::Currency::from_scaled(123400));
@@ -165,49 +159,14 @@ TEST_F(PixCopiaEColaXvfb, ThePictureButtonIsReachedByTabAndReadsTheChosenPicture
 // is read by the paste keys in the Pix box as one chosen by "Imagem..."; a damaged picture, one
 // without a code and an empty clipboard leave the box as it was and say why.
 TEST_F(PixCopiaEColaXvfb, APictureOnTheClipboardIsReadByThePasteKeys) {
-    namespace d = leitura_imagem::testing;
-    using display::testing::ClipboardOwner;
     const std::string codigo = PixEstatico("padaria@example.com", "PADARIA EXEMPLO", "45.60", "TELA7");
-    auto qr = d::branca(360, 360);
-    d::desenhar_qr(qr, codigo, 4, 40, 40);
-    const auto v = d::como_png(qr);
-    const std::string png(v.begin(), v.end());
-    const auto b = d::como_png(d::branca(200, 100));
-    const std::string sem_codigo(b.begin(), b.end());
     FLanDespesasS& f = FLanDespesasS::Obter();
     f.Show();
     t::settle(400);
     auto& pix = ctl<pelisk::USTextBoxEx>(f, "txtPix");
     pix.SetFocus();
     ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtPix"; }, 5000)) << com_teclado(f);
-    const struct {
-        const char* nome;
-        std::optional<std::string> imagem;  // none: no owner at all
-        const char* teclas;
-        const char* dito;                   // a piece of the box's sentence
-    } recusas[] = {
-        {"an empty clipboard", std::nullopt, "ctrl+v", "Não há imagem na área de transferência"},
-        {"a picture cut short", png.substr(0, png.size() / 2), "shift+Insert", "danificada"},
-        {"a picture without a code", sem_codigo, "ctrl+v", "Nenhum QR code"},
-    };
-    for (const auto& r : recusas) {
-        SCOPED_TRACE(r.nome);
-        // Whatever owned the clipboard before (text the program copied) lets it go.
-        { ClipboardOwner passa(display::testing::ClipboardOffer{{{"image/png", "x"}}}); }
-        std::unique_ptr<ClipboardOwner> dono;
-        if (r.imagem) dono = std::make_unique<ClipboardOwner>(display::testing::ClipboardOffer{{{"image/png", *r.imagem}}});
-        mensagens_.clear();
-        tecla(r.teclas);
-        ASSERT_TRUE(t::pump_until([&] { return !mensagens_.empty(); }, 10000));
-        EXPECT_NE(mensagens_.back().prompt.find(r.dito), std::string::npos) << mensagens_.back().prompt;
-        EXPECT_EQ(pix.Text(), "");
-    }
-    ClipboardOwner dono(display::testing::ClipboardOffer{{{"image/png", png}}});
-    ASSERT_TRUE(dono.owns());
-    mensagens_.clear();
-    tecla("ctrl+v");
-    ASSERT_TRUE(t::pump_until([&] { return pix.Text() == codigo || !mensagens_.empty(); }, 10000));
-    EXPECT_EQ(pix.Text(), codigo) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
+    ASSERT_NO_FATAL_FAILURE(colar_imagens(pix, PngDoQr(codigo), codigo));
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtValor").Amount().value, vb::Currency::from_scaled(456000));
     EXPECT_EQ(ctl<pelisk::USComboBox>(f, "txtContato").CurrentItemData(), 70);
     foto("pix_6_imagem_colada.png");

@@ -5,6 +5,7 @@
 #include "fintaro/entries/FDesdobrar.h"
 #include "fintaro/entries/busca_no_combo.h"
 #include "fintaro/entries/campo_etiquetas.h"
+#include "fintaro/entries/codigo_de_imagem.h"
 #include "fintaro/entries/FLancamento.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/servicos.h"
@@ -77,7 +78,7 @@ void FLanRecorrente::Form_Load() {
     legenda(*this, "lblContato", despesa ? "Pagar para:" : transferencia ? "Conta de destino:" : "Receber de:");
     if (!despesa) {
         // Only an expense has a boleto to read.
-        for (const char* n : {"lblLinhaDigitavel", "txtLinhaDigitavel", "lblPix", "txtPix"})
+        for (const char* n : {"lblLinhaDigitavel", "txtLinhaDigitavel", "lblPix", "txtPix", "btnImagemCodigo"})
             if (auto* c = controls().find(n)) c->Visible(false);
         txtLinhaDigitavel = nullptr;
     }
@@ -103,8 +104,12 @@ void FLanRecorrente::Form_Load() {
     ForaDoRegistro(CamposDaSerie::GradeDaPrevia);
     campos_.limpar();
     if (txtLinhaDigitavel) linha_.ligar(*txtLinhaDigitavel, *txtValor, *inicio, conexoes_);
-    if (auto* pix = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtPix")); pix && despesa)
+    if (auto* pix = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtPix")); pix && despesa) {
         pix_.ligar(*pix, *txtValor, *txtContato, 2, conexoes_);
+        // A bill's QR code or bar code read from a picture, as in the single expense form.
+        if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("btnImagemCodigo")))
+            LigarLeituraDeImagem(*this, Name(), *b, txtLinhaDigitavel, *pix, conexoes_);
+    }
     // On a work area shorter than the form (1024x600 under a desktop's panel) the bands between
     // the rows of fields give height, the preview beside them shrinking with them, and the
     // buttons stay on the screen; where it fits nothing moves.

@@ -4,7 +4,8 @@
 // series and its occurrences of the next twelve months as open entries; the rule's boxes and
 // the preview of the next dates are CamposDaSerie's. On the expense side a boleto's typed
 // line (or bar code), typed or pasted, fills the amount and the first due date; a wrong check
-// digit is refused with a balloon naming the field. The form also edits a stored series (from
+// digit is refused with a balloon naming the field. Either code, or a Pix one, can also be read
+// from a picture ("Imagem...", or pasted), as in the single expense form. The form also edits a stored series (from
 // its list: the new rule applies from its next due date) and makes one from an entry
 // ("Repetir este lançamento": the entry is its first occurrence).
 

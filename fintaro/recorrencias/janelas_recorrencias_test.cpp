@@ -15,6 +15,7 @@
 #include "fintaro/recorrencias/acoes_nas_telas.h"
 #include "fintaro/recorrencias/avisos.h"
 #include "fintaro/recorrencias/campos_da_serie.h"
+#include "fintaro/leitura_imagem/desenho_testing.h"
 #include "fintaro/pix/pix_testing.h"
 #include "fintaro/vencimentos/boleto.h"
 #include "fintaro/recorrencias/ocorrencias_nas_telas.h"
@@ -80,6 +81,28 @@ protected:
             r.serie.quantidade = quantidade;
         }
         return recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+    }
+    // The expense on `f` made a series of two monthly bills of the category first listed,
+    // "Mensalidade", saved with no box refusing it.
+    void salvar_duas_mensalidades(FLanRecorrente& f) {
+        combo(f, "txtCategoria").ListIndex(0);
+        caixa(f, "txtHistorico").Text("Mensalidade");
+        combo(f, "txtFim").ListIndex(2);
+        caixa(f, "txtQuantidade").Text("2");
+        respostas_["cadastrar uma nova"] = vb::vbYes;
+        f.USBtn_Click(0);
+        ASSERT_TRUE(UltimoBalao().controle.empty()) << UltimoBalao().controle << ": " << UltimoBalao().mensagem;
+    }
+    // The Pix code just stored entered again on `f` by `entrar`: asked about, and "Não" takes
+    // nothing of it.
+    void pix_repetido_recusado(FLanRecorrente& f, const std::function<void()>& entrar) {
+        avisos();
+        respostas_["já foi lançado"] = vb::vbNo;
+        entrar();
+        const auto a = avisos();
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_NE(a[0].find("Este Pix já foi lançado"), std::string::npos) << a[0];
+        EXPECT_EQ(caixa(f, "txtPix").Text(), "");
     }
     // Such a series, not stored.
     recorrencias::Recorrencia regra(const char* historico, const char* valor, vencimentos::Dia inicio) {
@@ -325,38 +348,117 @@ TEST_F(JanelasRecorrencias, EachFieldThatMakesNoSeriesIsRefusedOnItsBox) {
 
 // A Pix copia e cola pasted on the recurring expense form fills the contact and the amount and
 // goes with the first bill, as the boleto's line does; the later bills are made without it. A
-// code entered before is asked about; an income has no Pix box.
+// code entered before is asked about; an income has no Pix box nor a picture to read it from.
 TEST_F(JanelasRecorrencias, APixPastedGoesWithTheFirstBill) {
     sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO, C_EMAIL1) VALUES (70, 'Escola Exemplo', 2, "
         "'escola@example.com')");
     FLanRecorrente& f = despesa();
     const std::string codigo = PixEstatico("escola@example.com", "ESCOLA EXEMPLO", "480.00", "MENSALIDADE");
-    combo(f, "txtCategoria").ListIndex(0);
-    caixa(f, "txtHistorico").Text("Mensalidade");
     caixa(f, "txtPix").Text(codigo);
     EXPECT_EQ(combo(f, "txtContato").CurrentItemData(), 70);
     EXPECT_EQ(caixa(f, "txtValor").Amount().value, vb::currency_from_decimal_text("480"));
-    combo(f, "txtFim").ListIndex(2);
-    caixa(f, "txtQuantidade").Text("2");
-    respostas_["cadastrar uma nova"] = vb::vbYes;
-    f.USBtn_Click(0);
-    ASSERT_TRUE(UltimoBalao().controle.empty()) << UltimoBalao().controle << ": " << UltimoBalao().mensagem;
+    ASSERT_NO_FATAL_FAILURE(salvar_duas_mensalidades(f));
     EXPECT_EQ(linhas("SELECT d.C_VALOR, d.C_PIX, d.C_PIX_TXID, d.C_PIX_VEZ, f.C_CODCON FROM tbl_financeiro_comp d JOIN "
                      "tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN ORDER BY d.C_DATA"),
               (Linhas{{"480", codigo, "MENSALIDADE", "0", "70"}, {"480", "NULL", "NULL", "0", "70"}}));
     // Cleared for the next one: the same code again is asked, and "Não" takes nothing of it.
     EXPECT_EQ(caixa(f, "txtPix").Text(), "");
-    avisos();
-    respostas_["já foi lançado"] = vb::vbNo;
-    caixa(f, "txtPix").Text(codigo);
-    const auto a = avisos();
-    ASSERT_EQ(a.size(), 1u);
-    EXPECT_NE(a[0].find("Este Pix já foi lançado"), std::string::npos) << a[0];
-    EXPECT_EQ(caixa(f, "txtPix").Text(), "");
+    pix_repetido_recusado(f, [&] { caixa(f, "txtPix").Text(codigo); });
 
     FLanReceitasR& r = FLanReceitasR::Obter();
     r.Show();
     EXPECT_FALSE(caixa(r, "txtPix").Visible());
+    EXPECT_FALSE(ctl<pelisk::USButton>(r, "btnImagemCodigo").Visible());
+}
+
+// "Imagem..." on the recurring expense form: the code a picture holds fills the form exactly as
+// the same code typed into its box does (a Pix QR code the Pix box, a boleto's bar code the
+// line, from a PNG or a PDF's page); a picture of no code, of two, a damaged one or a file that
+// is no picture is said in a box and fills nothing. The code read is saved with the first bill,
+// and the same picture read again is asked about as the code typed again is.
+TEST_F(JanelasRecorrencias, APictureChosenFillsTheFormAsItsCodeTyped) {
+    namespace d = leitura_imagem::testing;
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO, C_EMAIL1) VALUES (70, 'Escola Exemplo', 2, "
+        "'escola@example.com')");
+    const std::string codigo = PixEstatico("escola@example.com", "ESCOLA EXEMPLO", "480.00", "MENSALIDADE");
+    ImagensEscolhidas imagens;
+    const auto [qr, barras, duas] = DesenharCodigos(codigo);
+    std::vector<std::uint8_t> cortada = d::como_png(qr);
+    cortada.resize(cortada.size() / 2);
+    const std::string texto = "não é uma imagem";
+
+    // A fresh form each time: what a code fills is seen from the form as it opens.
+    auto nova = [&]() -> FLanRecorrente& {
+        if (auto* f = FLanDespesasR::Instancia(); f && f->loaded()) {
+            respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+            f->Unload();
+        }
+        return despesa();
+    };
+    auto campos = [](FLanRecorrente& f) {
+        return std::vector<std::string>{caixa(f, "txtPix").Text(), caixa(f, "txtLinhaDigitavel").Text(),
+                                        caixa(f, "txtValor").Text(), caixa(f, "txtInicio").Text(),
+                                        std::to_string(combo(f, "txtContato").CurrentItemData())};
+    };
+    const struct {
+        const char* oque;
+        std::string arquivo;
+        const char* caixa;   // the box the code is typed into to compare; null: nothing is filled
+        std::string codigo;
+        const char* aviso;   // a piece of the message box; empty for none
+    } casos[] = {
+        {"a Pix QR code", imagens.gravar("qr.png", qr), "txtPix", codigo, ""},
+        {"a boleto's bar code", imagens.gravar("barras.png", barras), "txtLinhaDigitavel", BoletoBancarioBarras, ""},
+        {"a Pix QR code on a PDF's second page", imagens.gravar("qr.pdf", qr), "txtPix", codigo, ""},
+        {"both in one picture", imagens.gravar("duas.png", duas), nullptr, "", "A imagem tem 2 códigos"},
+        {"a picture without a code", imagens.gravar("vazia.png", d::branca(50, 50)), nullptr, "", "Nenhum QR code"},
+        {"a picture cut short", imagens.gravar("cortada.png", cortada), nullptr, "", "PNG está danificado"},
+        {"a text file", imagens.gravar("nota.png", std::vector<std::uint8_t>(texto.begin(), texto.end())), nullptr, "",
+         "não é uma imagem PNG nem JPEG"},
+        {"nothing chosen", "", nullptr, "", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.oque);
+        FLanRecorrente& f = nova();
+        const auto antes = campos(f);
+        avisos();
+        imagens.escolhido = c.arquivo;
+        ctl<pelisk::USButton>(f, "btnImagemCodigo").Click.raise();
+        const auto lidos = campos(f);
+        const auto a = avisos();
+        if (*c.aviso) {
+            ASSERT_EQ(a.size(), 1u);
+            EXPECT_NE(a[0].find(c.aviso), std::string::npos) << a[0];
+        } else {
+            EXPECT_TRUE(a.empty()) << a.front();
+        }
+        EXPECT_FALSE(UltimoBalao().visivel) << UltimoBalao().mensagem;
+        if (!c.caixa) {
+            EXPECT_EQ(lidos, antes);
+            continue;
+        }
+        EXPECT_NE(lidos, antes);
+        FLanRecorrente& g = nova();
+        caixa(g, c.caixa).Text(c.codigo);
+        EXPECT_EQ(lidos, campos(g));
+    }
+    const Linhas esperados{{codigo, "", "480,00", "16/12/2026", "70"}, {"", BoletoBancarioBarras, "1.234,56", "21/12/2026", "0"}};
+    for (std::size_t i = 0; i < esperados.size(); ++i) {
+        FLanRecorrente& f = nova();
+        imagens.escolhido = casos[i].arquivo;
+        ctl<pelisk::USButton>(f, "btnImagemCodigo").Click.raise();
+        EXPECT_EQ(campos(f), esperados[i]) << casos[i].oque;
+    }
+
+    // The Pix read from the picture goes with the first bill, as the code typed does.
+    FLanRecorrente& f = nova();
+    imagens.escolhido = casos[0].arquivo;
+    ctl<pelisk::USButton>(f, "btnImagemCodigo").Click.raise();
+    ASSERT_NO_FATAL_FAILURE(salvar_duas_mensalidades(f));
+    EXPECT_EQ(linhas("SELECT d.C_VALOR, d.C_PIX, d.C_PIX_TXID, f.C_CODCON FROM tbl_financeiro_comp d JOIN "
+                     "tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN ORDER BY d.C_DATA"),
+              (Linhas{{"480", codigo, "MENSALIDADE", "70"}, {"480", "NULL", "NULL", "70"}}));
+    pix_repetido_recusado(f, [&] { ctl<pelisk::USButton>(f, "btnImagemCodigo").Click.raise(); });
 }
 
 TEST_F(JanelasRecorrencias, AnIncomeHasNoBoletoAndAYearlySeriesNoLastBusinessDay) {

@@ -11,6 +11,7 @@
 
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/pix/pix_testing.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/recorrencias/FCadFeriados.h"
 #include "fintaro/recorrencias/FContasRecorrentes.h"
@@ -128,7 +129,7 @@ TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
     foto("recorrente_2_boleto_lido.png");
     // The Pix code comes after the boleto's line, left empty here.
     for (const char* proximo :
-         {"txtPix", "chkVariavel", "txtInicio", "txtPeriodo", "txtIntervalo", "txtDia", "txtAjuste", "txtFim"}) {
+         {"txtPix", "btnImagemCodigo", "chkVariavel", "txtInicio", "txtPeriodo", "txtIntervalo", "txtDia", "txtAjuste", "txtFim"}) {
         tecla("Tab");
         EXPECT_EQ(com_teclado(f), proximo);
     }
@@ -194,8 +195,8 @@ TEST_F(RecorrenciasXvfb, TheHorizonAndTheAutomaticDebitAreSetByTheKeyboard) {
     EXPECT_EQ(com_teclado(f), "txtValor");
     tecla("ctrl+a");
     digitar("210,00");
-    // Past the boleto's line, the Pix code and the variable amount.
-    for (int i = 0; i < 4; ++i) tecla("Tab");
+    // Past the boleto's line, the Pix code, "Imagem..." and the variable amount.
+    for (int i = 0; i < 5; ++i) tecla("Tab");
     EXPECT_EQ(com_teclado(f), "txtInicio");
     tecla("ctrl+a");
     digitar("20/12/2026");
@@ -230,6 +231,66 @@ TEST_F(RecorrenciasXvfb, TheHorizonAndTheAutomaticDebitAreSetByTheKeyboard) {
     // Today is 16/12/2026: three months ahead reach 16/03/2027.
     EXPECT_EQ(linhas("SELECT C_DATA, C_CONCLUIDO FROM tbl_financeiro_comp ORDER BY C_DATA"),
               (std::vector<std::vector<std::string>>{{"2026-12-21", "0"}, {"2027-01-20", "0"}, {"2027-02-22", "0"}}));
+}
+
+// A bill's QR code read from a picture by the keyboard: "Imagem..." comes by Tab after the Pix
+// box, on the screen beside it, and the space bar opens the file dialog (answered by the test);
+// Alt+M does the same from anywhere in the form. The paste keys in the Pix box read the
+// clipboard's picture: a damaged one, one without a code and an empty clipboard leave the box
+// as it was and say why, and a QR code fills the form as the one chosen did.
+TEST_F(RecorrenciasXvfb, ABillsCodeIsReadFromAPictureByTheKeyboard) {
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO, C_EMAIL1) VALUES (70, 'Escola Exemplo', 2, "
+        "'escola@example.com')");
+    const std::string codigo = PixEstatico("escola@example.com", "ESCOLA EXEMPLO", "480.00", "MENSALIDADE");
+    const std::string png = PngDoQr(codigo);
+    ImagensEscolhidas imagens;
+    imagens.escolhido = imagens.gravar("qr.png", std::vector<std::uint8_t>(png.begin(), png.end()));
+    FLanDespesasR& f = FLanDespesasR::Obter();
+    f.Show();
+    t::settle(400);
+    na_tela(f);
+    auto& pix = ctl<pelisk::USTextBoxEx>(f, "txtPix");
+    auto& valor = ctl<pelisk::USTextBoxEx>(f, "txtValor");
+    auto& contato = ctl<pelisk::USComboBox>(f, "txtContato");
+    auto& botao = ctl<pelisk::USButton>(f, "btnImagemCodigo");
+    {
+        win::RECT janela{}, caixa{}, r{};
+        win::GetWindowRect(f.hWnd(), &janela);
+        win::GetWindowRect(pix.hWnd(), &caixa);
+        win::GetWindowRect(botao.hWnd(), &r);
+        EXPECT_TRUE(botao.Visible());
+        EXPECT_GT(r.left, caixa.right) << "beside the Pix box, not over it";
+        EXPECT_TRUE(r.top < caixa.bottom && r.bottom > caixa.top) << "on the Pix box's row";
+        EXPECT_LE(r.right, janela.right);
+        EXPECT_LE(r.bottom, janela.bottom);
+    }
+    ASSERT_NO_FATAL_FAILURE(imagem_pelo_teclado(f, "recorrente_pix_imagem_0_botao.png"));
+    EXPECT_EQ(imagens.pedidos, 1);
+    EXPECT_EQ(pix.Text(), codigo);
+    EXPECT_EQ(valor.Amount().value, vb::Currency::from_scaled(4800000));
+    EXPECT_EQ(contato.CurrentItemData(), 70);
+    EXPECT_FALSE(UltimoBalao().visivel) << UltimoBalao().mensagem;
+    foto("recorrente_pix_imagem_1_lida.png");
+
+    // Alt+M from another box: the same dialog.
+    ctl<pelisk::USTextBoxEx>(f, "txtHistorico").SetFocus();
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtHistorico"; }, 5000)) << com_teclado(f);
+    pix.Text("");
+    tecla("alt+m");
+    t::settle(300);
+    EXPECT_EQ(imagens.pedidos, 2);
+    EXPECT_EQ(pix.Text(), codigo);
+
+    pix.Text("");
+    valor.Text("0,00");
+    pix.SetFocus();
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtPix"; }, 5000)) << com_teclado(f);
+    ASSERT_NO_FATAL_FAILURE(colar_imagens(pix, png, codigo, [&] { EXPECT_EQ(valor.Text(), "0,00"); }));
+    EXPECT_EQ(valor.Amount().value, vb::Currency::from_scaled(4800000));
+    EXPECT_EQ(contato.CurrentItemData(), 70);
+    foto("recorrente_pix_imagem_2_colada.png");
+    f.LimparCampos();
+    f.Unload();
 }
 
 TEST_F(RecorrenciasXvfb, AHolidayTypedAndSavedByTheKeyboardAndEscapeCloses) {

@@ -351,10 +351,7 @@ TEST_F(RecorrenciasXvfbQueda, OSalvarSemServidorPerguntaEOSimGravaASerieUmaVez) 
     ASSERT_EQ(com_teclado(f), "txtValor");
     tecla("ctrl+a");
     digitar("1.500,00");
-    tecla("Tab");
-    tecla("Tab");
-    tecla("Tab");
-    tecla("Tab");  // the line, the Pix code, the variable amount's box
+    for (int i = 0; i < 5; ++i) tecla("Tab");  // the line, the Pix code, "Imagem...", the variable amount's box
     ASSERT_EQ(com_teclado(f), "txtInicio");
     tecla("ctrl+a");
     digitar("05/01/2027");
