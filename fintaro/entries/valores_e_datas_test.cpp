@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <thread>
 
 #include "fintaro/entries/FLanParcelado.h"
@@ -296,8 +297,8 @@ TEST_F(ValoresEDatas, ACategoryIsChosenByTheStartOfItsName) {
             for (const char* p = c.digitado; *p; ++p)
                 tecla(std::toupper(static_cast<unsigned char>(*p)), std::string(1, *p));
             EXPECT_EQ(categoria.Text(), c.escolhida);
-            // A second's pause: the next letters are a new name's.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+            // A second's pause: the next letters are a new name's (none after the last).
+            if (&c != &casos[std::size(casos) - 1]) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         }
         respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
         f->Unload();

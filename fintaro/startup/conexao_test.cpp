@@ -268,6 +268,13 @@ TEST_F(Programa, AFrozenLinkToAServerOffThisMachineIsToldByTheRemoteLimit) {
     using ado::testing::OtherHost;
     OutroHost outro;
     if (!outro.pronto) GTEST_SKIP() << outro.motivo;
+    // A limit of a few seconds tells the same as the program's ten (the limit it has is pinned
+    // by LeiturasQueda): the wait ends at the limit, and a wait of twice it (the second link's)
+    // is still past the bound below. The ten were waited out for nothing.
+    struct Limite {
+        Limite() { fintaro::LimiteRespostaRemota = 4; }
+        ~Limite() { fintaro::LimiteRespostaRemota = 10; }
+    } limite;
     {
         PrivateServer servidor("bind-address=127.0.0.1\n" + outro.tls());
         servidor.fresh_database("fintaro_congelado");

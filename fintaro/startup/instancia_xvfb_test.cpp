@@ -224,9 +224,12 @@ TEST(PedidoExtratoXvfbRole, Run) {
         form->form_text("FPrincipal", window_text);
         form->Show();
         t::pump_until([&] { return t::x_window_facts(t::x_window_id(form->hWnd())).viewable; }, 30000);
-        win::SetTimer(form->hWnd(), 1, 3000, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        // Each look leaves a line in "looks" after what it took, so that the test can wait
+        // for a look that came after the last taking instead of for a guessed time.
+        win::SetTimer(form->hWnd(), 1, 250, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
             for (const std::string& arquivo : fintaro::TomarPedidosExtrato(folder.string()))
                 std::ofstream(folder / "taken", std::ios::app) << arquivo << "\n";
+            std::ofstream(folder / "looks", std::ios::app) << "1\n";
         });
         touch(folder / "mapped");
         t::pump_until([&] { return fs::exists(folder / "end"); }, 120000);
@@ -282,8 +285,16 @@ TEST(PedidoExtratoXvfb, SecondStartsOnThreeStatementsAtOnceHandAllThreeToTheRunn
             return tomados.size() >= arquivos.size();
         },
         20000);
-    // One more look of the running one: no request is taken twice.
-    std::this_thread::sleep_for(4s);
+    // One more whole look of the running one: no request is taken twice. (The look that took
+    // the last may not have counted itself yet, so two more are waited for.)
+    const auto looks = [&] {
+        std::ifstream in(folder / "looks");
+        std::size_t n = 0;
+        for (std::string l; std::getline(in, l);) ++n;
+        return n;
+    };
+    const std::size_t looks_then = looks();
+    EXPECT_TRUE(t::pump_until([&] { return looks() >= looks_then + 2; }, 20000)) << "the running one stopped looking";
     touch(folder / "end");
     EXPECT_EQ(ended(first, 60s), 0);
     tomados.clear();

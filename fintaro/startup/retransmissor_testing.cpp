@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -60,6 +61,12 @@ void Retransmissor::aceitar() {
             ::close(servidor);
             continue;
         }
+        // Each piece goes on at once, as the two ends' own sockets send it: with Nagle's wait,
+        // a piece written while the one before was unacknowledged stayed until the reader's
+        // delayed acknowledgement (40 ms on the loopback), a pause in nearly every statement.
+        int um = 1;
+        ::setsockopt(cliente, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
+        ::setsockopt(servidor, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
         ++ativas_;
         ligacoes_.emplace_back([this, cliente, servidor] {
             passar(cliente, servidor);
