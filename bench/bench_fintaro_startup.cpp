@@ -1,12 +1,15 @@
 // The program's start-up: from Main to the login window on the headless display; ConectarDb
 // against the client library's own connect and "SELECT 1" (the way the mariadb client does
-// it) on the same private server; one login check (the lookup and the password hash).
-// Wall time: the server's share of a connect is the point.
+// it) on the same private server; one login check (the lookup and the password hash); the
+// structure script on a fresh database (what every database test case's set-up runs) on the
+// test server and on one that syncs its files as an installed server does.
+// Wall time: the server's share of a connect and its disk's waits are the point.
 #include <benchmark/benchmark.h>
 #include <mysql.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 #include <filesystem>
 
 #include "fintaro/startup/controles.h"
@@ -132,6 +135,25 @@ void BM_LoginCheck(benchmark::State& state) {
     fintaro::DesconectarDb();
 }
 BENCHMARK(BM_LoginCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// A fresh database and the whole structure script, as ProgramaTest::abrir_base makes them.
+void estrutura_em(benchmark::State& state, PrivateServer& s) {
+    for (auto _ : state) {
+        std::string cs = s.fresh_database("bench_estrutura");
+        ado::Connection c;
+        c.Open(cs);
+        fintaro::ExecutarScript(c, fintaro::ScriptEstrutura());
+    }
+}
+
+void BM_StructureScript_TestServer(benchmark::State& state) { estrutura_em(state, PrivateServer::shared()); }
+BENCHMARK(BM_StructureScript_TestServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_StructureScript_SyncingServer(benchmark::State& state) {
+    static PrivateServer s("loose-debug-no-sync=0");
+    estrutura_em(state, s);
+}
+BENCHMARK(BM_StructureScript_SyncingServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 

@@ -147,6 +147,13 @@ void PrivateServer::start() {
                 << "innodb_log_file_size=8M\n"
                 << "innodb_flush_log_at_trx_commit=2\n"
                 << "innodb_doublewrite=0\n"
+                // No fsync of the server's own files: a structure change syncs its DDL log,
+                // table definitions and trigger files some ten times a statement (about 2,100
+                // syncs for the program's structure script), and on a busy disk those waits were
+                // most of a database case's set-up. What the server wrote stays with the
+                // system when a test kills it; only the machine's crash would lose it. "loose":
+                // a server without the option starts all the same.
+                << "loose-debug-no-sync\n"
                 << "performance_schema=OFF\n"
                 << "max_allowed_packet=64M\n"
                 << "max_connections=50\n"
