@@ -9,7 +9,8 @@
 //   against std::sort of the same keys computed beforehand with the same comparison;
 // - a wheel notch (scroll and repaint) against the page repaint alone;
 // - FilterOn and FindItem over every row;
-// - the CSV export against a plain buffered loop writing the same bytes.
+// - the CSV export against a plain buffered loop writing the same bytes;
+// - sizing the date's and the amount's columns of 26,600 open rows against the long way.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "pelisk2012/foundation/date_text.h"
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/grid/grid_text.h"
@@ -39,20 +41,22 @@ namespace {
 
 constexpr int n_rows = 100000;
 
+// A form holding one grid "grd" of the given size and properties (its columns among them).
 struct GridForm {
     vb::LocaleScope locale{vb::Locale::brazil()};
     com::Ref<vb::Form> form;
     pelisk::USFlexGrid* grid = nullptr;
-    GridForm() {
+    explicit GridForm(const std::string& properties =
+                          "  HeaderFormatString = \"Data;1200;4;2;;;4;0;0;-1;0|Conta;2200;4;0;;;4;0;0;-1;0|"
+                          "Histórico;2600;4;0;;;4;0;0;-1;0|Categoria;1800;4;0;;;4;0;0;-1;0|Valor;1300;6;1;;;4;0;0;-1;0|"
+                          "Saldo;1300;6;1;;;4;0;0;-1;0|Doc;1000;4;0;;;4;0;0;-1;0|Pago;700;5;3;;;4;0;0;-1;0\"\n",
+                      int height = 11520) {
         win::testing::reset_window_manager();
         pelisk::USFlexGrid::register_class();
-        std::string text =
-            "PeliskForm 1\nBegin Form FBench\n ClientWidth = 15360\n ClientHeight = 11520\n"
-            " Begin USFlexGrid grd\n  Left = 0\n  Top = 0\n  Width = 15360\n  Height = 11520\n"
-            "  HeaderFormatString = \"Data;1200;4;2;;;4;0;0;-1;0|Conta;2200;4;0;;;4;0;0;-1;0|"
-            "Histórico;2600;4;0;;;4;0;0;-1;0|Categoria;1800;4;0;;;4;0;0;-1;0|Valor;1300;6;1;;;4;0;0;-1;0|"
-            "Saldo;1300;6;1;;;4;0;0;-1;0|Doc;1000;4;0;;;4;0;0;-1;0|Pago;700;5;3;;;4;0;0;-1;0\"\n"
-            " End\nEnd\n";
+        const std::string h = std::to_string(height);
+        std::string text = "PeliskForm 1\nBegin Form FBench\n ClientWidth = 15360\n ClientHeight = " + h +
+                           "\n Begin USFlexGrid grd\n  Left = 0\n  Top = 0\n  Width = 15360\n  Height = " + h + "\n" +
+                           properties + " End\nEnd\n";
         auto path = std::filesystem::temp_directory_path() / ("bench_grid_" + std::to_string(::getpid()) + ".form");
         std::ofstream(path, std::ios::binary) << text;
         form = com::make_ref<vb::Form>();
@@ -131,6 +135,68 @@ void BM_AddItem100000_SplitAndParse(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AddItem100000_SplitAndParse)->Unit(benchmark::kMillisecond);
+
+// The list of open rows of the main window at 500,000 entries: 26,600 rows, a due date with
+// its weekday ("09/05/2027 - Qui") over six years and a bold amount in "#,##0.00", the totals
+// line shown. Sizing the date's and the amount's columns as the window does after each
+// refresh, against the long way: each row's text formatted and measured in its font.
+constexpr int n_open_rows = 26600;
+
+struct OpenRowsForm : GridForm {
+    OpenRowsForm()
+        : GridForm("  HeaderFormatString = \"Vencimento;2000;5;0;;;4;0;0;-1;0|Conta;2000;5;0;;;4;0;0;-1;0|"
+                   "Cliente/Fornecedor;4000;5;0;;;4;0;0;-1;0|Categoria;2160;5;0;;;4;0;0;-1;0|"
+                   "Valor;1700;5;1;#,##0.00;;4;0;0;-1;0\"\n"
+                   "  TotalLineShow = True\n  Font = Font(Name=\"Verdana\", Size=8.25)\n",
+                   9000) {
+        static const char* days[] = {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sáb"};
+        std::mt19937 rng(105);
+        grid->Redraw(false);
+        for (int i = 0; i < n_open_rows; ++i) {
+            const unsigned day = rng() % 28, month = rng() % 12, year = 2022 + rng() % 6;
+            char date[32];
+            std::snprintf(date, sizeof date, "%02u/%02u/%u - %s", day + 1, month + 1, year, days[(day + month * 3 + year) % 7]);
+            const std::string amount = (rng() % 8 == 0 ? "-" : "") + std::to_string(rng() % 40000) + "," +
+                                       std::to_string(10 + rng() % 90);
+            const std::int32_t r = grid->AddItem(std::string(date) + "\tBanco A\tMercado\tCasa: Aluguel\t" + amount);
+            grid->CellFontBold(r, 4, true);
+        }
+        grid->Redraw(true);
+    }
+};
+
+void BM_AutoSizeOpenRows(benchmark::State& state) {
+    OpenRowsForm f;
+    for (auto _ : state) {
+        f.grid->SetColumnWidthAutoSize(0);
+        f.grid->SetColumnWidthAutoSize(4);
+    }
+}
+BENCHMARK(BM_AutoSizeOpenRows)->Unit(benchmark::kMillisecond);
+
+void BM_AutoSizeOpenRows_LongWay(benchmark::State& state) {
+    OpenRowsForm f;
+    pelisk::USFlexGrid& g = *f.grid;
+    win::HDC dc = win::CreateCompatibleDC(win::HDC{});
+    auto regular = com::make_ref<com::Font>("Verdana", 8.25, false, false);
+    auto bold = com::make_ref<com::Font>("Verdana", 8.25, true, false);
+    for (auto _ : state) {
+        for (const int c : {0, 4}) {
+            const vb::Variant format(g.ColFormat(c));
+            int widest = 0;
+            for (std::int32_t r = 0; r < g.ListCount(); ++r) {
+                win::HGDIOBJ before = win::SelectObject(dc, g.CellFontBold(r, c) ? bold->handle() : regular->handle());
+                win::RECT rc{0, 0, 0, 0};
+                win::DrawText(dc, pelisk::SafeFormat(vb::Variant(g.CellText(r, c)), format, 1, 1), -1, &rc, 0x400 | 0x800 | 0x20);
+                win::SelectObject(dc, before);
+                widest = std::max(widest, static_cast<int>(rc.right));
+            }
+            benchmark::DoNotOptimize(widest);
+        }
+    }
+    win::DeleteDC(dc);
+}
+BENCHMARK(BM_AutoSizeOpenRows_LongWay)->Unit(benchmark::kMillisecond);
 
 void page_repaint(benchmark::State& state, int rows) {
     GridForm f;
@@ -442,6 +508,7 @@ int main(int argc, char** argv) {
         if (r > 0) std::printf("%s: %.2fx\n", what, r);
     };
     print("AddItem against split and parse", "BM_AddItem100000", "BM_AddItem100000_SplitAndParse");
+    print("sizing the open rows' date and amount against the long way", "BM_AutoSizeOpenRows", "BM_AutoSizeOpenRows_LongWay");
     print("page repaint of 100,000 rows against direct calls", "BM_PageRepaint_100000Rows", "BM_PageRepaint_DirectCalls");
     print("page repaint of 100,000 rows against 100 rows", "BM_PageRepaint_100000Rows", "BM_PageRepaint_100Rows");
     const char* keys[] = {"numeric", "text", "Boolean", "mostly empty date"};

@@ -280,6 +280,35 @@ TEST_F(Listas, DatasEValoresInteirosEColunasDentroDaGrade) {
     }
 }
 
+// The dates and amounts made whole with the grid's painting on draw it once, with the widths
+// of the same made whole while it does not paint, and leave its painting as it was.
+TEST_F(Listas, DatasEValoresInteirosPintamAGradeUmaVez) {
+    auto ref = com::make_ref<FFiltroDespesas>();
+    auto& f = *ref;
+    f.Show();
+    auto& g = ctl<pelisk::USFlexGrid>(f, "GridConsulta");
+    for (int i = 0; i < 40; ++i)
+        g.AddItem("0" + std::to_string(1 + i % 9) + "/01/2024 - Sex\tX1\tBanco\tMercado " + std::to_string(i) +
+                  "\tAluguel\t" + std::to_string(i * 7919) + ",5\tTrue");
+    std::vector<float> antes;
+    for (std::int32_t c = 0; c < g.Cols(); ++c) antes.push_back(g.ColWidth(c));
+    std::vector<std::vector<float>> larguras;
+    for (const bool pintando : {false, true}) {
+        SCOPED_TRACE(pintando);
+        for (std::int32_t c = 0; c < g.Cols(); ++c) g.ColWidth(c, antes[static_cast<std::size_t>(c)]);
+        g.Redraw(pintando);
+        const std::uint32_t passes = g.paint_passes();
+        MostrarValoresInteiros(g, {0});
+        EXPECT_LE(g.paint_passes() - passes, pintando ? 1u : 0u);
+        EXPECT_EQ(g.Redraw(), pintando);
+        larguras.emplace_back();
+        for (std::int32_t c = 0; c < g.Cols(); ++c) larguras.back().push_back(g.ColWidth(c));
+    }
+    EXPECT_EQ(larguras[0], larguras[1]);
+    EXPECT_NE(larguras[0], antes) << "the widths were made";
+    f.Unload();
+}
+
 // A heading or a text cut short takes only what other columns hold beyond their own heading
 // and widest text: a heading short of 20 pixels beside an account column 40 pixels wider than
 // it needs is made whole from it; a name longer than all the room there is stays as it was

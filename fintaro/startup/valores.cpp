@@ -24,6 +24,19 @@ std::optional<vb::Currency> ValorDaCaixa(pelisk::USTextBoxBase& caixa) {
 
 void MostrarValoresInteiros(pelisk::USFlexGrid& grade, std::initializer_list<std::int32_t> inteiras) {
     constexpr std::int32_t TipoTexto = 0, TipoNumerico = 1, TipoData = 2;
+    // The widths below are set with the grid's painting held and drawn once at the end: each
+    // width set while it paints is a whole pass over the rows in sight and the program's
+    // messages, for a picture that the next width replaces.
+    struct Pintura {
+        pelisk::USFlexGrid& grade;
+        const bool antes = grade.Redraw();
+        explicit Pintura(pelisk::USFlexGrid& g) : grade(g) {
+            if (antes) grade.Redraw(false);
+        }
+        ~Pintura() {
+            if (antes) grade.Redraw(true);
+        }
+    } pintura(grade);
     // A text column keeps at least this much (twips) for its names.
     constexpr float MenorColunaTexto = 900;
     float falta = 0;

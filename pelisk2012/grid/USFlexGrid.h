@@ -477,6 +477,7 @@ public:
     bool redraw_pending() const { return repaint_pending_; }
     bool run_mode() const { return run_mode_; }
     bool painting() const { return painting_; }
+    std::uint32_t paint_passes() const { return paint_passes_; }
     std::int32_t rows_top() const { return rows_top_; }
     std::int32_t header_text_height() const { return header_text_height_; }
     std::int32_t check_box_size() const { return check_box_size_; }

@@ -10,6 +10,7 @@
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/foundation/guarded.h"
+#include "platform/base/format.h"
 #include "platform/base/numeric.h"
 #include "platform/com/dispatch.h"
 #include "platform/gdi/text.h"
@@ -235,7 +236,15 @@ void USFlexGrid::AutoSizeColumn(std::int32_t c) {
     // Rows come in runs of one look: the last one's font is taken again without the lookup.
     std::int64_t ultima_chave = -1;
     std::size_t ultima_fonte = 0;
-    const vb::Variant formato(col.Format);
+    // The column's picture is read once for all its texts, not again for each.
+    const vb::TextFormat formato(col.Format, 1, 1);
+    auto formatado = [&](const std::string& texto) -> std::string {
+        try {
+            return formato(texto);
+        } catch (const std::exception&) {
+            return {};
+        }
+    };
     for (std::int32_t r = 0; r <= last_row_; ++r) {
         const GridRow& row = rows_[static_cast<std::size_t>(r)];
         const GridCell& cell = row.Cells.at(static_cast<std::size_t>(c));
@@ -249,7 +258,11 @@ void USFlexGrid::AutoSizeColumn(std::int32_t c) {
                 const win::HFONT f = cell_font(fmt ? fmt->FontName : std::string(), cell.Flags);
                 std::size_t k = 0;
                 while (k < por_fonte.size() && por_fonte[k].font != f) ++k;
-                if (k == por_fonte.size()) por_fonte.push_back({f, digitos_iguais(f), {}, {}});
+                if (k == por_fonte.size()) {
+                    por_fonte.push_back({f, digitos_iguais(f), {}, {}});
+                    // Room for as many texts as rows (up to a bound), not grown step by step.
+                    por_fonte.back().larguras.reserve(std::min<std::size_t>(static_cast<std::size_t>(last_row_) + 1, 1u << 16));
+                }
                 achada = fonte_de.emplace(chave, k).first;
             }
             ultima_chave = chave;
@@ -258,7 +271,7 @@ void USFlexGrid::AutoSizeColumn(std::int32_t c) {
         Medidas& m = por_fonte[ultima_fonte];
         auto [medida, nova] = m.larguras.try_emplace(std::string_view(cell.Text), 0);
         if (nova) {
-            std::string texto = SafeFormat(vb::Variant(cell.Text), formato, 1, 1);
+            std::string texto = formatado(cell.Text);
             if (m.digitos_iguais) {
                 std::replace_if(texto.begin(), texto.end(), [](char ch) { return ch >= '1' && ch <= '9'; }, '0');
                 auto [forma, sem_medida] = m.por_forma.try_emplace(std::move(texto), 0);

@@ -1,6 +1,10 @@
 // Column fitting and sizing and the metrics pass, with the fonts pinned by the form.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "pelisk2012/foundation/date_text.h"
 #include "pelisk2012/grid/grid_testing.h"
@@ -94,6 +98,68 @@ TEST_F(GridTest, AutoSizeOfAmountsIsTheirWidestMeasuredAlone) {
         g.SetColumnWidthAutoSize(0);
         EXPECT_FLOAT_EQ(g.ColWidth(0), (15.0f + mais_larga) * 15.0f) << f.nome << (f.negrito ? " bold" : "")
                                                                       << (f.italico ? " italic" : "");
+    }
+    win::DeleteDC(dc);
+}
+
+// Rows as the main window's list of open rows holds them (a due date with its weekday, an
+// amount from the server, bold or not, some repeated, some rounding up a digit under the
+// picture, zeros and negatives for the sections): each column comes out as wide as the widest
+// of its cells formatted and measured one by one in the cell's own font, under each picture.
+TEST_F(GridTest, AutoSizeOfListRowsIsTheWidestOfEachCellFormattedAndMeasuredAlone) {
+    std::vector<std::pair<std::string, bool>> linhas;  // text, bold
+    static const char* dias[] = {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sáb"};
+    static const char* bordas[] = {"9999,995", "-9999,995", "0", "0,004", "-0,004", "99,999", "12345678,9", "7"};
+    std::uint32_t x = 106;
+    for (int i = 0; i < 300; ++i) {
+        x = x * 1103515245u + 12345u;
+        const std::uint32_t r = x >> 8;
+        char data[32];
+        std::snprintf(data, sizeof data, "%02u/%02u/%u - %s", 1 + r % 28, 1 + r / 28 % 12, 2022 + r / 336 % 6,
+                      dias[r % 7]);
+        std::string valor = i % 9 == 0 ? bordas[i / 9 % 8]
+                                       : (r % 5 == 0 ? "-" : "") + std::to_string(r % 100000 / (1 + i % 7)) + "," +
+                                             std::to_string(10 + r % 90);
+        linhas.push_back({std::string(data) + "\t" + valor, r % 3 != 0});
+    }
+    const struct {
+        const char* nome;
+        double tamanho;
+    } fontes[] = {{"Verdana", 8.25}, {"Tahoma", 8.25}, {"Times New Roman", 11}, {"D050000L", 10}};
+    const char* formatos[] = {"#,##0.00", "#,##0.00;(#,##0.00)", "0;-0;\"zero\"", "0.0#", ""};
+    USFlexGrid& g = grid();
+    g.AddColumn("Vencimento", 500);
+    g.AddColumn("Valor", 500, 6, 1);
+    win::HDC dc = win::CreateCompatibleDC(0);
+    for (const auto& f : fontes) {
+        // The rows written in the grid's font, as a window's list is.
+        com::Ref<com::Font> fonte = g.Font();
+        fonte->Name(f.nome);
+        fonte->Size(f.tamanho);
+        g.Font(fonte);
+        g.Clear();
+        for (const auto& [texto, negrito] : linhas) {
+            const std::int32_t r = g.AddItem(texto);
+            g.CellFontBold(r, 1, negrito);
+        }
+        for (const char* formato : formatos) {
+            g.ColFormat(1, formato);
+            for (std::int32_t c = 0; c < 2; ++c) {
+                int mais_larga = 0;
+                for (std::int32_t r = 0; r < g.ListCount(); ++r) {
+                    auto medida = com::make_ref<com::Font>(f.nome, f.tamanho, g.CellFontBold(r, c), false);
+                    win::HGDIOBJ antes = win::SelectObject(dc, medida->handle());
+                    win::RECT rc{0, 0, 0, 0};
+                    const std::string texto = pelisk::SafeFormat(vb::Variant(g.CellText(r, c)), vb::Variant(g.ColFormat(c)));
+                    win::DrawText(dc, texto, -1, &rc, 0x400 | 0x800 | 0x20);
+                    win::SelectObject(dc, antes);
+                    mais_larga = std::max(mais_larga, static_cast<int>(rc.right));
+                }
+                g.SetColumnWidthAutoSize(c);
+                EXPECT_FLOAT_EQ(g.ColWidth(c), (15.0f + mais_larga) * 15.0f)
+                    << f.nome << " column " << c << " under '" << formato << "'";
+            }
+        }
     }
     win::DeleteDC(dc);
 }

@@ -293,18 +293,20 @@ std::string render_number(const NumPicture& pic, Decimal d, bool auto_sign, cons
                 first_placeholder = static_cast<int>(i);
                 break;
             }
-        std::vector<std::string> pieces;  // built right to left
+        // Built right to left, each piece's bytes reversed, then turned round whole.
+        std::string reversed;
+        auto push_piece = [&](std::string_view piece) { reversed.append(piece.rbegin(), piece.rend()); };
         std::size_t remaining = whole.size();
         int emitted = 0;
         auto emit_digit = [&](char c) {
-            if (pic.grouping && emitted > 0 && emitted % loc.group_size == 0) pieces.push_back(loc.group_symbol);
-            pieces.emplace_back(1, c);
+            if (pic.grouping && emitted > 0 && emitted % loc.group_size == 0) push_piece(loc.group_symbol);
+            reversed += c;
             ++emitted;
         };
         for (int i = static_cast<int>(pic.whole.size()) - 1; i >= 0; --i) {
             const NumItem& it = pic.whole[static_cast<std::size_t>(i)];
             if (it.kind == NumItem::Literal) {
-                pieces.push_back(it.text);
+                push_piece(it.text);
                 continue;
             }
             if (i == first_placeholder) {
@@ -316,7 +318,7 @@ std::string render_number(const NumPicture& pic, Decimal d, bool auto_sign, cons
                 emit_digit('0');
             }
         }
-        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) out_whole += *it;
+        out_whole.assign(reversed.rbegin(), reversed.rend());
         // Decimals without whole placeholders (".00") still show the whole digits, before the
         // point; a section without any digit placeholder (a quoted word per sign) is only its
         // text.
@@ -369,18 +371,24 @@ std::string render_number(const NumPicture& pic, Decimal d, bool auto_sign, cons
     return out;
 }
 
-std::string format_number_picture(Decimal d, std::string_view picture, const Locale& loc) {
-    std::vector<std::string> sections = split_sections(picture);
-    const std::string* section = &sections[0];
-    bool auto_sign = true;
+// The section a number takes: the second for a negative one (which then shows no sign of its
+// own), the third for zero, when the picture has them; the first otherwise.
+std::size_t section_of(Decimal& d, const std::vector<std::string>& sections, bool& auto_sign) {
+    auto_sign = true;
     if (d.negative && !is_zero(d) && sections.size() >= 2 && !sections[1].empty()) {
-        section = &sections[1];
         auto_sign = false;
         d.negative = false;
-    } else if (is_zero(d) && sections.size() >= 3 && !sections[2].empty()) {
-        section = &sections[2];
+        return 1;
     }
-    NumPicture pic = parse_number_picture(*section);
+    if (is_zero(d) && sections.size() >= 3 && !sections[2].empty()) return 2;
+    return 0;
+}
+
+std::string format_number_picture(Decimal d, std::string_view picture, const Locale& loc) {
+    std::vector<std::string> sections = split_sections(picture);
+    bool auto_sign = true;
+    const std::size_t k = section_of(d, sections, auto_sign);
+    NumPicture pic = parse_number_picture(sections[k]);
     return render_number(pic, std::move(d), auto_sign, loc);
 }
 
@@ -814,6 +822,62 @@ std::string format_fixed(double v, int decimals, bool grouping, const Locale& lo
 
 std::string format_date_picture(Date d, std::string_view picture, const Locale& loc, int fdow, int fwoy) {
     return render_date(d, picture, loc, fdow, fwoy, 0);
+}
+
+// What a picture decides for every text alike, worked out once.
+struct TextFormat::Prepared {
+    bool text_placeholder = false;
+    bool date_picture = false;
+    // A number's exact digits go through the sections below (format_exact's digit picture).
+    bool digit_picture = false;
+    std::vector<std::string> sections;
+    std::vector<NumPicture> parsed;
+};
+
+TextFormat::TextFormat(std::string picture, int fdow, int fwoy, const Locale& loc)
+    : picture_(std::move(picture)), fdow_(fdow), fwoy_(fwoy), locale_(loc), prepared_(std::make_unique<Prepared>()) {
+    if (picture_.empty()) return;
+    Prepared& p = *prepared_;
+    p.text_placeholder = has_text_placeholder(picture_);
+    bool matched = false;
+    named_date(Date{}, picture_, locale_, matched);
+    p.date_picture = matched || (has_date_token(picture_) && !has_number_placeholder(picture_));
+    named_number(0, picture_, locale_, matched);
+    if (matched || p.text_placeholder || !has_number_placeholder(picture_)) return;
+    try {
+        p.sections = split_sections(picture_);
+        for (const std::string& section : p.sections) p.parsed.push_back(parse_number_picture(section));
+        p.digit_picture = true;
+    } catch (...) {
+        // Left to the whole way, which fails, or not, as it does for each number.
+        p.sections.clear();
+        p.parsed.clear();
+    }
+}
+
+TextFormat::~TextFormat() = default;
+
+// The text branch of Format below, step for step, with the picture's reading kept.
+std::string TextFormat::operator()(const std::string& s) const {
+    if (picture_.empty()) return s;
+    const Prepared& p = *prepared_;
+    const Locale& loc = locale_;
+    if (p.text_placeholder) return render_text(s, picture_);
+    if (p.date_picture) {
+        if (auto d = parse_date(s, loc)) return format_date(*d, picture_, fdow_, fwoy_, loc);
+    }
+    if (auto n = parse_number(s, loc); n && std::isfinite(*n)) {
+        if (auto x = parse_decimal_digits(s, loc)) {
+            if (!p.digit_picture) return format_exact(decimal_of(*x), *n, picture_, fdow_, fwoy_, loc);
+            Decimal d = decimal_of(*x);
+            bool auto_sign = true;
+            const std::size_t k = section_of(d, p.sections, auto_sign);
+            return render_number(p.parsed[k], std::move(d), auto_sign, loc);
+        }
+        return format_double(*n, picture_, fdow_, fwoy_, loc);
+    }
+    if (auto d = parse_date(s, loc)) return format_date(*d, picture_, fdow_, fwoy_, loc);
+    return s;
 }
 
 std::string Format(const Variant& value, std::string_view picture, int fdow, int fwoy,

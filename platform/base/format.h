@@ -17,6 +17,7 @@
 // other text is formatted by the text rules. All of it follows vb::Locale, never the
 // process locale.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,5 +39,27 @@ std::string format_fixed(double v, int decimals, bool grouping,
 std::string format_date_picture(Date d, std::string_view picture,
                                 const Locale& locale = current_locale(),
                                 int first_day_of_week = 1, int first_week_of_year = 1);
+
+// Format of texts under one picture read once: what `Format(Variant(text), picture, ...)`
+// gives, for callers that format many texts (a grid column's cells) under the same picture.
+// The picture's sections are split and parsed when made, not again for every text.
+class TextFormat {
+public:
+    explicit TextFormat(std::string picture, int first_day_of_week = 1, int first_week_of_year = 1,
+                        const Locale& locale = current_locale());
+    TextFormat(const TextFormat&) = delete;
+    TextFormat& operator=(const TextFormat&) = delete;
+    ~TextFormat();
+    std::string operator()(const std::string& text) const;
+    // True when every text comes back as it is (an empty picture).
+    bool identity() const { return picture_.empty(); }
+
+private:
+    struct Prepared;
+    std::string picture_;
+    int fdow_, fwoy_;
+    Locale locale_;
+    std::unique_ptr<Prepared> prepared_;
+};
 
 }  // namespace vb

@@ -203,4 +203,40 @@ TEST(Format, NullAndEmpty) {
     EXPECT_EQ(Format(Variant(), "0.00"), "");
 }
 
+// A picture read once formats every text as Format does, raising where Format raises.
+TEST(Format, APictureReadOnceFormatsEveryTextAsFormat) {
+    const std::vector<std::string> pictures = {
+        "", "#,##0.00", "0.00", "#,##0.00;(#,##0.00)", "0;-0;\"zero\"", "#,##0.00;;\"nada\"", "0.0#", "#.##",
+        "0%", "0.00E+00", "#,##0,", "R$ #,##0.00", "\\$0.00 \"reais\"", "00000", ".00", "Fixed", "Standard",
+        "Currency", "Percent", "General Number", "Yes/No", "dd/mm/yyyy", "Short Date", "dddd, d \"de\" mmmm",
+        "@@@@@@@@", "!&&&", ">@", "hh:nn", "0.00;;;", ";;"};
+    const std::vector<std::string> texts = {
+        "0", "0,00", "-0,004", "1234,56", "-1234,56", "1234,5", "9999,995", "-9999,995", "0,005", "-0,005",
+        "1000000", "12345678901234567890,12", "1.234,56", "1,234.56", "-7", "  42  ", "1e3", "&H1F",
+        "05/01/2024", "05/01/2024 - Sex", "2024-01-05", "Mercado", "", "-", ",5", "(12)", "R$ 3,00", "12:30",
+        "99,999", "0,0001"};
+    for (const vb::Locale& locale : {vb::Locale::brazil(), vb::Locale::united_states()}) {
+        vb::LocaleScope scope(locale);
+        for (const std::string& picture : pictures) {
+            const vb::TextFormat once(picture);
+            for (const std::string& text : texts) {
+                std::string expected, got;
+                bool expected_raises = false, raises = false;
+                try {
+                    expected = Format(Variant(text), picture);
+                } catch (const std::exception&) {
+                    expected_raises = true;
+                }
+                try {
+                    got = once(text);
+                } catch (const std::exception&) {
+                    raises = true;
+                }
+                EXPECT_EQ(raises, expected_raises) << "'" << text << "' under '" << picture << "'";
+                EXPECT_EQ(got, expected) << "'" << text << "' under '" << picture << "'";
+            }
+        }
+    }
+}
+
 }  // namespace
