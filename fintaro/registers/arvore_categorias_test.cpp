@@ -36,17 +36,6 @@ protected:
         CadastroTest::TearDown();
     }
     std::string pais() { return linhas("SELECT C_CODCAT, IFNULL(C_CODCAT_PAI, 0) FROM tbl_categorias ORDER BY C_CODCAT"); }
-    std::string linhas(const std::string& s) {
-        std::string out;
-        for (auto rs = ConexaoDb->Execute(s); !rs->EOF_(); rs->MoveNext()) {
-            for (int i = 0; i < static_cast<int>(rs->FieldCount()); ++i) {
-                const vb::Variant v = rs->Fields(i).Value();
-                out += (v.is_null() ? std::string("NULL") : v.to_string()) + "|";
-            }
-            out += "\n";
-        }
-        return out;
-    }
     static std::vector<std::string> caminhos() {
         std::vector<std::string> out;
         for (const auto& n : categorias::LerArvore()) out.push_back(n.caminho);
@@ -392,7 +381,7 @@ TEST_F(ArvoreCategorias, DeletingACategoryInUseMovesItsEntriesFirst) {
 }
 
 // A category no entry uses but a split entry's part, a series (or its split), an import rule
-// (or its learnt split) or a card's IOF does is in use too: its delete asks for the category
+// (or its learnt split), a card's IOF or an import's undo does is in use too: its delete asks for the category
 // that receives them, and answered No leaves the category and what uses it as they were
 // (before, it was deleted and they kept the key of none).
 TEST_F(ArvoreCategorias, ACategoryUsedOnlyByPartsSeriesRulesOrCardsIsInUse) {
@@ -424,6 +413,11 @@ TEST_F(ArvoreCategorias, ACategoryUsedOnlyByPartsSeriesRulesOrCardsIsInUse) {
         {"1 cartão que lança o IOF nela",
          {"INSERT INTO tbl_cartoes (C_CODCTA, C_CODCAT_IOF) VALUES (1, 6)"},
          "SELECT COUNT(*) FROM tbl_cartoes WHERE C_CODCAT_IOF = 6"},
+        // An import that made an entry of the category a transfer: its undo gives it back.
+        {"1 linha importada que a devolve a um lançamento se a importação for desfeita",
+         {"INSERT INTO tbl_importacao_lotes (C_CODLOTE, C_CODCTA) VALUES (1, 1)",
+          "INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_CODCAT_ANTES) VALUES (1, 'k1', 1, 2, 6)"},
+         "SELECT COUNT(*) FROM tbl_importacao_chaves WHERE C_CODCAT_ANTES = 6"},
     };
     FCadCategorias::Mostrar();
     auto& f = *FCadCategorias::Instancia();
@@ -442,7 +436,8 @@ TEST_F(ArvoreCategorias, ACategoryUsedOnlyByPartsSeriesRulesOrCardsIsInUse) {
         EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_categorias WHERE C_CODCAT = 6"), "1");
         EXPECT_EQ(um(c.contagem), "1");
         for (const char* t : {"tbl_financeiro_partes", "tbl_financeiro_comp", "tbl_financeiro", "tbl_recorrencias_partes",
-                              "tbl_recorrencias", "tbl_importacao_regras_partes", "tbl_importacao_regras", "tbl_cartoes"})
+                              "tbl_recorrencias", "tbl_importacao_regras_partes", "tbl_importacao_regras", "tbl_cartoes",
+                              "tbl_importacao_chaves", "tbl_importacao_lotes"})
             sql(std::string("DELETE FROM ") + t);
     }
 }
