@@ -380,6 +380,38 @@ TEST_F(ArvoreCategorias, DeletingACategoryInUseMovesItsEntriesFirst) {
     EXPECT_EQ(pais(), "1|0|\n3|1|\n5|0|\n6|1|\n");
 }
 
+// Another computer saves an entry of Água between the register's look at its uses and its
+// delete (here while the person is asked about Água's budget): the delete, looking again with
+// the row locked, keeps it and offers to move its entries; answered No, the category, its
+// budget and the entry stay as they are (before, it went and the entry kept the key of none).
+TEST_F(ArvoreCategorias, AUseSavedDuringTheDeleteKeepsTheCategory) {
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
+    sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 6, 2026, 11, 80)");
+    FCadCategorias::Mostrar();
+    auto& f = *FCadCategorias::Instancia();
+    auto& g = f.Grid();
+    for (std::int32_t i = 0; i < g.ListCount(); ++i) g.RowChecked(i, g.RowData(i) == 6);
+    std::vector<std::string> perguntas;
+    vb::set_msgbox_hook([&](const vb::MsgBoxRequest& r) {
+        perguntas.push_back(r.prompt);
+        if (r.prompt.find("tem valores no orçamento") != std::string::npos) {
+            vb::Ref<ado::Connection> outro(new ado::Connection());
+            outro->Open(ado::testing::PrivateServer::shared().connection_string("fintaro_cadastros"));
+            outro->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (1, 1, 1, 6)");
+            outro->Close();
+            return vb::vbYes;
+        }
+        return r.prompt.find("só pode ser excluída") != std::string::npos ? vb::vbNo : vb::vbYes;
+    });
+    f.USBtn_Click(2);
+    ASSERT_GE(perguntas.size(), 3u);
+    EXPECT_NE(perguntas[2].find("Casa: Contas: Água é usada por 1 lançamento e só pode ser excluída"), std::string::npos)
+        << perguntas[2];
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_categorias WHERE C_CODCAT = 6"), "1");
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_orcamento WHERE C_CODCAT = 6"), "1");
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCAT = 6"), "1");
+}
+
 // A category no entry uses but a split entry's part, a series (or its split), an import rule
 // (or its learnt split), a card's IOF or an import's undo does is in use too: its delete asks for the category
 // that receives them, and answered No leaves the category and what uses it as they were
