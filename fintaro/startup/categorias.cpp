@@ -293,8 +293,8 @@ std::string PerguntaMesclar(const std::string& origem, const std::string& destin
                  " de cartão)";
     item(uso.recorrencias, "conta recorrente", "contas recorrentes");
     item(uso.regras, "regra de importação", "regras de importação");
-    item(uso.orcamento, "mês do orçamento (somado ao da outra no mesmo mês)",
-         "meses do orçamento (somados aos da outra no mesmo mês)");
+    item(uso.orcamento, "mês do orçamento (somado ao da outra no mesmo mês, salvo se uma estiver dentro da outra)",
+         "meses do orçamento (somados aos da outra no mesmo mês, salvo se uma estiver dentro da outra)");
     item(uso.cartoes_iof, "cartão que lança o IOF nela", "cartões que lançam o IOF nela");
     item(uso.importacoes, "linha importada que a devolve a um lançamento se a importação for desfeita",
          "linhas importadas que a devolvem a lançamentos se a importação for desfeita");
