@@ -3,6 +3,7 @@
 #include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/somas_do_lote.h"
 #include "fintaro/lixeira/lixeira.h"
+#include "fintaro/startup/categorias.h"
 #include "fintaro/startup/gravacao.h"
 
 #include <unordered_set>
@@ -155,12 +156,10 @@ void apagar_criados(Sql& sql, std::int64_t lote) {
         {lote});
     for (std::int64_t apagadas = 1; apagadas > 0;) {
         apagadas = 0;
+        // Only one that nothing of the books names (a part, a card's IOF, a series' part ...): a
+        // category taken from under them would leave them the key of none.
         sql("DELETE t FROM tbl_categorias t JOIN tbl_importacao_criados k ON k.C_TIPO = 2 AND k.C_CODIGO = t.C_CODCAT "
-            "WHERE k.C_CODLOTE = ? AND NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODCAT = t.C_CODCAT) AND NOT "
-            "EXISTS (SELECT 1 FROM (SELECT C_CODCAT_PAI FROM tbl_categorias) h WHERE h.C_CODCAT_PAI = t.C_CODCAT) AND "
-            "NOT EXISTS (SELECT 1 FROM tbl_importacao_regras g WHERE g.C_CODCAT = t.C_CODCAT) AND NOT EXISTS (SELECT 1 "
-            "FROM tbl_recorrencias r WHERE r.C_CODCAT = t.C_CODCAT) AND NOT EXISTS (SELECT 1 FROM tbl_orcamento o WHERE "
-            "o.C_CODCAT = t.C_CODCAT)",
+            "WHERE k.C_CODLOTE = ? AND " + categorias::SemUso("t.C_CODCAT"),
             {lote}, &apagadas);
     }
     const char* livre =

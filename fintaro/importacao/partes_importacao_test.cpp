@@ -140,5 +140,56 @@ TEST_F(PartesImportacao, ALineSplitThatDoesNotAddUpWritesNothing) {
     EXPECT_EQ(contar("tbl_importacao_regras_partes"), 0);
 }
 
+// A category a batch made (a file of another program's books brings them) that the books came to
+// use since, in any place but an entry (a part of an entry typed by hand, a series' part, a
+// rule's learnt split, a card's IOF): the batch's undo leaves it, so nothing is left naming a
+// category that is gone. One that nothing uses goes with the batch.
+TEST_F(PartesImportacao, AnUndoLeavesTheCategoriesItMadeThatTheBooksUseSince) {
+    struct Caso {
+        const char* uso;
+        std::vector<std::string> comandos;  // "@" is the category the batch made
+        bool fica;
+    };
+    const Caso casos[] = {
+        {"a part of an entry typed by hand",
+         {"INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (90, 1, 1, 1)",
+          "INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (90, 90, "
+          "'2026-01-10', 50.00, 1)",
+          "INSERT INTO tbl_financeiro_partes (C_CODFIN_COMP, C_ORDEM, C_CODCAT, C_VALOR) VALUES (90, 1, @, 20.00), "
+          "(90, 2, 1, 30.00)"},
+         true},
+        {"a series' part",
+         {"INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_CODCAT, C_VALOR, C_INICIO) VALUES (90, 1, 1, 30, "
+          "'2026-01-01')",
+          "INSERT INTO tbl_recorrencias_partes (C_CODREC, C_ORDEM, C_CODCAT, C_VALOR) VALUES (90, 1, @, 10), (90, 2, 1, "
+          "20)"},
+         true},
+        {"a rule's learnt split",
+         {"INSERT INTO tbl_importacao_regras (C_CODREGRA, C_TEXTO, C_CODCAT) VALUES (90, 'MERCADO BOM', 1)",
+          "INSERT INTO tbl_importacao_regras_partes (C_CODREGRA, C_ORDEM, C_CODCAT, C_VALOR) VALUES (90, 1, @, 10), "
+          "(90, 2, 1, 20)"},
+         true},
+        {"a card's IOF", {"INSERT INTO tbl_cartoes (C_CODCTA, C_CODCAT_IOF) VALUES (3, @) ON DUPLICATE KEY UPDATE "
+                          "C_CODCAT_IOF = @"},
+         true},
+        {"nothing", {}, false},
+    };
+    std::int32_t categoria = 70;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.uso);
+        const std::string cat = std::to_string(++categoria), lote = std::to_string(900 + categoria);
+        sql("INSERT INTO tbl_importacao_lotes (C_CODLOTE, C_CODCTA, C_ARQUIVO) VALUES (" + lote + ", 1, 'livros.qif')");
+        sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (" + cat + ", 'Trazida " + cat + "')");
+        sql("INSERT INTO tbl_importacao_criados (C_CODLOTE, C_TIPO, C_CODIGO) VALUES (" + lote + ", 2, " + cat + ")");
+        for (std::string s : c.comandos) {
+            for (std::size_t i; (i = s.find('@')) != std::string::npos;) s.replace(i, 1, cat);
+            sql(s);
+        }
+        desfazer(*ConexaoDb, std::stoll(lote));
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_categorias WHERE C_CODCAT = " + cat), c.fica ? "1" : "0");
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_importacao_lotes WHERE C_CODLOTE = " + lote), "0");
+    }
+}
+
 }  // namespace
 }  // namespace fintaro::importacao

@@ -291,6 +291,8 @@ bool FCadCategorias::liberar_uso(std::int32_t chave, const std::string& nome) {
     item(uso.recorrencias, "conta recorrente", "contas recorrentes");
     item(uso.regras, "regra de importação", "regras de importação");
     item(uso.cartoes_iof, "cartão que lança o IOF nela", "cartões que lançam o IOF nela");
+    item(uso.importacoes, "linha importada que a devolve a um lançamento se a importação for desfeita",
+         "linhas importadas que a devolvem a lançamentos se a importação for desfeita");
     std::string por;
     for (std::size_t i = 0; i < usos.size(); ++i)
         por += (i == 0 ? "" : i + 1 == usos.size() ? " e " : ", ") + usos[i];

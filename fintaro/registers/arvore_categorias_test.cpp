@@ -36,17 +36,6 @@ protected:
         CadastroTest::TearDown();
     }
     std::string pais() { return linhas("SELECT C_CODCAT, IFNULL(C_CODCAT_PAI, 0) FROM tbl_categorias ORDER BY C_CODCAT"); }
-    std::string linhas(const std::string& s) {
-        std::string out;
-        for (auto rs = ConexaoDb->Execute(s); !rs->EOF_(); rs->MoveNext()) {
-            for (int i = 0; i < static_cast<int>(rs->FieldCount()); ++i) {
-                const vb::Variant v = rs->Fields(i).Value();
-                out += (v.is_null() ? std::string("NULL") : v.to_string()) + "|";
-            }
-            out += "\n";
-        }
-        return out;
-    }
     static std::vector<std::string> caminhos() {
         std::vector<std::string> out;
         for (const auto& n : categorias::LerArvore()) out.push_back(n.caminho);
@@ -391,8 +380,40 @@ TEST_F(ArvoreCategorias, DeletingACategoryInUseMovesItsEntriesFirst) {
     EXPECT_EQ(pais(), "1|0|\n3|1|\n5|0|\n6|1|\n");
 }
 
+// Another computer saves an entry of Água between the register's look at its uses and its
+// delete (here while the person is asked about Água's budget): the delete, looking again with
+// the row locked, keeps it and offers to move its entries; answered No, the category, its
+// budget and the entry stay as they are (before, it went and the entry kept the key of none).
+TEST_F(ArvoreCategorias, AUseSavedDuringTheDeleteKeepsTheCategory) {
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
+    sql("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR) VALUES (1, 6, 2026, 11, 80)");
+    FCadCategorias::Mostrar();
+    auto& f = *FCadCategorias::Instancia();
+    auto& g = f.Grid();
+    for (std::int32_t i = 0; i < g.ListCount(); ++i) g.RowChecked(i, g.RowData(i) == 6);
+    std::vector<std::string> perguntas;
+    vb::set_msgbox_hook([&](const vb::MsgBoxRequest& r) {
+        perguntas.push_back(r.prompt);
+        if (r.prompt.find("tem valores no orçamento") != std::string::npos) {
+            vb::Ref<ado::Connection> outro(new ado::Connection());
+            outro->Open(ado::testing::PrivateServer::shared().connection_string("fintaro_cadastros"));
+            outro->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (1, 1, 1, 6)");
+            outro->Close();
+            return vb::vbYes;
+        }
+        return r.prompt.find("só pode ser excluída") != std::string::npos ? vb::vbNo : vb::vbYes;
+    });
+    f.USBtn_Click(2);
+    ASSERT_GE(perguntas.size(), 3u);
+    EXPECT_NE(perguntas[2].find("Casa: Contas: Água é usada por 1 lançamento e só pode ser excluída"), std::string::npos)
+        << perguntas[2];
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_categorias WHERE C_CODCAT = 6"), "1");
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_orcamento WHERE C_CODCAT = 6"), "1");
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCAT = 6"), "1");
+}
+
 // A category no entry uses but a split entry's part, a series (or its split), an import rule
-// (or its learnt split) or a card's IOF does is in use too: its delete asks for the category
+// (or its learnt split), a card's IOF or an import's undo does is in use too: its delete asks for the category
 // that receives them, and answered No leaves the category and what uses it as they were
 // (before, it was deleted and they kept the key of none).
 TEST_F(ArvoreCategorias, ACategoryUsedOnlyByPartsSeriesRulesOrCardsIsInUse) {
@@ -424,6 +445,11 @@ TEST_F(ArvoreCategorias, ACategoryUsedOnlyByPartsSeriesRulesOrCardsIsInUse) {
         {"1 cartão que lança o IOF nela",
          {"INSERT INTO tbl_cartoes (C_CODCTA, C_CODCAT_IOF) VALUES (1, 6)"},
          "SELECT COUNT(*) FROM tbl_cartoes WHERE C_CODCAT_IOF = 6"},
+        // An import that made an entry of the category a transfer: its undo gives it back.
+        {"1 linha importada que a devolve a um lançamento se a importação for desfeita",
+         {"INSERT INTO tbl_importacao_lotes (C_CODLOTE, C_CODCTA) VALUES (1, 1)",
+          "INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_CODCAT_ANTES) VALUES (1, 'k1', 1, 2, 6)"},
+         "SELECT COUNT(*) FROM tbl_importacao_chaves WHERE C_CODCAT_ANTES = 6"},
     };
     FCadCategorias::Mostrar();
     auto& f = *FCadCategorias::Instancia();
@@ -442,7 +468,8 @@ TEST_F(ArvoreCategorias, ACategoryUsedOnlyByPartsSeriesRulesOrCardsIsInUse) {
         EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_categorias WHERE C_CODCAT = 6"), "1");
         EXPECT_EQ(um(c.contagem), "1");
         for (const char* t : {"tbl_financeiro_partes", "tbl_financeiro_comp", "tbl_financeiro", "tbl_recorrencias_partes",
-                              "tbl_recorrencias", "tbl_importacao_regras_partes", "tbl_importacao_regras", "tbl_cartoes"})
+                              "tbl_recorrencias", "tbl_importacao_regras_partes", "tbl_importacao_regras", "tbl_cartoes",
+                              "tbl_importacao_chaves", "tbl_importacao_lotes"})
             sql(std::string("DELETE FROM ") + t);
     }
 }

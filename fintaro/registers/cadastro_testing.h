@@ -58,6 +58,18 @@ protected:
         return v.is_null() ? "<null>" : v.to_string();
     }
     long long contar(const std::string& s) { return std::stoll(um("SELECT COUNT(*) FROM (" + s + ") t")); }
+    // Every row of a query, its values separated and ended by "|", a line each ("NULL" for null).
+    std::string linhas(const std::string& s) {
+        std::string out;
+        for (auto rs = ConexaoDb->Execute(s); !rs->EOF_(); rs->MoveNext()) {
+            for (int i = 0; i < static_cast<int>(rs->FieldCount()); ++i) {
+                const vb::Variant v = rs->Fields(i).Value();
+                out += (v.is_null() ? std::string("NULL") : v.to_string()) + "|";
+            }
+            out += "\n";
+        }
+        return out;
+    }
     // The keys of an independent query, in its order.
     std::vector<std::int32_t> chaves(const std::string& s) {
         std::vector<std::int32_t> out;

@@ -483,12 +483,15 @@ void CadastroLista::excluir() {
     for (std::int32_t i = 0; i <= ultimo; ++i) {
         if (!g.RowChecked(i)) continue;
         std::int32_t chave = g.RowData(i);
-        if (em_uso(chave)) {
+        auto recusar_em_uso = [&] {
             if (liberar_uso(chave, g.CellText(i, 0))) {
                 alterado_ = true;
-                continue;
+                return;
             }
             MsgBoxEx(textos_.recusa_antes + g.CellText(i, 0) + textos_.recusa_depois, vb::vbExclamation);
+        };
+        if (em_uso(chave)) {
+            recusar_em_uso();
             continue;
         }
         std::function<void()> junto = [this, chave] { excluir_junto(chave); };
@@ -504,10 +507,28 @@ void CadastroLista::excluir() {
                 excluir_junto(chave);
             };
         }
+        // Asked again inside the delete's transaction, the row locked: a use another computer
+        // saved since the first look (its save waited for the lock, or the lock for it) keeps
+        // the row, and the transaction ends without a change.
+        bool usada = false;
+        junto = [this, chave, &usada, antes = std::move(junto)] {
+            if (em_uso(chave)) {
+                usada = true;
+                throw vb::Error(vb::ErrorNumber::InvalidProcedureCall, "O registro passou a ser usado.", Name());
+            }
+            antes();
+        };
         // Deleted only as it was listed: a row another user renamed since is not what the
         // user checked.
         auto lida = lidas_.find(chave);
-        const Situacao situacao = excluir_linha(chave, lida != lidas_.end() ? lida->second : LinhaLida(), junto);
+        Situacao situacao;
+        try {
+            situacao = excluir_linha(chave, lida != lidas_.end() ? lida->second : LinhaLida(), junto);
+        } catch (const vb::Error&) {
+            if (!usada) throw;
+            recusar_em_uso();
+            continue;
+        }
         if (situacao == Situacao::Alterada) {
             MsgBoxEx(textos_.recusa_antes + g.CellText(i, 0) + MsgRecusaListaAlterada, vb::vbExclamation);
             continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include "fintaro/startup/conexao.h"
@@ -223,25 +224,62 @@ std::string Mover(std::int32_t codigo, std::int32_t pai) {
     return {};
 }
 
+namespace {
+
+// The part `p` is counted with its whole: the whole's table is in the list under the same count.
+bool conta_com_o_dono(const Referencia& p) {
+    if (p.papel != Papel::Parte) return false;
+    for (const Referencia& d : Referencias)
+        if (&d != &p && d.conta == p.conta && std::string_view(d.tabela) == p.dono) return true;
+    return false;
+}
+
+}  // namespace
+
+bool Uso::em_uso() const {
+    for (const Referencia& r : Referencias)
+        if ((r.papel == Papel::Linha || r.papel == Papel::Parte) && r.conta && this->*r.conta > 0) return true;
+    return false;
+}
+
 Uso ContarUso(std::int32_t codigo) {
     Uso u;
-    u.lancamentos = contar("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCAT = ?", codigo);
+    for (const Referencia& r : Referencias) {
+        if (!r.conta || conta_com_o_dono(r)) continue;
+        std::string sql = std::string("SELECT COUNT(*) FROM ") + r.tabela + " WHERE " + r.coluna + " = ?";
+        std::vector<vb::Variant> valores{codigo};
+        // A whole counts once, by its own category or by one of its parts' (a part whose whole
+        // is gone still names it).
+        std::string uniao;
+        for (const Referencia& p : Referencias)
+            if (conta_com_o_dono(p) && p.conta == r.conta && std::string_view(p.dono) == r.tabela) {
+                if (uniao.empty())
+                    uniao = std::string("SELECT ") + p.coluna_dono + " FROM " + r.tabela + " WHERE " + r.coluna + " = ?";
+                uniao += std::string(" UNION SELECT ") + p.coluna_dono + " FROM " + p.tabela + " WHERE " + p.coluna + " = ?";
+                valores.push_back(codigo);
+            }
+        if (!uniao.empty()) sql = "SELECT COUNT(*) FROM (" + uniao + ") u";
+        const vb::Variant n = executar(sql, valores)->Fields(0).Value();
+        u.*r.conta += n.is_null() ? 0 : static_cast<std::int64_t>(n.to_double());
+    }
     u.compras_cartao = contar(
         "SELECT COUNT(*) FROM tbl_financeiro f JOIN tbl_cartoes k ON k.C_CODCTA = f.C_CODCTA WHERE f.C_CODCAT = ?", codigo);
-    // A split series counts once, by its own category or by its parts'.
-    u.recorrencias = contar("SELECT COUNT(*) FROM (SELECT ? AS C_CODCAT) k JOIN tbl_recorrencias r WHERE r.C_CODCAT = "
-                            "k.C_CODCAT OR EXISTS (SELECT 1 FROM tbl_recorrencias_partes p WHERE p.C_CODREC = r.C_CODREC "
-                            "AND p.C_CODCAT = k.C_CODCAT)",
-                            codigo);
-    u.regras = contar("SELECT COUNT(*) FROM (SELECT ? AS C_CODCAT) k JOIN tbl_importacao_regras r WHERE r.C_CODCAT = "
-                      "k.C_CODCAT OR EXISTS (SELECT 1 FROM tbl_importacao_regras_partes p WHERE p.C_CODREGRA = "
-                      "r.C_CODREGRA AND p.C_CODCAT = k.C_CODCAT)",
-                      codigo);
-    u.orcamento = contar("SELECT COUNT(*) FROM tbl_orcamento WHERE C_CODCAT = ?", codigo);
-    u.cartoes_iof = contar("SELECT COUNT(*) FROM tbl_cartoes WHERE C_CODCAT_IOF = ?", codigo);
-    u.filhas = contar("SELECT COUNT(*) FROM tbl_categorias WHERE C_CODCAT_PAI = ?", codigo);
-    u.partes = contar("SELECT COUNT(*) FROM tbl_financeiro_partes WHERE C_CODCAT = ?", codigo);
     return u;
+}
+
+std::string SemUso(const std::string& coluna) {
+    std::string s;
+    for (const Referencia& r : Referencias) {
+        if (r.papel == Papel::Somas) continue;
+        // Read through a derived table, so that a delete of categories may look at the table it
+        // deletes from.
+        const std::string de = r.papel == Papel::Superior
+                                   ? std::string("(SELECT ") + r.coluna + " FROM " + r.tabela + ")"
+                                   : std::string(r.tabela);
+        s += std::string(s.empty() ? "" : " AND ") + "NOT EXISTS (SELECT 1 FROM " + de + " u WHERE u." + r.coluna +
+             " = " + coluna + ")";
+    }
+    return s;
 }
 
 std::string PerguntaMesclar(const std::string& origem, const std::string& destino, const Uso& uso) {
@@ -255,9 +293,11 @@ std::string PerguntaMesclar(const std::string& origem, const std::string& destin
                  " de cartão)";
     item(uso.recorrencias, "conta recorrente", "contas recorrentes");
     item(uso.regras, "regra de importação", "regras de importação");
-    item(uso.orcamento, "mês do orçamento (somado ao da outra no mesmo mês)",
-         "meses do orçamento (somados aos da outra no mesmo mês)");
+    item(uso.orcamento, "mês do orçamento (somado ao da outra no mesmo mês, salvo se uma estiver dentro da outra)",
+         "meses do orçamento (somados aos da outra no mesmo mês, salvo se uma estiver dentro da outra)");
     item(uso.cartoes_iof, "cartão que lança o IOF nela", "cartões que lançam o IOF nela");
+    item(uso.importacoes, "linha importada que a devolve a um lançamento se a importação for desfeita",
+         "linhas importadas que a devolvem a lançamentos se a importação for desfeita");
     item(uso.filhas, "subcategoria", "subcategorias");
     item(uso.partes, "parte de lançamento desdobrado", "partes de lançamentos desdobrados");
     if (itens.empty()) itens = "<br>• nada além da própria categoria";
@@ -293,16 +333,17 @@ std::string Mesclar(std::int32_t origem, std::int32_t destino) {
     const Mapa m = mapa(lista);
     if (!m.count(origem) || !m.count(destino))
         return "<b>Atenção</b>: A categoria não foi localizada. É possível que ela tenha sido excluída por outro usuário.";
-    // The one kept under the one that goes: it takes its place first, so that the others under
-    // it never end under one of their own.
-    if (FormariaCiclo(lista, destino, origem) || m.at(destino)->pai == origem) {
+    // As the tree stands before the merge: whether the one kept sits under the one that goes, at
+    // any depth, or the other way round.
+    const bool destino_abaixo = FormariaCiclo(lista, origem, destino);
+    const bool origem_abaixo = FormariaCiclo(lista, destino, origem);
+    // The one kept under the one that goes takes its place first, so that the others under it
+    // never end under one of their own.
+    if (destino_abaixo) {
         const std::int32_t avo = m.at(origem)->pai;
         executar("UPDATE tbl_categorias SET C_CODCAT_PAI = ? WHERE C_CODCAT = ?",
                  {avo == 0 ? vb::Variant::null() : vb::Variant(avo), destino});
     }
-    executar("UPDATE tbl_categorias SET C_CODCAT_PAI = ? WHERE C_CODCAT_PAI = ?", {destino, origem});
-    // The budget's kept sums follow the entries through their triggers.
-    executar("UPDATE tbl_financeiro SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
     // The parts' category changes kept in their entries' history, as the entries' own are by
     // their triggers.
     executar(std::string("INSERT INTO tbl_financeiro_historico (C_CODFIN, C_CODFIN_COMP, C_CAMPO, C_ANTES, C_DEPOIS, "
@@ -312,20 +353,42 @@ std::string Mesclar(std::int32_t origem, std::int32_t destino) {
                  " FROM tbl_financeiro_partes p JOIN tbl_financeiro_comp d ON d.C_CODFIN_COMP = p.C_CODFIN_COMP WHERE "
                  "p.C_CODCAT = ? ORDER BY p.C_CODPAR",
              {destino, origem});
-    executar("UPDATE tbl_financeiro_partes SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
-    executar("UPDATE tbl_recorrencias SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
-    executar("UPDATE tbl_recorrencias_partes SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
-    executar("UPDATE tbl_importacao_regras SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
-    executar("UPDATE tbl_importacao_regras_partes SET C_CODCAT = ? WHERE C_CODCAT = ?", {destino, origem});
-    executar("UPDATE tbl_importacao_chaves SET C_CODCAT_ANTES = ? WHERE C_CODCAT_ANTES = ?", {destino, origem});
-    executar("UPDATE tbl_cartoes SET C_CODCAT_IOF = ? WHERE C_CODCAT_IOF = ?", {destino, origem});
-    executar("INSERT INTO tbl_orcamento (C_TIPO, C_CODCAT, C_ANO, C_MES, C_VALOR, C_ACUMULAR) SELECT o.C_TIPO, ?, o.C_ANO, "
-             "o.C_MES, o.C_VALOR, o.C_ACUMULAR FROM tbl_orcamento o WHERE o.C_CODCAT = ? ORDER BY o.C_TIPO, o.C_ANO, o.C_MES "
-             "ON DUPLICATE KEY UPDATE C_VALOR = tbl_orcamento.C_VALOR + VALUES(C_VALOR)",
-             {destino, origem});
-    executar("DELETE FROM tbl_orcamento WHERE C_CODCAT = ?", {origem});
-    // What is left of its sums is nothing: every entry went.
-    executar("DELETE FROM tbl_orcamento_realizado WHERE C_CODCAT = ? AND C_VALOR = 0", {origem});
+    // The budget of a month planned on both: the one above covers the one under it (its figure
+    // is inside), so the one above stays; two apart are summed.
+    auto junta = [&](const std::string& t) {
+        return origem_abaixo    ? "C_VALOR = " + t + ".C_VALOR"
+               : destino_abaixo ? std::string("C_VALOR = VALUES(C_VALOR), C_ACUMULAR = VALUES(C_ACUMULAR)")
+                                : "C_VALOR = " + t + ".C_VALOR + VALUES(C_VALOR)";
+    };
+    // The entries' and parts' first: the kept sums follow them through their triggers.
+    for (const Papel papel : {Papel::Superior, Papel::Linha, Papel::Parte, Papel::Orcamento, Papel::Somas})
+        for (const Referencia& r : Referencias) {
+            if (r.papel != papel) continue;
+            const std::string t = r.tabela, c = r.coluna;
+            switch (papel) {
+                case Papel::Superior:
+                case Papel::Linha:
+                case Papel::Parte:
+                    executar("UPDATE " + t + " SET " + c + " = ? WHERE " + c + " = ?", {destino, origem});
+                    break;
+                case Papel::Orcamento:
+                    executar("INSERT INTO " + t + " (C_TIPO, " + c + ", C_ANO, C_MES, C_VALOR, C_ACUMULAR) SELECT o.C_TIPO, "
+                             "?, o.C_ANO, o.C_MES, o.C_VALOR, o.C_ACUMULAR FROM " + t + " o WHERE o." + c +
+                                 " = ? ORDER BY o.C_TIPO, o.C_ANO, o.C_MES ON DUPLICATE KEY UPDATE " + junta(t),
+                             {destino, origem});
+                    executar("DELETE FROM " + t + " WHERE " + c + " = ?", {origem});
+                    break;
+                case Papel::Somas:
+                    // Nothing is left of them once every entry and part went, unless they had
+                    // drifted from the rows: what is left goes along, so no sum is lost.
+                    executar("INSERT INTO " + t + " (C_TIPO, " + c + ", C_ANO, C_MES, C_VALOR) SELECT s.C_TIPO, ?, s.C_ANO, "
+                             "s.C_MES, s.C_VALOR FROM " + t + " s WHERE s." + c + " = ? AND s.C_VALOR <> 0 ORDER BY "
+                             "s.C_TIPO, s.C_ANO, s.C_MES ON DUPLICATE KEY UPDATE C_VALOR = " + t + ".C_VALOR + VALUES(C_VALOR)",
+                             {destino, origem});
+                    executar("DELETE FROM " + t + " WHERE " + c + " = ?", {origem});
+                    break;
+            }
+        }
     executar("DELETE FROM tbl_categorias WHERE C_CODCAT = ?", {origem});
     tx.confirmar();
     return {};

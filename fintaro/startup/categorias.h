@@ -100,24 +100,71 @@ std::string Mover(std::int32_t codigo, std::int32_t pai);
 struct Uso {
     std::int64_t lancamentos = 0;  // entries (income and expense)
     std::int64_t compras_cartao = 0;  // of them, the cards' purchases and charges
-    std::int64_t recorrencias = 0;
-    std::int64_t regras = 0;       // the import's rules
+    std::int64_t recorrencias = 0;  // series, by their own category or their parts'
+    std::int64_t regras = 0;       // the import's rules, by their own category or their learnt split's
     std::int64_t orcamento = 0;    // budget months
     std::int64_t cartoes_iof = 0;  // cards whose IOF is charged to it
     std::int64_t filhas = 0;       // categories right under it
     std::int64_t partes = 0;       // parts of split entries
-    bool em_uso() const { return lancamentos + recorrencias + regras + cartoes_iof + partes > 0; }
+    std::int64_t importacoes = 0;  // imported lines whose undo would give an entry the category back
+    // Whether something would be left naming it were it deleted: every use the list below marks
+    // so (the budget goes with it, the categories under it go up a level).
+    bool em_uso() const;
 };
+
+// How a column that names a category is held when the category goes.
+enum class Papel : std::uint8_t {
+    Linha = 0,      // a row that uses it: moved to the one kept by a merge; keeps it from a delete
+    Parte = 1,      // the same, a part of a whole (`dono`): counted with its whole where the whole
+                    // is in the list under the same count
+    Orcamento = 2,  // the budget's months: joined with those of the one kept; deleted with it
+    Somas = 3,      // sums kept by triggers: they follow the entries and parts as those move
+    Superior = 4,   // the tree: the categories under it go under the one kept, or up a level
+};
+
+struct Referencia {
+    const char* tabela;
+    const char* coluna;
+    Papel papel;
+    std::int64_t Uso::*conta;            // where ContarUso counts it; nullptr: not counted
+    const char* dono = nullptr;          // Papel::Parte: the whole's table
+    const char* coluna_dono = nullptr;   // and its key, in both tables
+};
+
+// Every column of the books that names a category, but the category's own key: what a merge
+// moves, what ContarUso counts and a delete is refused for, what an import's undo looks at before
+// it takes away a category its batch made. A table added with such a column goes here; a test
+// holds this list to the columns the server's structure has.
+inline constexpr Referencia Referencias[] = {
+    {"tbl_categorias", "C_CODCAT_PAI", Papel::Superior, &Uso::filhas},
+    {"tbl_financeiro", "C_CODCAT", Papel::Linha, &Uso::lancamentos},
+    {"tbl_financeiro_partes", "C_CODCAT", Papel::Parte, &Uso::partes, "tbl_financeiro_comp", "C_CODFIN_COMP"},
+    {"tbl_recorrencias", "C_CODCAT", Papel::Linha, &Uso::recorrencias},
+    {"tbl_recorrencias_partes", "C_CODCAT", Papel::Parte, &Uso::recorrencias, "tbl_recorrencias", "C_CODREC"},
+    {"tbl_importacao_regras", "C_CODCAT", Papel::Linha, &Uso::regras},
+    {"tbl_importacao_regras_partes", "C_CODCAT", Papel::Parte, &Uso::regras, "tbl_importacao_regras", "C_CODREGRA"},
+    {"tbl_importacao_chaves", "C_CODCAT_ANTES", Papel::Linha, &Uso::importacoes},
+    {"tbl_cartoes", "C_CODCAT_IOF", Papel::Linha, &Uso::cartoes_iof},
+    {"tbl_orcamento", "C_CODCAT", Papel::Orcamento, &Uso::orcamento},
+    {"tbl_orcamento_realizado", "C_CODCAT", Papel::Somas, nullptr},
+};
+
 Uso ContarUso(std::int32_t codigo);
+
+// The condition that nothing of the list uses the category `coluna` names (a column of the
+// statement's, "t.C_CODCAT"): no row of a use or a part, no budget month, no category under it.
+// The kept sums aside: they are the entries' and parts', already counted.
+std::string SemUso(const std::string& coluna);
 
 // The question a merge asks first, with the counts.
 std::string PerguntaMesclar(const std::string& origem, const std::string& destino, const Uso& uso);
 
-// Moves everything of `origem` to `destino` and deletes `origem`, in one transaction: entries
-// (the budget's kept sums follow them), series, the import's rules and what an import's undo
-// would put back, budget months (summed with those of `destino` in the same month), the cards'
-// IOF category; its categories go under `destino` (when `destino` was under `origem`, it takes
-// the place of `origem` first). Empty when done, else why not.
+// Moves everything of `origem` to `destino` (each column of Referencias) and deletes `origem`,
+// in one transaction: the budget's kept sums follow the entries and parts; its categories go
+// under `destino` (when `destino` is under `origem`, at any depth, it takes the place of
+// `origem` first). A month budgeted on both: where one of them sits under the other, the one
+// above already covers what the other plans, and its figure stays; else the two are summed.
+// Empty when done, else why not; a failure on the way leaves nothing changed.
 std::string Mesclar(std::int32_t origem, std::int32_t destino);
 
 // A category chosen on a form that another computer deleted, or merged into another, since the

@@ -1,6 +1,7 @@
 #include "platform/display/display.h"
 
-#include <atomic>
+#include <functional>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,14 +10,36 @@
 namespace display {
 namespace {
 
-std::unique_ptr<Backend>& slot() {
-    static std::unique_ptr<Backend> backend;
-    return backend;
+// The backend in use, for threads other than the one that draws (which alone makes and
+// replaces it), and the lock a wake holds while it uses it and a replace takes to swap it: a
+// backend replace returned is never woken any more (its caller may destroy it at once). Never
+// destroyed, so a wake at the program's exit still finds them.
+struct InUse {
+    std::mutex lock;
+    Backend* backend = nullptr;
+};
+InUse& in_use() {
+    static InUse* u = new InUse;
+    return *u;
 }
 
-// The backend in use, for threads other than the one that draws (which alone makes and
-// replaces it).
-std::atomic<Backend*> g_in_use{nullptr};
+// The backend the program made; at the program's exit it leaves the wakes' sight before it goes.
+struct Slot {
+    std::unique_ptr<Backend> backend;
+    ~Slot() {
+        std::lock_guard<std::mutex> l(in_use().lock);
+        in_use().backend = nullptr;
+    }
+};
+std::unique_ptr<Backend>& slot() {
+    static Slot s;
+    return s.backend;
+}
+
+std::function<void()>& replace_waits() {
+    static std::function<void()> hook;
+    return hook;
+}
 
 std::string& name_of_instance() {
     static std::string name;
@@ -52,20 +75,31 @@ Backend& current() {
     auto& b = slot();
     if (!b) {
         b = choose();
-        g_in_use = b.get();
+        std::lock_guard<std::mutex> l(in_use().lock);
+        in_use().backend = b.get();
     }
     return *b;
 }
 
 std::unique_ptr<Backend> replace(std::unique_ptr<Backend> backend) {
+    std::unique_lock<std::mutex> l(in_use().lock, std::try_to_lock);
+    if (!l.owns_lock()) {
+        if (replace_waits()) replace_waits()();
+        l.lock();
+    }
     auto old = std::move(slot());
     slot() = std::move(backend);
-    g_in_use = slot().get();
+    in_use().backend = slot().get();
     return old;
 }
 
 void wake_current() {
-    if (Backend* b = g_in_use.load()) b->wake();
+    std::lock_guard<std::mutex> l(in_use().lock);
+    if (Backend* b = in_use().backend) b->wake();
 }
+
+namespace testing {
+void on_replace_waiting_for_wake(std::function<void()> hook) { replace_waits() = std::move(hook); }
+}  // namespace testing
 
 }  // namespace display

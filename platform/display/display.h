@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -208,6 +209,11 @@ std::unique_ptr<Backend> replace(std::unique_ptr<Backend> backend);
 // Wakes the wait of the backend in use, from any thread; makes none when none is in use yet
 // (nothing waits then, and a backend is made on the thread that draws).
 void wake_current();
+
+namespace testing {
+// Called by a replace that finds a wake in progress, before it waits for that wake to end.
+void on_replace_waiting_for_wake(std::function<void()> hook);
+}  // namespace testing
 
 std::unique_ptr<Backend> make_headless();
 std::unique_ptr<Backend> make_sdl();  // null when SDL cannot reach a display

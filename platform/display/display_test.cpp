@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "platform/display/headless.h"
 
@@ -27,6 +30,66 @@ TEST(Display, ChoiceFollowsTheEnvironment) {
     if (!x.empty()) setenv("DISPLAY", x.c_str(), 1);
     else unsetenv("DISPLAY");
     setenv("PELISK_DISPLAY", "headless", 1);
+    display::replace(std::move(saved));
+}
+
+// A watcher thread's wake of the backend in use while the drawing thread replaces it (tests
+// do): the replace waits for the wake in progress, so the backend it returns, which its
+// caller destroys at once, is never woken once gone. The wake is held inside the backend
+// until the replace either returned (the fault) or said it waits for it; then let go.
+TEST(Display, AReplaceWaitsForAWakeInProgress) {
+    struct Etapas {
+        std::mutex m;
+        std::condition_variable cv;
+        bool acordando = false, trocou = false, esperando = false, destruida = false, destruida_acordando = false;
+    } e;
+    struct Lenta : display::HeadlessBackend {
+        explicit Lenta(Etapas& e) : e_(e) {}
+        ~Lenta() override {
+            std::lock_guard<std::mutex> l(e_.m);
+            e_.destruida_acordando = e_.acordando;
+            e_.destruida = true;
+        }
+        void wake() override {
+            // Nothing of the object read after the wait: where it was destroyed meanwhile, the
+            // test tells so instead of reading freed memory.
+            Etapas& e = e_;
+            std::unique_lock<std::mutex> l(e.m);
+            e.acordando = true;
+            e.cv.notify_all();
+            e.cv.wait(l, [&] { return e.trocou || e.esperando; });
+            e.acordando = false;
+        }
+        Etapas& e_;
+    };
+    auto saved = display::replace(std::make_unique<Lenta>(e));
+    display::testing::on_replace_waiting_for_wake([&] {
+        std::lock_guard<std::mutex> l(e.m);
+        e.esperando = true;
+        e.cv.notify_all();
+    });
+    std::thread vigia([] { display::wake_current(); });
+    {
+        std::unique_lock<std::mutex> l(e.m);
+        e.cv.wait(l, [&] { return e.acordando; });
+    }
+    std::thread desenho([&] {
+        auto velha = display::replace(display::make_headless());
+        {
+            std::lock_guard<std::mutex> l(e.m);
+            e.trocou = true;
+            e.cv.notify_all();
+        }
+        velha.reset();
+    });
+    desenho.join();
+    vigia.join();
+    display::testing::on_replace_waiting_for_wake(nullptr);
+    EXPECT_TRUE(e.esperando);
+    EXPECT_TRUE(e.destruida);
+    EXPECT_FALSE(e.destruida_acordando) << "the backend was destroyed while a wake was in it";
+    // The new one is woken from then on, the old one never.
+    display::wake_current();
     display::replace(std::move(saved));
 }
 
