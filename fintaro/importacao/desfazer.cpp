@@ -119,17 +119,12 @@ void apagar_entradas(Sql& sql, std::int64_t lote, const std::vector<LinhaCriada>
 // The batch whole into the bin before its undo changes anything: its row, the contacts it
 // made, the entries it added, the rows and headers it paid, set right or paired as they stand
 // now (the restore sets them back so), its keys (a re-import after the restore finds its lines
-// there) and the answer it keeps for its layout.
-void guardar_lote(ado::Connection& c, std::int64_t lote, const Conteudo& tem) {
+// there) and the answer it keeps for its layout. The item shows `soma`, the entries' rows' sum.
+void guardar_lote(ado::Connection& c, std::int64_t lote, const Conteudo& tem, std::optional<vb::Currency> soma) {
     const vb::Variant n(static_cast<long long>(lote));
-    auto rs = Sql{c}("SELECT l.C_ARQUIVO, l.C_LINHAS, (SELECT SUM(d.C_VALOR) FROM tbl_financeiro_comp d JOIN "
-                     "tbl_importacao_chaves k ON k.C_CODFIN = d.C_CODFIN WHERE k.C_CODLOTE = l.C_CODLOTE AND k.C_CRIADO = 1) "
-                     "FROM tbl_importacao_lotes l WHERE l.C_CODLOTE = ?",
-                     {lote});
-    const vb::Variant soma = rs->Fields(2).Value();
+    auto rs = Sql{c}("SELECT l.C_ARQUIVO, l.C_LINHAS FROM tbl_importacao_lotes l WHERE l.C_CODLOTE = ?", {lote});
     lixeira::Item item(lixeira::Tipo::Importacao,
-                       rs->Fields(0).Value().to_string() + " (" + rs->Fields(1).Value().to_string() + " linhas)",
-                       soma.is_null() ? std::nullopt : std::optional<vb::Currency>(soma.to_currency()), &c);
+                       rs->Fields(0).Value().to_string() + " (" + rs->Fields(1).Value().to_string() + " linhas)", soma, &c);
     item.em_blocos();
     item.guardar("tbl_importacao_lotes", "C_CODLOTE = ?", {n});
     // The accounts, categories and contacts it made, before the entries that point at them
@@ -258,13 +253,14 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
             if (rs->Fields(2).Value().to_string() != rs->Fields(1).Value().to_string())
                 recusar("Não foi possível desfazer a importação: o lançamento " + linha + " foi alterado depois dela.");
         }
-        if (inteiras)
-            inteiras = i64(sql("SELECT COUNT(*) FROM tbl_financeiro_comp d WHERE d.C_CODFIN IN (SELECT k.C_CODFIN FROM "
-                               "tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1)",
-                               {lote})
-                               ->Fields(0)
-                               .Value()) == static_cast<std::int64_t>(criadas.size());
-        guardar_lote(c, lote, tem);
+        // The rows of the entries it added, each once (an entry of several keys too): how many,
+        // and their sum, which the bin's item shows.
+        auto adicionadas = sql("SELECT COUNT(*), SUM(d.C_VALOR) FROM tbl_financeiro_comp d WHERE d.C_CODFIN IN (SELECT "
+                               "k.C_CODFIN FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1)",
+                               {lote});
+        if (inteiras) inteiras = i64(adicionadas->Fields(0).Value()) == static_cast<std::int64_t>(criadas.size());
+        const vb::Variant soma = adicionadas->Fields(1).Value();
+        guardar_lote(c, lote, tem, soma.is_null() ? std::nullopt : std::optional<vb::Currency>(soma.to_currency()));
         // Entries the batch added go, rows it paid are open again on their former date, entries
         // it made transfers are as they were.
         apagar_entradas(sql, lote, inteiras ? &criadas : nullptr);

@@ -419,7 +419,8 @@ TEST_F(Lixeira, AnImportUndoneComesBackWithItsKeys) {
 
 // An undone batch sets back what it paid, paired and set right, and keeps it in the bin as the
 // batch left it, whichever of those its keys hold (none, one, all; a key of an entry and no
-// row): after the undo the books are as before the batch, after the restore as before the undo.
+// row): after the undo the books are as before the batch, after the restore as before the undo;
+// the item shows the sum of the rows the batch added, an entry of several keys counted once.
 TEST_F(Lixeira, AnUndoneImportSetsBackAndKeepsWhatItsKeysDidWhicheverTheyHold) {
     struct Parte {
         const char* nome;
@@ -457,10 +458,12 @@ TEST_F(Lixeira, AnUndoneImportSetsBackAndKeepsWhatItsKeysDidWhicheverTheyHold) {
         sql("INSERT INTO tbl_importacao_lotes (C_CODLOTE, C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (7, 1, "
             "'2024-02-07 10:00:00', 'extrato.ofx', 5)");
         sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (30, 1, 1, 9, 1)");
+        // A new entry of two rows, each with its key.
         sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
-            "(300, 30, '2024-02-07', 'COMPRA LOJA', 45.99, 1)");
+            "(300, 30, '2024-02-07', 'COMPRA LOJA', 45.99, 1), (301, 30, '2024-03-07', 'COMPRA LOJA 2/2', 10.01, 0)");
         sql(std::string(colunas) +
-            "(70, 1, X'00FF7B22', 7, 0, '2024-02-07', 30, 300, 1, 9, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+            "(70, 1, X'00FF7B22', 7, 0, '2024-02-07', 30, 300, 1, 9, NULL, NULL, NULL, NULL, NULL, NULL, NULL), (75, 1, "
+            "'parcela 2', 7, 0, '2024-03-07', 30, 301, 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
         for (int i : caso) {
             sql(partes[i].livros);
             sql(std::string(colunas) + partes[i].chave);
@@ -471,6 +474,11 @@ TEST_F(Lixeira, AnUndoneImportSetsBackAndKeepsWhatItsKeysDidWhicheverTheyHold) {
         const Linhas antes = livros();
         importacao::desfazer(*ConexaoDb, 7);
         EXPECT_EQ(livros(), sem_lote);
+        // The item's amount: the new entry's rows, each once.
+        const auto itens = lixeira::Listar();
+        ASSERT_EQ(itens.size(), 1u);
+        ASSERT_TRUE(itens[0].valor);
+        EXPECT_EQ(itens[0].valor->scaled, vb::Currency::from_scaled(560000).scaled);
         ASSERT_EQ(lixeira::Restaurar(unico_item()), lixeira::ResultadoRestauracao::Restaurado);
         EXPECT_EQ(livros(), antes);
     }
