@@ -247,6 +247,7 @@ public:
                            {"tbl_importacao_chaves", "C_CODLOTE = " + l, 0}};
             for (const auto& t : tabelas) {
                 std::string objeto, ordem;
+                int chaves_inteiras = 0, chaves = 0;
                 for (auto rs = c.Execute(std::string("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_KEY FROM information_schema.COLUMNS "
                                                      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '") + t.tabela +
                                          "' ORDER BY ORDINAL_POSITION");
@@ -254,10 +255,23 @@ public:
                     const std::string nome = rs->Fields(0).Value().to_string(), tipo = rs->Fields(1).Value().to_string();
                     const bool binaria = tipo.find("binary") != std::string::npos || tipo.find("blob") != std::string::npos;
                     objeto += (objeto.empty() ? "'" : ", '") + nome + "', " + (binaria ? "HEX(t." + nome + ")" : "t." + nome);
-                    if (rs->Fields(2).Value().to_string() == "PRI") ordem += (ordem.empty() ? " ORDER BY t." : ", t.") + nome;
+                    if (rs->Fields(2).Value().to_string() == "PRI") {
+                        ordem += (ordem.empty() ? " ORDER BY t." : ", t.") + nome;
+                        ++chaves;
+                        chaves_inteiras += tipo == "int" || tipo == "bigint";
+                    }
                 }
-                // Blocks of rows, as the undo keeps them.
+                // Blocks of rows, as the undo keeps them: by ranges of a key of one whole number.
                 const std::string bloco = std::to_string(lixeira::LinhasPorBloco);
+                if (chaves == 1 && chaves_inteiras == 1) {
+                    const std::string k = ordem.substr(10), faixa = k + " DIV " + bloco;
+                    lixeira_.push_back("SET STATEMENT group_concat_max_len = 4294967295 FOR INSERT INTO tbl_lixeira_linhas "
+                                       "(C_CODLIX, C_TABELA, C_VOLTA, C_VALORES) SELECT @lixeira, '" + std::string(t.tabela) +
+                                       "', " + std::to_string(t.volta) + ", JSON_ARRAYAGG(JSON_OBJECT(" + objeto + ") ORDER BY " +
+                                       k + ") FROM " + t.tabela + " t WHERE " + t.onde + " GROUP BY " + faixa + " ORDER BY " +
+                                       faixa);
+                    continue;
+                }
                 lixeira_.push_back("SET STATEMENT group_concat_max_len = 4294967295 FOR INSERT INTO tbl_lixeira_linhas "
                                    "(C_CODLIX, C_TABELA, C_VOLTA, C_VALORES) SELECT @lixeira, '" + std::string(t.tabela) +
                                    "', " + std::to_string(t.volta) + ", CONCAT('[', GROUP_CONCAT(x.o ORDER BY x.n SEPARATOR "
@@ -349,8 +363,8 @@ void BM_DesfazerPorSql(benchmark::State& state) {
 BENCHMARK(BM_DesfazerPorSql)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Where an undo of 10,000 or 100,000 lines goes: each statement it sends through the import's runner, in
-// order, with when it began after the undo did and its wall time; a gap between two is the
-// work of the bin's own statements or of the program. Printed after the run.
+// order, and the bin's own statements, with when each began after the undo did and its wall
+// time; a gap between two is the program's work. Printed after the run.
 void BM_DesfazerPorDeclaracao(benchmark::State& state) {
     Base& b = base();
     struct Declaracao {
@@ -369,11 +383,19 @@ void BM_DesfazerPorDeclaracao(benchmark::State& state) {
             const double fim = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
             feitas.push_back({t.substr(0, 110), fim - segundos, segundos});
         };
+        // The bin's own statements, marked.
+        lixeira::AoExecutar = [&](const std::string& t, double segundos) {
+            const double fim = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+            // Past the block's making: the table and which of its rows.
+            const std::size_t de = t.rfind(" FROM tbl_");
+            feitas.push_back({"[bin] " + (de == std::string::npos ? t : t.substr(de)).substr(0, 150), fim - segundos, segundos});
+        };
         state.ResumeTiming();
         importacao::desfazer(*b.c, lote);
         total = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
         state.PauseTiming();
         importacao::detalhe::AoExecutarSql = nullptr;
+        lixeira::AoExecutar = nullptr;
         esperar_limpeza(*b.c);
         state.ResumeTiming();
     }
@@ -394,3 +416,4 @@ BENCHMARK(BM_DesfazerPorSqlComLixeira)->Arg(10000)->Arg(100000)->Unit(benchmark:
 }  // namespace
 
 BENCHMARK_MAIN();
+

@@ -14,6 +14,25 @@ using namespace detalhe;
 
 namespace {
 
+// What the batch's keys did, as the check of every key read them (and locked them): a statement
+// that would look through all of a batch's keys for rows of a kind it has none of (a batch of
+// new entries pays, pairs and sets right nothing) is not sent. At 100,000 lines each such look
+// cost 50-400 ms, finding nothing.
+struct Conteudo {
+    std::uint64_t acoes = 0;         // each C_ACAO of its keys, as bit 1 << C_ACAO
+    std::uint64_t acoes_outros = 0;  // the same of its keys to rows it did not make (C_CRIADO = 0)
+    bool contato_criado = false;     // a key names a contact the batch made
+    void contar(std::int64_t acao, bool criado, bool contato) {
+        // An action of no bit (none the import writes) counts as every one: nothing is left out.
+        const std::uint64_t bit = acao >= 0 && acao < 64 ? std::uint64_t{1} << acao : ~std::uint64_t{0};
+        acoes |= bit;
+        if (!criado) acoes_outros |= bit;
+        contato_criado = contato_criado || contato;
+    }
+    bool de(int acao) const { return acoes >> acao & 1; }
+    bool de_outros(int acao) const { return acoes_outros >> acao & 1; }
+};
+
 // What a row of an entry the batch added counts in the kept sums, as the full sums count it.
 struct LinhaCriada {
     int tipo;
@@ -101,17 +120,12 @@ void apagar_entradas(Sql& sql, std::int64_t lote, const std::vector<LinhaCriada>
 // The batch whole into the bin before its undo changes anything: its row, the contacts it
 // made, the entries it added, the rows and headers it paid, set right or paired as they stand
 // now (the restore sets them back so), its keys (a re-import after the restore finds its lines
-// there) and the answer it keeps for its layout.
-void guardar_lote(ado::Connection& c, std::int64_t lote) {
+// there) and the answer it keeps for its layout. The item shows `soma`, the entries' rows' sum.
+void guardar_lote(ado::Connection& c, std::int64_t lote, const Conteudo& tem, std::optional<vb::Currency> soma) {
     const vb::Variant n(static_cast<long long>(lote));
-    auto rs = Sql{c}("SELECT l.C_ARQUIVO, l.C_LINHAS, (SELECT SUM(d.C_VALOR) FROM tbl_financeiro_comp d JOIN "
-                     "tbl_importacao_chaves k ON k.C_CODFIN = d.C_CODFIN WHERE k.C_CODLOTE = l.C_CODLOTE AND k.C_CRIADO = 1) "
-                     "FROM tbl_importacao_lotes l WHERE l.C_CODLOTE = ?",
-                     {lote});
-    const vb::Variant soma = rs->Fields(2).Value();
+    auto rs = Sql{c}("SELECT l.C_ARQUIVO, l.C_LINHAS FROM tbl_importacao_lotes l WHERE l.C_CODLOTE = ?", {lote});
     lixeira::Item item(lixeira::Tipo::Importacao,
-                       rs->Fields(0).Value().to_string() + " (" + rs->Fields(1).Value().to_string() + " linhas)",
-                       soma.is_null() ? std::nullopt : std::optional<vb::Currency>(soma.to_currency()), &c);
+                       rs->Fields(0).Value().to_string() + " (" + rs->Fields(1).Value().to_string() + " linhas)", soma, &c);
     item.em_blocos();
     item.guardar("tbl_importacao_lotes", "C_CODLOTE = ?", {n});
     // The accounts, categories and contacts it made, before the entries that point at them
@@ -124,22 +138,27 @@ void guardar_lote(ado::Connection& c, std::int64_t lote) {
     };
     item.guardar("tbl_contas", "C_CODCTA IN " + feitos(1), {n}, lixeira::Volta::SoSeFaltar);
     item.guardar("tbl_categorias", "C_CODCAT IN " + feitos(2), {n}, lixeira::Volta::SoSeFaltar);
-    item.guardar("tbl_contatos",
-                 "C_CODCON IN (SELECT k.C_CODCON_CRIADO FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ?) OR C_CODCON IN " +
-                     feitos(3),
-                 {n, n}, lixeira::Volta::SoSeFaltar);
+    if (tem.contato_criado)
+        item.guardar("tbl_contatos",
+                     "C_CODCON IN (SELECT k.C_CODCON_CRIADO FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ?) OR C_CODCON IN " +
+                         feitos(3),
+                     {n, n}, lixeira::Volta::SoSeFaltar);
+    else
+        item.guardar("tbl_contatos", "C_CODCON IN " + feitos(3), {n}, lixeira::Volta::SoSeFaltar);
     item.guardar("tbl_importacao_criados", "C_CODLOTE = ?", {n}, lixeira::Volta::SoSeFaltar);
     item.guardar_lancamentos_de(
         "SELECT k.C_CODFIN FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1 AND k.C_CODFIN IS NOT NULL",
         {n});
-    item.guardar("tbl_financeiro",
-                 "C_CODFIN IN (SELECT k.C_CODFIN FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND k.C_ACAO = 2 AND "
-                 "k.C_CRIADO = 0)",
-                 {n});
-    item.guardar("tbl_financeiro_comp",
-                 "C_CODFIN_COMP IN (SELECT k.C_CODFIN_COMP FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND "
-                 "k.C_CRIADO = 0 AND k.C_ACAO IN (1, 4, 5))",
-                 {n});
+    if (tem.de_outros(2))
+        item.guardar("tbl_financeiro",
+                     "C_CODFIN IN (SELECT k.C_CODFIN FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND k.C_ACAO = 2 AND "
+                     "k.C_CRIADO = 0)",
+                     {n});
+    if (tem.de_outros(1) || tem.de_outros(4) || tem.de_outros(5))
+        item.guardar("tbl_financeiro_comp",
+                     "C_CODFIN_COMP IN (SELECT k.C_CODFIN_COMP FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND "
+                     "k.C_CRIADO = 0 AND k.C_ACAO IN (1, 4, 5))",
+                     {n});
     item.guardar("tbl_importacao_chaves", "C_CODLOTE = ?", {n});
     item.guardar("tbl_importacao_contas",
                  "C_LAYOUT = (SELECT l.C_LAYOUT FROM tbl_importacao_lotes l WHERE l.C_CODLOTE = ?)", {n});
@@ -194,10 +213,10 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
                           "k.C_CODLOTE), IFNULL(k.C_CRIADO = 1 AND f.C_CODFIN IS NOT NULL, 0), IFNULL(f.C_CODFIN, 0), f.C_TIPO, "
                           "IFNULL(f.C_CODCTA, 0), IFNULL(f.C_CODCTA_DEST, 0), COALESCE(f.C_CODCAT, 0), c.C_DATA IS NOT "
                           "NULL, IFNULL(YEAR(c.C_DATA), 0), IFNULL(MONTH(c.C_DATA), 0), IFNULL(c.C_CONCLUIDO = 1, 0), "
-                          "IFNULL(k.C_CODFIN, 0) FROM "
+                          "IFNULL(k.C_CODFIN, 0), k.C_ACAO, k.C_CRIADO, k.C_CODCON_CRIADO IS NOT NULL FROM "
                           "tbl_importacao_chaves k LEFT JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = k.C_CODFIN_COMP "
-                          "LEFT JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE k.C_CODLOTE = ? AND "
-                          "k.C_CODFIN_COMP IS NOT NULL ORDER BY k.C_CODCHAVE FOR UPDATE",
+                          "LEFT JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE k.C_CODLOTE = ? ORDER BY "
+                          "k.C_CODCHAVE FOR UPDATE",
                       {lote});
         // The rows of the entries the batch added, as this read finds them (each of its key's
         // entry): what the kept sums lose is summed from them when they are as many as those
@@ -205,7 +224,11 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
         std::vector<LinhaCriada> criadas;
         std::unordered_set<std::int64_t> parcelas;
         bool inteiras = true;
+        // Every key of the batch is read, those of no row (checked against none) for what it did.
+        Conteudo tem;
         for (; !rs->EOF_(); rs->MoveNext()) {
+            tem.contar(i64(rs->Fields(18).Value()), i64(rs->Fields(19).Value()) != 0, i64(rs->Fields(20).Value()) != 0);
+            if (rs->Fields(0).Value().is_null()) continue;
             if (i64(rs->Fields(7).Value()) == 1) {
                 const auto n = [&](std::size_t i) { return i64(rs->Fields(i).Value()); };
                 const std::int64_t parcela = n(0);
@@ -229,13 +252,14 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
             if (rs->Fields(2).Value().to_string() != rs->Fields(1).Value().to_string())
                 recusar("Não foi possível desfazer a importação: o lançamento " + linha + " foi alterado depois dela.");
         }
-        if (inteiras)
-            inteiras = i64(sql("SELECT COUNT(*) FROM tbl_financeiro_comp d WHERE d.C_CODFIN IN (SELECT k.C_CODFIN FROM "
-                               "tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1)",
-                               {lote})
-                               ->Fields(0)
-                               .Value()) == static_cast<std::int64_t>(criadas.size());
-        guardar_lote(c, lote);
+        // The rows of the entries it added, each once (an entry of several keys too): how many,
+        // and their sum, which the bin's item shows.
+        auto adicionadas = sql("SELECT COUNT(*), SUM(d.C_VALOR) FROM tbl_financeiro_comp d WHERE d.C_CODFIN IN (SELECT "
+                               "k.C_CODFIN FROM tbl_importacao_chaves k WHERE k.C_CODLOTE = ? AND k.C_CRIADO = 1)",
+                               {lote});
+        if (inteiras) inteiras = i64(adicionadas->Fields(0).Value()) == static_cast<std::int64_t>(criadas.size());
+        const vb::Variant soma = adicionadas->Fields(1).Value();
+        guardar_lote(c, lote, tem, soma.is_null() ? std::nullopt : std::optional<vb::Currency>(soma.to_currency()));
         // Entries the batch added go, rows it paid are open again on their former date, entries
         // it made transfers are as they were.
         apagar_entradas(sql, lote, inteiras ? &criadas : nullptr);
@@ -244,23 +268,27 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
             {lote});
         // Rows a module set right for an ignored line (a card's purchase whose instalments the
         // issuer divided otherwise) get their amount back.
-        sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
-            "c.C_VALOR = k.C_VALOR_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 4 AND k.C_VALOR_ANTES IS NOT NULL",
-            {lote});
+        if (tem.de(4))
+            sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
+                "c.C_VALOR = k.C_VALOR_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 4 AND k.C_VALOR_ANTES IS NOT NULL",
+                {lote});
         // Rows the person had typed keep their row; those that took the statement's date get their own back.
-        sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
-            "c.C_DATA = k.C_DATA_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 5 AND k.C_DATA_ANTES IS NOT NULL",
-            {lote});
-        sql("UPDATE tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN SET f.C_TIPO = "
-            "k.C_TIPO_ANTES, f.C_CODCTA = k.C_CODCTA_ANTES, f.C_CODCTA_DEST = k.C_CODCTA_DEST_ANTES, f.C_CODCON = "
-            "k.C_CODCON_ANTES, f.C_CODCAT = k.C_CODCAT_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 2 AND "
-            "k.C_CRIADO = 0 AND k.C_TIPO_ANTES IS NOT NULL",
-            {lote});
+        if (tem.de(5))
+            sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
+                "c.C_DATA = k.C_DATA_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 5 AND k.C_DATA_ANTES IS NOT NULL",
+                {lote});
+        if (tem.de_outros(2))
+            sql("UPDATE tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN SET f.C_TIPO = "
+                "k.C_TIPO_ANTES, f.C_CODCTA = k.C_CODCTA_ANTES, f.C_CODCTA_DEST = k.C_CODCTA_DEST_ANTES, f.C_CODCON = "
+                "k.C_CODCON_ANTES, f.C_CODCAT = k.C_CODCAT_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 2 AND "
+                "k.C_CRIADO = 0 AND k.C_TIPO_ANTES IS NOT NULL",
+                {lote});
         // Contacts the batch made, unless something uses them now.
-        sql("DELETE t FROM tbl_contatos t JOIN tbl_importacao_chaves k ON k.C_CODCON_CRIADO = t.C_CODCON WHERE "
-            "k.C_CODLOTE = ? AND NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODCON = t.C_CODCON) AND NOT "
-            "EXISTS (SELECT 1 FROM tbl_importacao_regras g WHERE g.C_CODCON = t.C_CODCON)",
-            {lote});
+        if (tem.contato_criado)
+            sql("DELETE t FROM tbl_contatos t JOIN tbl_importacao_chaves k ON k.C_CODCON_CRIADO = t.C_CODCON WHERE "
+                "k.C_CODLOTE = ? AND NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODCON = t.C_CODCON) AND NOT "
+                "EXISTS (SELECT 1 FROM tbl_importacao_regras g WHERE g.C_CODCON = t.C_CODCON)",
+                {lote});
         {
             // The batch's keys go as its entries went, under its marker: the batch's own row below
             // tells the other computers once, not once for each key.

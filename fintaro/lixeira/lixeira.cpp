@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "fintaro/startup/conexao.h"
@@ -26,6 +27,7 @@ ado::Connection& ligacao(ado::Connection* c) {
 
 vb::Ref<ado::Recordset> executar(ado::Connection& c, const std::string& sql, const std::vector<vb::Variant>& valores = {},
                                  std::int64_t* afetadas = nullptr, std::int64_t* chave = nullptr) {
+    const auto inicio = AoExecutar ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     vb::Ref<ado::Command> cmd(new ado::Command);
     cmd->ActiveConnection(c);
     cmd->CommandText = sql;
@@ -33,6 +35,7 @@ vb::Ref<ado::Recordset> executar(ado::Connection& c, const std::string& sql, con
         cmd->Parameters().Append(cmd->CreateParameter({}, v.is_date() ? ado::adDBDate : ado::adEmpty, ado::adParamInput, 0, v));
     auto rs = cmd->Execute(afetadas);
     if (chave) *chave = static_cast<std::int64_t>(cmd->last_insert_id());
+    if (AoExecutar) AoExecutar(sql, std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
     return rs;
 }
 
@@ -170,6 +173,23 @@ std::int64_t Item::guardar(std::string_view tabela, const std::string& onde, con
         // Thousands of rows: the bin's own row for each would cost as much as their delete, so
         // they go as arrays of LinhasPorBloco objects. The concatenation's limit raised for this
         // statement alone, past what a block can take: a block cut short would not read back.
+        const Coluna* chave = nullptr;
+        int chaves = 0;
+        for (const Coluna& col : cols)
+            if (col.chave) chaves++, chave = &col;
+        if (chaves == 1 && chave->inteira) {
+            // A key of one whole number (the books' own, from 1 up): a block is the rows of one
+            // range of LinhasPorBloco keys, so no more than that, fewer where keys are missing.
+            // Grouped straight from the table, the rows' objects are not first numbered and kept
+            // in a temporary table of their own: that copy cost more than the objects.
+            const std::string k = "t." + chave->nome, faixa = k + " DIV " + std::to_string(LinhasPorBloco);
+            executar(*conexao_,
+                     "SET STATEMENT group_concat_max_len = 4294967295 FOR INSERT INTO tbl_lixeira_linhas (C_CODLIX, "
+                     "C_TABELA, C_VOLTA, C_VALORES) SELECT ?, ?, ?, JSON_ARRAYAGG(JSON_OBJECT(" + objeto + ") ORDER BY " + k +
+                         ") FROM " + std::string(tabela) + " t WHERE " + onde + " GROUP BY " + faixa + " ORDER BY " + faixa,
+                     todos, &n);
+            return n;
+        }
         const std::string por_chave = ordem.empty() ? std::string() : ordem.substr(1);
         executar(*conexao_,
                  "SET STATEMENT group_concat_max_len = 4294967295 FOR INSERT INTO tbl_lixeira_linhas (C_CODLIX, C_TABELA, "

@@ -191,6 +191,9 @@ ResultadoRestauracao RestaurarComReconexao(const Resumo& visto, const Substituic
 // Esvaziar the same way.
 void EsvaziarComReconexao();
 
+// Benchmarks: each statement the bin sends, with its wall time (round trip included).
+inline std::function<void(const std::string& texto, double segundos)> AoExecutar;
+
 // Tests: runs once a restore has locked its item, before it writes.
 inline std::function<void()> AposTravarItem;
 

@@ -417,6 +417,73 @@ TEST_F(Lixeira, AnImportUndoneComesBackWithItsKeys) {
     EXPECT_EQ(livros(), antes);
 }
 
+// An undone batch sets back what it paid, paired and set right, and keeps it in the bin as the
+// batch left it, whichever of those its keys hold (none, one, all; a key of an entry and no
+// row): after the undo the books are as before the batch, after the restore as before the undo;
+// the item shows the sum of the rows the batch added, an entry of several keys counted once.
+TEST_F(Lixeira, AnUndoneImportSetsBackAndKeepsWhatItsKeysDidWhicheverTheyHold) {
+    struct Parte {
+        const char* nome;
+        const char* livros;  // what the batch did to the books
+        const char* chave;   // its key
+    };
+    const char* colunas =
+        "INSERT INTO tbl_importacao_chaves (C_CODCHAVE, C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_DATA, C_CODFIN, "
+        "C_CODFIN_COMP, C_CRIADO, C_CODCON_CRIADO, C_DATA_ANTES, C_VALOR_ANTES, C_TIPO_ANTES, C_CODCTA_ANTES, "
+        "C_CODCTA_DEST_ANTES, C_CODCON_ANTES, C_CODCAT_ANTES) VALUES ";
+    const Parte partes[] = {
+        {"a row paid", "UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1, C_DATA = '2024-02-06' WHERE C_CODFIN_COMP = 201",
+         "(71, 1, 'paga', 7, 1, '2024-02-06', 20, 201, 0, NULL, '2024-02-05', NULL, NULL, NULL, NULL, NULL, NULL)"},
+        {"an income paired as a transfer, its key naming the entry and no row",
+         "UPDATE tbl_financeiro SET C_TIPO = 2, C_CODCTA = 1, C_CODCTA_DEST = 2, C_CODCON = NULL, C_CODCAT = NULL WHERE "
+         "C_CODFIN = 21",
+         "(72, 1, 'par', 7, 2, '2024-01-10', 21, NULL, 0, NULL, NULL, NULL, 0, 2, NULL, 1, 2)"},
+        {"a row's amount set right", "UPDATE tbl_financeiro_comp SET C_VALOR = 1300 WHERE C_CODFIN_COMP = 202",
+         "(73, 1, 'valor', 7, 4, '2024-03-05', 20, 202, 0, NULL, NULL, 1234.57, NULL, NULL, NULL, NULL, NULL)"},
+        {"a typed row given the statement's date", "UPDATE tbl_financeiro_comp SET C_DATA = '2024-01-11' WHERE C_CODFIN_COMP = 210",
+         "(74, 1, 'data', 7, 5, '2024-01-11', 21, 210, 0, NULL, '2024-01-10', NULL, NULL, NULL, NULL, NULL, NULL)"},
+    };
+    const std::vector<std::vector<int>> casos = {{}, {0}, {1}, {2}, {3}, {0, 1, 2, 3}};
+    for (const auto& caso : casos) {
+        std::string nome = "new entries";
+        for (int i : caso) nome += std::string(", ") + partes[i].nome;
+        SCOPED_TRACE(nome);
+        for (const char* t : {"tbl_importacao_chaves", "tbl_importacao_lotes", "tbl_financeiro", "tbl_financeiro_comp"})
+            sql(std::string("DELETE FROM ") + t);
+        sql("DELETE FROM tbl_contatos WHERE C_CODCON = 9");
+        lixeira::Esvaziar();
+        fixture();
+        const Linhas sem_lote = livros();
+        sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO, C_INATIVO) VALUES (9, 'Loja Nova', 2, 0)");
+        sql("INSERT INTO tbl_importacao_lotes (C_CODLOTE, C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (7, 1, "
+            "'2024-02-07 10:00:00', 'extrato.ofx', 5)");
+        sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (30, 1, 1, 9, 1)");
+        // A new entry of two rows, each with its key.
+        sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+            "(300, 30, '2024-02-07', 'COMPRA LOJA', 45.99, 1), (301, 30, '2024-03-07', 'COMPRA LOJA 2/2', 10.01, 0)");
+        sql(std::string(colunas) +
+            "(70, 1, X'00FF7B22', 7, 0, '2024-02-07', 30, 300, 1, 9, NULL, NULL, NULL, NULL, NULL, NULL, NULL), (75, 1, "
+            "'parcela 2', 7, 0, '2024-03-07', 30, 301, 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+        for (int i : caso) {
+            sql(partes[i].livros);
+            sql(std::string(colunas) + partes[i].chave);
+        }
+        sql(std::string("UPDATE tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = k.C_CODFIN_COMP JOIN "
+                        "tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN SET k.C_ESTADO = ") +
+            importacao::detalhe::Estado);
+        const Linhas antes = livros();
+        importacao::desfazer(*ConexaoDb, 7);
+        EXPECT_EQ(livros(), sem_lote);
+        // The item's amount: the new entry's rows, each once.
+        const auto itens = lixeira::Listar();
+        ASSERT_EQ(itens.size(), 1u);
+        ASSERT_TRUE(itens[0].valor);
+        EXPECT_EQ(itens[0].valor->scaled, vb::Currency::from_scaled(560000).scaled);
+        ASSERT_EQ(lixeira::Restaurar(unico_item()), lixeira::ResultadoRestauracao::Restaurado);
+        EXPECT_EQ(livros(), antes);
+    }
+}
+
 // A register's row (an import rule) comes back with its links.
 TEST_F(Lixeira, ARegisterRowComesBack) {
     sql("INSERT INTO tbl_importacao_regras (C_CODREGRA, C_TEXTO, C_CODCON, C_CODCAT) VALUES (5, 'PADARIA', 2, 1)");
