@@ -240,10 +240,10 @@ constexpr std::uint64_t PoolInicial = 48 * MiB;
 // several hundred MB of rows and indexes, and a pool sized to them made the server the
 // largest program of a user's session (270 MB at 500,000 entries, pages of old years that no
 // screen reads again); what the screens read of such books (the open rows, the year's rows,
-// the kept balances: about 35 MB of pages, all a server started again touches after the main
-// window) fits in this one, and what falls out of it comes back from the system's file cache.
-// A pool of 96 MB held no page more that a screen read again, and a load filled it whole.
-constexpr std::uint64_t PoolMaximo = 64 * MiB;
+// the kept balances) fits in this one, and what falls out of it comes back from the system's
+// file cache. A ceiling of 64 MB made a save of 10,000 imported lines into such books 4-11%
+// slower in the server.
+constexpr std::uint64_t PoolMaximo = 96 * MiB;
 // The steps the pool grows by.
 constexpr std::uint64_t PassoPool = 8 * MiB;
 
