@@ -450,21 +450,21 @@ TEST_F(Instalacao, TheServerIsTheUsersAloneNoTcpRootBySocketCredentialsOnly) {
 TEST_F(Instalacao, TheServerStartsWithASmallPoolThatTheProgramGrowsWhileItRuns) {
     auto servidor = pasta_ / "Servidor";
     const std::string socket = (servidor / "mariadbd.sock").string();
-    EXPECT_EQ(vb::ini_read(servidor / "my.ini", "mysqld", "innodb_buffer_pool_size"), "64M");
+    EXPECT_EQ(vb::ini_read(servidor / "my.ini", "mysqld", "innodb_buffer_pool_size"), "48M");
     EXPECT_EQ(vb::ini_read(servidor / "my.ini", "mysqld", "innodb_buffer_pool_size_max"),
               fintaro::TamanhoMaximoBufferPool());
     MYSQL* m = ligar(fintaro::UsuarioDoSistema(), socket);
     ASSERT_TRUE(m);
-    EXPECT_EQ(valores(m, "SELECT @@innodb_buffer_pool_size"), (std::vector<std::string>{"67108864"}));
+    EXPECT_EQ(valores(m, "SELECT @@innodb_buffer_pool_size"), (std::vector<std::string>{"50331648"}));
     // A smaller pool (as a server left by another start may have) grows back to what the books
     // need while the server runs, and the program's start does it.
     ASSERT_EQ(mysql_query(m, "SET GLOBAL innodb_buffer_pool_size = 33554432"), 0) << mysql_error(m);
     EXPECT_EQ(valores(m, "SELECT @@innodb_buffer_pool_size"), (std::vector<std::string>{"33554432"}));
     fintaro::AjustarBufferPool(socket, opcoes_.base);
-    EXPECT_EQ(valores(m, "SELECT @@innodb_buffer_pool_size"), (std::vector<std::string>{"67108864"}));
+    EXPECT_EQ(valores(m, "SELECT @@innodb_buffer_pool_size"), (std::vector<std::string>{"50331648"}));
     ASSERT_EQ(mysql_query(m, "SET GLOBAL innodb_buffer_pool_size = 33554432"), 0) << mysql_error(m);
     ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_[0].prompt);
-    EXPECT_EQ(valores(m, "SELECT @@innodb_buffer_pool_size"), (std::vector<std::string>{"67108864"}));
+    EXPECT_EQ(valores(m, "SELECT @@innodb_buffer_pool_size"), (std::vector<std::string>{"50331648"}));
     fintaro::DesconectarDb();
     mysql_close(m);
 }
@@ -566,11 +566,13 @@ TEST_F(Instalacao, AnEarlierVersionsServerIsMadePrivateAtTheNextStart) {
     EXPECT_EQ(valores(m, "SELECT User, Host, JSON_VALUE(Priv, '$.plugin') FROM mysql.global_priv WHERE User = 'root'"),
               (std::vector<std::string>{"root|localhost|unix_socket"}));
     // The running server took the small memory settings.
-    std::string pool_max = fintaro::TamanhoMaximoBufferPool();
+    std::string pool = fintaro::TamanhoBufferPool(), pool_max = fintaro::TamanhoMaximoBufferPool();
+    pool.pop_back();
     pool_max.pop_back();
     EXPECT_EQ(valores(m, "SELECT @@key_buffer_size DIV 1024, @@aria_pagecache_buffer_size DIV 1048576, "
-                         "@@performance_schema, @@innodb_buffer_pool_size_max DIV 1048576"),
-              (std::vector<std::string>{"1024|8|0|" + pool_max}));
+                         "@@performance_schema, @@innodb_buffer_pool_size DIV 1048576, "
+                         "@@innodb_buffer_pool_size_max DIV 1048576"),
+              (std::vector<std::string>{"1024|8|0|" + pool + "|" + pool_max}));
     mysql_close(m);
     EXPECT_EQ(modo(pasta_ / "Config.ini"), 0600u);
     EXPECT_EQ(modo(my_ini), 0600u);

@@ -231,15 +231,18 @@ std::string SocketLocal(const std::string& servidor, const std::string& pasta_pr
 namespace {
 
 constexpr std::uint64_t MiB = 1ull << 20;
-// The pool a fresh server starts with: it holds the whole of books of 50,000 entries (about
-// 40 MB of rows and indexes) with room to spare.
-constexpr std::uint64_t PoolInicial = 64 * MiB;
+// The pool a fresh server starts with: it holds the whole of books of 30,000 entries (about
+// 25 MB of rows and indexes) with room to spare, and larger ones grow it at the program's start.
+// A load into a fresh server (a restore, a first import) works in this pool and leaves every
+// page of it touched: each 16 MB more was 16 MB more that the server held after such a load.
+constexpr std::uint64_t PoolInicial = 48 * MiB;
 // The most the pool grows to, whatever the books and the machine. Books of 500,000 entries are
 // several hundred MB of rows and indexes, and a pool sized to them made the server the
 // largest program of a user's session (270 MB at 500,000 entries, pages of old years that no
 // screen reads again); what the screens read of such books (the open rows, the year's rows,
 // the kept balances) fits in this one, and what falls out of it comes back from the system's
-// file cache.
+// file cache. A ceiling of 64 MB made a save of 10,000 imported lines into such books 4-11%
+// slower in the server.
 constexpr std::uint64_t PoolMaximo = 96 * MiB;
 // The steps the pool grows by.
 constexpr std::uint64_t PassoPool = 8 * MiB;

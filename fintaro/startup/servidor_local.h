@@ -59,11 +59,11 @@ bool SocketDoUsuario(const std::string& socket);
 // none when no process does.
 std::optional<int> ProcessoNoSocket(const std::string& socket);
 
-// The InnoDB buffer pool: a fresh server starts with one that holds books of 50,000 entries
-// ("64M", as my.ini writes it), and the program grows it to its books at each start
+// The InnoDB buffer pool: a fresh server starts with one that holds books of 30,000 entries
+// ("48M", as my.ini writes it), and the program grows it to its books at each start
 // (AjustarBufferPool) up to an eighth of the machine's memory in 8 MB steps, never below the
 // pool it starts with nor above 96 MB (innodb_buffer_pool_size_max), so that the program and
-// its server stay a small part of the machine at any size of books.
+// its server stay a small part of the machine at any size of books, also right after a load.
 std::string TamanhoBufferPool();
 std::string TamanhoMaximoBufferPool();
 std::uint64_t TamanhoMaximoBufferPool(std::uint64_t memoria_bytes);

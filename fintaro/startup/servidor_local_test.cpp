@@ -59,17 +59,18 @@ void repor(const char* nome, const std::optional<std::string>& v) {
         ::unsetenv(nome);
 }
 
-// A fresh server starts with a pool that holds books of 50,000 entries; the program grows it
-// to its books, up to an eighth of the machine's memory and never past 96 MB, so that the
-// program and its server together stay small however large the books grow.
+// A fresh server starts with a pool that holds books of 30,000 entries (a load into it
+// touches the whole of it); the program grows it to its books, up to an eighth of the
+// machine's memory and never past 96 MB, so that the program and its server together stay
+// small however large the books grow.
 TEST(ServidorLocal, TheBufferPoolStartsSmallAndGrowsWithTheBooksUpToASmallCeiling) {
     constexpr std::uint64_t MB = 1ull << 20, GB = 1ull << 30;
-    EXPECT_EQ(fintaro::TamanhoBufferPool(), "64M");
+    EXPECT_EQ(fintaro::TamanhoBufferPool(), "48M");
     struct Maximo {
         std::uint64_t memoria, maximo;
     } maximos[] = {
-        {0, 64 * MB},       {512 * MB, 64 * MB}, {640 * MB, 80 * MB},      {700 * MB, 80 * MB},
-        {1536 * MB, 96 * MB}, {8 * GB, 96 * MB},   {24103 * MB, 96 * MB},    {64 * GB, 96 * MB},
+        {0, 48 * MB},         {384 * MB, 48 * MB}, {448 * MB, 56 * MB},      {640 * MB, 80 * MB},
+        {700 * MB, 80 * MB},  {1536 * MB, 96 * MB}, {8 * GB, 96 * MB},       {64 * GB, 96 * MB},
     };
     for (const auto& c : maximos) EXPECT_EQ(fintaro::TamanhoMaximoBufferPool(c.memoria), c.maximo) << c.memoria;
     EXPECT_EQ(fintaro::TamanhoMaximoBufferPool(), std::to_string(fintaro::TamanhoMaximoBufferPool(
@@ -78,14 +79,15 @@ TEST(ServidorLocal, TheBufferPoolStartsSmallAndGrowsWithTheBooksUpToASmallCeilin
     struct Caso {
         std::uint64_t dados, memoria, pool;
     } casos[] = {
-        {0, 8 * GB, 64 * MB},                 // a fresh database
-        {40 * MB, 8 * GB, 64 * MB},           // 50,000 entries
-        {60 * MB, 8 * GB, 80 * MB},           // a quarter more, in 8 MB steps
+        {0, 8 * GB, 48 * MB},                 // a fresh database
+        {25 * MB, 8 * GB, 48 * MB},           // 30,000 entries
+        {40 * MB, 8 * GB, 56 * MB},           // 50,000 entries: a quarter more, in 8 MB steps
+        {60 * MB, 8 * GB, 80 * MB},
         {61 * MB, 8 * GB, 80 * MB},
         {70 * MB, 8 * GB, 88 * MB},
         {400 * MB, 8 * GB, 96 * MB},          // 500,000 entries: the ceiling
         {4 * GB, 64 * GB, 96 * MB},
-        {400 * MB, 512 * MB, 64 * MB},        // a small machine: the pool it starts with
+        {400 * MB, 384 * MB, 48 * MB},        // a small machine: the pool it starts with
         {400 * MB, 640 * MB, 80 * MB},        // an eighth of the machine
     };
     for (const auto& c : casos)
@@ -99,14 +101,14 @@ TEST(ServidorLocal, TheServersOtherMemoryIsWrittenSmall) {
     const fs::path pasta = temporaria.p;
     fs::create_directories(pasta / "Servidor");
     const fs::path my_ini = pasta / "Servidor" / "my.ini";
-    std::ofstream(my_ini) << "[mysqld]\nkey_buffer_size=25M\ninnodb_buffer_pool_size_max=2944M\n";
+    std::ofstream(my_ini) << "[mysqld]\nkey_buffer_size=25M\ninnodb_buffer_pool_size=64M\ninnodb_buffer_pool_size_max=2944M\n";
     const std::string socket = (pasta / "s.sock").string();
     EXPECT_TRUE(fintaro::PrepararMyIniPrivado(pasta.string(), socket));
     const std::pair<const char*, std::string> esperadas[] = {
         {"key_buffer_size", "1M"},
         {"aria_pagecache_buffer_size", "8M"},
         {"performance_schema", "OFF"},
-        {"innodb_buffer_pool_size", "64M"},
+        {"innodb_buffer_pool_size", "48M"},
         {"innodb_buffer_pool_size_max", fintaro::TamanhoMaximoBufferPool()},
     };
     for (const auto& [chave, valor] : esperadas) EXPECT_EQ(vb::ini_read(my_ini, "mysqld", chave), valor) << chave;
