@@ -13,13 +13,45 @@ namespace fintaro::importacao::detalhe {
 
 namespace {
 
-std::string data_texto(std::int64_t serial, bool para_sql) {
+// The day's digits written by hand where every part has its usual width (a batch writes one a
+// line); any other year as the C library writes it.
+void escrever_data(std::string& t, std::int64_t serial, bool para_sql) {
     int a = 0, m = 0, d = 0;
     vb::civil_from_days(serial, a, m, d);
-    char b[16];
-    if (para_sql) std::snprintf(b, sizeof b, "%04d-%02d-%02d", a, m, d);
-    else std::snprintf(b, sizeof b, "%02d/%02d/%04d", d, m, a);
-    return b;
+    if (a < 0 || a > 9999 || m < 1 || m > 12 || d < 1 || d > 31) {
+        char b[48];
+        if (para_sql) std::snprintf(b, sizeof b, "%04d-%02d-%02d", a, m, d);
+        else std::snprintf(b, sizeof b, "%02d/%02d/%04d", d, m, a);
+        t += b;
+        return;
+    }
+    auto dois = [&t](int n) {
+        t += static_cast<char>('0' + n / 10);
+        t += static_cast<char>('0' + n % 10);
+    };
+    auto quatro = [&](int n) {
+        dois(n / 100);
+        dois(n % 100);
+    };
+    if (para_sql) {
+        quatro(a);
+        t += '-';
+        dois(m);
+        t += '-';
+        dois(d);
+    } else {
+        dois(d);
+        t += '/';
+        dois(m);
+        t += '/';
+        quatro(a);
+    }
+}
+
+std::string data_texto(std::int64_t serial, bool para_sql) {
+    std::string t;
+    escrever_data(t, serial, para_sql);
+    return t;
 }
 
 }  // namespace
@@ -27,6 +59,7 @@ std::string data_texto(std::int64_t serial, bool para_sql) {
 std::int64_t dia(vb::Date d) { return static_cast<std::int64_t>(std::floor(d.serial)); }
 std::string data_sql(std::int64_t serial) { return data_texto(serial, true); }
 std::string data_br(std::int64_t serial) { return data_texto(serial, false); }
+void acrescentar_data_sql(std::string& t, std::int64_t serial) { escrever_data(t, serial, true); }
 
 namespace {
 
@@ -57,11 +90,20 @@ std::string valor_br(std::int64_t c) {
     return (p.negativo ? "-" : "") + com_pontos + "," + cent;
 }
 
-std::string valor_sql(std::int64_t c) {
+void acrescentar_valor_sql(std::string& t, std::int64_t c) {
     const Partes p = partes(c);
-    char b[32];
-    std::snprintf(b, sizeof b, "%s%llu.%02u", p.negativo ? "-" : "", static_cast<unsigned long long>(p.inteiro), p.centavos);
-    return b;
+    if (p.negativo) t += '-';
+    char b[24];
+    t.append(b, std::to_chars(b, b + sizeof b, p.inteiro).ptr);
+    t += '.';
+    t += static_cast<char>('0' + p.centavos / 10);
+    t += static_cast<char>('0' + p.centavos % 10);
+}
+
+std::string valor_sql(std::int64_t c) {
+    std::string t;
+    acrescentar_valor_sql(t, c);
+    return t;
 }
 
 std::int64_t i64(const vb::Variant& v) {

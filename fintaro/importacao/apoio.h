@@ -26,6 +26,8 @@ std::int64_t dia(vb::Date d);
 // A day as the database takes it ("aaaa-mm-dd") or as the messages show it ("dd/mm/aaaa").
 std::string data_sql(std::int64_t serial);
 std::string data_br(std::int64_t serial);
+// data_sql's text at the end of `t` (a batch writes one for each of its lines).
+void acrescentar_data_sql(std::string& t, std::int64_t serial);
 
 inline std::int64_t centavos(vb::Currency c) { return c.scaled / 100; }
 inline vb::Currency de_centavos(std::int64_t c) { return vb::Currency::from_scaled(c * 100); }
@@ -33,6 +35,8 @@ inline vb::Currency de_centavos(std::int64_t c) { return vb::Currency::from_scal
 std::string valor_br(std::int64_t centavos);
 // "1234.56", "-0.05": as the database prints a DECIMAL of two places.
 std::string valor_sql(std::int64_t centavos);
+// valor_sql's text at the end of `t`.
+void acrescentar_valor_sql(std::string& t, std::int64_t centavos);
 
 std::int64_t i64(const vb::Variant& v);
 inline vb::ByteArray bytes(const std::string& s) { return vb::ByteArray(s.begin(), s.end()); }

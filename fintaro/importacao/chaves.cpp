@@ -1,6 +1,7 @@
 #include "fintaro/importacao/chaves.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <span>
 #include <string_view>
@@ -27,13 +28,39 @@ std::string chave_db(std::string k) {
 }
 
 std::string estado_de(const EntradaFeita& e) {
-    auto ou_traco = [](std::int32_t v) { return v ? std::to_string(v) : std::string("-"); };
-    // In Estado's order: the header, then the row and its entry's count of rows.
-    const std::string s = std::to_string(e.codfin) + '|' + std::to_string(e.tipo) + '|' + std::to_string(e.conta) + '|' +
-                          ou_traco(e.destino) + '|' + ou_traco(e.contato) + '|' + ou_traco(e.categoria) + '|' +
-                          (e.observacoes ? *e.observacoes : std::string("-")) + '|' + std::to_string(e.modo) + '|' +
-                          data_sql(e.data) + '|' + e.documento + '|' + e.historico + '|' + valor_sql(e.valor) + '|' +
-                          (e.pago ? "1" : "0") + '|' + std::to_string(e.linhas);
+    // In Estado's order: the header, then the row and its entry's count of rows. Written into
+    // one text (a batch makes one a line).
+    std::string s;
+    s.reserve(96 + e.documento.size() + e.historico.size() + (e.observacoes ? e.observacoes->size() : 1));
+    auto numero = [&s](std::int64_t v) {
+        char b[24];
+        s.append(b, std::to_chars(b, b + sizeof b, v).ptr);
+    };
+    auto ou_traco = [&](std::int32_t v) {
+        if (v) numero(v);
+        else s += '-';
+    };
+    for (const std::int64_t v : {std::int64_t{e.codfin}, std::int64_t{e.tipo}, std::int64_t{e.conta}}) {
+        numero(v);
+        s += '|';
+    }
+    for (const std::int32_t v : {e.destino, e.contato, e.categoria}) {
+        ou_traco(v);
+        s += '|';
+    }
+    s += e.observacoes ? *e.observacoes : std::string_view("-");
+    s += '|';
+    numero(e.modo);
+    s += '|';
+    acrescentar_data_sql(s, e.data);
+    s += '|';
+    s += e.documento;
+    s += '|';
+    s += e.historico;
+    s += '|';
+    acrescentar_valor_sql(s, e.valor);
+    s += e.pago ? "|1|" : "|0|";
+    numero(e.linhas);
     return pelisk::md5_hex(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
 }
 

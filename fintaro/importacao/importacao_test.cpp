@@ -31,6 +31,7 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/identidade.h"
+#include "platform/base/datetime.h"
 #include "platform/base/error.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
@@ -68,6 +69,32 @@ TEST(ValoresDaImportacao, CentsAreWrittenAsTheMessagesAndAsTheDatabaseWriteThem)
         EXPECT_EQ(detalhe::valor_br(c.centavos), c.br);
         EXPECT_EQ(detalhe::valor_sql(c.centavos), c.sql);
     }
+}
+
+// Days as the statements and the undo's digests write them ("aaaa-mm-dd") and as the messages
+// show them: each part at its width, and years of other widths as the C library prints them.
+TEST(ValoresDaImportacao, DaysAreWrittenAsTheDatabaseAndTheMessagesTakeThem) {
+    struct Caso {
+        int ano, mes, dia;
+        const char* sql;
+        const char* br;
+    };
+    for (const Caso& c : {Caso{2024, 1, 1, "2024-01-01", "01/01/2024"}, Caso{2024, 2, 29, "2024-02-29", "29/02/2024"},
+                          Caso{1899, 12, 30, "1899-12-30", "30/12/1899"}, Caso{1, 1, 1, "0001-01-01", "01/01/0001"},
+                          Caso{999, 10, 9, "0999-10-09", "09/10/0999"}, Caso{9999, 12, 31, "9999-12-31", "31/12/9999"},
+                          Caso{10000, 1, 1, "10000-01-01", "01/01/10000"}, Caso{0, 3, 1, "0000-03-01", "01/03/0000"},
+                          Caso{-1, 12, 31, "-001-12-31", "31/12/-001"}}) {
+        SCOPED_TRACE(c.sql);
+        const std::int64_t serial = vb::days_from_civil(c.ano, c.mes, c.dia);
+        EXPECT_EQ(detalhe::data_sql(serial), c.sql);
+        EXPECT_EQ(detalhe::data_br(serial), c.br);
+        std::string t = "x";
+        detalhe::acrescentar_data_sql(t, serial);
+        EXPECT_EQ(t, std::string("x") + c.sql);
+    }
+    std::string t = "(";
+    detalhe::acrescentar_valor_sql(t, INT64_MIN);
+    EXPECT_EQ(t, "(-92233720368547758.08");
 }
 
 // --- keys: re-import, overlap, identical lines, repeated FITID ---

@@ -1,6 +1,7 @@
 #include "fintaro/importacao/revisao.h"
 
-#include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "fintaro/importacao/ajustes.h"
 #include "fintaro/importacao/apoio.h"
@@ -58,7 +59,9 @@ void marcar_importadas(Sql& sql, Revisao& r) {
         lr.data_casada = vb::Date{static_cast<double>(ja[i]->data)};
         lr.valor_casado = de_centavos(ja[i]->valor);
     }
-    std::set<std::string> vistas;
+    // Keys of one bank share long beginnings: a hash, not an ordered set.
+    std::unordered_set<std::string_view> vistas;
+    vistas.reserve(chaves.size());
     for (std::size_t i = 0; i < r.linhas.size(); ++i)
         if (r.linhas[i].acao == Acao::Novo && !vistas.insert(chaves[i]).second) r.linhas[i].acao = Acao::JaImportado;
 }

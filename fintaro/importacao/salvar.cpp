@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -242,7 +243,8 @@ std::vector<Gravacao> conferir(const Revisao& r, const std::unordered_set<std::s
     std::vector<Gravacao> gs;
     gs.reserve(r.linhas.size());
     std::set<std::int32_t> parcelas;
-    std::unordered_set<std::string> chaves;
+    // Views of the keys the lines keep in `gs`, which holds every line without moving them.
+    std::unordered_set<std::string_view> chaves;
     chaves.reserve(r.linhas.size());
     for (const LinhaRevisao& l : r.linhas) {
         if (l.acao == Acao::JaImportado) continue;
@@ -262,8 +264,9 @@ std::vector<Gravacao> conferir(const Revisao& r, const std::unordered_set<std::s
         g.linha = &l;
         g.chave = chave_db(std::move(chave));
         g.acao = static_cast<int>(l.acao);
-        if (tomadas.count(g.chave) || !chaves.insert(g.chave).second) continue;
+        if (tomadas.count(g.chave)) continue;
         gs.push_back(std::move(g));
+        if (!chaves.insert(gs.back().chave).second) gs.pop_back();
     }
     return gs;
 }
