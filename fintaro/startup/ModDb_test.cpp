@@ -35,7 +35,10 @@ std::string estado() {
     for (; !rs->EOF_(); rs->MoveNext())
         for (std::size_t i = 0; i < rs->FieldCount(); ++i) s += fintaro::NuloParaVazio(rs->Fields(i).Value()) + "|";
     return s + um("SELECT COUNT(*) FROM tbl_bancos") +
-           um("SELECT VIEW_DEFINITION FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE()");
+           // Every view, by name: the server lists them in its folder's order, which differs
+           // between file systems (a copy made in another order lists them otherwise).
+           um("SELECT GROUP_CONCAT(TABLE_NAME, ':', VIEW_DEFINITION ORDER BY TABLE_NAME SEPARATOR '|') "
+              "FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE()");
 }
 
 TEST(EscaparSql, TheFourReplacementsInOrder) {

@@ -145,6 +145,14 @@ OtherXClient::OtherXClient(int x, int y, int width, int height, Kind kind) {
     XEvent e;
     do XNextEvent(d, &e);
     while (e.type != MapNotify);
+    // Under a window manager the window's own MapNotify can come before the manager has mapped
+    // the frame it put the window in: until then the window is not on the screen, and a click
+    // meant for it lands on whatever lies beneath (a loaded machine widens that gap).
+    for (int i = 0; i < 1000; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(d, window_, &a) && a.map_state == IsViewable) break;
+        ::usleep(10000);
+    }
 }
 
 OtherXClient::~OtherXClient() {
